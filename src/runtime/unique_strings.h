@@ -1,0 +1,49 @@
+// SLUnique64: the process-wide, append-only, case-sensitive table of distinct texts. A string
+// value is 0xE000000000000000 | the text's 1-based number. Numbers 1-16 are the seeds, 17-33
+// the type names of the collection kinds, 34-311 the fixed names interned at start-up.
+// Also the start-up of the value runtime and its process-wide texts.
+#pragma once
+#include <vector>
+
+#include "runtime/astr.h"
+#include "runtime/values.h"
+
+namespace kovra {
+
+extern std::vector<AStr>* SLUnique64;  // entry n-1 is the text of string number n
+extern TInts64* FirstChars;             // distinct first code units, ascending
+extern TInts64* CharLists;              // per first unit: object value of a TInts64 of numbers in text order
+
+// Process-wide texts of the value runtime.
+extern AStr ProgramDir;    // the program's folder with a trailing "/"
+extern AStr TempDir;       // ProgramDir + "Temp/"
+extern AStr UnpackFolder;  // the unpack tool's work folder
+extern AStr ProductName;   // initially "Kovra"
+extern AStr SiteAddress;   // updates and downloads site; a setting
+// The default of SiteAddress until the settings name another one.
+extern const char16_t* const kDefaultSiteAddress;
+
+// The text's number, appending it when new; the empty text gives 0.
+int64_t InternString(AStrView text);
+// The string value of a text already interned (linear scan), -1 when absent; never appends.
+Type64 FindInternedString(AStrView text);
+// Entry n of the table, or null when n is outside it.
+const AStr* InternedText(int64_t number);
+// Number of entries.
+int64_t InternedCount();
+
+bool InitValueSystem();
+int InitGlobalNames();
+bool DoneValueSystem();
+
+// The value of each fixed name, set by InitGlobalNames (0 before it).
+namespace names {
+extern Type64 Number, Word, Moment, Object, String, Type, Date;
+#define KOVRA_KIND_NAME(id, text) extern Type64 id;
+#define KOVRA_FIXED_NAME(id, text) extern Type64 id;
+#include "runtime/fixed_names.inc"
+#undef KOVRA_KIND_NAME
+#undef KOVRA_FIXED_NAME
+}  // namespace names
+
+}  // namespace kovra
