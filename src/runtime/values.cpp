@@ -175,12 +175,13 @@ AStr FormatIntGrouped(int64_t value) {
   return out;
 }
 
-AStr FormatMomentParts(const DateTimeParts& p) {
+AStr FormatMomentParts(const DateTimeParts& p) { return FormatMomentPattern(p, MomentFormat); }
+
+AStr FormatMomentPattern(const DateTimeParts& p, AStrView f) {
   AStr out;
-  const AStr& f = MomentFormat;
   bool afterHour = false;
   for (size_t i = 0; i < f.size();) {
-    auto at = [&](const char16_t* token) { return f.compare(i, std::char_traits<char16_t>::length(token), token) == 0; };
+    auto at = [&](AStrView token) { return f.substr(i).starts_with(token); };
     if (at(u"yyyy")) {
       out += ZeroPad(p.year, 4), i += 4;
     } else if (at(u"mm")) {

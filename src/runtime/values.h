@@ -119,6 +119,8 @@ Type64 StrToMoment(AStrView text);
 AStr MomentToStr(Type64 moment);
 // Writes a moment's parts by MomentFormat ("yyyy", "mm" month, "dd", "hh", "mm" minutes, "ss").
 AStr FormatMomentParts(const DateTimeParts& parts);
+// The same writer with a pattern of its own ("yyyy-mm-dd", "dd.mm.yyyy hh:mm:ss", ...).
+AStr FormatMomentPattern(const DateTimeParts& parts, AStrView pattern);
 
 // Moments.
 Type64 DateTimeToMoment(TDateTime value);
