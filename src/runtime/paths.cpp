@@ -4,8 +4,18 @@
 #include <unistd.h>
 
 #include <climits>
+#include <vector>
+
+#include "runtime/text_helpers.h"
+#include "runtime/unique_strings.h"
 
 namespace kovra {
+
+namespace {
+
+constexpr size_t npos = AStrView::npos;
+
+}  // namespace
 
 AStr ProgramFolder() {
   char buffer[PATH_MAX];
@@ -38,5 +48,83 @@ AStr NormalizeSeparators(AStrView path) {
 }
 
 std::string PathToNative(AStrView path) { return AStrToUtf8(path); }
+
+bool IsFullFilePath(AStrView path) {
+  if (!IsAbsolutePath(path)) return false;
+  const size_t dot = path.rfind(u'.');
+  return dot != npos && dot > path.rfind(u'/');
+}
+
+bool IsFolderPath(AStrView path) {
+  if (!IsAbsolutePath(path)) return false;
+  for (size_t i = path.size(); i-- > 0;) {
+    if (path[i] == u'/') return true;
+    if (path[i] == u'.' && path[i - 1] != u'/') return false;  // i > 0: path[0] is "/"
+  }
+  return true;
+}
+
+AStr CombinePath(AStrView name, AStrView folder) {
+  if (IsFullFilePath(name)) return AStr(name);
+  if (folder.ends_with(u'/')) return AStr(folder) + AStr(name);
+  return AStr(folder) + u"/" + AStr(name);
+}
+
+AStr ExtractFolder(AStrView path) {
+  const size_t slash = path.rfind(u'/');
+  if (slash == npos) return AStr();
+  if (slash == 0 || path[slash - 1] == u'/') return AStr(path.substr(0, slash + 1));
+  return AStr(path.substr(0, slash));
+}
+
+AStr CutLastPathElement(AStrView path) {
+  const size_t slash = path.rfind(u'/');
+  if (slash == npos || slash == 0) return AStr();
+  return AStr(path.substr(0, slash));
+}
+
+AStr FileNameOfPath(AStrView path) {
+  const size_t slash = path.rfind(u'/');
+  return AStr(slash == npos ? path : path.substr(slash + 1));
+}
+
+AStr PathElementFromEnd(AStrView path, int n) {
+  if (path.empty()) return AStr();
+  if (path.size() <= 3) return AStr(path.substr(0, 1));
+  std::vector<AStr> elements;
+  SplitToList(path, u"/", elements);
+  // The root of an absolute path stands first, where a relative path has its first element.
+  if (IsAbsolutePath(path)) elements.insert(elements.begin(), u"/");
+  const auto count = static_cast<int64_t>(elements.size());
+  if (n < 0 || count < static_cast<int64_t>(n) + 2) return AStr();
+  return elements[static_cast<size_t>(count - 1 - n)];
+}
+
+AStr ExpandProgramPath(AStrView path) {
+  AStr result = NormalizeSeparators(path);
+  if (result == u".") {
+    result = ProgramDir;
+  } else if (!result.empty() && !IsAbsolutePath(result)) {
+    result = ProgramDir + result;
+  }
+  if (result.size() > 1 && result.ends_with(u'/')) result.pop_back();  // the root stays "/"
+  return result;
+}
+
+bool IsSafeRelativePath(AStrView path) {
+  const AStr normal = NormalizeSeparators(path);
+  if (normal.empty() || IsAbsolutePath(normal) || normal.find(u'\0') != npos) return false;
+  std::vector<AStr> elements;
+  SplitToList(normal, u"/", elements);
+  for (const AStr& element : elements) {
+    if (element == u"..") return false;
+  }
+  return true;
+}
+
+AStr SafeJoin(AStrView folder, AStrView name) {
+  if (!IsSafeRelativePath(name)) return AStr();
+  return JoinPath(folder, NormalizeSeparators(name));
+}
 
 }  // namespace kovra
