@@ -1,0 +1,65 @@
+// The one destructor chosen by kind, its list form, and the File constructor.
+#include "runtime/objects.h"
+
+#include "runtime/array_strings.h"
+#include "runtime/message_log.h"
+#include "runtime/unique_strings.h"
+#include "runtime/value_array.h"
+#include "runtime/value_map.h"
+#include "runtime/value_tree.h"
+
+namespace kovra {
+
+void InitFileValue(File* file, AStrView path) {
+  file->kind = KindFile;
+  file->FullName = AStr(path);
+  const size_t slash = path.rfind(u'/');
+  file->Name = AStr(slash == AStrView::npos ? path : path.substr(slash + 1));
+  const size_t dot = file->Name.rfind(u'.');
+  file->Extension = dot == AStr::npos ? AStr() : file->Name.substr(dot);
+  file->BaseName = file->Name.substr(0, file->Name.size() - file->Extension.size());
+  file->directory = 0;
+}
+
+void DeleteObject1C(void* object) {
+  if (object == nullptr) return;
+  const int64_t kind = KindOfObject(object);
+  switch (kind) {
+    case KindNone:
+      LogMessage(u"Error in DeleteObject1C, TypeObject1C = 0");
+      return;
+    case KindArray:
+      FreeArray(static_cast<Array*>(object));
+      return;
+    case KindStructure: {
+      auto* structure = static_cast<Map*>(object);
+      DestroyMap(structure);
+      delete structure;
+      return;
+    }
+    case KindValueTree:
+    case KindValueTable: {
+      auto* table = static_cast<ValueTreeRow*>(object);
+      DestroyValueTable(table);
+      delete table;
+      return;
+    }
+    case KindArrayStrings:
+      FreeArrayStrings(static_cast<ArrayStrings*>(object));
+      return;
+    default: {
+      // Maps, value lists, rows, file tables, files and text documents belong to their holders.
+      const AStr* name = InternedText(kind);
+      LogMessageDetail(u"Error in DeleteObject1C", name == nullptr ? AStr() : *name);
+      return;
+    }
+  }
+}
+
+void DeleteObjects(ObjectList* list) {
+  if (list == nullptr) return;
+  for (void* object : *list) DeleteObject1C(object);
+  list->clear();
+}
+
+}  // namespace kovra

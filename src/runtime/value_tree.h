@@ -1,0 +1,144 @@
+// ValueTreeRow: the one record behind a ValueTable (kind 22), a ValueTree (kind 21), a row of
+// either (23, or 24 for a table row) and a file table (29/30). Cells are stored column by column:
+// a node with child rows also has column records (Cols), and the cell of child row i in column c
+// is element i of column c's cells. A row holds no cells of its own; it reads and writes them in
+// its owner's columns at its own index.
+//
+// Invariants: every column record of a node holds exactly as many cells as the node has rows, and
+// the row at position i of the rows list has index i. When a row gets its first child it receives
+// columns named like its owner's columns at that moment (later owner columns are not added).
+//
+// Ownership: a node owns its rows (recursively), its column records and the objects handed to it
+// by SetO; they are freed when the node is cleared or destroyed. Cell values never own objects.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "runtime/astr.h"
+#include "runtime/objects.h"
+#include "runtime/value_array.h"
+#include "runtime/values.h"
+
+namespace kovra {
+
+// A column record: begins with the fields of an Array (kind 17, cells as `values`, the sorted
+// flag), so every Array operation also reads the cells of one column. When sorted is on, the
+// row searches use binary search on the cells.
+struct ValueTableColumn : Array {
+  Type64 nameKey = 0;  // the column's name as StrToType64 gives it
+  AStr typeText;       // empty when made; only copied along with the column
+  AStr title;          // shown as the header when not empty and unlike the name
+  int32_t width = 0;   // set by AddColumnTitled only
+};
+
+struct ValueTreeRow;
+using RowList = std::vector<ValueTreeRow*>;
+using ColumnList = std::vector<ValueTableColumn*>;
+
+struct ValueTreeRow {
+  int64_t kind = KindNone;              // 22 table, 21 tree, 23 row, 24 table row, 29/30 file tables
+  RowList* rows = nullptr;              // owned child rows in order; absent until needed
+  ValueTreeRow* owner = nullptr;        // the node whose rows hold this row; null for a table or tree
+  ObjectList* ownedObjects = nullptr;   // objects freed with the row (SetO); absent until the first
+  int32_t index = 0;                    // position in the owner's rows; 0 for a table; -1 destroyed
+  ColumnList* Cols = nullptr;           // owned column records holding the child rows' cells
+  Type64 propertyColumnKey = 0;         // 0 in every node
+
+  ValueTreeRow() = default;
+  ValueTreeRow(const ValueTreeRow&) = delete;
+  ValueTreeRow& operator=(const ValueTreeRow&) = delete;
+  // Finishes the destruction of a node in holder memory that DestroyValueTable has not ended.
+  ~ValueTreeRow();
+
+  int64_t RowCount() const { return rows == nullptr ? 0 : static_cast<int64_t>(rows->size()); }
+  int64_t ColumnCount() const { return Cols == nullptr ? 0 : static_cast<int64_t>(Cols->size()); }
+
+  // Column lookups among this node's columns; null when there is none.
+  // Position-or-name: a key from 0 to below the column count is a position, else a name key
+  // (name keys are interned strings, negative words, so they never collide with positions).
+  ValueTableColumn* ColumnByPositionOrName(Type64 key) const;
+  // The first column whose name key equals the key.
+  ValueTableColumn* ColumnByKey(Type64 key) const;
+  // The first column whose name key, as text, equals the text exactly; the text is not interned.
+  ValueTableColumn* ColumnByNameText(AStrView name) const;
+
+  // Rows and columns.
+  // Adds a row at the position (the end when the position is not from 0 to below the count) and
+  // returns it (kind 23; callers that build table rows write 24).
+  ValueTreeRow* AddRow(int64_t position = -1);
+  // Deletes the row at the position with its cells, rows, columns and owned objects. Nothing when
+  // the position is not below the count; a negative one raises the list index error.
+  void DeleteRow(int64_t position);
+  // Destroys every row; the columns stay, with no cells.
+  void DeleteAllRows();
+  // Frees the owned objects, every row (recursively) and every column; the lists stay, empty.
+  void ClearAll();
+  // Inserts a new column at the position (-1 appends; else 0..count or the list index error)
+  // with one cell 0 per row; makes Cols when absent. Returns the column.
+  ValueTableColumn* AddColumn(int64_t position, Type64 key);
+  ValueTableColumn* AddColumnTitled(AStrView name, AStrView typeText, AStrView title, int32_t width);
+  // Appends a column for each name of the comma list that no column has yet.
+  void AddMissingColumns(AStrView columnList);
+  // A position: that column is removed; otherwise every column with that name key.
+  void DeleteColumn(Type64 key);
+  // A new unsorted Array with a copy of the cells of the column found by name key (empty if none).
+  Array* ColumnToArray(Type64 key) const;
+  // Every cell of each listed column (position-or-name; unknown names skipped) becomes the value.
+  void FillValues(Type64 value, AStrView columnList);
+
+  // New tables from this node.
+  // A new empty ValueTable with the listed columns, or this node's columns for the empty list.
+  ValueTreeRow* NewTableOfColumns(AStrView columnList) const;
+  // A new ValueTable of the listed (or all) columns holding this node's cells; its rows have
+  // kind 24. Objects that cells refer to are shared, not owned by the copy.
+  ValueTreeRow* Copy(AStrView columnList) const;
+
+  // Cells of this row, in its owner's columns. The getters by key find the column
+  // position-or-name and raise when there is none; on a node without an owner GetS answers ""
+  // and GetL 0. The setters by key find it by name key: SetS and SetL ignore an unknown column,
+  // SetV and SetO raise.
+  AStr GetS(Type64 key) const;
+  Type64 GetL(Type64 key) const;
+  void* GetV(Type64 key) const;
+  void* GetVByName(AStrView name) const;
+  void SetS(Type64 key, AStrView text);
+  void SetL(Type64 key, Type64 value);
+  // Stores the object with tag D and kind bits 0 (null stores 0).
+  void SetV(Type64 key, const void* object);
+  // SetV, then the row owns the object (listed once) and frees it when it is destroyed.
+  void SetO(Type64 key, void* object);
+  void SetOByName(AStrView name, void* object);
+  // By name text (exact, not interned): unknown columns read "" or 0 and are not written.
+  AStr GetSByName(AStrView name) const;
+  void SetSByName(AStrView name, AStrView value);
+  Type64 GetLByName(AStrView name) const;
+  void SetLByName(AStrView name, Type64 value);
+  // For each column of the source row's owner, every column of this row's owner with the same
+  // name key receives the source cell.
+  void CopyCellsFrom(const ValueTreeRow* source);
+
+  // The row whose cell in the column found by name key equals StrToType64 of the text (binary
+  // search when the column is sorted, else the first from the top); null when none.
+  ValueTreeRow* FindRowByS(AStrView value, Type64 key) const;
+  // The same with the raw value in the column "Name".
+  ValueTreeRow* FindRowByName(Type64 value) const;
+};
+
+using ValueTable = ValueTreeRow;
+using ValueTree = ValueTreeRow;
+
+// Construction in memory the holder provides (fresh or destroyed): kind 23 while building,
+// empty rows and Cols lists, then kind 22 (table) or 21 (tree).
+void InitValueTable(ValueTreeRow* table);
+void InitValueTree(ValueTreeRow* tree);
+// A new ValueTable with one column per part of the comma list (duplicates and empty names kept).
+ValueTreeRow* NewValueTable(AStrView columnList);
+// A new ValueTree with the columns of the list, a repeated name giving one column.
+ValueTreeRow* NewValueTree(AStrView columnList);
+// A column record: kind 17, no cells, sorted off, empty texts, width 0.
+void InitValueTableColumn(ValueTableColumn* column);
+// The destructor body of a table or tree (also of a row record before it is freed): kind 0,
+// ClearAll, owner cleared, index -1, its three lists freed. The memory stays with the holder.
+void DestroyValueTable(ValueTreeRow* node);
+
+}  // namespace kovra
