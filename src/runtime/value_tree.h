@@ -122,6 +122,10 @@ struct ValueTreeRow {
   ValueTreeRow* FindRowByS(AStrView value, Type64 key) const;
   // The same with the raw value in the column "Name".
   ValueTreeRow* FindRowByName(Type64 value) const;
+
+  // The top of the chain of owners: the table or tree holding this row at any depth; a node
+  // without an owner gives itself.
+  ValueTreeRow* Owner();
 };
 
 using ValueTable = ValueTreeRow;
