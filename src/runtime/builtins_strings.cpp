@@ -2,10 +2,9 @@
 // lines, character codes and the small text helpers built on them.
 #include "runtime/builtins_strings.h"
 
-#include <unicode/uchar.h>
-
 #include <vector>
 
+#include "runtime/case_mapping.h"
 #include "runtime/exception.h"
 #include "runtime/values.h"
 
@@ -14,18 +13,6 @@ namespace kovra {
 namespace {
 
 bool IsBlank(char16_t c) { return c <= u' '; }
-
-// Simple one-unit case mappings. A mapping that would leave the 16-bit range (none does for
-// letters in use) keeps the unit as it is, so a text never changes its length.
-char16_t LowerUnit(char16_t c) {
-  const UChar32 m = u_tolower(c);
-  return m <= 0xFFFF ? static_cast<char16_t>(m) : c;
-}
-
-char16_t UpperUnit(char16_t c) {
-  const UChar32 m = u_toupper(c);
-  return m <= 0xFFFF ? static_cast<char16_t>(m) : c;
-}
 
 // The character access of a text out of its bounds.
 [[noreturn]] void ThrowRangeError(int index) {

@@ -1,26 +1,19 @@
 // Reading and deleting sections of settings texts.
 #include "runtime/settings_text.h"
 
-#include <unicode/uchar.h>
+#include <cstddef>
+
+#include "runtime/case_mapping.h"
 
 namespace kovra {
 
 namespace {
 
-// Lines of the program's lists compare case-insensitively, unit by unit.
-bool SameLine(AStrView a, AStrView b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i] && u_tolower(a[i]) != u_tolower(b[i])) return false;
-  }
-  return true;
-}
-
 // Index of the first line equal to "[" + name + "]", or the list's size when there is none.
 size_t FindHeader(const std::vector<AStr>& list, AStrView name) {
   const AStr header = u"[" + AStr(name) + u"]";
   size_t i = 0;
-  while (i < list.size() && !SameLine(list[i], header)) ++i;
+  while (i < list.size() && !SameTextIgnoringCase(list[i], header)) ++i;
   return i;
 }
 

@@ -2,7 +2,6 @@
 // separator characters.
 #include "runtime/string_list.h"
 
-#include <unicode/uchar.h>
 
 #include "runtime/exception.h"
 
@@ -36,14 +35,6 @@ void StringListInsert(StringList& list, int64_t index, AStrView text) {
 void StringListDelete(StringList& list, int64_t index) {
   const size_t at = CheckedIndex(index, CountOf(list));
   list.erase(list.begin() + static_cast<std::ptrdiff_t>(at));
-}
-
-bool SameTextIgnoringCase(AStrView a, AStrView b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i] && u_toupper(a[i]) != u_toupper(b[i])) return false;
-  }
-  return true;
 }
 
 int64_t StringListIndexOf(const StringList& list, AStrView text) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "runtime/astr.h"
+#include "runtime/case_mapping.h"
 
 namespace kovra {
 
@@ -20,8 +21,6 @@ void StringListSet(StringList& list, int64_t index, AStrView text);
 void StringListInsert(StringList& list, int64_t index, AStrView text);
 void StringListDelete(StringList& list, int64_t index);
 
-// True when the two texts are equal with every UTF-16 unit mapped to upper case.
-bool SameTextIgnoringCase(AStrView a, AStrView b);
 // Index of the first line equal to the text ignoring case; -1 when there is none.
 int64_t StringListIndexOf(const StringList& list, AStrView text);
 

@@ -95,8 +95,8 @@ struct ValueTreeRow {
 
   // Cells of this row, in its owner's columns. The getters by key find the column
   // position-or-name and raise when there is none; on a node without an owner GetS answers ""
-  // and GetL 0. The setters by key find it by name key: SetS and SetL ignore an unknown column,
-  // SetV and SetO raise.
+  // and GetL 0, while GetV raises and the setters act as for an unknown column. The setters by
+  // key find the column by name key: SetS and SetL ignore an unknown column, SetV and SetO raise.
   AStr GetS(Type64 key) const;
   Type64 GetL(Type64 key) const;
   void* GetV(Type64 key) const;
@@ -122,6 +122,10 @@ struct ValueTreeRow {
   ValueTreeRow* FindRowByS(AStrView value, Type64 key) const;
   // The same with the raw value in the column "Name".
   ValueTreeRow* FindRowByName(Type64 value) const;
+
+  // The top of the chain of owners: the table or tree holding this row at any depth; a node
+  // without an owner gives itself.
+  ValueTreeRow* Owner();
 };
 
 using ValueTable = ValueTreeRow;
