@@ -12,6 +12,7 @@
 #include "runtime/exception.h"
 #include "runtime/paths.h"
 #include "runtime/str_to_number.h"
+#include "runtime/table_operations.h"
 #include "runtime/unique_strings.h"
 #include "web/registry_standin.h"
 #include "web/session_tab_store.h"
@@ -318,6 +319,24 @@ void TWebContext::ClearTabMarks() {
       row->SetS(names::Value, u"");
     }
   }
+}
+
+// ---- Sorting by the question ----
+
+int TWebContext::SortTableByRequest(ValueTable* table) {
+  if (SortText.empty()) return 0;
+  AStr column = TrimAll(SortText);
+  bool descending = false;
+  if (!column.empty() && column.back() == u'-') {
+    descending = true;
+    column.pop_back();
+  } else if (!column.empty() && column.back() == u'+') {
+    column.pop_back();
+  }
+  if (table == nullptr || column.empty() || table->ColumnByNameText(column) == nullptr) return 0;
+  // "DESC" in capitals: the row sort takes that order word whatever its case rule.
+  SortRows(table, descending ? column + u" DESC" : column);
+  return 1;
 }
 
 // ---- Objects of a kind ----

@@ -3,6 +3,7 @@
 // question to its tab.
 #include "web/session_tab_store.h"
 
+#include "runtime/builtins_strings.h"
 #include "runtime/str_to_number.h"
 #include "runtime/text_helpers.h"
 #include "runtime/unique_strings.h"
