@@ -271,7 +271,7 @@ int ListFolderFilesByExtensions(AStrView folder, AStrView extensions, StringList
 
 Type64 GetFileMoment(AStrView path) {
   if (path.empty()) return EmptyMoment;
-  const Descriptor file(open(PathToNative(path).c_str(), O_RDONLY | O_CLOEXEC));
+  const Descriptor file(open(PathToNative(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));  // a FIFO must not block
   struct stat info {};
   if (!file.ok() || fstat(file.get(), &info) != 0 || S_ISDIR(info.st_mode)) return EmptyMoment;
   return FileTimeToMoment(static_cast<int64_t>(info.st_mtim.tv_sec));
@@ -398,7 +398,7 @@ void WriteFileAtomically(AStrView path, std::string_view bytes) {
   if (exists) {
     // A writer that holds the file open keeps it: the whole-file write is refused, as an open
     // for writing would be.
-    const Descriptor current(open(target.c_str(), O_RDONLY | O_CLOEXEC));
+    const Descriptor current(open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (current.ok() && flock(current.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
       ThrowFileError(u"Cannot create file", path, EBUSY);
     }

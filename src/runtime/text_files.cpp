@@ -90,7 +90,8 @@ void Utf8TextWriter::Open(AStrView path, bool append) {
   Close();
   EnsureFolderOf(path);
   const std::string native = PathToNative(path);
-  const int fd = open(native.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+  // O_NONBLOCK: a FIFO without a reader is refused instead of blocking the program's one thread.
+  const int fd = open(native.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) ThrowFileError(u"Cannot create file", path, errno);
   // Other writers are refused while this one holds the file; nothing is cut before that is sure.
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -191,7 +192,7 @@ bool SaveStringsToFile(const EncodedStringList& list, AStrView path) {
 
 bool ReadFileBytes(AStrView path, std::string& bytes, AStr& error) {
   bytes.clear();
-  const int fd = path.empty() ? -1 : open(PathToNative(path).c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = path.empty() ? -1 : open(PathToNative(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     error = u"Cannot open file \"" + AStr(path) + u"\". " + Utf8ToAStr(std::strerror(path.empty() ? ENOENT : errno));
     return false;

@@ -201,9 +201,9 @@ TEST_F(TextFiles, EmptyAndMissingFiles) {
   document.Read(missing);
   EXPECT_EQ(document.lines, StringList{u"kept"});
   ASSERT_EQ(LogCount(), 1);
-  EXPECT_TRUE(LogLine(0).ends_with(u" - Error Cannot open file \"" + missing + u"\". No such file or directory in SL->LoadFromFile " +
-                                   missing))
-      << AStrToUtf8(LogLine(0));
+  const AStr expected =
+      u" - Error Cannot open file \"" + missing + u"\". No such file or directory in SL->LoadFromFile " + missing;
+  EXPECT_TRUE(LogLine(0).ends_with(expected)) << AStrToUtf8(LogLine(0));
 }
 
 // ---- String lists with an encoding ----
