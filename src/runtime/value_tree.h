@@ -165,6 +165,39 @@ struct ValueTreeRow {
   // Exchanges every cell of the row holding the value with the row above (direction -1) or
   // below (1); false when not found, at the edge, or for another direction.
   bool MoveRow(AStrView columnName, AStrView value, int direction);
+
+  // Rows of a TableFiles (table_files.cpp): the cells MomentChange, Length and IsDirectory
+  // (1 for a folder row, 0 for a file row), 1 minus IsDirectory, and the name texts. FilePath is
+  // the table's root, "/" + PathRelative when that is not empty, and a closing "/"; FileFullName
+  // adds the name.
+  Type64 FileModificationTime() const;
+  Type64 FileSize() const;
+  Type64 FileIsDirectory() const;
+  Type64 IsFile() const;
+  AStr FileName() const;
+  AStr FileBaseName() const;
+  AStr FileExtension() const;
+  AStr FilePath() const;
+  AStr FileFullName() const;
+
+  // Row properties (row_properties.cpp): the row's own Structure of named properties in the
+  // cell "StructureProperties", made on the first write and owned by the row. Numbers are
+  // stored negated, word ids and moments as they are; storing 0 deletes the entry. Without the
+  // column the setters raise "Error index in ValueTreeRow::GetV" and change nothing.
+  void SetPropertyNumber(AStrView name, int64_t number);
+  void SetPropertyWord(AStrView name, Type64 value);
+  void SetPropertyMoment(AStrView name, Type64 value);
+  // Stores the Array (or ValueTable) and takes it over: a filled one replaces the entry, an empty
+  // one deletes a present entry and is freed at once; the replaced object is freed. A null
+  // object changes nothing.
+  void SetPropertyArray(AStrView name, Array* array);
+  void SetPropertyTable(AStrView name, ValueTreeRow* table);
+  // Empties the property structures of this row and of every row below it, freeing the objects
+  // they hold; the structures stay in their cells.
+  void ClearStructureProperties();
+  // On a table with the columns "Property" and "Value": appends a row (kind 24) with the value
+  // text ("0" written as "") and the name, both as interned strings.
+  void AddPropertyRow(AStrView valueText, AStrView name);
 };
 
 using ValueTable = ValueTreeRow;
