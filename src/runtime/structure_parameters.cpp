@@ -1,5 +1,6 @@
 // The parameter readers of a Map or Structure: one entry by its key, as text, as a number or as
 // a truth value, with a fixed answer when the key is absent. They never fail and never intern.
+#include "runtime/builtins_values.h"
 #include "runtime/str_to_number.h"
 #include "runtime/unique_strings.h"
 #include "runtime/value_map.h"
@@ -22,8 +23,6 @@ Type64 AsNumber(Type64 value) {
   return value;
 }
 
-// The rule of ValueIsFilled: 0, the empty moment and the empty string are not filled.
-bool IsFilled(Type64 value) { return value != 0 && value != EmptyMoment && value != EmptyString; }
 
 }  // namespace
 
@@ -64,7 +63,7 @@ Type64 Map::GetMByKey(Type64 key) const { return GetNByKey(key); }
 
 bool Map::ValueIsFilledByKey(Type64 key) const {
   const int64_t at = IndexOfKey(key);
-  return at >= 0 && IsFilled(values->values.items[at]);
+  return at >= 0 && ValueIsFilled(values->values.items[at]);
 }
 
 }  // namespace kovra

@@ -2,18 +2,15 @@
 // whole-file writer (temporary name, then rename) and the loader with column reconciliation.
 #include "runtime/table_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <string>
 #include <string_view>
 
 #include "runtime/exception.h"
+#include "runtime/file_system.h"
 #include "runtime/message_log.h"
 #include "runtime/paths.h"
+#include "runtime/text_files.h"
 #include "runtime/unique_strings.h"
 
 namespace kovra {
@@ -124,65 +121,6 @@ bool ReadCount(AStrView text, int64_t& count) {
   return true;
 }
 
-// ---- Files ----
-
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// Writes the bytes to a new file beside the target and renames it over the target.
-bool ReplaceFileWith(const std::string& target, const std::string& bytes) {
-  static unsigned attempt = 0;
-  std::string temporary;
-  int fd = -1;
-  for (int tries = 0; tries < 100 && fd < 0; ++tries) {
-    temporary = target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(++attempt);
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return false;
-  }
-  if (fd < 0) return false;
-  bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-  written = ::close(fd) == 0 && written;
-  if (written && ::rename(temporary.c_str(), target.c_str()) == 0) return true;
-  ::unlink(temporary.c_str());
-  return false;
-}
-
-bool IsRegularFile(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-// The whole file, or false when it cannot be opened or read.
-bool ReadWholeFile(const std::string& path, std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bytes.clear();
-  char buffer[65536];
-  bool ok = true;
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    bytes.append(buffer, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  return ok;
-}
-
 }  // namespace
 
 // ---- Layout ----
@@ -209,7 +147,8 @@ int SaveTableToFile(const ValueTreeRow* table, AStrView path) {
       bytes += AStrToUtf8(line);
       bytes += "\r\n";
     }
-    return ReplaceFileWith(PathToNative(path), bytes) ? 1 : -1;
+    WriteFileAtomically(path, bytes);
+    return 1;
   } catch (const std::exception&) {
     return -1;
   }
@@ -243,13 +182,13 @@ bool LoadTableFromLines(ValueTreeRow* table, const StringList& lines) {
 }
 
 int LoadTableFromFile(ValueTreeRow* table, AStrView path, AStrView expectedColumns) {
-  const std::string native = PathToNative(path);
-  if (!IsRegularFile(native)) {
+  if (!FileExists(path)) {
     table->AddMissingColumns(expectedColumns);
     return 0;
   }
   std::string bytes;
-  if (!ReadWholeFile(native, bytes)) {
+  AStr error;
+  if (!ReadFileBytes(path, bytes, error)) {
     throw Exception(u"Error in LoadTableFromFile, can not read the file - " + AStr(path));
   }
   std::string_view text = bytes;
