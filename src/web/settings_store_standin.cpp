@@ -147,7 +147,8 @@ void LoadSettingsStore(TWebContext& context) {
   context.SiteFileCache =
       NewValueTable(u"FileNameOnSite,PathToFile,MomentChange,Length,MomentUnloading");
   context.FilterConditions->AddMissingColumns(u"Property,Sign,Value,Type,Name,UI");
-  context.CatalogExternalSettings = WithTrailingSeparator(context.CatalogExternalSettings);
+  context.CatalogExternalSettings =
+      WithTrailingSeparator(NormalizeSeparators(context.CatalogExternalSettings));
 
   const AStr& folder = context.CatalogExternalSettings;
   LoadTableQuietly(context.TableLogins, JoinPath(folder, u"TableLogins.sft"), kLoginsColumns);
