@@ -1,0 +1,84 @@
+// Minimal stand-in for the page builders; replaced by the pages subsystem.
+// It offers the operations the dispatcher calls on the page builders, the built-in module
+// runner and the served base, each doing the least the dispatcher relies on: a page builder
+// begins nothing new, adds one decoration saying that its page is not built yet, finishes the
+// page and returns its title. Tests may install PageBuilderHook to answer any builder with a
+// page of their own.
+#pragma once
+#include <functional>
+
+#include "runtime/astr.h"
+#include "runtime/collections.h"
+
+namespace kovra {
+
+class TWebContext;
+
+// ---- Page builders. Each returns the answer text of its page. ----
+AStr BuildHomePage(TWebContext& context);
+AStr BuildAllFunctionsPage(TWebContext& context, AStrView kind);
+AStr BuildSubsystemPage(TWebContext& context);
+AStr BuildPeriodPickerPage(TWebContext& context);
+AStr BuildMomentPickerPage(TWebContext& context, AStrView kind);
+AStr BuildHistoryPage(TWebContext& context);
+AStr BuildFavoritesPage(TWebContext& context);
+AStr BuildValueTypePage(TWebContext& context);
+AStr BuildFullTextSearchPage(TWebContext& context);
+AStr BuildAboutPage(TWebContext& context);
+AStr BuildConstantsPage(TWebContext& context);
+AStr BuildObjectFormPage(TWebContext& context);
+AStr BuildUsersPage(TWebContext& context, AStrView name);
+AStr BuildListFormPage(TWebContext& context);
+// The batch actions on the marked rows of a list.
+AStr ProcessMarkedObjects(TWebContext& context);
+
+// ---- Choosers. ----
+// Stores the type (value) chosen in the current chooser tab into the field of the owner tab;
+// the stand-in copies the chooser tab's "p:Value" / "Value" property, when there is one, into
+// the owner tab's property named by the chooser's NamePropertiesLikeSelection.
+void ApplySelectType(TWebContext& context, AStrView ownerTab);
+void ApplySelectValue(TWebContext& context, AStrView ownerTab);
+// For the actions "select:" + field and "seltype:" + field: opens the field's chooser in a new
+// tab (CurrentTab and CurrentTabProperties become the new tab's) whose TabOwner is the old tab,
+// replaces kind and name by the chooser's ("Type" for "seltype:", else the field's Type text),
+// sets NamePropertiesLikeSelection, FormListAsChoice 1, empties CurrentPage, CurrrentView,
+// CurrentActions and CurrentUniqueIdentifier, and sets Question to kind + "." + name.
+void OpenFieldSelection(TWebContext& context, AStr& kind, AStr& name);
+
+// ---- Rights. ----
+// Access of a rights profile to an object or a whole kind from its accessible-objects table:
+// 0 none, 1 read only, 2 full. A row (Type = kind, Name = name or "") gives 2, or 1 when its
+// ReadOnly is "1".
+int GetRightsAccess(TWebContext& context, AStrView kind, AStrView name, AStrView rightsProfile);
+
+// ---- Served base and module registry. ----
+// Answers a question addressed to a built-in module: the answer text becomes the module name's
+// presentation, the module answers (the stand-in: "" after one decoration), the form page is
+// finished; any other name gives "External module not found " + name.
+AStr RunBuiltInModule(TWebContext& context, AStrView moduleName);
+// The dump folder name of a kind ("" for the stand-in).
+AStr GetKindCatalogue(AStrView kind);
+// The served base forgets the login its login question recorded for the session.
+void ForgetSessionLogin(AStrView sessionId);
+// The tabular section name of an object by its number, from the main module of a 1C base;
+// "" when no main module is open (always so here).
+AStr ReturnNameTSByNumber(TWebContext& context, AStrView kind, AStrView name, AStrView number);
+// The service-table request of the served base; the stand-in fills nothing.
+void CallServiceTable(ValueTable* result, ValueTable* tabTable, AStrView kind, AStrView name,
+                      Array* columns, Structure* request, ValueTable* filters);
+
+// ---- Login properties. ----
+// The value of the key in the login row's Properties text ("key=value" items joined by ";");
+// "" when absent.
+AStr GetLoginProperty(const ValueTreeRow* loginRow, AStrView key);
+
+// ---- Test hook. ----
+// When set, every page builder and built-in module above calls it with its own name (as
+// "BuildListFormPage", "Module:SettingLogins", ...) and a kind argument ("" when it takes none),
+// and returns what it returns instead of the stand-in page.
+using PageBuilderHookFn = std::function<AStr(TWebContext&, AStrView builder, AStrView kind)>;
+extern PageBuilderHookFn PageBuilderHook;
+// The modules folder and name of the last RunBuiltInModule call, for tests.
+extern AStr LastBuiltInModule;
+
+}  // namespace kovra
