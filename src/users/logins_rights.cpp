@@ -1,0 +1,126 @@
+// Making, copying and removing logins and rights profiles of the settings store.
+#include "users/logins_rights.h"
+
+#include "runtime/builtins_strings.h"
+#include "runtime/exception.h"
+#include "runtime/file_system.h"
+#include "runtime/password_digest.h"
+#include "runtime/table_file.h"
+#include "users/settings_store.h"
+#include "users/store_names.h"
+
+namespace kovra {
+
+AStr DefaultAdministratorPassword = kDefaultAdministratorPasswordValue;
+
+namespace {
+
+constexpr int kFirstNameNumber = 2;
+constexpr int kLastNameNumber = 99;
+
+// The first of base + 2 .. base + 99 that no row of the table bears as Description; base + 99
+// when all are taken.
+AStr MakeFreeName(const ValueTable* table, AStrView base) {
+  for (int n = kFirstNameNumber; n <= kLastNameNumber; ++n) {
+    AStr candidate = AStr(base) + IntToString(n);
+    if (FindRowByText(table, u"Description", candidate) == nullptr) return candidate;
+  }
+  return AStr(base) + IntToString(kLastNameNumber);
+}
+
+// The name a new login or profile gets: the trimmed name, or a free name made from the base.
+AStr ResolveName(const ValueTable* table, AStrView name, AStrView model, AStrView defaultBase) {
+  AStr trimmed = TrimAll(name);
+  if (!trimmed.empty()) return trimmed;
+  return MakeFreeName(table, model.empty() ? defaultBase : model);
+}
+
+void RefuseUnsafeName(AStrView name) {
+  if (!IsSafeStoreName(name)) throw Exception(UnsafeNameMessage(name));
+}
+
+}  // namespace
+
+ValueTreeRow* CreateLogin(SettingsStore& store, AStrView name, AStrView includ, AStrView model) {
+  const AStr login = ResolveName(store.TableLogins, name, model, u"Login");
+  if (ValueTreeRow* existing = FindRowByText(store.TableLogins, u"Description", login)) {
+    return existing;
+  }
+  RefuseUnsafeName(login);
+  ValueTreeRow* row = AppendTableRow(store.TableLogins);
+  row->SetSByName(u"Description", login);
+  row->SetSByName(u"Includ", includ);
+  if (login == u"Administrator") {
+    row->SetSByName(u"Password", PasswordDigest(DefaultAdministratorPassword));
+    row->SetSByName(u"Properties", u"ShowNames=1");
+  }
+  if (!model.empty()) {
+    if (const ValueTreeRow* source = FindRowByText(store.TableLogins, u"Description", model)) {
+      row->CopyCellsFrom(source);
+      row->SetSByName(u"Description", login);
+      row->SetSByName(u"Password", u"");
+    }
+  }
+  return row;
+}
+
+ValueTreeRow* CreateRightsProfile(SettingsStore& store, AStrView name, AStrView model) {
+  const AStr profile = ResolveName(store.TableRights, name, model, u"Browse");
+  if (ValueTreeRow* existing = FindRowByText(store.TableRights, u"Description", profile)) {
+    return existing;
+  }
+  RefuseUnsafeName(profile);
+  ValueTreeRow* row = AppendTableRow(store.TableRights);
+  row->SetSByName(u"Description", profile);
+  row->SetSByName(kAccessForNewColumn, u"");
+  row->SetSByName(u"ReadOnly", u"1");
+  if (!model.empty()) {
+    if (const ValueTreeRow* source = FindRowByText(store.TableRights, u"Description", model)) {
+      const AStr modelName = source->GetSByName(u"Description");
+      row->CopyCellsFrom(source);
+      row->SetSByName(u"Description", profile);
+      CopyAccessibleObjectsFile(store, modelName, profile);
+    }
+  }
+  return row;
+}
+
+void CopyAccessibleObjectsFile(SettingsStore& store, AStrView fromProfile, AStrView toProfile) {
+  const AStr source = AccessibleObjectsPath(store, fromProfile);
+  const AStr target = AccessibleObjectsPath(store, toProfile);
+  if (source.empty() || target.empty() || source == target || !FileExists(source)) return;
+  // Read and written whole like every table file of the store, so the copy is never half a file.
+  ValueTable* table = NewValueTable(u"");
+  LoadTableFromFile(table, source, kAccessibleColumns);
+  SaveTableToFile(table, target);
+  DeleteObject1C(table);
+}
+
+bool RemoveLogin(SettingsStore& store, AStrView name) {
+  if (name.empty() || name == u"Administrator") return false;
+  ValueTreeRow* row = FindRowByText(store.TableLogins, u"Description", name);
+  if (row == nullptr) return false;
+  const AStr folder = LoginFolderPath(store, name);
+  if (!folder.empty()) {
+    StringList files;
+    ListFolderFilesByExtension(folder, u".sft", files);
+    for (const AStr& file : files) DeleteFileIfExists(folder + u"/" + file);
+  }
+  store.TableLogins->DeleteRow(row->index);
+  return true;
+}
+
+int RemoveRightsProfile(SettingsStore& store, AStrView name) {
+  if (name.empty() || name == u"Administrator" || name == u"Browse" || name == u"Guest") return 0;
+  if (FindRowByText(store.TableLogins, u"Rights", name) != nullptr) return -1;
+  ValueTreeRow* row = FindRowByText(store.TableRights, u"Description", name);
+  if (row == nullptr) return 0;
+  store.TableRights->DeleteRow(row->index);
+  // The objects go with the profile, so that a profile made later under the same name does not
+  // inherit them.
+  const AStr objectsFile = AccessibleObjectsPath(store, name);
+  if (!objectsFile.empty()) DeleteFileIfExists(objectsFile);
+  return 1;
+}
+
+}  // namespace kovra

@@ -1,0 +1,186 @@
+// Writing the settings store's files and closing the store.
+#include "users/settings_save.h"
+
+#include "runtime/builtins_strings.h"
+#include "runtime/exception.h"
+#include "runtime/file_system.h"
+#include "runtime/message_log.h"
+#include "runtime/password_digest.h"
+#include "runtime/table_file.h"
+#include "users/settings_store.h"
+#include "users/store_names.h"
+
+namespace kovra {
+
+namespace {
+
+bool IsLowerHexDigit(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); }
+
+// The table a cache entry refers to; null when the value is no object.
+ValueTable* CachedTableAt(const Map* cache, int64_t i) {
+  const Type64 value = cache->values->values.GetL(i);
+  if (!IsObjectValue(value)) return nullptr;
+  return reinterpret_cast<ValueTable*>(static_cast<uint64_t>(value) & kObjectAddressMask);
+}
+
+// Writes one table of the settings directory; false (and the message) when the write fails.
+bool SaveStoreTable(const SettingsStore& store, const ValueTable* table, AStrView file) {
+  const AStr path = StoreFilePath(store, file);
+  if (SaveTableToFile(table, path) == 1) return true;
+  LogMessage(kCannotWriteMessage + path);
+  return false;
+}
+
+// A sessions row is saved while its tab was used within the last 7 days; rows without a tab
+// (session-wide and login-wide) and rows never stamped are always saved.
+bool IsSessionRowSaved(const ValueTreeRow* row, int64_t limitSeconds) {
+  if (row->GetSByName(u"Tab").empty()) return true;
+  const Type64 changed = row->GetLByName(u"MomentChange");
+  if (!IsMomentValue(changed) || changed == EmptyMoment) return true;
+  return MomentSeconds(changed) > limitSeconds;
+}
+
+// The flat form of a login's sessions table: one line per property row with its Session and Tab.
+ValueTable* FlattenSessionsTable(const ValueTable* sessions, int64_t limitSeconds) {
+  ValueTable* flat = NewValueTable(kSavedSessionsColumns);
+  for (int64_t i = 0; i < sessions->RowCount(); ++i) {
+    const ValueTreeRow* sessionRow = (*sessions->rows)[i];
+    if (!IsSessionRowSaved(sessionRow, limitSeconds)) continue;
+    const auto* properties =
+        static_cast<const ValueTable*>(sessionRow->GetVByName(u"TablePropertiesTab"));
+    if (properties == nullptr) continue;
+    for (int64_t j = 0; j < properties->RowCount(); ++j) {
+      ValueTreeRow* line = AppendTableRow(flat);
+      line->CopyCellsFrom((*properties->rows)[j]);
+      line->SetLByName(u"Session", sessionRow->GetLByName(u"Session"));
+      line->SetLByName(u"Tab", sessionRow->GetLByName(u"Tab"));
+    }
+  }
+  return flat;
+}
+
+// Per-login tables are written only for logins of the logins table whose names fit a folder.
+bool IsLoginSaved(const SettingsStore& store, AStrView login) {
+  return IsSafeStoreName(login) &&
+         FindRowByText(store.TableLogins, u"Description", login) != nullptr;
+}
+
+}  // namespace
+
+bool IsDigestShaped(AStrView text) {
+  if (text.size() != 36) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash ? text[i] != u'-' : !IsLowerHexDigit(text[i])) return false;
+  }
+  return true;
+}
+
+void SaveLoginsTable(SettingsStore& store) {
+  if (store.CatalogExternalSettings.empty()) {
+    LogMessage(kNoSettingsDirectoryMessage);
+    return;
+  }
+  if (store.CatalogExternalSettings.back() != u'/') store.CatalogExternalSettings += u'/';
+  try {
+    EnsureDirectory(store.CatalogExternalSettings);
+  } catch (const Exception& error) {
+    LogMessage(error.Message());
+    return;
+  }
+  for (int64_t i = 0; i < store.TableLogins->RowCount(); ++i) {
+    ValueTreeRow* row = (*store.TableLogins->rows)[i];
+    const AStr password = row->GetSByName(u"Password");
+    const AStr trimmed = TrimAll(password);
+    if (trimmed.empty() || IsDigestShaped(trimmed)) continue;
+    row->SetSByName(u"Password", PasswordDigest(password));
+  }
+  SaveStoreTable(store, store.TableLogins, kLoginsFile);
+}
+
+void SaveRightsTable(SettingsStore& store) {
+  if (store.CatalogExternalSettings.empty()) {
+    LogMessage(kNoSettingsDirectoryMessage);
+    return;
+  }
+  SaveStoreTable(store, store.TableRights, kRightsFile);
+}
+
+bool SaveSettingsTables(SettingsStore& store) {
+  if (store.CatalogExternalSettings.empty()) {
+    LogMessage(kNoSettingsDirectoryMessage);
+    return false;
+  }
+  if (!SaveStoreTable(store, store.TableGeneralParameters, kGeneralParametersFile) ||
+      !SaveStoreTable(store, store.TableServiceParameters, kServiceParametersFile) ||
+      !SaveStoreTable(store, store.TableTypesFiles, kTypesFilesFile)) {
+    return false;
+  }
+
+  const int64_t limit = MomentSeconds(CurrentMoment()) - kTabRowLifetimeSeconds;
+  if (const Map* sessions = store.LoginSessionsCache) {
+    for (int64_t i = 0; i < sessions->Count(); ++i) {
+      const AStr login = Type64ToStr(sessions->keys->values.GetL(i));
+      const ValueTable* table = CachedTableAt(sessions, i);
+      if (table == nullptr || !IsLoginSaved(store, login)) continue;
+      ValueTable* flat = FlattenSessionsTable(table, limit);
+      const int written = SaveLoginTable(store, flat, login, kSessionsFileName);
+      DeleteObject1C(flat);
+      if (written == -1) return false;
+    }
+  }
+  if (const Map* variants = store.LoginVariantSettingsCache) {
+    for (int64_t i = 0; i < variants->Count(); ++i) {
+      const AStr login = Type64ToStr(variants->keys->values.GetL(i));
+      const ValueTable* table = CachedTableAt(variants, i);
+      if (table == nullptr || !IsLoginSaved(store, login)) continue;
+      if (SaveLoginTable(store, table, login, kVariantSettingsFileName) == -1) return false;
+    }
+  }
+  return true;
+}
+
+int SaveLoginTable(SettingsStore& store, const ValueTable* table, AStrView login, AStrView name) {
+  const AStr folder = LoginFolderPath(store, login);
+  const AStr path = LoginTablePath(store, login, name);
+  if (folder.empty() || path.empty()) {
+    store.AddMessageRow(UnsafeNameMessage(AStr(login) + u"/" + AStr(name)), u"");
+    return -1;
+  }
+  try {
+    EnsureDirectory(folder);
+  } catch (const Exception&) {
+    return -1;
+  }
+  if (table != nullptr) {
+    if (SaveTableToFile(table, path) == 1) return 1;
+    store.AddMessageRow(kCannotWriteMessage + path, u"");
+    return -1;
+  }
+  if (DeleteFileIfExists(path) != -1) return 1;
+  store.AddMessageRow(kCannotDeleteMessage + path, u"");
+  return -1;
+}
+
+ValueTable* LoadLoginTable(SettingsStore& store, AStrView login, AStrView name, AStrView columns) {
+  ValueTable* table = NewValueTable(columns);
+  const AStr path = LoginTablePath(store, login, name);
+  if (!path.empty()) LoadTableFromFile(table, path, columns);
+  return table;
+}
+
+void CloseSettingsStore(SettingsStore& store) {
+  store.AnswerFiles->Clear();
+  if (store.SiteFileCache != nullptr) {
+    for (int64_t i = 0; i < store.SiteFileCache->RowCount(); ++i) {
+      store.AnswerFiles->Add(u"", (*store.SiteFileCache->rows)[i]->GetSByName(u"FileNameOnSite"));
+    }
+  }
+  store.LoginSessionsTable = nullptr;
+  store.CurrentTabProperties = nullptr;
+  if (!store.SettingsLoaded()) return;
+  SaveSettingsTables(store);
+  store.FreeCachedTables();
+}
+
+}  // namespace kovra

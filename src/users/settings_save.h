@@ -1,0 +1,42 @@
+// Saving the settings store: the logins table (passwords typed in are saved as digests), the
+// rights table, the parameters, file types and per-login tables, single per-login tables on
+// behalf of other parts, and the closing of the store. Every file is written whole through
+// SaveTableToFile (a temporary name renamed over the old file).
+#pragma once
+#include <cstdint>
+
+#include "runtime/astr.h"
+#include "runtime/value_tree.h"
+
+namespace kovra {
+
+struct SettingsStore;
+
+// Seconds after which a tab not used any more is left out of the saved sessions (7 days).
+inline constexpr int64_t kTabRowLifetimeSeconds = 604800;
+
+// True for a text with exactly the shape of a password digest: 36 characters, lower-case
+// hexadecimal digits in groups of 8-4-4-4-12 joined by "-".
+bool IsDigestShaped(AStrView text);
+
+// Replaces every typed password (a non-blank Password whose trimmed text is not digest-shaped)
+// by its digest and writes "TableLogins.sft". Failures go to the message log.
+void SaveLoginsTable(SettingsStore& store);
+// Writes "TableRights.sft". Failures go to the message log.
+void SaveRightsTable(SettingsStore& store);
+// Writes the general and service parameters, the file types, then per cached login its sessions
+// (tabs unused for 7 days left out) and its variant settings. Logins that have no row in the
+// logins table any more (removed ones) and names unfit for a folder are skipped. True when all
+// were written; false at the first failure, after which nothing more is written.
+bool SaveSettingsTables(SettingsStore& store);
+// Writes the table as "Logins/" + login + "/" + name + ".sft" (making the folder), or deletes
+// that file when the table is null. 1 on success; -1 on failure, with a page message.
+int SaveLoginTable(SettingsStore& store, const ValueTable* table, AStrView login, AStrView name);
+// A new table loaded from "Logins/" + login + "/" + name + ".sft" with the columns (empty when
+// the file is missing or the login unfit for a folder); the caller owns it.
+ValueTable* LoadLoginTable(SettingsStore& store, AStrView login, AStrView name, AStrView columns);
+// Closes the store when the base closes: the relay site is asked to drop the files it holds for
+// this base, the per-login tables are saved, and the cached tables are freed.
+void CloseSettingsStore(SettingsStore& store);
+
+}  // namespace kovra
