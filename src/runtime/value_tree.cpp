@@ -375,4 +375,10 @@ ValueTreeRow* ValueTreeRow::FindRowByName(Type64 value) const {
   return at < 0 || at >= RowCount() ? nullptr : (*rows)[static_cast<size_t>(at)];
 }
 
+ValueTreeRow* ValueTreeRow::Owner() {
+  ValueTreeRow* top = this;
+  while (top->owner != nullptr) top = top->owner;
+  return top;
+}
+
 }  // namespace kovra
