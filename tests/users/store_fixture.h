@@ -2,15 +2,16 @@
 // files the store writes.
 #pragma once
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "runtime/collections.h"
+#include "runtime/builtins_strings.h"
 #include "runtime/message_log.h"
 #include "runtime/table_file.h"
+#include "support/temp_folder.h"
 #include "users/settings_store.h"
 
 namespace kovra::testing {
@@ -18,14 +19,9 @@ namespace kovra::testing {
 class StoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/kovra-users-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    ASSERT_TRUE(folder_.ok());
+    dir_ = folder_.Native();
     LogClear();
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
   }
 
   // The settings directory as the store is given it (without the trailing "/").
@@ -91,6 +87,7 @@ class StoreTest : public ::testing::Test {
     return rows;
   }
 
+  TempFolder folder_;  // a fresh folder per test, removed afterwards
   std::string dir_;
 };
 
