@@ -35,6 +35,17 @@ AStr ResolveName(const ValueTable* table, AStrView name, AStrView model, AStrVie
   return MakeFreeName(table, model.empty() ? defaultBase : model);
 }
 
+// Takes the login's entry out of a cache; its table moves to the retired tables, which stay
+// valid (a page may still hold them) until the store frees its caches, and are never saved.
+void RetireCachedTable(SettingsStore& store, Map* cache, AStrView login) {
+  if (cache == nullptr || store.RetiredLoginTables == nullptr) return;
+  const int64_t index = cache->IndexOfKey(StrToType64(login));
+  if (index < 0) return;
+  store.RetiredLoginTables->values.Add(cache->values->values.GetL(index));
+  cache->keys->values.Del(index);
+  cache->values->values.Del(index);
+}
+
 void RefuseUnsafeName(AStrView name) {
   if (!IsSafeStoreName(name)) throw Exception(UnsafeNameMessage(name));
 }
@@ -107,6 +118,9 @@ bool RemoveLogin(SettingsStore& store, AStrView name) {
     for (const AStr& file : files) DeleteFileIfExists(folder + u"/" + file);
   }
   store.TableLogins->DeleteRow(row->index);
+  // The removed login's sessions and variants are not written back by later saves.
+  RetireCachedTable(store, store.LoginSessionsCache, name);
+  RetireCachedTable(store, store.LoginVariantSettingsCache, name);
   return true;
 }
 

@@ -30,8 +30,9 @@ ValueTreeRow* CreateLogin(SettingsStore& store, AStrView name, AStrView includ, 
 ValueTreeRow* CreateRightsProfile(SettingsStore& store, AStrView name, AStrView model);
 // Writes the objects of fromProfile as the objects file of toProfile when fromProfile has one.
 void CopyAccessibleObjectsFile(SettingsStore& store, AStrView fromProfile, AStrView toProfile);
-// Removes the login's row and the ".sft" files directly in its folder; false for an empty name,
-// "Administrator" or a login that does not exist.
+// Removes the login's row and the ".sft" files directly in its folder, and retires its cached
+// sessions and variant settings so that no later save writes them back; false for an empty
+// name, "Administrator" or a login that does not exist.
 bool RemoveLogin(SettingsStore& store, AStrView name);
 // 1 removed (with its objects file); 0 refused (empty or protected name) or not found; -1 when
 // a login uses the profile (nothing changes).

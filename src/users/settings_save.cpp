@@ -18,9 +18,7 @@ bool IsLowerHexDigit(char16_t c) { return (c >= u'0' && c <= u'9') || (c >= u'a'
 
 // The table a cache entry refers to; null when the value is no object.
 ValueTable* CachedTableAt(const Map* cache, int64_t i) {
-  const Type64 value = cache->values->values.GetL(i);
-  if (!IsObjectValue(value)) return nullptr;
-  return reinterpret_cast<ValueTable*>(static_cast<uint64_t>(value) & kObjectAddressMask);
+  return static_cast<ValueTable*>(Type64ToObject(cache->values->values.GetL(i)));
 }
 
 // Writes one table of the settings directory; false (and the message) when the write fails.
@@ -57,12 +55,6 @@ ValueTable* FlattenSessionsTable(const ValueTable* sessions, int64_t limitSecond
     }
   }
   return flat;
-}
-
-// Per-login tables are written only for logins of the logins table whose names fit a folder.
-bool IsLoginSaved(const SettingsStore& store, AStrView login) {
-  return IsSafeStoreName(login) &&
-         FindRowByText(store.TableLogins, u"Description", login) != nullptr;
 }
 
 }  // namespace
@@ -122,8 +114,10 @@ bool SaveSettingsTables(SettingsStore& store) {
     for (int64_t i = 0; i < sessions->Count(); ++i) {
       const AStr login = Type64ToStr(sessions->keys->values.GetL(i));
       const ValueTable* table = CachedTableAt(sessions, i);
-      if (table == nullptr || !IsLoginSaved(store, login)) continue;
-      ValueTable* flat = FlattenSessionsTable(table, limit);
+      // A login whose name cannot be a folder keeps its tables in memory only.
+      if (table == nullptr || !IsSafeStoreName(login)) continue;
+      // A login without any sessions row has no file.
+      ValueTable* flat = table->RowCount() == 0 ? nullptr : FlattenSessionsTable(table, limit);
       const int written = SaveLoginTable(store, flat, login, kSessionsFileName);
       DeleteObject1C(flat);
       if (written == -1) return false;
@@ -133,7 +127,7 @@ bool SaveSettingsTables(SettingsStore& store) {
     for (int64_t i = 0; i < variants->Count(); ++i) {
       const AStr login = Type64ToStr(variants->keys->values.GetL(i));
       const ValueTable* table = CachedTableAt(variants, i);
-      if (table == nullptr || !IsLoginSaved(store, login)) continue;
+      if (table == nullptr || !IsSafeStoreName(login)) continue;
       if (SaveLoginTable(store, table, login, kVariantSettingsFileName) == -1) return false;
     }
   }

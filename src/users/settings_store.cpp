@@ -87,9 +87,7 @@ void FreeCacheTables(Map* cache) {
   if (cache == nullptr) return;
   for (int64_t i = 0; i < cache->Count(); ++i) {
     const Type64 value = cache->values->values.GetL(i);
-    if (IsObjectValue(value)) {
-      DeleteObject1C(reinterpret_cast<void*>(static_cast<uint64_t>(value) & kObjectAddressMask));
-    }
+    DeleteObject1C(Type64ToObject(value));
   }
   cache->keys->values.Clear();
   cache->values->values.Clear();
@@ -142,6 +140,7 @@ SettingsStore::~SettingsStore() {
   FreeMap(LoginSessionsCache);
   FreeMap(LoginVariantSettingsCache);
   FreeMap(RightsObjectsCache);
+  if (RetiredLoginTables != nullptr) FreeArray(RetiredLoginTables);
   for (ValueTable** table : {&TableLogins, &TableRights, &TableGeneralParameters,
                              &TableServiceParameters, &TableTypesFiles, &MessagesTable,
                              &ErrorsTable, &FileLibraryDirectories, &FilterConditions,
@@ -173,6 +172,12 @@ void SettingsStore::FreeCachedTables() {
   FreeCacheTables(LoginSessionsCache);
   FreeCacheTables(LoginVariantSettingsCache);
   FreeCacheTables(RightsObjectsCache);
+  if (RetiredLoginTables != nullptr) {
+    for (int64_t i = 0; i < RetiredLoginTables->values.count; ++i) {
+      DeleteObject1C(Type64ToObject(RetiredLoginTables->values.GetL(i)));
+    }
+    RetiredLoginTables->values.Clear();
+  }
 }
 
 // ---- Helpers. ----
@@ -260,6 +265,7 @@ void LoadSettingsStore(SettingsStore& store) {
                       &store.RightsObjectsCache}) {
     if (*cache == nullptr) *cache = NewMap();
   }
+  if (store.RetiredLoginTables == nullptr) store.RetiredLoginTables = NewArray();
   store.FreeCachedTables();
   store.SettingsLoadedMoment = CurrentMoment();
   store.MessagesTable->AddMissingColumns(u"Moment,Message");

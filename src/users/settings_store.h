@@ -71,6 +71,7 @@ struct SettingsStore {
   Map* LoginSessionsCache = nullptr;             // login -> sessions table
   Map* LoginVariantSettingsCache = nullptr;      // login -> variant-settings table
   Map* RightsObjectsCache = nullptr;             // profile -> accessible-objects table
+  Array* RetiredLoginTables = nullptr;           // tables of removed logins, freed with the caches
   ValueTable* LoginSessionsTable = nullptr;      // current login's sessions table (borrowed)
   ValueTable* CurrentTabProperties = nullptr;    // current tab's properties (borrowed)
   ValueTable* MessagesTable = nullptr;           // "Moment,Message"
@@ -99,7 +100,7 @@ struct SettingsStore {
   void AddMessageRow(AStrView text, AStrView detail);
   // A page error: the text, " - " and the detail when the detail is not empty.
   void AddErrorRow(AStrView text, AStrView detail);
-  // Frees the tables held in the caches and empties the caches (the maps stay).
+  // Frees the tables held in the caches and the retired tables, and empties them (the maps stay).
   void FreeCachedTables();
 };
 

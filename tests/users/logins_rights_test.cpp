@@ -168,7 +168,10 @@ TEST_F(LoginsTest, RemovingALoginDeletesItsFiles) {
 
   CreateLogin(store_, u"Ivan", u"1", u"");
   // The login has been used: its tables are cached and its files exist.
-  GetLoginSessionsTable(store_, u"Ivan");
+  ValueTable* sessions = GetLoginSessionsTable(store_, u"Ivan");
+  ValueTreeRow* session = AppendTableRow(sessions);
+  session->SetSByName(u"Session", u"7");
+  session->SetOByName(u"TablePropertiesTab", NewValueTable(kTabPropertiesColumns));
   ValueTable* variants = GetLoginVariantSettings(store_, u"Ivan");
   AppendTableRow(variants)->SetSByName(u"Type", u"Script");
   ASSERT_TRUE(SaveSettingsTables(store_));
@@ -187,6 +190,16 @@ TEST_F(LoginsTest, RemovingALoginDeletesItsFiles) {
 
   // The next saves do not bring the removed login's files back.
   ASSERT_TRUE(SaveSettingsTables(store_));
+  EXPECT_FALSE(Exists(u"Logins/Ivan/TableParametersSessions.sft"));
+  // The tables a page may still hold stay valid until the store closes.
+  EXPECT_EQ(sessions->RowCount(), 1);
+  // A login made again under the name starts afresh.
+  CreateLogin(store_, u"Ivan", u"1", u"");
+  ValueTable* fresh = GetLoginSessionsTable(store_, u"Ivan");
+  EXPECT_NE(fresh, sessions);
+  EXPECT_EQ(fresh->RowCount(), 0);
+  EXPECT_EQ(GetLoginVariantSettings(store_, u"Ivan")->RowCount(), 0);
+  RemoveLogin(store_, u"Ivan");
   CloseSettingsStore(store_);
   EXPECT_FALSE(Exists(u"Logins/Ivan/TableParametersSessions.sft"));
   EXPECT_FALSE(Exists(u"Logins/Ivan/VariantSettings.sft"));

@@ -231,6 +231,17 @@ TEST_F(SaveStoreTest, SessionsUnusedForSevenDaysAreLeftOut) {
   EXPECT_EQ(sessions->RowCount(), 6);
 }
 
+TEST_F(SaveStoreTest, ALoginWithoutSessionsRowsHasNoSessionsFile) {
+  SettingsStore store;
+  Load(store);
+  ValueTable* sessions = GetLoginSessionsTable(store, u"Administrator");
+  ASSERT_EQ(sessions->RowCount(), 1);  // the login-wide row of the first run
+  ASSERT_TRUE(Exists(u"Logins/Administrator/TableParametersSessions.sft"));
+  sessions->DeleteAllRows();
+  ASSERT_TRUE(SaveSettingsTables(store));
+  EXPECT_FALSE(Exists(u"Logins/Administrator/TableParametersSessions.sft"));
+}
+
 TEST_F(SaveStoreTest, SaveThenLoadGivesTheSameStore) {
   SettingsStore first;
   Load(first);
@@ -318,7 +329,7 @@ TEST_F(SaveStoreTest, ClosingListsTheSiteFilesForRemoval) {
   for (const char16_t* name : {u"a.pdf", u"b.jpg"}) {
     AppendTableRow(store.SiteFileCache)->SetSByName(u"FileNameOnSite", name);
   }
-  GetLoginSessionsTable(store, u"Analyst");
+  AppendTableRow(GetLoginSessionsTable(store, u"Analyst"))->SetSByName(u"Session", u"1");
   CloseSettingsStore(store);
   ASSERT_EQ(store.AnswerFiles->Count(), 2);
   EXPECT_EQ(store.AnswerFiles->values[0], u"");
