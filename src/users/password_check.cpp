@@ -35,12 +35,14 @@ int CheckPassword(SettingsStore& store, AStrView storedDigest, AStrView typedPas
   const AStr path = StoreFilePath(store, kFailedPasswordsFile);
   ValueTable* log = NewValueTable(kFailedPasswordsColumns);
   if (!path.empty()) LoadTableFromFile(log, path, kFailedPasswordsColumns);
-  if (IsLogStale(log, store.QuestionMoment)) log->DeleteAllRows();
+  // A check outside a question (no question moment yet) counts as now.
+  const Type64 moment = store.QuestionMoment != 0 ? store.QuestionMoment : CurrentMoment();
+  if (IsLogStale(log, moment)) log->DeleteAllRows();
 
   ValueTreeRow* entry = log->AddRow(0);
   entry->kind = KindValueTableRow;
   entry->SetSByName(u"Description", store.CurrrentLogin);
-  entry->SetSByName(u"TimeEntry", FormatMomentAs(store.QuestionMoment, kFormYMDHMS));
+  entry->SetSByName(u"TimeEntry", FormatMomentAs(moment, kFormYMDHMS));
   store.FailedPasswordCount = log->RowCount();
 
   if (SaveTableToFile(log, path) != 1) LogMessage(kCannotWriteMessage + path);

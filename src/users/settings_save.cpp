@@ -99,10 +99,8 @@ void SaveRightsTable(SettingsStore& store) {
 }
 
 bool SaveSettingsTables(SettingsStore& store) {
-  if (store.CatalogExternalSettings.empty()) {
-    LogMessage(kNoSettingsDirectoryMessage);
-    return false;
-  }
+  // A store never loaded (no settings directory) has nothing to save.
+  if (store.CatalogExternalSettings.empty() || !store.SettingsLoaded()) return true;
   if (!SaveStoreTable(store, store.TableGeneralParameters, kGeneralParametersFile) ||
       !SaveStoreTable(store, store.TableServiceParameters, kServiceParametersFile) ||
       !SaveStoreTable(store, store.TableTypesFiles, kTypesFilesFile)) {

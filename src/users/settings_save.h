@@ -27,7 +27,8 @@ void SaveRightsTable(SettingsStore& store);
 // Writes the general and service parameters, the file types, then per cached login its sessions
 // (tabs unused for 7 days left out; a login without sessions rows has its file deleted) and its
 // variant settings. Logins whose names cannot be a folder keep their tables in memory only.
-// True when all were written; false at the first failure, after which nothing more is written.
+// True when all were written (or the store was never loaded: nothing to write); false at the
+// first failure, after which nothing more is written.
 bool SaveSettingsTables(SettingsStore& store);
 // Writes the table as "Logins/" + login + "/" + name + ".sft" (making the folder), or deletes
 // that file when the table is null. 1 on success; -1 on failure, with a page message.

@@ -78,6 +78,8 @@ TEST_F(LoadStoreTest, NoSettingsDirectoryOnlyLogs) {
   EXPECT_EQ(store.TableLogins->RowCount(), 0);
   EXPECT_EQ(GetRightsAccessibleObjects(store, u"Guest"), nullptr);
   EXPECT_EQ(GetLoginSessionsTable(store, u"Guest"), nullptr);
+  EXPECT_TRUE(SaveSettingsTables(store));  // nothing to write
+  CloseSettingsStore(store);
 }
 
 TEST_F(LoadStoreTest, ADirectoryWithItsSlashIsUsedUnchanged) {
