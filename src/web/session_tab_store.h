@@ -1,0 +1,65 @@
+// The session and tab property store: per login a TableParametersSessions of (Session, Tab)
+// rows, each owning a TablePropertiesTab of named properties. A row whose Tab is empty belongs
+// to the whole session, the row whose Session and Tab are both empty to the login across
+// sessions. The operations of TWebContext are declared in web_context.h; this header holds the
+// free operations on one properties table and the shapes of the two tables.
+//
+// Every cell holds the value the text-to-value rule gives for its text (StrToType64); cells
+// never written read as "". Lookups turn the searched texts into values the same way.
+#pragma once
+#include <cstdint>
+
+#include "runtime/astr.h"
+#include "runtime/collections.h"
+
+namespace kovra {
+
+// Columns of a login's sessions table and of one (session, tab) properties table, in order.
+inline constexpr char16_t kSessionsTableColumns[] = u"Session,Tab,TablePropertiesTab,MomentChange";
+inline constexpr char16_t kTabPropertiesColumns[] = u"Property,Value,Type,Name,UI,TypesForChoose";
+// The saved (flat) form: one line per property row with its row's Session and Tab.
+inline constexpr char16_t kSavedSessionsColumns[] =
+    u"Session,Tab,Property,Value,Type,Name,UI,TypesForChoose";
+
+// New empty tables of the two shapes.
+ValueTable* NewSessionsTable();
+ValueTable* NewTabPropertiesTable();
+
+// Appends a table row (kind ValueTableRow) at the end.
+ValueTreeRow* AppendTableRow(ValueTable* table);
+
+// The value a text is stored as: the text-to-value rule (StrToType64), except that a text the
+// rule refuses (moment- or UUID-shaped but no valid moment or UUID) is kept as a plain string,
+// so that no posted text can fail a write or a lookup of the store.
+Type64 StoredTextValue(AStrView text);
+// Writes a cell by column name key as StoredTextValue of the text; a missing column: nothing.
+void SetCellText(ValueTreeRow* row, Type64 columnKey, AStrView text);
+
+// Cell helpers by column name key: a missing column reads 0 (""), writes nothing.
+Type64 CellValue(const ValueTreeRow* row, Type64 columnKey);
+AStr CellText(const ValueTreeRow* row, Type64 columnKey);
+// True when the cell holds the value of the text (a never-written cell counts as "").
+bool CellEquals(const ValueTreeRow* row, Type64 columnKey, AStrView text);
+
+// The first row whose Property is the text; null when none (or no table).
+ValueTreeRow* FindPropertyRow(const ValueTable* table, AStrView property);
+// The properties table owned by a (session, tab) row; null when none.
+ValueTable* RowPropertiesTable(const ValueTreeRow* sessionRow);
+
+// The first row whose Property and UI equal the texts, or a new one with them; then Value, Type
+// and Name are set. TypesForChoose is left alone. Null table: nothing.
+void SetTabProperty(ValueTable* table, AStrView property, AStrView value, AStrView ui,
+                    AStrView type, AStrView name);
+// Value of the first row whose Property and UI equal the texts; "" when none.
+AStr GetTabProperty(const ValueTable* table, AStrView property, AStrView ui);
+// The first row named property, or a new one; then Value, Type, Name, UI and TypesForChoose are
+// set in that order. Returns the row (null for a null table).
+ValueTreeRow* SetTabPropertyRow(ValueTable* table, AStrView property, AStrView value,
+                                AStrView ui, AStrView type, AStrView name, AStrView typesOffered);
+// True when some row's Property is the text.
+bool HasPropertyRow(const ValueTable* table, AStrView property);
+
+// Seconds after which a tab row not used is dropped at the save (7 days).
+inline constexpr int64_t kTabRowLifetimeSeconds = 604800;
+
+}  // namespace kovra

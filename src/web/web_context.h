@@ -1,0 +1,217 @@
+// TWebContext: the one object through which the web answer engine works while a base is open.
+// It holds the fixed name sets, the settings tables and per-login caches, the request context of
+// the question being answered and the answer under construction. Page builders, built-in
+// modules and writers read and write its fields directly; the request fields keep the names
+// under which the program exchanges them (CurrrentLogin and CurrrentView with three r,
+// CatalgModulesConfiguration without the o).
+//
+// Ownership: the context owns every collection it makes and every collection the settings
+// start-up puts into it. The tables held in the four caches belong to the settings store, which
+// frees them at close (FreeCachedTables). MainModule, ScriptInterpreter, LoginRow, RootFormRow,
+// LoginSessionsTable and CurrentTabProperties are borrowed references and are never freed here.
+#pragma once
+#include <cstdint>
+
+#include "runtime/astr.h"
+#include "runtime/collections.h"
+#include "runtime/values.h"
+
+namespace kovra {
+
+class TMainModule1C;       // the bridge to the main module of a 1C infobase
+class TScriptInterpreter;  // the served base's interpreter
+
+class TWebContext {
+ public:
+  TWebContext();
+  ~TWebContext();
+  TWebContext(const TWebContext&) = delete;
+  TWebContext& operator=(const TWebContext&) = delete;
+
+  // ---- Name sets: made by the constructor, never sorted, never changed afterwards. ----
+  Array* ValueTypeNames = nullptr;          // kinds that carry a qualifier after "."
+  Array* ReferenceKinds = nullptr;          // kinds whose values are references
+  Array* NonDataKinds = nullptr;            // kinds without data
+  Array* ServiceQuestionKeys = nullptr;     // question keys never taken as posted fields
+  Array* ViewActions = nullptr;             // actions that become the view
+  Array* QuestionActions = nullptr;         // actions that become the question
+  Array* ListViewActions = nullptr;         // list actions that become the view
+  Array* FreeKinds = nullptr;               // kinds open to every login
+  Array* KindsInDevelopment = nullptr;      // kinds answered "In development - "
+  Array* UnrecordedQuestionKeys = nullptr;  // question keys never written to the history
+  Array* RightsFilteredViews = nullptr;     // object views filtered by the rights profile
+  Array* RelatedListViews = nullptr;        // object views showing a related list or print form
+  Array* DeletionMarkKinds = nullptr;       // kinds offered the deletion-mark commands
+
+  // ---- Request, settings and answer fields, in the program's order. ----
+  ValueTreeRow* LoginRow = nullptr;           // TableLogins row of the current login (borrowed)
+  int ObjectAccessible = 0;                   // the current object or page may be shown
+  AStr NamePropertiesLikeSelection;           // owner tab's property a list page is choosing
+  int FormListAsChoice = 0;                   // 1 while a list page serves as a choice form
+  int ObjectFormMode = 0;                     // 1 while the object page builds its form
+  int ParametersTabsAlreadyDefined = 0;       // 1 once the current tab is known to the store
+  TMainModule1C* MainModule = nullptr;        // process-wide main-module bridge (borrowed)
+  TScriptInterpreter* ScriptInterpreter = nullptr;  // the served base's interpreter (borrowed)
+  Type64 QuestionMoment = 0;                  // start of the question (later: last message)
+  Map* LoginSessionsCache = nullptr;          // login -> TableParametersSessions
+  Map* LoginVariantSettingsCache = nullptr;   // login -> variant-settings table
+  Map* LoginFormSettingsCache = nullptr;      // login -> form-settings table
+  Map* RightsObjectsCache = nullptr;          // rights profile -> accessible-objects table
+  Map* SpareMap = nullptr;                    // made and freed with the caches; unused
+  Array* DistinctValues = nullptr;            // work array, emptied at each use
+  Structure* FormPropertiesScratch = nullptr;     // root element's parsed Properties
+  Structure* FieldPropertiesScratch = nullptr;    // Filters elements' parsed Properties
+  Structure* ElementPropertiesScratch = nullptr;  // every written element's parsed Properties
+  Array* MonthNames = nullptr;                // "January" .. "December"
+  Type64 SettingsLoadedMoment = 0;            // when the settings store was loaded
+  int TabDataChanged = 0;                     // the data selection of the tab changed
+  AStr QuestionPassword;                      // the question's "pwd"
+  int TestAllLinksMode = 0;                   // 1 while the link crawler asks
+  AStr Question;                              // the question's "q": kind.name[.uuid]
+  AStr AnswerText;                            // answer key "a"
+  ValueList* QuestionParameters = nullptr;    // presentation = name, value = text
+  ValueList* AnswerParameters = nullptr;      // presentation = key, value = text
+  ValueList* AnswerFiles = nullptr;           // value = local path, presentation = site name
+  AStr CatalogExternalModules;                // folder of the external modules
+  AStr CatalogExternalSettings;               // settings directory, "/" at the end once loaded
+  AStr CatalgModulesConfiguration;            // passed on to the main module; stays empty
+  ValueTable* TableLogins = nullptr;          // "TableLogins.sft"
+  ValueTable* TableRights = nullptr;          // "TableRights.sft"
+  ValueTable* TableGeneralParameters = nullptr;  // "Property,Value,Type"
+  ValueTable* TableServiceParameters = nullptr;  // "Property,Value,Type"
+  ValueTable* CommandsTable = nullptr;        // "Name,Capt,Hint"
+  ValueTable* LinksTable = nullptr;           // "Ref,Capt,Hint"
+  ValueTable* MessagesTable = nullptr;        // "Moment,Message"
+  ValueTable* ErrorsTable = nullptr;          // "Error"
+  AStr CurrrentLogin;                         // login name of the question
+  AStr CurrentSession;                        // session id ("idq")
+  AStr CurrentTab;                            // tab id ("idps")
+  int ReadOnly = 0;                           // the page is read-only for this login
+  AStr go;                                    // a follow-up question answered at once
+  AStr CurrentActions;                        // the question's "action"
+  AStr CurrrentView;                          // the question's "view"
+  AStr CurrentPage;                           // the question's "page"
+  AStr PreviousPage;                          // the page the tab showed before this question
+  AStr ConfigurationCode;                     // "FLB", "SAC", "CMS" or the 1C code
+  AStr CurrentUniqueIdentifier;               // third part of Question
+  AStr CurrentFilterByString;                 // the question's "findstr"
+  int64_t CountRowsPerOnePieceData = 0;       // rows per piece of a long table
+  int64_t CountRowsPerOneCell = 0;            // rows per cell of a table in a cell
+  int64_t MaxSizeDownloadFile = 0;            // size limit of one offered file, bytes
+  int64_t MaxSizeAllDownloadFiles = 0;        // limit of all files kept on the relay site
+  int ThisAdministrator = 0;                  // 0, 1; 2 own question, 3 decoded scrambled one
+  int ShowNames = 0;                          // the login sees internal names
+  int CacheModules = 0;                       // the served base caches modules
+  AStr PageTitle;                             // answer key "title"
+  AStr HeaderProg;                            // answer key "prog"
+  AStr HeaderConf;                            // answer key "conf"
+  AStr HeaderOrg;                             // answer key "org"
+  ValueTree* FormTree = nullptr;              // "Type,Name,Properties,Presentation"
+  ValueTable* FormDataTable = nullptr;        // "TypesForChoose,Property,Value,VariantsValues,VariantsPresentations"
+  AStr HeaderPath;                            // answer key "path"
+  ValueList* LongTextStore = nullptr;         // value = long text, presentation = session id
+  ValueTable* TableTypesFiles = nullptr;      // "TypeFile,Similar,Presentation"
+  ValueTable* FileLibraryDirectories = nullptr;  // "Path,Name,FilterByExtentions"
+  int LoginDeflate = 0;                       // the current login's Deflate flag
+  AStr SortText;                              // the question's "sort"
+  AStr QuestionKind;                          // first part of Question
+  AStr QuestionName;                          // second part of Question
+  ValueTable* FilterConditions = nullptr;     // "Property,Sign,Value,Type,Name,UI"
+  int64_t FailedPasswordCount = 0;            // failed passwords of the last hour
+  ValueTreeRow* RootFormRow = nullptr;        // root element of FormTree (borrowed)
+  ValueTable* LoginSessionsTable = nullptr;   // current login's sessions table (borrowed)
+  ValueTable* SiteFileCache = nullptr;        // files already on the relay site
+  ValueTable* CurrentTabProperties = nullptr;  // current tab's properties (borrowed)
+
+  // ---- Lifecycle helpers. ----
+  // True once the settings start-up has made the caches (and until the store is closed).
+  bool SettingsLoaded() const { return LoginSessionsCache != nullptr; }
+  // Frees every table held in the four caches and empties them, and drops the references that
+  // point into those tables (LoginSessionsTable, CurrentTabProperties). Used by the closing of
+  // the settings store and, for a store never closed, by the destructor.
+  void FreeCachedTables();
+  // Frees the caches themselves with SpareMap, the work structures, DistinctValues and
+  // MonthNames (after FreeCachedTables).
+  void FreeSettingsObjects();
+
+  // ---- Question and answer parameter lists. ----
+  int SetQuestionParameter(AStrView name, AStrView value);
+  AStr GetQuestionParameter(AStrView name) const;
+  void DeleteQuestionParameter(AStrView name);
+  void AddAnswerParameter(AStrView name, AStrView value);
+  int SetAnswerParameter(AStrView name, AStrView value);
+  int64_t GetAnswerParameterNumber(AStrView name) const;
+
+  // ---- Session and tab property store (session_tab_store.cpp). ----
+  // A new Array of the login table's rows (object values) of that session and tab; the caller
+  // frees it (FreeArray).
+  Array* FindSessionTabRows(AStrView login, AStrView session, AStrView tab);
+  AStr GetSessionTabProperty(AStrView login, AStrView session, AStrView tab, AStrView property);
+  AStr GetSessionTabPropertyAndType(AStrView login, AStrView session, AStrView tab,
+                                    AStrView property, AStr& typeText);
+  AStr GetSessionTabPropertyOrDefault(AStrView login, AStrView session, AStrView tab,
+                                      AStrView property, AStrView defaultValue, bool useGeneral);
+  int SetSessionTabProperty(AStrView login, AStrView session, AStrView tab, AStrView property,
+                            AStrView value, AStrView type);
+  AStr GetSessionWideProperty(AStrView property);
+  AStr SetSessionWideProperty(AStrView property, AStrView value, AStrView type);
+  AStr GetLoginWideProperty(AStrView property);
+  AStr SetLoginWideProperty(AStrView property, AStrView type, AStrView value);
+  AStr DefineLoginWideProperty(AStrView login, AStrView property, AStrView defaultValue,
+                               bool useGeneral);
+  // The properties table of (session, tab) in the current login table, made when missing;
+  // null only when no settings store is loaded.
+  ValueTable* GetTabPropertiesTable(AStrView session, AStrView tab);
+  ValueTreeRow* AddTabLink(AStrView property, AStrView type, AStrView name, AStrView ui);
+  ValueTreeRow* GetTabRow(AStrView session, AStrView tab, int64_t n);
+  int64_t CountSessionTabsWithProperty(AStrView session, AStrView property);
+  AStr NextTabNumberForProperty(AStrView property);
+  AStr NewTabNumber();
+  AStr DefineTab(bool force);
+  AStr FindSessionTabByProperty(AStrView property, AStrView value, bool first);
+
+  // ---- Bound tab properties (tab_properties.cpp). ----
+  AStr DefineTabProperty(AStrView name, AStrView types, AStrView defaultValue, bool force,
+                         bool keepOut);
+  AStr SetTabPropertyValue(AStrView name, AStrView types, AStrView value);
+  int64_t DefineTabPropertyNumber(AStrView name, AStrView types, AStrView defaultValue,
+                                  bool force);
+  void SetFormDataValue(AStrView property, AStrView types, AStrView value);
+  AStr TypesToChoose(AStrView typeText) const;
+  AStr ChoiceTypesAndKind(AStrView typeText, AStr& kind) const;
+
+  // ---- Page helpers on the context (page_helpers.cpp). ----
+  bool IsValueTypeName(AStrView text) const;
+  bool IsReferenceKind(AStrView text) const;
+  bool IsNonDataKind(AStrView text) const;
+  bool IsReferenceOrCompositeType(AStrView typeText) const;
+  AStr SplitTypeQualifier(AStrView typeText, AStr& qualifier) const;
+  AStr TypeWithoutQualifier(AStrView typeText) const;
+  void AddMessageRow(AStrView text, AStrView detail);
+  void AppendMessages(const ValueTable* table);
+  void AddLinkRow(AStrView target, AStrView caption, AStrView hint);
+  void AddErrorRow(AStrView text, AStrView detail);
+  void ClearTabMarks();
+  int SortTableByRequest(ValueTable* table);
+  int64_t FillObjectsOfKind(ValueTable* table, AStrView rightsProfile, AStrView kind,
+                            AStrView searchText, bool exact);
+  int64_t GetObjectCount(AStrView tableName, int folderFlag);
+  bool FileExists(AStrView path) const;
+
+ private:
+  // The login's TableParametersSessions: the current one for CurrrentLogin, otherwise the
+  // settings store's; null when no settings store is loaded.
+  ValueTable* LoginTable(AStrView login);
+};
+
+// The process-wide context of the open base; null while no base is open.
+extern TWebContext* CurrentWebContext;
+
+// Opening a base: a new context becomes the process-wide one, takes the modules folder, the
+// settings directory and the module-caching flag, and loads the settings store.
+TWebContext* OpenWebContext(AStrView modulesFolder, AStrView settingsFolder, int cacheModules);
+// Closing it: the settings store is closed (the served base then sends the context's last
+// answer files) and DestroyWebContext frees the context and clears the process-wide reference.
+void DestroyWebContext();
+
+}  // namespace kovra
