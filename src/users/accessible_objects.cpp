@@ -4,27 +4,21 @@
 
 #include "runtime/builtins_strings.h"
 #include "runtime/table_file.h"
+#include "runtime/unique_strings.h"
 #include "users/module_registry_standin.h"
 #include "users/settings_save.h"
 #include "users/settings_store.h"
 #include "users/store_names.h"
+#include "web/page_helpers.h"
+#include "web/web_context.h"
 
 namespace kovra {
 
 namespace {
 
-// The kinds every object of which a profile with access for new objects may see, with their
-// collection names, in the order they are filled.
-struct KindCollection {
-  const char16_t* kind;
-  const char16_t* collection;
-};
-constexpr KindCollection kFilledKinds[] = {
-    {u"Subsystem", u"Subsystems"},
-    {u"Dir", u"Directories"},
-    {u"Module", u"Modules"},
-    {u"Type", u"Types"},
-};
+// The kinds every object of which a profile with access for new objects may see, in the order
+// they are filled.
+constexpr const char16_t* kFilledKinds[] = {u"Subsystem", u"Dir", u"Module", u"Type"};
 
 // The built-in modules of a 1C base; a null presentation is made from the name.
 struct BuiltInModule {
@@ -45,10 +39,6 @@ constexpr BuiltInModule kBuiltInModules[] = {
 
 constexpr char16_t kObjectListColumns[] = u"Name,Presentation,Comment";
 
-ValueTable* CachedTable(const Map* cache, AStrView key) {
-  return static_cast<ValueTable*>(cache->GetV(key));
-}
-
 // True when the table has a row with that Type and Name, compared as texts.
 bool HasObjectRow(const ValueTable* table, AStrView type, AStrView name) {
   for (int64_t i = 0; i < table->RowCount(); ++i) {
@@ -60,16 +50,16 @@ bool HasObjectRow(const ValueTable* table, AStrView type, AStrView name) {
 
 void AppendObjectRow(ValueTable* table, AStrView type, AStrView name, AStrView readOnly) {
   ValueTreeRow* row = AppendTableRow(table);
-  row->SetSByName(u"Type", type);
-  row->SetSByName(u"Name", name);
-  row->SetSByName(u"ReadOnly", readOnly);
+  SetCellByName(row, u"Type", type);
+  SetCellByName(row, u"Name", name);
+  SetCellByName(row, u"ReadOnly", readOnly);
 }
 
 void AppendListRow(ValueTable* list, AStrView name, AStrView presentation, AStrView comment) {
   ValueTreeRow* row = AppendTableRow(list);
-  row->SetSByName(u"Name", name);
-  row->SetSByName(u"Presentation", presentation);
-  row->SetSByName(u"Comment", comment);
+  SetCellByName(row, u"Name", name);
+  SetCellByName(row, u"Presentation", presentation);
+  SetCellByName(row, u"Comment", comment);
 }
 
 // The first top-level row of the registry table whose Name reads the text.
@@ -81,49 +71,49 @@ const ValueTreeRow* FindTopRow(const ValueTree* tree, AStrView name) {
 
 // ---- Rights profiles. ----
 
-ValueTable* GetRightsAccessibleObjects(SettingsStore& store, AStrView profile) {
-  if (!store.SettingsLoaded()) return nullptr;
+ValueTable* GetRightsAccessibleObjects(TWebContext& context, AStrView profile) {
+  if (!context.SettingsLoaded()) return nullptr;
   AStr name = TrimAll(profile);
   if (name.empty()) name = u"Guest";
 
-  ValueTreeRow* profileRow = FindRowByText(store.TableRights, u"Description", name);
+  ValueTreeRow* profileRow = FindRowByText(context.TableRights, u"Description", name);
   if (profileRow == nullptr) {
-    profileRow = AppendTableRow(store.TableRights);
-    profileRow->SetSByName(u"Description", name);
+    profileRow = AppendTableRow(context.TableRights);
+    SetCellByName(profileRow, u"Description", name);
   }
-  if (ValueTable* cached = CachedTable(store.RightsObjectsCache, name)) return cached;
+  if (ValueTable* cached = CachedTable(context.RightsObjectsCache, name)) return cached;
 
   ValueTable* table = NewValueTable(kAccessibleColumns);
-  const AStr path = AccessibleObjectsPath(store, name);
+  const AStr path = AccessibleObjectsPath(context, name);
   if (!path.empty()) LoadTableFromFile(table, path, kAccessibleColumns);
-  store.RightsObjectsCache->SetV(name, table);
+  CacheTable(context.RightsObjectsCache, name, table);
 
   const AStr readOnly = profileRow->GetSByName(u"ReadOnly");
   if (profileRow->GetSByName(kAccessForNewColumn) == u"1" && table->RowCount() == 0) {
-    FillAllAccessibleObjects(store, table, readOnly);
+    FillAllAccessibleObjects(context, table, readOnly);
   }
-  AddSubsystemObjects(store, table, readOnly);
+  AddSubsystemObjects(context, table, readOnly);
   return table;
 }
 
-void SaveAccessibleObjects(SettingsStore& store, const ValueTable* table, AStrView profile) {
-  const AStr path = AccessibleObjectsPath(store, profile);
+void SaveAccessibleObjects(TWebContext& context, const ValueTable* table, AStrView profile) {
+  const AStr path = AccessibleObjectsPath(context, profile);
   if (!path.empty()) SaveTableToFile(table, path);
 }
 
-void FillAllAccessibleObjects(SettingsStore& store, ValueTable* table, AStrView readOnly) {
-  for (const KindCollection& kind : kFilledKinds) {
-    ValueTable* objects = TableObjectsOfKind(store, kind.collection);
+void FillAllAccessibleObjects(TWebContext& context, ValueTable* table, AStrView readOnly) {
+  for (const char16_t* kind : kFilledKinds) {
+    ValueTable* objects = TableObjectsOfKind(context, KindToCollectionName(kind));
     for (int64_t i = 0; i < objects->RowCount(); ++i) {
       const AStr name = (*objects->rows)[i]->GetSByName(u"Name");
-      if (!HasObjectRow(table, kind.kind, name)) AppendObjectRow(table, kind.kind, name, readOnly);
+      if (!HasObjectRow(table, kind, name)) AppendObjectRow(table, kind, name, readOnly);
     }
     DeleteObject1C(objects);
   }
 }
 
-void AddSubsystemObjects(SettingsStore& store, ValueTable* table, AStrView readOnly) {
-  if (store.ConfigurationCode == u"SAC" || store.ConfigurationCode == u"FLB") return;
+void AddSubsystemObjects(TWebContext& context, ValueTable* table, AStrView readOnly) {
+  if (context.ConfigurationCode == u"SAC" || context.ConfigurationCode == u"FLB") return;
   if (table->RowCount() == 0 || ModuleRegistry == nullptr) return;
   const ValueTree* subsystems = ModuleRegistry->GetKindTable(u"Subsystems");
   ValueTable* work = NewValueTable(u"Type,Name,Presentation");
@@ -144,9 +134,9 @@ void AddSubsystemObjects(SettingsStore& store, ValueTable* table, AStrView readO
   DeleteObject1C(work);
 }
 
-ValueTable* TableObjectsOfKind(SettingsStore& store, AStrView collectionName) {
+ValueTable* TableObjectsOfKind(TWebContext& context, AStrView collectionName) {
   ValueTable* list = NewValueTable(kObjectListColumns);
-  if (collectionName == u"Modules" && store.HeaderProg.find(u"1C ") != AStr::npos) {
+  if (collectionName == u"Modules" && context.HeaderProg.find(u"1C ") != AStr::npos) {
     for (const BuiltInModule& module : kBuiltInModules) {
       AppendListRow(list, module.name,
                     module.presentation != nullptr ? AStr(module.presentation)
@@ -156,7 +146,7 @@ ValueTable* TableObjectsOfKind(SettingsStore& store, AStrView collectionName) {
     return list;
   }
   if (collectionName == u"Directories") {
-    const ValueTable* directories = store.FileLibraryDirectories;
+    const ValueTable* directories = context.FileLibraryDirectories;
     for (int64_t i = 0; directories != nullptr && i < directories->RowCount(); ++i) {
       const ValueTreeRow* directory = (*directories->rows)[i];
       const AStr name = directory->GetSByName(u"Name");
@@ -183,7 +173,7 @@ ValueTable* TableObjectsOfKind(SettingsStore& store, AStrView collectionName) {
                   object->GetSByName(u"Comment"));
     if (subsystems) {
       const bool shown = GetObjectPropertyText(object, u"IncludeInCommandInterface") == u"1";
-      (*list->rows)[i]->SetSByName(u"IncludeInCommandInterface", shown ? u"1" : u"");
+      SetCellByName((*list->rows)[i], u"IncludeInCommandInterface", shown ? u"1" : u"");
     }
   }
   return list;
@@ -191,12 +181,12 @@ ValueTable* TableObjectsOfKind(SettingsStore& store, AStrView collectionName) {
 
 // ---- Per-login tables. ----
 
-ValueTable* GetLoginSessionsTable(SettingsStore& store, AStrView login) {
-  if (!store.SettingsLoaded()) return nullptr;
-  if (ValueTable* cached = CachedTable(store.LoginSessionsCache, login)) return cached;
+ValueTable* GetLoginSessionsTable(TWebContext& context, AStrView login) {
+  if (!context.SettingsLoaded()) return nullptr;
+  if (ValueTable* cached = CachedTable(context.LoginSessionsCache, login)) return cached;
 
-  ValueTable* sessions = NewValueTable(kSessionsTableColumns);
-  ValueTable* flat = LoadLoginTable(store, login, kSessionsFileName, kSavedSessionsColumns);
+  ValueTable* sessions = NewSessionsTable();
+  ValueTable* flat = LoadLoginTable(context, login, kSessionsFileName, kSavedSessionsColumns);
   const Type64 loaded = CurrentMoment();
   for (int64_t i = 0; i < flat->RowCount(); ++i) {
     const ValueTreeRow* line = (*flat->rows)[i];
@@ -211,22 +201,21 @@ ValueTable* GetLoginSessionsTable(SettingsStore& store, AStrView login) {
       group = AppendTableRow(sessions);
       group->SetLByName(u"Session", line->GetLByName(u"Session"));
       group->SetLByName(u"Tab", line->GetLByName(u"Tab"));
-      group->SetOByName(u"TablePropertiesTab", NewValueTable(kTabPropertiesColumns));
+      group->SetO(names::TablePropertiesTab, NewTabPropertiesTable());
       group->SetLByName(u"MomentChange", loaded);
     }
-    auto* properties = static_cast<ValueTable*>(group->GetVByName(u"TablePropertiesTab"));
-    AppendTableRow(properties)->CopyCellsFrom(line);
+    AppendTableRow(RowPropertiesTable(group))->CopyCellsFrom(line);
   }
   DeleteObject1C(flat);
-  store.LoginSessionsCache->SetV(login, sessions);
+  CacheTable(context.LoginSessionsCache, login, sessions);
   return sessions;
 }
 
-ValueTable* GetLoginVariantSettings(SettingsStore& store, AStrView login) {
-  if (!store.SettingsLoaded()) return nullptr;
-  if (ValueTable* cached = CachedTable(store.LoginVariantSettingsCache, login)) return cached;
-  ValueTable* table = LoadLoginTable(store, login, kVariantSettingsFileName, kVariantSettingsColumns);
-  store.LoginVariantSettingsCache->SetV(login, table);
+ValueTable* GetLoginVariantSettings(TWebContext& context, AStrView login) {
+  if (!context.SettingsLoaded()) return nullptr;
+  if (ValueTable* cached = CachedTable(context.LoginVariantSettingsCache, login)) return cached;
+  ValueTable* table = LoadLoginTable(context, login, kVariantSettingsFileName, kVariantSettingsColumns);
+  CacheTable(context.LoginVariantSettingsCache, login, table);
   return table;
 }
 

@@ -8,6 +8,7 @@
 #include "runtime/table_file.h"
 #include "users/settings_store.h"
 #include "users/store_names.h"
+#include "web/web_context.h"
 
 namespace kovra {
 
@@ -37,11 +38,11 @@ AStr ResolveName(const ValueTable* table, AStrView name, AStrView model, AStrVie
 
 // Takes the login's entry out of a cache; its table moves to the retired tables, which stay
 // valid (a page may still hold them) until the store frees its caches, and are never saved.
-void RetireCachedTable(SettingsStore& store, Map* cache, AStrView login) {
-  if (cache == nullptr || store.RetiredLoginTables == nullptr) return;
-  const int64_t index = cache->IndexOfKey(StrToType64(login));
+void RetireCachedTable(TWebContext& context, Map* cache, AStrView login) {
+  if (cache == nullptr || context.RetiredLoginTables == nullptr) return;
+  const int64_t index = cache->IndexOfKey(StoredTextValue(login));
   if (index < 0) return;
-  store.RetiredLoginTables->values.Add(cache->values->values.GetL(index));
+  context.RetiredLoginTables->values.Add(cache->values->values.GetL(index));
   cache->keys->values.Del(index);
   cache->values->values.Del(index);
 }
@@ -52,53 +53,53 @@ void RefuseUnsafeName(AStrView name) {
 
 }  // namespace
 
-ValueTreeRow* CreateLogin(SettingsStore& store, AStrView name, AStrView includ, AStrView model) {
-  const AStr login = ResolveName(store.TableLogins, name, model, u"Login");
-  if (ValueTreeRow* existing = FindRowByText(store.TableLogins, u"Description", login)) {
+ValueTreeRow* CreateLogin(TWebContext& context, AStrView name, AStrView includ, AStrView model) {
+  const AStr login = ResolveName(context.TableLogins, name, model, u"Login");
+  if (ValueTreeRow* existing = FindRowByText(context.TableLogins, u"Description", login)) {
     return existing;
   }
   RefuseUnsafeName(login);
-  ValueTreeRow* row = AppendTableRow(store.TableLogins);
-  row->SetSByName(u"Description", login);
-  row->SetSByName(u"Includ", includ);
+  ValueTreeRow* row = AppendTableRow(context.TableLogins);
+  SetCellByName(row, u"Description", login);
+  SetCellByName(row, u"Includ", includ);
   if (login == u"Administrator") {
-    row->SetSByName(u"Password", PasswordDigest(DefaultAdministratorPassword));
-    row->SetSByName(u"Properties", u"ShowNames=1");
+    SetCellByName(row, u"Password", PasswordDigest(DefaultAdministratorPassword));
+    SetCellByName(row, u"Properties", u"ShowNames=1");
   }
   if (!model.empty()) {
-    if (const ValueTreeRow* source = FindRowByText(store.TableLogins, u"Description", model)) {
+    if (const ValueTreeRow* source = FindRowByText(context.TableLogins, u"Description", model)) {
       row->CopyCellsFrom(source);
-      row->SetSByName(u"Description", login);
-      row->SetSByName(u"Password", u"");
+      SetCellByName(row, u"Description", login);
+      SetCellByName(row, u"Password", u"");
     }
   }
   return row;
 }
 
-ValueTreeRow* CreateRightsProfile(SettingsStore& store, AStrView name, AStrView model) {
-  const AStr profile = ResolveName(store.TableRights, name, model, u"Browse");
-  if (ValueTreeRow* existing = FindRowByText(store.TableRights, u"Description", profile)) {
+ValueTreeRow* CreateRightsProfile(TWebContext& context, AStrView name, AStrView model) {
+  const AStr profile = ResolveName(context.TableRights, name, model, u"Browse");
+  if (ValueTreeRow* existing = FindRowByText(context.TableRights, u"Description", profile)) {
     return existing;
   }
   RefuseUnsafeName(profile);
-  ValueTreeRow* row = AppendTableRow(store.TableRights);
-  row->SetSByName(u"Description", profile);
-  row->SetSByName(kAccessForNewColumn, u"");
-  row->SetSByName(u"ReadOnly", u"1");
+  ValueTreeRow* row = AppendTableRow(context.TableRights);
+  SetCellByName(row, u"Description", profile);
+  SetCellByName(row, kAccessForNewColumn, u"");
+  SetCellByName(row, u"ReadOnly", u"1");
   if (!model.empty()) {
-    if (const ValueTreeRow* source = FindRowByText(store.TableRights, u"Description", model)) {
+    if (const ValueTreeRow* source = FindRowByText(context.TableRights, u"Description", model)) {
       const AStr modelName = source->GetSByName(u"Description");
       row->CopyCellsFrom(source);
-      row->SetSByName(u"Description", profile);
-      CopyAccessibleObjectsFile(store, modelName, profile);
+      SetCellByName(row, u"Description", profile);
+      CopyAccessibleObjectsFile(context, modelName, profile);
     }
   }
   return row;
 }
 
-void CopyAccessibleObjectsFile(SettingsStore& store, AStrView fromProfile, AStrView toProfile) {
-  const AStr source = AccessibleObjectsPath(store, fromProfile);
-  const AStr target = AccessibleObjectsPath(store, toProfile);
+void CopyAccessibleObjectsFile(TWebContext& context, AStrView fromProfile, AStrView toProfile) {
+  const AStr source = AccessibleObjectsPath(context, fromProfile);
+  const AStr target = AccessibleObjectsPath(context, toProfile);
   if (source.empty() || target.empty() || source == target || !FileExists(source)) return;
   // Read and written whole like every table file of the store, so the copy is never half a file.
   ValueTable* table = NewValueTable(u"");
@@ -107,32 +108,32 @@ void CopyAccessibleObjectsFile(SettingsStore& store, AStrView fromProfile, AStrV
   DeleteObject1C(table);
 }
 
-bool RemoveLogin(SettingsStore& store, AStrView name) {
+bool RemoveLogin(TWebContext& context, AStrView name) {
   if (name.empty() || name == u"Administrator") return false;
-  ValueTreeRow* row = FindRowByText(store.TableLogins, u"Description", name);
+  ValueTreeRow* row = FindRowByText(context.TableLogins, u"Description", name);
   if (row == nullptr) return false;
-  const AStr folder = LoginFolderPath(store, name);
+  const AStr folder = LoginFolderPath(context, name);
   if (!folder.empty()) {
     StringList files;
     ListFolderFilesByExtension(folder, u".sft", files);
     for (const AStr& file : files) DeleteFileIfExists(folder + u"/" + file);
   }
-  store.TableLogins->DeleteRow(row->index);
+  context.TableLogins->DeleteRow(row->index);
   // The removed login's sessions and variants are not written back by later saves.
-  RetireCachedTable(store, store.LoginSessionsCache, name);
-  RetireCachedTable(store, store.LoginVariantSettingsCache, name);
+  RetireCachedTable(context, context.LoginSessionsCache, name);
+  RetireCachedTable(context, context.LoginVariantSettingsCache, name);
   return true;
 }
 
-int RemoveRightsProfile(SettingsStore& store, AStrView name) {
+int RemoveRightsProfile(TWebContext& context, AStrView name) {
   if (name.empty() || name == u"Administrator" || name == u"Browse" || name == u"Guest") return 0;
-  if (FindRowByText(store.TableLogins, u"Rights", name) != nullptr) return -1;
-  ValueTreeRow* row = FindRowByText(store.TableRights, u"Description", name);
+  if (FindRowByText(context.TableLogins, u"Rights", name) != nullptr) return -1;
+  ValueTreeRow* row = FindRowByText(context.TableRights, u"Description", name);
   if (row == nullptr) return 0;
-  store.TableRights->DeleteRow(row->index);
+  context.TableRights->DeleteRow(row->index);
   // The objects go with the profile, so that a profile made later under the same name does not
   // inherit them.
-  const AStr objectsFile = AccessibleObjectsPath(store, name);
+  const AStr objectsFile = AccessibleObjectsPath(context, name);
   if (!objectsFile.empty()) DeleteFileIfExists(objectsFile);
   return 1;
 }

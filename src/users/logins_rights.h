@@ -9,7 +9,7 @@
 
 namespace kovra {
 
-struct SettingsStore;
+class TWebContext;
 
 // The setting holding the default password of the web login "Administrator" (and of the logins
 // made for infobase users). Only its digest is ever stored. The operator may change it before a
@@ -23,19 +23,19 @@ extern AStr DefaultAdministratorPassword;
 // login copies an existing model's cells, keeping its own Description and no password.
 // A new name that cannot stand as a folder name raises an Exception (UnsafeNameMessage) and
 // nothing is made.
-ValueTreeRow* CreateLogin(SettingsStore& store, AStrView name, AStrView includ, AStrView model);
+ValueTreeRow* CreateLogin(TWebContext& context, AStrView name, AStrView includ, AStrView model);
 // The profile row of the name (trimmed), made when missing with an empty "ДоступДляНовых" and
 // ReadOnly "1"; the base of a made-up name is the model or "Browse". A new profile copies an
 // existing model's cells and its objects file. An unsafe new name raises as for CreateLogin.
-ValueTreeRow* CreateRightsProfile(SettingsStore& store, AStrView name, AStrView model);
+ValueTreeRow* CreateRightsProfile(TWebContext& context, AStrView name, AStrView model);
 // Writes the objects of fromProfile as the objects file of toProfile when fromProfile has one.
-void CopyAccessibleObjectsFile(SettingsStore& store, AStrView fromProfile, AStrView toProfile);
+void CopyAccessibleObjectsFile(TWebContext& context, AStrView fromProfile, AStrView toProfile);
 // Removes the login's row and the ".sft" files directly in its folder, and retires its cached
 // sessions and variant settings so that no later save writes them back; false for an empty
 // name, "Administrator" or a login that does not exist.
-bool RemoveLogin(SettingsStore& store, AStrView name);
+bool RemoveLogin(TWebContext& context, AStrView name);
 // 1 removed (with its objects file); 0 refused (empty or protected name) or not found; -1 when
 // a login uses the profile (nothing changes).
-int RemoveRightsProfile(SettingsStore& store, AStrView name);
+int RemoveRightsProfile(TWebContext& context, AStrView name);
 
 }  // namespace kovra

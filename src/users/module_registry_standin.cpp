@@ -3,7 +3,7 @@
 
 #include "runtime/builtins_strings.h"
 #include "runtime/text_helpers.h"
-#include "users/settings_store.h"
+#include "web/session_tab_store.h"
 
 namespace kovra {
 
@@ -53,9 +53,9 @@ void AppendContent(ValueTable* workTable, const ValueTreeRow* row, std::vector<A
     if (known) continue;
     seen.push_back(object);
     ValueTreeRow* added = AppendTableRow(workTable);
-    added->SetSByName(u"Type", TextBefore(object, u"."));
-    added->SetSByName(u"Name", TextAfter(object, u"."));
-    added->SetSByName(u"Presentation", TextAfter(object, u"."));
+    SetCellByName(added, u"Type", TextBefore(object, u"."));
+    SetCellByName(added, u"Name", TextAfter(object, u"."));
+    SetCellByName(added, u"Presentation", TextAfter(object, u"."));
   }
 }
 

@@ -8,7 +8,7 @@
 
 namespace kovra {
 
-struct SettingsStore;
+class TWebContext;
 
 // The counted kinds, in the order they are counted.
 inline constexpr const char16_t* kCountedKinds[] = {
@@ -17,12 +17,12 @@ inline constexpr const char16_t* kCountedKinds[] = {
     u"AccumulationRegister", u"AccountingRegister"};
 
 // CountObjectsOfTable for every counted kind.
-void UpdateObjectCounts(SettingsStore& store);
+void UpdateObjectCounts(TWebContext& context);
 // Asks the data side for the tables of the kind with their counts ("SELECT * FROM " + kind) and
 // updates the count parameters; a failure text of the data side becomes a page error.
-void CountObjectsOfTable(SettingsStore& store, AStrView kind);
+void CountObjectsOfTable(TWebContext& context, AStrView kind);
 // The count parameters from result rows "Type,Name,Count": a count above 0 is set (replacing
 // the old value), any other removes the parameter.
-void ApplyObjectCounts(SettingsStore& store, const ValueTable* result);
+void ApplyObjectCounts(TWebContext& context, const ValueTable* result);
 
 }  // namespace kovra

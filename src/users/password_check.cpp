@@ -8,6 +8,7 @@
 #include "runtime/password_digest.h"
 #include "runtime/table_file.h"
 #include "users/settings_store.h"
+#include "web/web_context.h"
 
 namespace kovra {
 
@@ -29,21 +30,21 @@ bool IsLogStale(const ValueTable* log, Type64 questionMoment) {
 
 }  // namespace
 
-int CheckPassword(SettingsStore& store, AStrView storedDigest, AStrView typedPassword) {
+int CheckPassword(TWebContext& context, AStrView storedDigest, AStrView typedPassword) {
   if (storedDigest == PasswordDigest(typedPassword)) return 1;
 
-  const AStr path = StoreFilePath(store, kFailedPasswordsFile);
+  const AStr path = StoreFilePath(context, kFailedPasswordsFile);
   ValueTable* log = NewValueTable(kFailedPasswordsColumns);
   if (!path.empty()) LoadTableFromFile(log, path, kFailedPasswordsColumns);
   // A check outside a question (no question moment yet) counts as now.
-  const Type64 moment = store.QuestionMoment != 0 ? store.QuestionMoment : CurrentMoment();
+  const Type64 moment = context.QuestionMoment != 0 ? context.QuestionMoment : CurrentMoment();
   if (IsLogStale(log, moment)) log->DeleteAllRows();
 
   ValueTreeRow* entry = log->AddRow(0);
   entry->kind = KindValueTableRow;
-  entry->SetSByName(u"Description", store.CurrrentLogin);
-  entry->SetSByName(u"TimeEntry", FormatMomentAs(moment, kFormYMDHMS));
-  store.FailedPasswordCount = log->RowCount();
+  SetCellByName(entry, u"Description", context.CurrrentLogin);
+  SetCellByName(entry, u"TimeEntry", FormatMomentAs(moment, kFormYMDHMS));
+  context.FailedPasswordCount = log->RowCount();
 
   if (SaveTableToFile(log, path) != 1) LogMessage(kCannotWriteMessage + path);
   DeleteObject1C(log);

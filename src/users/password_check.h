@@ -7,7 +7,7 @@
 
 namespace kovra {
 
-struct SettingsStore;
+class TWebContext;
 
 // Seconds of quiet after which the failed-password log starts afresh: a failure more than this
 // after the newest logged one empties the log first.
@@ -17,6 +17,6 @@ inline constexpr int64_t kFailedPasswordWindowSeconds = 3600;
 // Otherwise the failure (the store's CurrrentLogin at its QuestionMoment) is put first into
 // "TableLoginsErrorPwd.sft", FailedPasswordCount becomes the number of logged failures, and the
 // result is 0. A failed write goes to the message log.
-int CheckPassword(SettingsStore& store, AStrView storedDigest, AStrView typedPassword);
+int CheckPassword(TWebContext& context, AStrView storedDigest, AStrView typedPassword);
 
 }  // namespace kovra

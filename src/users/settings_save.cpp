@@ -9,6 +9,7 @@
 #include "runtime/table_file.h"
 #include "users/settings_store.h"
 #include "users/store_names.h"
+#include "web/web_context.h"
 
 namespace kovra {
 
@@ -22,8 +23,8 @@ ValueTable* CachedTableAt(const Map* cache, int64_t i) {
 }
 
 // Writes one table of the settings directory; false (and the message) when the write fails.
-bool SaveStoreTable(const SettingsStore& store, const ValueTable* table, AStrView file) {
-  const AStr path = StoreFilePath(store, file);
+bool SaveStoreTable(const TWebContext& context, const ValueTable* table, AStrView file) {
+  const AStr path = StoreFilePath(context, file);
   if (SaveTableToFile(table, path) == 1) return true;
   LogMessage(kCannotWriteMessage + path);
   return false;
@@ -44,8 +45,7 @@ ValueTable* FlattenSessionsTable(const ValueTable* sessions, int64_t limitSecond
   for (int64_t i = 0; i < sessions->RowCount(); ++i) {
     const ValueTreeRow* sessionRow = (*sessions->rows)[i];
     if (!IsSessionRowSaved(sessionRow, limitSeconds)) continue;
-    const auto* properties =
-        static_cast<const ValueTable*>(sessionRow->GetVByName(u"TablePropertiesTab"));
+    const ValueTable* properties = RowPropertiesTable(sessionRow);
     if (properties == nullptr) continue;
     for (int64_t j = 0; j < properties->RowCount(); ++j) {
       ValueTreeRow* line = AppendTableRow(flat);
@@ -68,47 +68,47 @@ bool IsDigestShaped(AStrView text) {
   return true;
 }
 
-void SaveLoginsTable(SettingsStore& store) {
-  if (store.CatalogExternalSettings.empty()) {
+void SaveLoginsTable(TWebContext& context) {
+  if (context.CatalogExternalSettings.empty()) {
     LogMessage(kNoSettingsDirectoryMessage);
     return;
   }
-  if (store.CatalogExternalSettings.back() != u'/') store.CatalogExternalSettings += u'/';
+  if (context.CatalogExternalSettings.back() != u'/') context.CatalogExternalSettings += u'/';
   try {
-    EnsureDirectory(store.CatalogExternalSettings);
+    EnsureDirectory(context.CatalogExternalSettings);
   } catch (const Exception& error) {
     LogMessage(error.Message());
     return;
   }
-  for (int64_t i = 0; i < store.TableLogins->RowCount(); ++i) {
-    ValueTreeRow* row = (*store.TableLogins->rows)[i];
+  for (int64_t i = 0; i < context.TableLogins->RowCount(); ++i) {
+    ValueTreeRow* row = (*context.TableLogins->rows)[i];
     const AStr password = row->GetSByName(u"Password");
     const AStr trimmed = TrimAll(password);
     if (trimmed.empty() || IsDigestShaped(trimmed)) continue;
-    row->SetSByName(u"Password", PasswordDigest(password));
+    SetCellByName(row, u"Password", PasswordDigest(password));
   }
-  SaveStoreTable(store, store.TableLogins, kLoginsFile);
+  SaveStoreTable(context, context.TableLogins, kLoginsFile);
 }
 
-void SaveRightsTable(SettingsStore& store) {
-  if (store.CatalogExternalSettings.empty()) {
+void SaveRightsTable(TWebContext& context) {
+  if (context.CatalogExternalSettings.empty()) {
     LogMessage(kNoSettingsDirectoryMessage);
     return;
   }
-  SaveStoreTable(store, store.TableRights, kRightsFile);
+  SaveStoreTable(context, context.TableRights, kRightsFile);
 }
 
-bool SaveSettingsTables(SettingsStore& store) {
+bool SaveSettingsTables(TWebContext& context) {
   // A store never loaded (no settings directory) has nothing to save.
-  if (store.CatalogExternalSettings.empty() || !store.SettingsLoaded()) return true;
-  if (!SaveStoreTable(store, store.TableGeneralParameters, kGeneralParametersFile) ||
-      !SaveStoreTable(store, store.TableServiceParameters, kServiceParametersFile) ||
-      !SaveStoreTable(store, store.TableTypesFiles, kTypesFilesFile)) {
+  if (context.CatalogExternalSettings.empty() || !context.SettingsLoaded()) return true;
+  if (!SaveStoreTable(context, context.TableGeneralParameters, kGeneralParametersFile) ||
+      !SaveStoreTable(context, context.TableServiceParameters, kServiceParametersFile) ||
+      !SaveStoreTable(context, context.TableTypesFiles, kTypesFilesFile)) {
     return false;
   }
 
   const int64_t limit = MomentSeconds(CurrentMoment()) - kTabRowLifetimeSeconds;
-  if (const Map* sessions = store.LoginSessionsCache) {
+  if (const Map* sessions = context.LoginSessionsCache) {
     for (int64_t i = 0; i < sessions->Count(); ++i) {
       const AStr login = Type64ToStr(sessions->keys->values.GetL(i));
       const ValueTable* table = CachedTableAt(sessions, i);
@@ -116,27 +116,27 @@ bool SaveSettingsTables(SettingsStore& store) {
       if (table == nullptr || !IsSafeStoreName(login)) continue;
       // A login without any sessions row has no file.
       ValueTable* flat = table->RowCount() == 0 ? nullptr : FlattenSessionsTable(table, limit);
-      const int written = SaveLoginTable(store, flat, login, kSessionsFileName);
+      const int written = SaveLoginTable(context, flat, login, kSessionsFileName);
       DeleteObject1C(flat);
       if (written == -1) return false;
     }
   }
-  if (const Map* variants = store.LoginVariantSettingsCache) {
+  if (const Map* variants = context.LoginVariantSettingsCache) {
     for (int64_t i = 0; i < variants->Count(); ++i) {
       const AStr login = Type64ToStr(variants->keys->values.GetL(i));
       const ValueTable* table = CachedTableAt(variants, i);
       if (table == nullptr || !IsSafeStoreName(login)) continue;
-      if (SaveLoginTable(store, table, login, kVariantSettingsFileName) == -1) return false;
+      if (SaveLoginTable(context, table, login, kVariantSettingsFileName) == -1) return false;
     }
   }
   return true;
 }
 
-int SaveLoginTable(SettingsStore& store, const ValueTable* table, AStrView login, AStrView name) {
-  const AStr folder = LoginFolderPath(store, login);
-  const AStr path = LoginTablePath(store, login, name);
+int SaveLoginTable(TWebContext& context, const ValueTable* table, AStrView login, AStrView name) {
+  const AStr folder = LoginFolderPath(context, login);
+  const AStr path = LoginTablePath(context, login, name);
   if (folder.empty() || path.empty()) {
-    store.AddMessageRow(UnsafeNameMessage(AStr(login) + u"/" + AStr(name)), u"");
+    context.AddMessageRow(UnsafeNameMessage(AStr(login) + u"/" + AStr(name)), u"");
     return -1;
   }
   try {
@@ -146,33 +146,38 @@ int SaveLoginTable(SettingsStore& store, const ValueTable* table, AStrView login
   }
   if (table != nullptr) {
     if (SaveTableToFile(table, path) == 1) return 1;
-    store.AddMessageRow(kCannotWriteMessage + path, u"");
+    context.AddMessageRow(kCannotWriteMessage + path, u"");
     return -1;
   }
   if (DeleteFileIfExists(path) != -1) return 1;
-  store.AddMessageRow(kCannotDeleteMessage + path, u"");
+  context.AddMessageRow(kCannotDeleteMessage + path, u"");
   return -1;
 }
 
-ValueTable* LoadLoginTable(SettingsStore& store, AStrView login, AStrView name, AStrView columns) {
+ValueTable* LoadLoginTable(TWebContext& context, AStrView login, AStrView name, AStrView columns) {
   ValueTable* table = NewValueTable(columns);
-  const AStr path = LoginTablePath(store, login, name);
+  const AStr path = LoginTablePath(context, login, name);
   if (!path.empty()) LoadTableFromFile(table, path, columns);
   return table;
 }
 
-void CloseSettingsStore(SettingsStore& store) {
-  store.AnswerFiles->Clear();
-  if (store.SiteFileCache != nullptr) {
-    for (int64_t i = 0; i < store.SiteFileCache->RowCount(); ++i) {
-      store.AnswerFiles->Add(u"", (*store.SiteFileCache->rows)[i]->GetSByName(u"FileNameOnSite"));
-    }
+void CloseSettingsStore(TWebContext& context) {
+  // The relay site drops every file it holds for this base.
+  context.AnswerFiles->Clear();
+  for (int64_t i = 0; context.SiteFileCache != nullptr && i < context.SiteFileCache->RowCount();
+       ++i) {
+    context.AnswerFiles->Add(u"", (*context.SiteFileCache->rows)[i]->GetSByName(u"FileNameOnSite"));
   }
-  store.LoginSessionsTable = nullptr;
-  store.CurrentTabProperties = nullptr;
-  if (!store.SettingsLoaded()) return;
-  SaveSettingsTables(store);
-  store.FreeCachedTables();
+  context.RootFormRow = nullptr;
+  context.FormTree->DeleteAllRows();
+  context.FormDataTable->DeleteAllRows();
+  context.CommandsTable->DeleteAllRows();
+  context.LoginSessionsTable = nullptr;
+  SaveSettingsTables(context);
+  context.FreeCachedTables();
+  // Both belong to the served base.
+  context.ScriptInterpreter = nullptr;
+  context.MainModule = nullptr;
 }
 
 }  // namespace kovra

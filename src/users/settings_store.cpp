@@ -11,6 +11,8 @@
 #include "users/logins_rights.h"
 #include "users/object_counts.h"
 #include "users/settings_save.h"
+#include "web/page_helpers.h"
+#include "web/web_context.h"
 
 namespace kovra {
 
@@ -70,27 +72,10 @@ Map* NewMap() {
   return map;
 }
 
-void FreeMap(Map*& map) {
-  if (map == nullptr) return;
-  DestroyMap(map);
-  delete map;
-  map = nullptr;
-}
-
-void FreeTable(ValueTable*& table) {
-  DeleteObject1C(table);
-  table = nullptr;
-}
-
-// Frees every table a cache holds and empties the cache.
-void FreeCacheTables(Map* cache) {
-  if (cache == nullptr) return;
-  for (int64_t i = 0; i < cache->Count(); ++i) {
-    const Type64 value = cache->values->values.GetL(i);
-    DeleteObject1C(Type64ToObject(value));
-  }
-  cache->keys->values.Clear();
-  cache->values->values.Clear();
+Structure* NewStructure() {
+  Structure* structure = NewMap();
+  structure->kind = KindStructure;
+  return structure;
 }
 
 // The row of a parameters table, set as SetGeneralParameter describes.
@@ -100,10 +85,10 @@ int SetParameterRow(ValueTable* table, AStrView property, AStrView value, AStrVi
   if (row != nullptr && replace != u"1") return 0;
   if (row == nullptr) {
     row = AppendTableRow(table);
-    row->SetSByName(u"Property", property);
+    SetCellByName(row, u"Property", property);
   }
-  if (row->GetSByName(u"Value") != value) row->SetSByName(u"Value", value);
-  if (row->GetSByName(u"Type") != type) row->SetSByName(u"Type", type);
+  if (row->GetSByName(u"Value") != value) SetCellByName(row, u"Value", value);
+  if (row->GetSByName(u"Type") != type) SetCellByName(row, u"Type", type);
   return 1;
 }
 
@@ -114,77 +99,17 @@ AStr DefaultRightsOfLogin(AStrView description) {
   return u"Guest";
 }
 
-void LoadStoreTable(SettingsStore& store, ValueTable* table, AStrView file, AStrView columns) {
-  LoadTableFromFile(table, StoreFilePath(store, file), columns);
+void LoadStoreTable(TWebContext& context, ValueTable* table, AStrView file, AStrView columns) {
+  LoadTableFromFile(table, StoreFilePath(context, file), columns);
 }
 
 }  // namespace
 
-// ---- The store object. ----
-
-SettingsStore::SettingsStore() {
-  TableLogins = NewValueTable(u"");
-  TableRights = NewValueTable(u"");
-  TableGeneralParameters = NewValueTable(u"");
-  TableServiceParameters = NewValueTable(u"");
-  TableTypesFiles = NewValueTable(u"");
-  MessagesTable = NewValueTable(u"");
-  ErrorsTable = NewValueTable(u"");
-  FileLibraryDirectories = NewValueTable(u"");
-  AnswerFiles = new ValueList;
-  InitValueList(AnswerFiles);
-}
-
-SettingsStore::~SettingsStore() {
-  FreeCachedTables();
-  FreeMap(LoginSessionsCache);
-  FreeMap(LoginVariantSettingsCache);
-  FreeMap(RightsObjectsCache);
-  if (RetiredLoginTables != nullptr) FreeArray(RetiredLoginTables);
-  for (ValueTable** table : {&TableLogins, &TableRights, &TableGeneralParameters,
-                             &TableServiceParameters, &TableTypesFiles, &MessagesTable,
-                             &ErrorsTable, &FileLibraryDirectories, &FilterConditions,
-                             &SiteFileCache}) {
-    FreeTable(*table);
-  }
-  DestroyValueList(AnswerFiles);
-  delete AnswerFiles;
-  if (MonthNames != nullptr) FreeArray(MonthNames);
-}
-
-void SettingsStore::AddMessageRow(AStrView text, AStrView detail) {
-  MessagesTable->AddMissingColumns(u"Moment,Message");
-  ValueTreeRow* row = AppendTableRow(MessagesTable);
-  row->SetLByName(u"Moment", CurrentMoment());
-  row->SetSByName(u"Message", detail.empty() ? AStr(text) : AStr(text) + u" - " + AStr(detail));
-}
-
-void SettingsStore::AddErrorRow(AStrView text, AStrView detail) {
-  ErrorsTable->AddMissingColumns(u"Error");
-  ValueTreeRow* row = AppendTableRow(ErrorsTable);
-  row->SetSByName(u"Error", detail.empty() ? AStr(text) : AStr(text) + u" - " + AStr(detail));
-}
-
-void SettingsStore::FreeCachedTables() {
-  // The references into the cached tables go first: none may outlive them.
-  LoginSessionsTable = nullptr;
-  CurrentTabProperties = nullptr;
-  FreeCacheTables(LoginSessionsCache);
-  FreeCacheTables(LoginVariantSettingsCache);
-  FreeCacheTables(RightsObjectsCache);
-  if (RetiredLoginTables != nullptr) {
-    for (int64_t i = 0; i < RetiredLoginTables->values.count; ++i) {
-      DeleteObject1C(Type64ToObject(RetiredLoginTables->values.GetL(i)));
-    }
-    RetiredLoginTables->values.Clear();
-  }
-}
-
 // ---- Helpers. ----
 
-AStr StoreFilePath(const SettingsStore& store, AStrView name) {
-  if (store.CatalogExternalSettings.empty()) return AStr();
-  return JoinPath(store.CatalogExternalSettings, name);
+AStr StoreFilePath(const TWebContext& context, AStrView name) {
+  if (context.CatalogExternalSettings.empty()) return AStr();
+  return JoinPath(context.CatalogExternalSettings, name);
 }
 
 ValueTreeRow* FindRowByText(const ValueTable* table, AStrView column, AStrView text) {
@@ -195,134 +120,160 @@ ValueTreeRow* FindRowByText(const ValueTable* table, AStrView column, AStrView t
   return nullptr;
 }
 
-ValueTreeRow* AppendTableRow(ValueTable* table) {
-  ValueTreeRow* row = table->AddRow();
-  row->kind = KindValueTableRow;
-  return row;
+void SetCellByName(ValueTreeRow* row, AStrView column, AStrView text) {
+  if (row->owner == nullptr) return;
+  if (const ValueTableColumn* found = row->owner->ColumnByNameText(column)) {
+    row->SetL(found->nameKey, StoredTextValue(text));
+  }
+}
+
+ValueTable* CachedTable(const Map* cache, AStrView key) {
+  const int64_t index = cache->IndexOfKey(StoredTextValue(key));
+  if (index < 0) return nullptr;
+  return static_cast<ValueTable*>(Type64ToObject(cache->values->values.GetL(index)));
+}
+
+void CacheTable(Map* cache, AStrView key, ValueTable* table) {
+  cache->SetLByKey(StoredTextValue(key), ObjectValueOf(table));
 }
 
 // ---- Parameters and file types. ----
 
-int SetGeneralParameter(SettingsStore& store, AStrView property, AStrView value, AStrView type,
+int SetGeneralParameter(TWebContext& context, AStrView property, AStrView value, AStrView type,
                         AStrView replace) {
-  return SetParameterRow(store.TableGeneralParameters, property, value, type, replace);
+  return SetParameterRow(context.TableGeneralParameters, property, value, type, replace);
 }
 
-int SetServiceParameter(SettingsStore& store, AStrView property, AStrView value, AStrView type,
+int SetServiceParameter(TWebContext& context, AStrView property, AStrView value, AStrView type,
                         AStrView replace) {
-  return SetParameterRow(store.TableServiceParameters, property, value, type, replace);
+  return SetParameterRow(context.TableServiceParameters, property, value, type, replace);
 }
 
-AStr GetServiceParameter(const SettingsStore& store, AStrView property) {
-  const ValueTreeRow* row = FindRowByText(store.TableServiceParameters, u"Property", property);
+AStr GetServiceParameter(const TWebContext& context, AStrView property) {
+  const ValueTreeRow* row = FindRowByText(context.TableServiceParameters, u"Property", property);
   return row == nullptr ? AStr() : row->GetSByName(u"Value");
 }
 
-int AddFileType(SettingsStore& store, AStrView typeFile, AStrView presentation, AStrView similar) {
-  if (FindRowByText(store.TableTypesFiles, u"TypeFile", typeFile) != nullptr) return 0;
-  ValueTreeRow* row = AppendTableRow(store.TableTypesFiles);
-  row->SetSByName(u"TypeFile", typeFile);
-  row->SetSByName(u"Presentation", presentation);
-  row->SetSByName(u"Similar", similar);
+int AddFileType(TWebContext& context, AStrView typeFile, AStrView presentation, AStrView similar) {
+  if (FindRowByText(context.TableTypesFiles, u"TypeFile", typeFile) != nullptr) return 0;
+  ValueTreeRow* row = AppendTableRow(context.TableTypesFiles);
+  SetCellByName(row, u"TypeFile", typeFile);
+  SetCellByName(row, u"Presentation", presentation);
+  SetCellByName(row, u"Similar", similar);
   return 1;
 }
 
 // ---- Defaults. ----
 
-void CreateDefaultRights(SettingsStore& store) {
-  EnsureDirectory(StoreFilePath(store, kRightsFolder));
+void CreateDefaultRights(TWebContext& context) {
+  EnsureDirectory(StoreFilePath(context, kRightsFolder));
   for (const DefaultProfile& profile : kDefaultProfiles) {
-    ValueTreeRow* row = AppendTableRow(store.TableRights);
-    row->SetSByName(u"Description", profile.description);
-    row->SetSByName(kAccessForNewColumn, profile.accessForNew);
-    row->SetSByName(u"ReadOnly", profile.readOnly);
+    ValueTreeRow* row = AppendTableRow(context.TableRights);
+    SetCellByName(row, u"Description", profile.description);
+    SetCellByName(row, kAccessForNewColumn, profile.accessForNew);
+    SetCellByName(row, u"ReadOnly", profile.readOnly);
   }
 }
 
-void CreateDefaultLogins(SettingsStore& store) {
+void CreateDefaultLogins(TWebContext& context) {
   for (const DefaultLogin& login : kDefaultLogins) {
-    ValueTreeRow* row = CreateLogin(store, login.description, login.includ, u"");
-    row->SetSByName(u"Rights", login.rights);
-    row->SetSByName(u"Properties", login.properties);
+    ValueTreeRow* row = CreateLogin(context, login.description, login.includ, u"");
+    SetCellByName(row, u"Rights", login.rights);
+    SetCellByName(row, u"Properties", login.properties);
   }
 }
 
 // ---- Loading. ----
 
-void LoadSettingsStore(SettingsStore& store) {
-  if (store.CatalogExternalSettings.empty()) {
+void LoadSettingsStore(TWebContext& context) {
+  if (context.CatalogExternalSettings.empty()) {
     LogMessage(kNoSettingsDirectoryMessage);
     return;
   }
 
   // Working state.
-  store.CountRowsPerOneCell = kDefaultRowsPerCell;
-  store.CountRowsPerOnePieceData = kDefaultRowsPerPiece;
-  store.MaxSizeDownloadFile = kDefaultMaxDownloadFile;
-  store.MaxSizeAllDownloadFiles = kDefaultMaxAllDownloadFiles;
-  store.FailedPasswordCount = 0;
-  for (Map** cache : {&store.LoginSessionsCache, &store.LoginVariantSettingsCache,
-                      &store.RightsObjectsCache}) {
-    if (*cache == nullptr) *cache = NewMap();
-  }
-  if (store.RetiredLoginTables == nullptr) store.RetiredLoginTables = NewArray();
-  store.FreeCachedTables();
-  store.SettingsLoadedMoment = CurrentMoment();
-  store.MessagesTable->AddMissingColumns(u"Moment,Message");
-  store.ErrorsTable->AddMissingColumns(u"Error");
-  store.FileLibraryDirectories->AddMissingColumns(u"Path,Name,FilterByExtentions");
-  FreeTable(store.SiteFileCache);
-  store.SiteFileCache =
+  context.CountRowsPerOneCell = kDefaultRowsPerCell;
+  context.CountRowsPerOnePieceData = kDefaultRowsPerPiece;
+  context.MaxSizeDownloadFile = kDefaultMaxDownloadFile;
+  context.MaxSizeAllDownloadFiles = kDefaultMaxAllDownloadFiles;
+  context.FailedPasswordCount = 0;
+  // A context loaded again starts from nothing: its old caches and scratch objects go first.
+  context.FreeCachedTables();
+  context.FreeSettingsObjects();
+  context.DistinctValues = NewArray();
+  context.FormPropertiesScratch = NewStructure();
+  context.FieldPropertiesScratch = NewStructure();
+  context.ElementPropertiesScratch = NewStructure();
+  context.SettingsLoadedMoment = CurrentMoment();
+  context.LoginSessionsCache = NewMap();
+  context.LoginVariantSettingsCache = NewMap();
+  context.RightsObjectsCache = NewMap();
+  context.LoginFormSettingsCache = NewMap();
+  context.SpareMap = NewMap();
+  context.RetiredLoginTables = NewArray();
+  // No main-module bridge or interpreter exists yet: the served base sets them when it has one.
+  context.MainModule = nullptr;
+  context.ScriptInterpreter = nullptr;
+  context.LongTextStore->Add(u"", u"");
+  context.CommandsTable->AddMissingColumns(u"Name,Capt,Hint");
+  context.LinksTable->AddMissingColumns(u"Ref,Capt,Hint");
+  context.MessagesTable->AddMissingColumns(u"Moment,Message");
+  context.ErrorsTable->AddMissingColumns(u"Error");
+  context.FileLibraryDirectories->AddMissingColumns(u"Path,Name,FilterByExtentions");
+  context.FormTree->AddMissingColumns(u"Type,Name,Properties,Presentation");
+  context.FormDataTable->AddMissingColumns(
+      u"TypesForChoose,Property,Value,VariantsValues,VariantsPresentations");
+  DeleteObject1C(context.SiteFileCache);
+  context.SiteFileCache =
       NewValueTable(u"FileNameOnSite,PathToFile,MomentChange,Length,MomentUnloading");
-  FreeTable(store.FilterConditions);
-  store.FilterConditions = NewValueTable(u"Property,Sign,Value,Type,Name,UI");
+  DeleteObject1C(context.FilterConditions);
+  context.FilterConditions = NewValueTable(u"Property,Sign,Value,Type,Name,UI");
 
   // The settings directory ends with "/".
-  store.CatalogExternalSettings = NormalizeSeparators(store.CatalogExternalSettings);
-  if (store.CatalogExternalSettings.back() != u'/') store.CatalogExternalSettings += u'/';
+  context.CatalogExternalSettings =
+      WithTrailingSeparator(NormalizeSeparators(context.CatalogExternalSettings));
 
-  LoadStoreTable(store, store.TableLogins, kLoginsFile, kLoginsColumns);
-  LoadStoreTable(store, store.TableGeneralParameters, kGeneralParametersFile, kParametersColumns);
-  LoadStoreTable(store, store.TableServiceParameters, kServiceParametersFile, kParametersColumns);
-  LoadStoreTable(store, store.TableTypesFiles, kTypesFilesFile, kTypesFilesColumns);
-  LoadStoreTable(store, store.TableRights, kRightsFile, kRightsColumns);
+  LoadStoreTable(context, context.TableLogins, kLoginsFile, kLoginsColumns);
+  LoadStoreTable(context, context.TableGeneralParameters, kGeneralParametersFile, kParametersColumns);
+  LoadStoreTable(context, context.TableServiceParameters, kServiceParametersFile, kParametersColumns);
+  LoadStoreTable(context, context.TableTypesFiles, kTypesFilesFile, kTypesFilesColumns);
+  LoadStoreTable(context, context.TableRights, kRightsFile, kRightsColumns);
 
-  if (store.TableRights->RowCount() == 0) {
-    CreateDefaultRights(store);
-    for (int64_t i = 0; i < store.TableLogins->RowCount(); ++i) {
-      ValueTreeRow* login = (*store.TableLogins->rows)[i];
+  if (context.TableRights->RowCount() == 0) {
+    CreateDefaultRights(context);
+    for (int64_t i = 0; i < context.TableLogins->RowCount(); ++i) {
+      ValueTreeRow* login = (*context.TableLogins->rows)[i];
       if (!TrimAll(login->GetSByName(u"Rights")).empty()) continue;
-      login->SetSByName(u"Rights", DefaultRightsOfLogin(login->GetSByName(u"Description")));
+      SetCellByName(login, u"Rights", DefaultRightsOfLogin(login->GetSByName(u"Description")));
     }
   }
 
-  if (store.TableLogins->RowCount() == 0) {
-    CreateDefaultLogins(store);
-    UpdateObjectCounts(store);
-    SaveLoginsTable(store);
-    SaveSettingsTables(store);
+  if (context.TableLogins->RowCount() == 0) {
+    CreateDefaultLogins(context);
+    UpdateObjectCounts(context);
+    SaveLoginsTable(context);
+    SaveSettingsTables(context);
   }
 
-  SetGeneralParameter(store, u"CountRowsPerOnePieceData", IntToString(store.CountRowsPerOnePieceData),
+  SetGeneralParameter(context, u"CountRowsPerOnePieceData", IntToString(context.CountRowsPerOnePieceData),
                       u"Number.6", u"0");
-  SetGeneralParameter(store, u"CountRowsPerOneCell", IntToString(store.CountRowsPerOneCell),
+  SetGeneralParameter(context, u"CountRowsPerOneCell", IntToString(context.CountRowsPerOneCell),
                       u"Number.6", u"0");
-  SetGeneralParameter(store, u"MaxSizeDownloadFile", IntToString(store.MaxSizeDownloadFile),
+  SetGeneralParameter(context, u"MaxSizeDownloadFile", IntToString(context.MaxSizeDownloadFile),
                       u"Number.10", u"0");
-  SetGeneralParameter(store, u"MaxSizeAllDownloadFiles",
-                      IntToString(store.MaxSizeAllDownloadFiles), u"Number.10", u"0");
+  SetGeneralParameter(context, u"MaxSizeAllDownloadFiles",
+                      IntToString(context.MaxSizeAllDownloadFiles), u"Number.10", u"0");
 
   for (const DefaultFileType& type : kDefaultFileTypes) {
-    AddFileType(store, type.typeFile, type.presentation, type.similar);
+    AddFileType(context, type.typeFile, type.presentation, type.similar);
   }
 
-  if (store.MonthNames != nullptr) FreeArray(store.MonthNames);
-  store.MonthNames = NewArray();
-  for (const char16_t* month : kMonthNames) store.MonthNames->AddS(month);
+  context.MonthNames = NewArray();
+  for (const char16_t* month : kMonthNames) context.MonthNames->AddS(month);
 
-  ValueTreeRow* directory = AppendTableRow(store.FileLibraryDirectories);
-  directory->SetSByName(u"Path", u"C:/Temp");
-  directory->SetSByName(u"Name", u"DirectoryForTest");
+  ValueTreeRow* directory = AppendTableRow(context.FileLibraryDirectories);
+  SetCellByName(directory, u"Path", u"C:/Temp");
+  SetCellByName(directory, u"Name", u"DirectoryForTest");
 }
 
 }  // namespace kovra

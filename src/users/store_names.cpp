@@ -4,6 +4,7 @@
 
 #include "runtime/paths.h"
 #include "users/settings_store.h"
+#include "web/web_context.h"
 
 namespace kovra {
 
@@ -19,20 +20,20 @@ AStr UnsafeNameMessage(AStrView name) {
   return u"The name can not be used in a file path - " + AStr(name);
 }
 
-AStr LoginFolderPath(const SettingsStore& store, AStrView login) {
-  if (store.CatalogExternalSettings.empty() || !IsSafeStoreName(login)) return AStr();
-  return StoreFilePath(store, kLoginsFolder) + u"/" + AStr(login);
+AStr LoginFolderPath(const TWebContext& context, AStrView login) {
+  if (context.CatalogExternalSettings.empty() || !IsSafeStoreName(login)) return AStr();
+  return StoreFilePath(context, kLoginsFolder) + u"/" + AStr(login);
 }
 
-AStr LoginTablePath(const SettingsStore& store, AStrView login, AStrView name) {
-  const AStr folder = LoginFolderPath(store, login);
+AStr LoginTablePath(const TWebContext& context, AStrView login, AStrView name) {
+  const AStr folder = LoginFolderPath(context, login);
   if (folder.empty() || !IsSafeRelativePath(name)) return AStr();
   return SafeJoin(folder, AStr(name) + u".sft");
 }
 
-AStr AccessibleObjectsPath(const SettingsStore& store, AStrView profile) {
-  if (store.CatalogExternalSettings.empty() || !IsSafeStoreName(profile)) return AStr();
-  return StoreFilePath(store, kRightsFolder) + u"/" + AStr(profile) + kAccessibleSuffix;
+AStr AccessibleObjectsPath(const TWebContext& context, AStrView profile) {
+  if (context.CatalogExternalSettings.empty() || !IsSafeStoreName(profile)) return AStr();
+  return StoreFilePath(context, kRightsFolder) + u"/" + AStr(profile) + kAccessibleSuffix;
 }
 
 }  // namespace kovra

@@ -7,7 +7,7 @@
 
 namespace kovra {
 
-struct SettingsStore;
+class TWebContext;
 
 // True for a name that can stand as one element of a path: not empty, not "." or "..", and
 // without "/", "\" or U+0000.
@@ -16,11 +16,11 @@ bool IsSafeStoreName(AStrView name);
 AStr UnsafeNameMessage(AStrView name);
 
 // settings directory + "Logins/" + login (no "/" at the end); "" for an unsafe login.
-AStr LoginFolderPath(const SettingsStore& store, AStrView login);
+AStr LoginFolderPath(const TWebContext& context, AStrView login);
 // The login folder + "/" + name + ".sft"; "" for an unsafe login or a name that is not a safe
 // relative path.
-AStr LoginTablePath(const SettingsStore& store, AStrView login, AStrView name);
+AStr LoginTablePath(const TWebContext& context, AStrView login, AStrView name);
 // settings directory + "Rights/" + profile + "-Accessible.sft"; "" for an unsafe profile.
-AStr AccessibleObjectsPath(const SettingsStore& store, AStrView profile);
+AStr AccessibleObjectsPath(const TWebContext& context, AStrView profile);
 
 }  // namespace kovra

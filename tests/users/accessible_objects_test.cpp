@@ -60,7 +60,7 @@ class ObjectsTest : public StoreTest {
     StoreTest::TearDown();
   }
   TModuleRegistry* registry_ = nullptr;
-  SettingsStore store_;
+  TWebContext store_;
 };
 
 TEST_F(ObjectsTest, ProfilesWithAccessForNewGetEveryObject) {
@@ -89,7 +89,7 @@ TEST_F(ObjectsTest, OnA1CBaseSubsystemsBringTheirObjects) {
                                u"Document|Return|1"}));
 
   // The same file on a file-library base: no rows added.
-  SettingsStore library;
+  TWebContext library;
   Load(library);
   library.ConfigurationCode = u"FLB";
   AppendTableRow(library.TableRights)->SetSByName(u"Description", u"Sellers");
@@ -120,7 +120,7 @@ TEST_F(ObjectsTest, SavedObjectsAreReadByTheNextStore) {
   row->SetSByName(u"Type", u"Catalog");
   row->SetSByName(u"Name", u"Goods");
   SaveAccessibleObjects(store_, objects, u"Guest");
-  SettingsStore next;
+  TWebContext next;
   Load(next);
   next.ConfigurationCode = u"FLB";
   EXPECT_EQ(RowsOf(GetRightsAccessibleObjects(next, u"Guest"), u"Type,Name"),

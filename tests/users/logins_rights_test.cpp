@@ -24,7 +24,7 @@ class LoginsTest : public StoreTest {
   }
   std::vector<AStr> Logins() const { return RowsOf(store_.TableLogins, u"Description"); }
   std::vector<AStr> Profiles() const { return RowsOf(store_.TableRights, u"Description"); }
-  SettingsStore store_;
+  TWebContext store_;
 };
 
 TEST_F(LoginsTest, MadeUpNamesTakeTheFirstFreeNumber) {

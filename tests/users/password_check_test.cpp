@@ -22,7 +22,7 @@ class PasswordTest : public StoreTest {
     store_.CurrrentLogin = u"Ivan";
   }
   std::vector<AStr> Log() const { return ReadRows(u"TableLoginsErrorPwd.sft", u"Description,TimeEntry"); }
-  SettingsStore store_;
+  TWebContext store_;
 };
 
 TEST_F(PasswordTest, ARightPasswordTouchesNothing) {
@@ -71,7 +71,7 @@ TEST_F(PasswordTest, FailuresOfAllLoginsAddUpAcrossReloads) {
   }
   EXPECT_EQ(store_.FailedPasswordCount, 51);
 
-  SettingsStore reopened;
+  TWebContext reopened;
   Load(reopened);
   EXPECT_EQ(reopened.FailedPasswordCount, 0);
   reopened.CurrrentLogin = u"Ivan";
@@ -84,6 +84,12 @@ TEST_F(PasswordTest, AnUnreadableEntryKeepsCounting) {
   WriteTable(u"TableLoginsErrorPwd.sft", u"Description,TimeEntry", {{u"Olga", u"garbage"}});
   EXPECT_EQ(CheckPassword(store_, u"", u"x"), 0);
   EXPECT_EQ(store_.FailedPasswordCount, 2);
+}
+
+TEST_F(PasswordTest, ALoginShapedLikeAMomentIsLoggedAsText) {
+  store_.CurrrentLogin = u"2024-99-99 99:99:99";
+  EXPECT_EQ(CheckPassword(store_, u"", u"x"), 0);
+  EXPECT_EQ(Log(), (std::vector<AStr>{u"2024-99-99 99:99:99|2024-03-10 12:00:00"}));
 }
 
 TEST_F(PasswordTest, AFailedWriteIsLogged) {

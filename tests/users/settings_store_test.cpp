@@ -26,7 +26,7 @@ constexpr char16_t kLoginsView[] = u"Description,Includ,Password,Rights,Properti
 class LoadStoreTest : public StoreTest {};
 
 TEST_F(LoadStoreTest, FirstRunOnAnEmptyDirectory) {
-  SettingsStore store;
+  TWebContext store;
   Load(store);
 
   EXPECT_EQ(store.CatalogExternalSettings, Dir() + u"/");
@@ -71,7 +71,7 @@ TEST_F(LoadStoreTest, FirstRunOnAnEmptyDirectory) {
 }
 
 TEST_F(LoadStoreTest, NoSettingsDirectoryOnlyLogs) {
-  SettingsStore store;
+  TWebContext store;
   LoadSettingsStore(store);
   EXPECT_TRUE(LogHas(u"External settings directory is not set"));
   EXPECT_FALSE(store.SettingsLoaded());
@@ -83,7 +83,7 @@ TEST_F(LoadStoreTest, NoSettingsDirectoryOnlyLogs) {
 }
 
 TEST_F(LoadStoreTest, ADirectoryWithItsSlashIsUsedUnchanged) {
-  SettingsStore store;
+  TWebContext store;
   store.CatalogExternalSettings = Dir() + u"/";
   LoadSettingsStore(store);
   EXPECT_EQ(store.CatalogExternalSettings, Dir() + u"/");
@@ -94,7 +94,7 @@ TEST_F(LoadStoreTest, LoginsWithoutRightsGetAProfileWhenTheRightsAreMissing) {
   WriteTable(u"TableLogins.sft", u"Description,Rights",
              {{u"Administrator2", u""}, {u"ТестерИванов", u"  "}, {u"Ivan", u""},
               {u"MyAdministrator", u""}, {u"Petrov", u"Custom"}});
-  SettingsStore store;
+  TWebContext store;
   Load(store);
   EXPECT_EQ(RowsOf(store.TableLogins, u"Description,Rights"),
             (std::vector<AStr>{u"Administrator2|Administrator", u"ТестерИванов|Browse",
@@ -107,7 +107,7 @@ TEST_F(LoadStoreTest, LoginsWithoutRightsGetAProfileWhenTheRightsAreMissing) {
 
 TEST_F(LoadStoreTest, RightsPresentAndLoginsMissing) {
   WriteTable(u"TableRights.sft", kRightsView, {{u"Managers", u"", u"1"}});
-  SettingsStore store;
+  TWebContext store;
   Load(store);
   EXPECT_EQ(RowsOf(store.TableRights, u"Description"), (std::vector<AStr>{u"Managers"}));
   EXPECT_EQ(RowsOf(store.TableLogins, u"Description"),
@@ -121,7 +121,7 @@ TEST_F(LoadStoreTest, RowsAlreadyPresentKeepTheirValues) {
              {{u"CountRowsPerOnePieceData", u"50", u"Number.3"}});
   WriteTable(u"TableTypesFiles.sft", u"TypeFile,Similar,Presentation",
              {{u"txt", u"text", u"Plain text"}});
-  SettingsStore store;
+  TWebContext store;
   Load(store);
   const std::vector<AStr> parameters = RowsOf(store.TableGeneralParameters, u"Property,Value,Type");
   ASSERT_EQ(parameters.size(), 4u);
@@ -139,7 +139,7 @@ TEST_F(LoadStoreTest, RowsAlreadyPresentKeepTheirValues) {
 TEST_F(LoadStoreTest, ReorderedAndForeignColumnsAreReconciled) {
   WriteTable(u"TableLogins.sft", u"Rights,Extra,Includ,Description,Password",
              {{u"Guest", u"x", u"1", u"Ivan", u""}, {u"Browse", u"y", u"", u"Olga", u"pw"}});
-  SettingsStore store;
+  TWebContext store;
   Load(store);
   EXPECT_EQ(store.TableLogins->ColumnByNameText(u"Extra"), nullptr);
   for (const char16_t* column : {u"Description", u"Password", u"Includ", u"HideInList",
@@ -163,16 +163,18 @@ TEST_F(SaveStoreTest, TypedPasswordsAreSavedAsDigests) {
       {u" pw ", PasswordDigest(u" pw ")},        // digest of the untrimmed text
       {digest, digest},                          // already a digest
       {AStr(36, u'x'), PasswordDigest(AStr(36, u'x'))},  // 36 characters, not a digest
+      // The shape of a digest with letters no digest has.
+      {u"zzzzzzzz-zzzz-zzzz-zzzz-zzzzzzzzzzzz", PasswordDigest(u"zzzzzzzz-zzzz-zzzz-zzzz-zzzzzzzzzzzz")},
       {u"", u""},
       {u"   ", u"   "},
   };
-  SettingsStore store;
+  TWebContext store;
   Load(store);
   store.TableLogins->DeleteAllRows();
   for (const Case& c : cases) {
     ValueTreeRow* row = AppendTableRow(store.TableLogins);
     row->SetSByName(u"Description", u"L" + IntToString(store.TableLogins->RowCount()));
-    row->SetSByName(u"Password", c.stored);
+    SetCellByName(row, u"Password", c.stored);
   }
   SaveLoginsTable(store);
   const std::vector<AStr> saved = ReadRows(u"TableLogins.sft", u"Password");
@@ -194,7 +196,7 @@ TEST(DigestShape, OnlyTheExactShapeCounts) {
 }
 
 TEST_F(SaveStoreTest, SessionsUnusedForSevenDaysAreLeftOut) {
-  SettingsStore store;
+  TWebContext store;
   Load(store);
   ValueTable* sessions = GetLoginSessionsTable(store, u"Analyst");
   ASSERT_NE(sessions, nullptr);
@@ -234,7 +236,7 @@ TEST_F(SaveStoreTest, SessionsUnusedForSevenDaysAreLeftOut) {
 }
 
 TEST_F(SaveStoreTest, ALoginWithoutSessionsRowsHasNoSessionsFile) {
-  SettingsStore store;
+  TWebContext store;
   Load(store);
   ValueTable* sessions = GetLoginSessionsTable(store, u"Administrator");
   ASSERT_EQ(sessions->RowCount(), 1);  // the login-wide row of the first run
@@ -245,7 +247,7 @@ TEST_F(SaveStoreTest, ALoginWithoutSessionsRowsHasNoSessionsFile) {
 }
 
 TEST_F(SaveStoreTest, SaveThenLoadGivesTheSameStore) {
-  SettingsStore first;
+  TWebContext first;
   Load(first);
   CreateLogin(first, u"Ivan", u"1", u"")->SetSByName(u"Properties", u"ShowNames=1");
   CreateRightsProfile(first, u"Managers", u"");
@@ -270,7 +272,7 @@ TEST_F(SaveStoreTest, SaveThenLoadGivesTheSameStore) {
   SaveRightsTable(first);
   CloseSettingsStore(first);
 
-  SettingsStore second;
+  TWebContext second;
   Load(second);
   EXPECT_EQ(RowsOf(second.TableLogins, kLoginsColumns), RowsOf(first.TableLogins, kLoginsColumns));
   EXPECT_EQ(RowsOf(second.TableRights, kRightsColumns), RowsOf(first.TableRights, kRightsColumns));
@@ -293,7 +295,7 @@ TEST_F(SaveStoreTest, SaveThenLoadGivesTheSameStore) {
 }
 
 TEST_F(SaveStoreTest, AFailedWriteStopsTheSave) {
-  SettingsStore store;
+  TWebContext store;
   Load(store);
   GetLoginSessionsTable(store, u"Analyst");
   std::filesystem::remove(dir_ + "/TableServiceParameters.sft");
@@ -309,7 +311,7 @@ TEST_F(SaveStoreTest, AFailedWriteStopsTheSave) {
 }
 
 TEST_F(SaveStoreTest, LoginTablesAreWrittenOrDeleted) {
-  SettingsStore store;
+  TWebContext store;
   Load(store);
   ValueTable* empty = NewValueTable(u"A,B");
   EXPECT_EQ(SaveLoginTable(store, empty, u"Ivan", u"Custom"), 1);
@@ -325,7 +327,7 @@ TEST_F(SaveStoreTest, LoginTablesAreWrittenOrDeleted) {
 }
 
 TEST_F(SaveStoreTest, ClosingListsTheSiteFilesForRemoval) {
-  SettingsStore store;
+  TWebContext store;
   Load(store);
   store.AnswerFiles->Add(u"/tmp/old", u"old.txt");
   for (const char16_t* name : {u"a.pdf", u"b.jpg"}) {

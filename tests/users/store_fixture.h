@@ -13,6 +13,7 @@
 #include "runtime/table_file.h"
 #include "support/temp_folder.h"
 #include "users/settings_store.h"
+#include "web/web_context.h"
 
 namespace kovra::testing {
 
@@ -33,7 +34,7 @@ class StoreTest : public ::testing::Test {
   }
 
   // A store over the directory, loaded.
-  void Load(SettingsStore& store) const {
+  void Load(TWebContext& store) const {
     store.CatalogExternalSettings = Dir();
     LoadSettingsStore(store);
   }
