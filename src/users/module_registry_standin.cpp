@@ -3,7 +3,7 @@
 
 #include "runtime/builtins_strings.h"
 #include "runtime/text_helpers.h"
-#include "web/session_tab_store.h"
+#include "users/settings_store.h"
 
 namespace kovra {
 
