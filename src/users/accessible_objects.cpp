@@ -214,7 +214,8 @@ ValueTable* GetLoginSessionsTable(TWebContext& context, AStrView login) {
 ValueTable* GetLoginVariantSettings(TWebContext& context, AStrView login) {
   if (!context.SettingsLoaded()) return nullptr;
   if (ValueTable* cached = CachedTable(context.LoginVariantSettingsCache, login)) return cached;
-  ValueTable* table = LoadLoginTable(context, login, kVariantSettingsFileName, kVariantSettingsColumns);
+  ValueTable* table =
+      LoadLoginTable(context, login, kVariantSettingsFileName, kVariantSettingsColumns);
   CacheTable(context.LoginVariantSettingsCache, login, table);
   return table;
 }

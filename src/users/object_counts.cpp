@@ -41,7 +41,8 @@ void CountObjectsOfTable(TWebContext& context, AStrView kind) {
   if (context.FilterConditions != nullptr) context.FilterConditions->DeleteAllRows();
   ValueTable* result = NewValueTable(u"");
 
-  context.CurrentTabProperties = context.GetTabPropertiesTable(context.CurrentSession, context.CurrentTab);
+  context.CurrentTabProperties =
+      context.GetTabPropertiesTable(context.CurrentSession, context.CurrentTab);
   CallServiceTable(result, context.CurrentTabProperties, u"", u"", marked, request,
                    context.FilterConditions);
 
@@ -57,8 +58,7 @@ void CountObjectsOfTable(TWebContext& context, AStrView kind) {
 void ApplyObjectCounts(TWebContext& context, const ValueTable* result) {
   for (int64_t i = 0; i < result->RowCount(); ++i) {
     const ValueTreeRow* row = (*result->rows)[i];
-    const AStr key =
-        u"ObjectCount." + row->GetSByName(u"Type") + u"." + row->GetSByName(u"Name");
+    const AStr key = u"ObjectCount." + row->GetSByName(u"Type") + u"." + row->GetSByName(u"Name");
     const int64_t count = CountOfCell(row->GetLByName(u"Count"));
     if (count > 0) {
       SetServiceParameter(context, key, IntToString(count), u"Number.10", u"1");

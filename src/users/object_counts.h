@@ -12,9 +12,15 @@ class TWebContext;
 
 // The counted kinds, in the order they are counted.
 inline constexpr const char16_t* kCountedKinds[] = {
-    u"Catalog",           u"Document",            u"ChartOfAccounts",
-    u"ChartOfCharacteristicTypes", u"ChartOfCalculationTypes", u"InformationRegister",
-    u"AccumulationRegister", u"AccountingRegister"};
+    u"Catalog",
+    u"Document",
+    u"ChartOfAccounts",
+    u"ChartOfCharacteristicTypes",
+    u"ChartOfCalculationTypes",
+    u"InformationRegister",
+    u"AccumulationRegister",
+    u"AccountingRegister",
+};
 
 // CountObjectsOfTable for every counted kind.
 void UpdateObjectCounts(TWebContext& context);

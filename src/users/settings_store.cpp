@@ -22,8 +22,8 @@ namespace {
 // to them.
 constexpr int64_t kDefaultRowsPerPiece = 100;
 constexpr int64_t kDefaultRowsPerCell = 5;
-constexpr int64_t kDefaultMaxDownloadFile = 31457280;        // 30 MiB
-constexpr int64_t kDefaultMaxAllDownloadFiles = 943718400;   // 900 MiB
+constexpr int64_t kDefaultMaxDownloadFile = 31457280;       // 30 MiB
+constexpr int64_t kDefaultMaxAllDownloadFiles = 943718400;  // 900 MiB
 
 struct DefaultProfile {
   const char16_t* description;
@@ -62,9 +62,9 @@ constexpr DefaultFileType kDefaultFileTypes[] = {
     {u"xml", u"XML", u"fb2"},
 };
 
-constexpr const char16_t* kMonthNames[] = {u"January", u"February", u"March",     u"April",
-                                           u"May",     u"June",     u"July",      u"August",
-                                           u"September", u"October", u"November", u"December"};
+constexpr const char16_t* kMonthNames[] = {u"January",   u"February", u"March",    u"April",
+                                           u"May",       u"June",     u"July",     u"August",
+                                           u"September", u"October",  u"November", u"December"};
 
 Map* NewMap() {
   auto* map = new Map;
@@ -234,8 +234,10 @@ void LoadSettingsStore(TWebContext& context) {
       WithTrailingSeparator(NormalizeSeparators(context.CatalogExternalSettings));
 
   LoadStoreTable(context, context.TableLogins, kLoginsFile, kLoginsColumns);
-  LoadStoreTable(context, context.TableGeneralParameters, kGeneralParametersFile, kParametersColumns);
-  LoadStoreTable(context, context.TableServiceParameters, kServiceParametersFile, kParametersColumns);
+  LoadStoreTable(context, context.TableGeneralParameters, kGeneralParametersFile,
+                 kParametersColumns);
+  LoadStoreTable(context, context.TableServiceParameters, kServiceParametersFile,
+                 kParametersColumns);
   LoadStoreTable(context, context.TableTypesFiles, kTypesFilesFile, kTypesFilesColumns);
   LoadStoreTable(context, context.TableRights, kRightsFile, kRightsColumns);
 
@@ -255,8 +257,8 @@ void LoadSettingsStore(TWebContext& context) {
     SaveSettingsTables(context);
   }
 
-  SetGeneralParameter(context, u"CountRowsPerOnePieceData", IntToString(context.CountRowsPerOnePieceData),
-                      u"Number.6", u"0");
+  SetGeneralParameter(context, u"CountRowsPerOnePieceData",
+                      IntToString(context.CountRowsPerOnePieceData), u"Number.6", u"0");
   SetGeneralParameter(context, u"CountRowsPerOneCell", IntToString(context.CountRowsPerOneCell),
                       u"Number.6", u"0");
   SetGeneralParameter(context, u"MaxSizeDownloadFile", IntToString(context.MaxSizeDownloadFile),

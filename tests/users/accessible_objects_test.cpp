@@ -68,8 +68,8 @@ TEST_F(ObjectsTest, ProfilesWithAccessForNewGetEveryObject) {
   store_.ConfigurationCode = u"FLB";
   const ValueTable* admin = GetRightsAccessibleObjects(store_, u"Administrator");
   EXPECT_EQ(RowsOf(admin, u"Type,Name,ReadOnly"),
-            (std::vector<AStr>{u"Subsystem|Sales|", u"Subsystem|Stock|",
-                               u"Dir|DirectoryForTest|", u"Type|Catalog|", u"Type|Document|"}));
+            (std::vector<AStr>{u"Subsystem|Sales|", u"Subsystem|Stock|", u"Dir|DirectoryForTest|",
+                               u"Type|Catalog|", u"Type|Document|"}));
   const ValueTable* browse = GetRightsAccessibleObjects(store_, u"Browse");
   EXPECT_EQ(RowsOf(browse, u"ReadOnly"), std::vector<AStr>(5, u"1"));
   // The second request gives the cached table; the file was never written.
@@ -80,7 +80,8 @@ TEST_F(ObjectsTest, ProfilesWithAccessForNewGetEveryObject) {
 TEST_F(ObjectsTest, OnA1CBaseSubsystemsBringTheirObjects) {
   store_.HeaderProg = u"kovra-4-5-6 - 1C 8.3";
   store_.ConfigurationCode = u"Trade";
-  WriteTable(u"Rights/Sellers-Accessible.sft", u"Type,Name,ReadOnly", {{u"Subsystem", u"Sales", u""}});
+  WriteTable(u"Rights/Sellers-Accessible.sft", u"Type,Name,ReadOnly",
+             {{u"Subsystem", u"Sales", u""}});
   ValueTreeRow* profile = AppendTableRow(store_.TableRights);
   profile->SetSByName(u"Description", u"Sellers");
   profile->SetSByName(u"ReadOnly", u"1");
@@ -105,7 +106,8 @@ TEST_F(ObjectsTest, OnA1CBaseSubsystemsBringTheirObjects) {
 }
 
 TEST_F(ObjectsTest, BlankAndUnknownProfiles) {
-  EXPECT_EQ(GetRightsAccessibleObjects(store_, u"  "), GetRightsAccessibleObjects(store_, u"Guest"));
+  EXPECT_EQ(GetRightsAccessibleObjects(store_, u"  "),
+            GetRightsAccessibleObjects(store_, u"Guest"));
   const int64_t profiles = store_.TableRights->RowCount();
   const ValueTable* unknown = GetRightsAccessibleObjects(store_, u"Temporary");
   EXPECT_EQ(unknown->RowCount(), 0);
@@ -165,9 +167,9 @@ TEST_F(ObjectsTest, SessionsAreGroupedBySessionAndTabInFileOrder) {
   const ValueTreeRow* second = (*sessions->rows)[1];
   EXPECT_EQ(first->GetSByName(u"Tab"), u"2");
   EXPECT_EQ(second->GetSByName(u"Tab"), u"");
-  EXPECT_EQ(RowsOf(static_cast<ValueTable*>(first->GetVByName(u"TablePropertiesTab")),
-                   u"Property,Value"),
-            (std::vector<AStr>{u"a|1", u"b|2", u"c|3"}));
+  EXPECT_EQ(
+      RowsOf(static_cast<ValueTable*>(first->GetVByName(u"TablePropertiesTab")), u"Property,Value"),
+      (std::vector<AStr>{u"a|1", u"b|2", u"c|3"}));
   EXPECT_EQ(static_cast<ValueTable*>(second->GetVByName(u"TablePropertiesTab"))->RowCount(), 1);
   EXPECT_TRUE(IsMomentValue(first->GetLByName(u"MomentChange")));
   // Cached: the file is not read again.
@@ -201,7 +203,8 @@ void FakeCounts(ValueTable* result, ValueTable*, AStrView, AStrView, Array*, Str
 TEST_F(ObjectsTest, CountsBecomeServiceParameters) {
   SetServiceParameter(store_, u"ObjectCount.Catalog.Old", u"5", u"Number.10", u"1");
   CallServiceTableHook = FakeCounts;
-  FakeRows = {{u"Catalog", u"Old", u"0"}, {u"Catalog", u"New", u"7"}, {u"Catalog", u"Big", u"12345"}};
+  FakeRows = {
+      {u"Catalog", u"Old", u"0"}, {u"Catalog", u"New", u"7"}, {u"Catalog", u"Big", u"12345"}};
   FakeError.clear();
   CountObjectsOfTable(store_, u"Catalog");
   EXPECT_EQ(LastScript, u"SELECT * FROM Catalog");

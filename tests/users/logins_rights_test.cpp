@@ -46,9 +46,9 @@ TEST_F(LoginsTest, ACopyCarriesTheModelsCellsButNoPassword) {
   ivan->SetSByName(u"Properties", u"ShowNames=1");
   ivan->SetSByName(u"Deflate", u"1");
   ValueTreeRow* copy = CreateLogin(store_, u"", u"", u"Ivan");
-  EXPECT_EQ(RowsOf(store_.TableLogins, u"Description,Password,Includ,Rights,Properties,Deflate")
-                .back(),
-            u"Ivan2||1|Browse|ShowNames=1|1");
+  EXPECT_EQ(
+      RowsOf(store_.TableLogins, u"Description,Password,Includ,Rights,Properties,Deflate").back(),
+      u"Ivan2||1|Browse|ShowNames=1|1");
   EXPECT_EQ(copy->GetSByName(u"Description"), u"Ivan2");
   // A model that does not exist is ignored.
   EXPECT_EQ(CreateLogin(store_, u"Solo", u"1", u"Nobody")->GetSByName(u"Rights"), u"");
@@ -84,8 +84,8 @@ TEST_F(LoginsTest, ANewAdministratorGetsTheDefaultPasswordDigest) {
 
 TEST_F(LoginsTest, NamesThatWouldLeaveTheirFolderAreRefused) {
   const AStr nul(1, u'\0');
-  const AStr unsafe[] = {u"..", u".", u"../evil", u"a/b", u"a\\b", u"/etc", u"x" + nul + u"y",
-                         u"..\\..\\evil"};
+  const AStr unsafe[] = {u"..",   u".",    u"../evil",        u"a/b",
+                         u"a\\b", u"/etc", u"x" + nul + u"y", u"..\\..\\evil"};
   const std::vector<AStr> logins = Logins();
   const std::vector<AStr> profiles = Profiles();
   for (const AStr& name : unsafe) {
@@ -148,7 +148,8 @@ TEST_F(LoginsTest, ProfilesAreMadeWithReadOnlyAndCopiedWithTheirObjects) {
             u"Browse2||1");
   EXPECT_EQ(made->GetSByName(u"Description"), u"Browse2");
 
-  WriteTable(u"Rights/Browse-Accessible.sft", u"Type,Name,ReadOnly", {{u"Catalog", u"Goods", u"1"}});
+  WriteTable(u"Rights/Browse-Accessible.sft", u"Type,Name,ReadOnly",
+             {{u"Catalog", u"Goods", u"1"}});
   ValueTreeRow* copy = CreateRightsProfile(store_, u"", u"Browse");
   EXPECT_EQ(copy->GetSByName(u"Description"), u"Browse3");
   EXPECT_EQ(RowsOf(store_.TableRights, u"Description,ДоступДляНовых,ReadOnly").back(),

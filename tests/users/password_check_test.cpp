@@ -21,7 +21,9 @@ class PasswordTest : public StoreTest {
     store_.QuestionMoment = DateYMDHMS(2024, 3, 10, 12, 0, 0);
     store_.CurrrentLogin = u"Ivan";
   }
-  std::vector<AStr> Log() const { return ReadRows(u"TableLoginsErrorPwd.sft", u"Description,TimeEntry"); }
+  std::vector<AStr> Log() const {
+    return ReadRows(u"TableLoginsErrorPwd.sft", u"Description,TimeEntry");
+  }
   TWebContext store_;
 };
 
@@ -54,7 +56,8 @@ TEST_F(PasswordTest, TheLogStartsAfreshOnlyAfterAQuietHour) {
     SCOPED_TRACE(c.seconds);
     WriteTable(u"TableLoginsErrorPwd.sft", u"Description,TimeEntry",
                {{u"Olga", u"2024-03-10 11:00:00"}, {u"Petr", u"2024-03-10 10:30:00"}});
-    store_.QuestionMoment = MomentValue(MomentSeconds(DateYMDHMS(2024, 3, 10, 11, 0, 0)) + c.seconds);
+    store_.QuestionMoment =
+        MomentValue(MomentSeconds(DateYMDHMS(2024, 3, 10, 11, 0, 0)) + c.seconds);
     EXPECT_EQ(CheckPassword(store_, u"", u"wrong"), 0);
     EXPECT_EQ(store_.FailedPasswordCount, static_cast<int64_t>(c.expected));
     const std::vector<AStr> log = Log();

@@ -41,11 +41,11 @@ TEST_F(LoadStoreTest, FirstRunOnAnEmptyDirectory) {
                                u"CountRowsPerOneCell|5|Number.6",
                                u"MaxSizeDownloadFile|31457280|Number.10",
                                u"MaxSizeAllDownloadFiles|943718400|Number.10"}));
-  EXPECT_EQ(RowsOf(store.TableTypesFiles, u"TypeFile,Presentation,Similar"),
-            (std::vector<AStr>{
-                u"txt|Text|ini,log,f1c,mlg,www,inf,cs,ins,srt,gitignore,oem,mht,als,m3u",
-                u"jpg|Image|jpe,jpeg", u"ogg|Audio|mp3,wav", u"mkv|Video|avi,mp4",
-                u"zip|Archive|rar", u"xml|XML|fb2"}));
+  EXPECT_EQ(
+      RowsOf(store.TableTypesFiles, u"TypeFile,Presentation,Similar"),
+      (std::vector<AStr>{u"txt|Text|ini,log,f1c,mlg,www,inf,cs,ins,srt,gitignore,oem,mht,als,m3u",
+                         u"jpg|Image|jpe,jpeg", u"ogg|Audio|mp3,wav", u"mkv|Video|avi,mp4",
+                         u"zip|Archive|rar", u"xml|XML|fb2"}));
   EXPECT_EQ(store.CountRowsPerOnePieceData, 100);
   EXPECT_EQ(store.CountRowsPerOneCell, 5);
   EXPECT_EQ(store.MaxSizeDownloadFile, 31457280);
@@ -92,8 +92,11 @@ TEST_F(LoadStoreTest, ADirectoryWithItsSlashIsUsedUnchanged) {
 
 TEST_F(LoadStoreTest, LoginsWithoutRightsGetAProfileWhenTheRightsAreMissing) {
   WriteTable(u"TableLogins.sft", u"Description,Rights",
-             {{u"Administrator2", u""}, {u"ТестерИванов", u"  "}, {u"Ivan", u""},
-              {u"MyAdministrator", u""}, {u"Petrov", u"Custom"}});
+             {{u"Administrator2", u""},
+              {u"ТестерИванов", u"  "},
+              {u"Ivan", u""},
+              {u"MyAdministrator", u""},
+              {u"Petrov", u"Custom"}});
   TWebContext store;
   Load(store);
   EXPECT_EQ(RowsOf(store.TableLogins, u"Description,Rights"),
@@ -142,9 +145,8 @@ TEST_F(LoadStoreTest, ReorderedAndForeignColumnsAreReconciled) {
   TWebContext store;
   Load(store);
   EXPECT_EQ(store.TableLogins->ColumnByNameText(u"Extra"), nullptr);
-  for (const char16_t* column : {u"Description", u"Password", u"Includ", u"HideInList",
-                                 u"ReadOnly", u"Properties", u"MomentLastQuestion", u"Deflate",
-                                 u"Rights"}) {
+  for (const char16_t* column : {u"Description", u"Password", u"Includ", u"HideInList", u"ReadOnly",
+                                 u"Properties", u"MomentLastQuestion", u"Deflate", u"Rights"}) {
     EXPECT_NE(store.TableLogins->ColumnByNameText(column), nullptr) << AStrToUtf8(column);
   }
   EXPECT_EQ(RowsOf(store.TableLogins, u"Description,Includ,Rights,Password,Deflate"),
@@ -160,11 +162,12 @@ TEST_F(SaveStoreTest, TypedPasswordsAreSavedAsDigests) {
     AStr saved;
   } cases[] = {
       {u"secret", PasswordDigest(u"secret")},
-      {u" pw ", PasswordDigest(u" pw ")},        // digest of the untrimmed text
-      {digest, digest},                          // already a digest
+      {u" pw ", PasswordDigest(u" pw ")},                // digest of the untrimmed text
+      {digest, digest},                                  // already a digest
       {AStr(36, u'x'), PasswordDigest(AStr(36, u'x'))},  // 36 characters, not a digest
       // The shape of a digest with letters no digest has.
-      {u"zzzzzzzz-zzzz-zzzz-zzzz-zzzzzzzzzzzz", PasswordDigest(u"zzzzzzzz-zzzz-zzzz-zzzz-zzzzzzzzzzzz")},
+      {u"zzzzzzzz-zzzz-zzzz-zzzz-zzzzzzzzzzzz",
+       PasswordDigest(u"zzzzzzzz-zzzz-zzzz-zzzz-zzzzzzzzzzzz")},
       {u"", u""},
       {u"   ", u"   "},
   };
@@ -207,12 +210,12 @@ TEST_F(SaveStoreTest, SessionsUnusedForSevenDaysAreLeftOut) {
     int64_t age;  // seconds since last use
     int properties;
   } rows[] = {
-      {u"s1", u"t-old", 8 * 86400, 1},        // left out
-      {u"s1", u"t-recent", 6 * 86400, 2},     // kept
-      {u"s1", u"", 30 * 86400, 1},            // session-wide: always kept
-      {u"", u"", 30 * 86400, 1},              // login-wide: always kept
-      {u"s2", u"t-empty", 60, 0},             // no properties: no line
-      {u"s3", u"t-edge", 604800 - 5, 1},      // just inside the limit
+      {u"s1", u"t-old", 8 * 86400, 1},     // left out
+      {u"s1", u"t-recent", 6 * 86400, 2},  // kept
+      {u"s1", u"", 30 * 86400, 1},         // session-wide: always kept
+      {u"", u"", 30 * 86400, 1},           // login-wide: always kept
+      {u"s2", u"t-empty", 60, 0},          // no properties: no line
+      {u"s3", u"t-edge", 604800 - 5, 1},   // just inside the limit
   };
   for (const Row& r : rows) {
     ValueTreeRow* row = AppendTableRow(sessions);

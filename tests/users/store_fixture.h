@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/collections.h"
 #include "runtime/builtins_strings.h"
+#include "runtime/collections.h"
 #include "runtime/message_log.h"
 #include "runtime/table_file.h"
 #include "support/temp_folder.h"
