@@ -17,8 +17,9 @@ int64_t FirstEntry(const ValueList* list, AStrView name) {
   return -1;
 }
 
-// Removes entry i with its name and value; the later entries move up and keep their texts.
-void DeleteEntry(ValueList* list, int64_t i) {
+}  // namespace
+
+void DeleteParameterEntry(ValueList* list, int64_t i) {
   StringListDelete(list->presentations, i);
   StringListDelete(list->values, i);
   delete list->items[static_cast<size_t>(i)];
@@ -27,8 +28,6 @@ void DeleteEntry(ValueList* list, int64_t i) {
     list->items[k]->index = static_cast<int64_t>(k);
   }
 }
-
-}  // namespace
 
 int TWebContext::SetQuestionParameter(AStrView name, AStrView value) {
   const int64_t i = FirstEntry(QuestionParameters, name);
@@ -47,7 +46,7 @@ AStr TWebContext::GetQuestionParameter(AStrView name) const {
 
 void TWebContext::DeleteQuestionParameter(AStrView name) {
   const int64_t i = FirstEntry(QuestionParameters, name);
-  if (i >= 0) DeleteEntry(QuestionParameters, i);
+  if (i >= 0) DeleteParameterEntry(QuestionParameters, i);
 }
 
 void TWebContext::AddAnswerParameter(AStrView name, AStrView value) {
@@ -59,7 +58,7 @@ int TWebContext::SetAnswerParameter(AStrView name, AStrView value) {
   if (i < 0) {
     AddAnswerParameter(name, value);
   } else if (value.empty()) {
-    DeleteEntry(AnswerParameters, i);
+    DeleteParameterEntry(AnswerParameters, i);
   } else {
     StringListSet(AnswerParameters->values, i, value);
   }

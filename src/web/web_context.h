@@ -207,6 +207,10 @@ class TWebContext {
   ValueTable* LoginTable(AStrView login);
 };
 
+// Removes entry i (name and value) of a parameter or file list; the later entries move up and
+// keep their texts.
+void DeleteParameterEntry(ValueList* list, int64_t i);
+
 // The process-wide context of the open base; null while no base is open.
 extern TWebContext* CurrentWebContext;
 

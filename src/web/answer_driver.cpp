@@ -1,0 +1,409 @@
+// The answer driver: special questions, the dispatch and the redirect, the message, error and
+// header parameters, the limit of answer parameters, the answer files against the relay site's
+// file cache, the reset of shown marks, the history record, and the session cleaner.
+#include "web/answer_driver.h"
+
+#include <vector>
+
+#include "runtime/builtins_strings.h"
+#include "runtime/date_text.h"
+#include "runtime/exception.h"
+#include "runtime/file_system.h"
+#include "runtime/message_log.h"
+#include "runtime/paths.h"
+#include "runtime/table_file.h"
+#include "runtime/text_helpers.h"
+#include "runtime/unique_strings.h"
+#include "users/settings_store.h"
+#include "users/store_names.h"
+#include "web/dispatcher.h"
+#include "web/history_records.h"
+#include "web/link_crawler.h"
+#include "web/page_builders_standin.h"
+#include "web/page_helpers.h"
+#include "web/session_tab_store.h"
+#include "web/web_context.h"
+
+namespace kovra {
+
+namespace {
+
+constexpr char16_t kTestAllLinks[] = u"TestAllLinks";
+// The answer to "ClearSessions" asked by anyone but the program itself.
+constexpr char16_t kClearSessionsRefused[] =
+    u"Error! ClearSessions is answered only for the server's own questions";
+
+// The last entry of the name in a parameter list, trimmed; "" when none.
+AStr LastParameter(const ValueList* list, AStrView name) {
+  for (int64_t i = list->Count() - 1; i >= 0; --i) {
+    if (list->presentations[static_cast<size_t>(i)] == name) {
+      return TrimAll(list->values[static_cast<size_t>(i)]);
+    }
+  }
+  return AStr();
+}
+
+// Keeps only the question parameters login, pwd, idq and idps.
+void KeepLoginParameters(ValueList* list) {
+  for (int64_t i = list->Count() - 1; i >= 0; --i) {
+    const AStr& name = list->presentations[static_cast<size_t>(i)];
+    if (name != u"login" && name != u"pwd" && name != u"idq" && name != u"idps") {
+      DeleteParameterEntry(list, i);
+    }
+  }
+}
+
+// "m:" + i lines of the messages, each with the seconds since the previous one; "m:c".
+void WriteMessages(TWebContext& context) {
+  const ValueTable* messages = context.MessagesTable;
+  if (messages->RowCount() == 0) return;
+  Type64 previous = context.QuestionMoment;
+  for (int64_t i = 0; i < messages->RowCount(); ++i) {
+    const ValueTreeRow* row = (*messages->rows)[static_cast<size_t>(i)];
+    const Type64 moment = CellValue(row, names::Moment);
+    const auto seconds =
+        static_cast<int32_t>(MomentSeconds(moment) - MomentSeconds(previous));
+    context.AddAnswerParameter(u"m:" + IntToAStr(i),
+                               FormatMomentAs(moment, kFormYMDHMS) + NumberInParentheses2(seconds) +
+                                   u" - " + TrimAll(CellText(row, names::Message)));
+    previous = moment;
+  }
+  context.QuestionMoment = previous;
+  context.AddAnswerParameter(u"m:c", IntToAStr(messages->RowCount()));
+}
+
+// "e:" + i lines of the errors (an empty error is counted but not written); "e:c".
+void WriteErrors(TWebContext& context) {
+  const ValueTable* errors = context.ErrorsTable;
+  if (errors->RowCount() == 0) return;
+  for (int64_t i = 0; i < errors->RowCount(); ++i) {
+    context.AddAnswerParameter(u"e:" + IntToAStr(i),
+                               CellText((*errors->rows)[static_cast<size_t>(i)], names::Error));
+  }
+  context.AddAnswerParameter(u"e:c", IntToAStr(errors->RowCount()));
+}
+
+// The link test of "TestAllLinks" for an administrator: its own folder emptied, every link of
+// the all-functions page answered, the tested links saved as "TestAllLinks.sft".
+void RunLinkTest(TWebContext& context) {
+  const AStr folder = StoreFilePath(context, kTestAllLinks);
+  DeletePathQuietly(folder);
+  try {
+    EnsureDirectory(folder);
+  } catch (const Exception& error) {
+    LogMessage(error.Message());
+  }
+  context.ThisAdministrator = 2;
+  ValueTable* refs = NewValueTable(u"Ref");
+  const int passed = CrawlAnswerLinks(context, refs, 0);
+  const AStr path = folder + u".sft";
+  if (SaveTableToFile(refs, path) != 1) LogMessage(kCannotWriteMessage + path);
+  context.PageTitle = kTestAllLinks;
+  context.AnswerText = u"TestAllLinks, checked links = " + IntToAStr(refs->RowCount()) +
+                       u", see dir and file " + path;
+  DeleteObject1C(refs);
+  if (passed == 1) {
+    context.AnswerParameters->Clear();
+    context.AnswerText = u"OK, " + context.AnswerText;
+  } else {
+    context.AnswerText = u"Error, " + context.AnswerText;
+  }
+}
+
+// Follows a redirect to "rb-form.php" by answering its query as the question, for the same
+// login, password and session; "go" keeps the redirect text in every case.
+void FollowRedirect(TWebContext& context, int savedAdministrator) {
+  const AStr redirect = context.go;
+  if (TextBefore(redirect, u"?") == u"rb-form.php") {
+    const AStr login = context.CurrrentLogin;
+    const AStr password = context.QuestionPassword;
+    const AStr session = context.CurrentSession;
+    ParseQueryIntoQuestion(context, RightOfSeparator(redirect, u"?"));
+    context.QuestionParameters->Add(login, u"login");
+    context.QuestionParameters->Add(password, u"pwd");
+    context.QuestionParameters->Add(session, u"idq");
+    context.ThisAdministrator = savedAdministrator;
+    DispatchQuestion(context);
+  }
+  context.SetAnswerParameter(u"go", redirect);
+}
+
+// Cuts an answer over the limit to kMaxAnswerParameters entries and says why.
+void ApplyParameterLimit(TWebContext& context) {
+  ValueList* answer = context.AnswerParameters;
+  const int64_t count = answer->Count();
+  if (count <= kMaxAnswerParameters) return;
+  while (answer->Count() > kMaxAnswerParameters) DeleteParameterEntry(answer, answer->Count() - 1);
+  answer->Add(u"Number of elements on the form (" + IntToAStr(count) +
+                  u") more than the maximum possible (10000)!",
+              u"e:0");
+  answer->Add(u"Change the form or contact the developer", u"e:1");
+  answer->Add(u"2", u"e:c");
+}
+
+// The row of the site file cache for a name on the site, appended when missing.
+ValueTreeRow* SiteCacheRow(ValueTable* cache, AStrView siteName, AStrView localPath) {
+  for (int64_t i = 0; i < cache->RowCount(); ++i) {
+    ValueTreeRow* row = (*cache->rows)[static_cast<size_t>(i)];
+    if (CellText(row, names::FileNameOnSite) == siteName) return row;
+  }
+  ValueTreeRow* row = AppendTableRow(cache);
+  SetCellText(row, names::FileNameOnSite, siteName);
+  SetCellText(row, names::PathToFile, localPath);
+  return row;
+}
+
+int64_t CachedBytes(const ValueTable* cache) {
+  int64_t total = 0;
+  for (int64_t i = 0; i < cache->RowCount(); ++i) {
+    const Type64 length = CellValue((*cache->rows)[static_cast<size_t>(i)], names::Length);
+    if (IsInteger(length) && length > 0) total += length;
+  }
+  return total;
+}
+
+// Sends only files that changed since they were last sent, drops files that are gone, and keeps
+// the site's files below MaxSizeAllDownloadFiles, dropping the oldest first.
+void ReconcileAnswerFiles(TWebContext& context) {
+  ValueList* files = context.AnswerFiles;
+  ValueTable* cache = context.SiteFileCache;
+  if (files->Count() == 0 || cache == nullptr) return;
+  int64_t i = 0;
+  while (i < files->Count()) {
+    const AStr path = files->values[static_cast<size_t>(i)];
+    if (path.empty()) {
+      ++i;
+      continue;
+    }
+    const Type64 moment = GetFileMoment(path);
+    if (moment == EmptyMoment || moment == 0) {
+      StringListSet(files->values, i, u"");
+      ++i;
+      continue;
+    }
+    AStr siteName = files->presentations[static_cast<size_t>(i)];
+    if (context.LoginDeflate != 0) {
+      siteName = u"cr" + siteName;
+      StringListSet(files->presentations, i, siteName);
+    }
+    ValueTreeRow* row = SiteCacheRow(cache, siteName, path);
+    if (CellValue(row, names::MomentChange) == moment) {
+      DeleteParameterEntry(files, i);
+      continue;
+    }
+    row->SetL(names::MomentChange, moment);
+    row->SetL(names::Length, Int64ToType64(FileSizeOf(path)));
+    row->SetL(names::MomentUnloading, CurrentMoment());
+    ++i;
+  }
+  while (cache->RowCount() > 0 && CachedBytes(cache) >= context.MaxSizeAllDownloadFiles) {
+    files->Add(u"", CellText((*cache->rows)[0], names::FileNameOnSite));
+    cache->DeleteRow(0);
+  }
+}
+
+// Unticks the "ch:" marks of the question's tab that the answer shows as checked.
+void ResetShownMarks(TWebContext& context) {
+  if (context.LoginSessionsTable == nullptr) return;
+  Array* found = context.FindSessionTabRows(context.CurrrentLogin, context.CurrentSession,
+                                            context.CurrentTab);
+  const ValueTreeRow* sessionRow =
+      found->Count() > 0 ? static_cast<const ValueTreeRow*>(Type64ToObject(found->values.GetL(0)))
+                         : nullptr;
+  FreeArray(found);
+  ValueTable* table = RowPropertiesTable(sessionRow);
+  if (table == nullptr) return;
+  const ValueList* answer = context.AnswerParameters;
+  for (int64_t r = 0; r < table->RowCount(); ++r) {
+    ValueTreeRow* row = (*table->rows)[static_cast<size_t>(r)];
+    const AStr property = CellText(row, names::Property);
+    if (!StrStartsWith(property, u"ch:") || CellText(row, names::Value) != u"1") continue;
+    const AStr key = Lower(ReplaceAll(property, u"ch:", u""));
+    for (int64_t a = 0; a < answer->Count(); ++a) {
+      if (Lower(answer->values[static_cast<size_t>(a)]) != key) continue;
+      if (answer->presentations[static_cast<size_t>(a)].find(u":co") != AStr::npos) {
+        SetCellText(row, names::Value, u"");
+      }
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+void ClearAnswer(TWebContext& context) {
+  context.AnswerParameters->Clear();
+  context.CommandsTable->DeleteAllRows();
+  context.LinksTable->DeleteAllRows();
+  context.MessagesTable->DeleteAllRows();
+  context.ErrorsTable->DeleteAllRows();
+  context.AnswerFiles->Clear();
+  context.AnswerText.clear();
+  context.PageTitle.clear();
+  context.CurrentTabProperties = nullptr;
+}
+
+AStr WriteInfobaseAnswer(TWebContext& context) {
+  context.AddAnswerParameter(u"prog", context.HeaderProg);
+  context.AddAnswerParameter(u"conf", context.HeaderConf);
+  context.AddAnswerParameter(u"path", context.HeaderPath);
+  context.AddAnswerParameter(u"org", context.HeaderOrg);
+  return AStr();
+}
+
+int64_t WriteLoginList(TWebContext& context) {
+  const ValueTable* logins = context.TableLogins;
+  int64_t count = 0;
+  for (int64_t i = 0; i < logins->RowCount(); ++i) {
+    const ValueTreeRow* row = (*logins->rows)[static_cast<size_t>(i)];
+    if (!IsLoginFlagSet(row, u"Includ") || IsLoginFlagSet(row, u"Deflate")) continue;
+    context.AddAnswerParameter(u"login:" + IntToAStr(count),
+                               TrimAll(row->GetSByName(u"Description")));
+    ++count;
+  }
+  return count;
+}
+
+int DeleteSessionData(TWebContext& context) {
+  std::vector<AStr> sessions;
+  const ValueList* question = context.QuestionParameters;
+  for (int64_t i = 0; i < question->Count(); ++i) {
+    if (!StrStartsWith(question->values[static_cast<size_t>(i)], u"delete")) continue;
+    AStr id = TrimAll(question->presentations[static_cast<size_t>(i)]);
+    // An empty name names no session (the empty session holds the login-wide properties).
+    if (!id.empty()) sessions.push_back(std::move(id));
+  }
+
+  // A web user's "quit" reaches only the sessions of its own login.
+  const bool ownQuestion = context.ThisAdministrator == 2;
+  ValueTable* loginSessions = nullptr;
+  if (!ownQuestion) {
+    const AStr login = LastParameter(question, u"login");
+    if (!IsSafeStoreName(login) || !context.SettingsLoaded() ||
+        FindRowByText(context.TableLogins, u"Description", login) == nullptr) {
+      return 1;
+    }
+    loginSessions = GetLoginSessionsTable(context, login);
+    if (loginSessions == nullptr) return 1;
+  }
+
+  for (const AStr& id : sessions) {
+    if (!ownQuestion && loginSessions->FindRowByS(id, names::Session) == nullptr) continue;
+    context.AddMessageRow(u"Deleting session data " + id, u"");
+    if (ownQuestion) {
+      const Map* cache = context.LoginSessionsCache;
+      for (int64_t k = 0; cache != nullptr && k < cache->Count(); ++k) {
+        auto* table = static_cast<ValueTable*>(Type64ToObject(cache->values->values.GetL(k)));
+        if (table != nullptr) DeleteRowsByValue(table, u"Session", id);
+      }
+    } else {
+      DeleteRowsByValue(loginSessions, u"Session", id);
+    }
+    ValueList* texts = context.LongTextStore;
+    for (int64_t k = 0; k < texts->Count(); ++k) {
+      if (texts->presentations[static_cast<size_t>(k)] == id) StringListSet(texts->values, k, u"");
+    }
+    ForgetSessionLogin(id);
+  }
+  return 1;
+}
+
+AStr KindListPresentation(AStrView kind) {
+  return PresentationFromName(KindToCollectionName(kind));
+}
+
+void AnswerQuestion(TWebContext& context) {
+  const Type64 start = CurrentMoment();
+  ClearAnswer(context);
+
+  const AStr& question = context.Question;
+  if (question == u"infobase.ini") {
+    context.AnswerText = WriteInfobaseAnswer(context);
+    return;
+  }
+  if (question == u"logins.ini") {
+    context.AnswerText = IntToAStr(WriteLoginList(context));
+    return;
+  }
+  if (question == u"ClearSessions") {
+    // Only the server builds this question, from the relay's session list.
+    if (context.ThisAdministrator != 2) {
+      context.AnswerText = kClearSessionsRefused;
+      return;
+    }
+    DeleteSessionData(context);
+    context.AnswerText = u"1";
+    return;
+  }
+  if (question == u"quit") {
+    DeleteSessionData(context);
+    context.AnswerText = u"quit";
+    return;
+  }
+  if (!context.SettingsLoaded()) {
+    context.AnswerText = kNoSettingsDirectoryMessage;
+    return;
+  }
+
+  context.TestAllLinksMode = 0;
+  bool skipMarksAndHistory = false;
+  if (question == u"RereadAllAgain" || question == u"RereadAllChanges") {
+    const AStr action = question;
+    context.QuestionParameters->Clear();
+    context.QuestionParameters->Add(u"SAC", u"q");
+    context.QuestionParameters->Add(action, u"action");
+    context.QuestionParameters->Add(u"Modules", u"page");
+    skipMarksAndHistory = action == u"RereadAllChanges";
+  } else if (question == u"TestAllLinks") {
+    context.Question = u"AllFunctions";
+    KeepLoginParameters(context.QuestionParameters);
+    context.QuestionParameters->Add(u"AllFunctions", u"q");
+    context.TestAllLinksMode = 1;
+    skipMarksAndHistory = true;
+  }
+
+  const int savedAdministrator = context.ThisAdministrator;
+  DispatchQuestion(context);
+  WriteMessages(context);
+  WriteErrors(context);
+
+  if (context.TestAllLinksMode == 1) {
+    if (context.ThisAdministrator == 0) {
+      context.TestAllLinksMode = 0;
+    } else {
+      RunLinkTest(context);
+    }
+  }
+
+  if (context.CurrrentLogin.empty()) return;
+
+  if (!context.go.empty()) FollowRedirect(context, savedAdministrator);
+
+  if (context.CurrentTabProperties != nullptr) {
+    SetTabProperty(context.CurrentTabProperties, u"view", context.CurrrentView, u"", u"", u"");
+    SetTabProperty(context.CurrentTabProperties, u"page", context.CurrentPage, u"", u"", u"");
+  }
+
+  if (!context.Question.empty()) context.SetAnswerParameter(u"q", context.Question);
+  if (!context.AnswerText.empty()) context.SetAnswerParameter(u"a", context.AnswerText);
+  if (!context.PageTitle.empty()) context.SetAnswerParameter(u"title", context.PageTitle);
+  if (!context.CurrentTab.empty()) context.SetAnswerParameter(u"idps", context.CurrentTab);
+
+  ApplyParameterLimit(context);
+  ReconcileAnswerFiles(context);
+
+  if (skipMarksAndHistory) return;
+  ResetShownMarks(context);
+
+  const bool recorded = !context.CurrrentLogin.empty() &&
+                        context.Question.find(u'.') != AStr::npos && context.go.empty();
+  if (recorded || context.ErrorsTable->RowCount() > 0) {
+    const AStr loginFolder = LoginFolderPath(context, context.CurrrentLogin);
+    if (!loginFolder.empty()) {
+      WriteHistoryRecord(context, start, JoinPath(loginFolder, u"History"), kHistoryDayLength,
+                         u"");
+    }
+  }
+}
+
+}  // namespace kovra
