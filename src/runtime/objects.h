@@ -37,6 +37,13 @@ struct File {
   AStr Extension;           // extension of Name with its leading ".", or empty
   AStr FullName;            // the path exactly as given
   uint8_t directory = 0;    // directory flag: 0 when made, read by the file accessors
+
+  // The file's last-write moment and size (GetFileMoment, FileSizeOf of FullName), the
+  // directory flag and 1 minus it (file_system.cpp).
+  Type64 ModificationTime() const;
+  int64_t Size() const;
+  int64_t IsDirectory() const;
+  int64_t IsFile() const;
 };
 
 // A text document (kind 33): lines read and written as UTF-8 by the text-file operations.
@@ -44,6 +51,13 @@ struct File {
 struct TextDocument {
   int64_t kind = KindTextDocument;
   StringList lines;  // owned lines
+
+  // Replaces the lines with the file's, detecting its encoding; never raises, a failure goes to
+  // the message log (text_files.cpp).
+  void Read(AStrView path);
+  // Writes a whole new UTF-8 file: byte order mark, every line followed by CR LF; true. Raises
+  // the file system's error.
+  bool Write(AStrView path) const;
 };
 
 // Builds a File in memory the caller provides: kind 32, the four texts, directory flag 0.

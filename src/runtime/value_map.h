@@ -70,6 +70,21 @@ struct Map {
   AStr GetSOrDefault(AStrView key, AStrView defaultText) const;
   // "" when GetS gives ""; otherwise prefix + that text + suffix.
   AStr GetSEnclosed(AStrView key, AStrView prefix, AStrView suffix) const;
+
+  // Parameter readers (structure_parameters.cpp). A key text is looked up among the interned
+  // strings without adding it; a text never interned is an absent key. As text: Type64ToStr of
+  // the entry. As a number: a string is read by StrToNumber, a negative integer or a decimal
+  // through its text (giving 0), any other value word unchanged (moments included).
+  AStr GetSIfKnown(AStrView key) const;                             // "" when absent
+  AStr GetSIfKnownOr(AStrView key, AStrView defaultText) const;     // the default when absent
+  AStr GetSByKey(Type64 key) const;                                 // "" when absent
+  Type64 GetNIfKnown(AStrView key) const;                           // 0 when absent
+  Type64 GetNIfKnownOr1(AStrView key) const;                        // 1 when absent
+  Type64 GetNByKey(Type64 key) const;                               // 0 when absent
+  Type64 GetNByKeyOr1(Type64 key) const;                            // 1 when absent
+  Type64 GetMByKey(Type64 key) const;                               // GetNByKey, for moments
+  // False when absent or when the entry is 0, the empty moment or the empty string.
+  bool ValueIsFilledByKey(Type64 key) const;
 };
 
 using Structure = Map;

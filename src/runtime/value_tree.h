@@ -17,6 +17,7 @@
 #include "runtime/astr.h"
 #include "runtime/objects.h"
 #include "runtime/value_array.h"
+#include "runtime/value_map.h"
 #include "runtime/values.h"
 
 namespace kovra {
@@ -126,6 +127,77 @@ struct ValueTreeRow {
   // The top of the chain of owners: the table or tree holding this row at any depth; a node
   // without an owner gives itself.
   ValueTreeRow* Owner();
+
+  // ---- Searches and changes by cell values (table_operations.cpp) ----
+  // A filter is a Structure of column name keys and wanted raw cell values; a row matches when,
+  // for every entry, its cell in the first column with that name key equals the value as a word.
+
+  // A new unsorted Array (the caller frees it, not the rows) of the matching rows in row order,
+  // each as an object value with the row's own kind. A key naming no column, or a value no cell
+  // holds, gives the empty Array; the empty filter gives every row. Raises
+  // "Error ValueTreeRow::FindRows - Cols->Count==0" on a node without columns.
+  Array* FindRows(const Structure* filter) const;
+  // FindRows with a filter of one, two or three entries; names is a comma list (empty parts
+  // kept, nothing trimmed) and fewer names than values raise the TInts64::GetL index error.
+  Array* FindRowsBy1(AStrView name, Type64 value) const;
+  Array* FindRowsBy2(AStrView names, Type64 value1, Type64 value2) const;
+  Array* FindRowsBy3(AStrView names, Type64 value1, Type64 value2, Type64 value3) const;
+  bool HasRowsBy1(AStrView name, Type64 value) const;
+  bool HasRowsBy2(AStrView names, Type64 value1, Type64 value2) const;
+  bool HasRowsBy3(AStrView names, Type64 value1, Type64 value2, Type64 value3) const;
+  // A new ValueTable (the caller owns it) with all of this node's columns and a copy (kind 24,
+  // cells by column name) of each row whose cells equal StrToType64 of the value texts.
+  ValueTreeRow* CopyRowsBy1(AStrView name, AStrView value) const;
+  ValueTreeRow* CopyRowsBy2(AStrView names, AStrView value1, AStrView value2) const;
+  ValueTreeRow* CopyRowsBy3(AStrView names, AStrView value1, AStrView value2, AStrView value3) const;
+  // The row whose cell in the named column equals StrToType64 of the value text (FindRowByS);
+  // when none, a new row appended (kind 23) with that cell set (unset when there is no column).
+  ValueTreeRow* FindOrAddRow(AStrView value, AStrView columnName);
+  // GetSByName of the result column in the first row whose key-column cell equals
+  // StrToType64 of the value text; "" when either column or the row is missing.
+  AStr LookupS(AStrView value, AStrView keyColumn, AStrView resultColumn) const;
+  // Deletes every row whose cell (GetL, which raises for an unknown column) equals the value;
+  // returns how many.
+  int64_t DeleteRowsWhere(Type64 value, AStrView columnName);
+  // Exchanges every cell of the rows holding value 1 and value 2 in the named column (each the
+  // first found); false when either is missing. The row records stay in place.
+  bool SwapRows(AStrView columnName, AStrView value1, AStrView value2);
+  // Exchanges every cell of the row holding the value with the row above (direction -1) or
+  // below (1); false when not found, at the edge, or for another direction.
+  bool MoveRow(AStrView columnName, AStrView value, int direction);
+
+  // Rows of a TableFiles (table_files.cpp): the cells MomentChange, Length and IsDirectory
+  // (1 for a folder row, 0 for a file row), 1 minus IsDirectory, and the name texts. FilePath is
+  // the table's root, "/" + PathRelative when that is not empty, and a closing "/"; FileFullName
+  // adds the name.
+  Type64 FileModificationTime() const;
+  Type64 FileSize() const;
+  Type64 FileIsDirectory() const;
+  Type64 IsFile() const;
+  AStr FileName() const;
+  AStr FileBaseName() const;
+  AStr FileExtension() const;
+  AStr FilePath() const;
+  AStr FileFullName() const;
+
+  // Row properties (row_properties.cpp): the row's own Structure of named properties in the
+  // cell "StructureProperties", made on the first write and owned by the row. Numbers are
+  // stored negated, word ids and moments as they are; storing 0 deletes the entry. Without the
+  // column the setters raise "Error index in ValueTreeRow::GetV" and change nothing.
+  void SetPropertyNumber(AStrView name, int64_t number);
+  void SetPropertyWord(AStrView name, Type64 value);
+  void SetPropertyMoment(AStrView name, Type64 value);
+  // Stores the Array (or ValueTable) and takes it over: a filled one replaces the entry, an empty
+  // one deletes a present entry and is freed at once; the replaced object is freed. A null
+  // object changes nothing.
+  void SetPropertyArray(AStrView name, Array* array);
+  void SetPropertyTable(AStrView name, ValueTreeRow* table);
+  // Empties the property structures of this row and of every row below it, freeing the objects
+  // they hold; the structures stay in their cells.
+  void ClearStructureProperties();
+  // On a table with the columns "Property" and "Value": appends a row (kind 24) with the value
+  // text ("0" written as "") and the name, both as interned strings.
+  void AddPropertyRow(AStrView valueText, AStrView name);
 };
 
 using ValueTable = ValueTreeRow;

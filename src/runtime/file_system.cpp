@@ -1,0 +1,479 @@
+// Folder listings, masks, file times, single-file operations, deletion of trees without
+// following links, whole-file writes through a temporary name, and value files.
+//
+// Deletion works on folder descriptors (openat / unlinkat with O_NOFOLLOW): a folder that is
+// replaced by a link while the walk runs is never entered, and a link is always removed as a
+// link, so nothing outside the tree being deleted is touched.
+#include "runtime/file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+#include "runtime/builtins_strings.h"
+#include "runtime/exception.h"
+#include "runtime/objects.h"
+#include "runtime/paths.h"
+#include "runtime/text_helpers.h"
+#include "runtime/unique_strings.h"
+
+namespace kovra {
+
+namespace {
+
+constexpr size_t kWipeBlock = 1048576;
+
+AStr ErrnoText(int error) { return Utf8ToAStr(std::strerror(error)); }
+
+[[noreturn]] void ThrowFileError(AStrView what, AStrView path, int error) {
+  throw Exception(AStr(what) + u" \"" + AStr(path) + u"\". " + ErrnoText(error));
+}
+
+// Closes a descriptor when it goes out of scope.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  int get() const { return fd_; }
+  bool ok() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+// The native path of a text; the empty text is the current folder.
+std::string NativeFolder(AStrView folder) { return folder.empty() ? std::string(".") : PathToNative(folder); }
+
+// A path with its trailing "/" removed (the root stays "/").
+std::string WithoutTrailingSlash(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+// Reads the entries of an open folder (the descriptor stays open and is not moved).
+bool ReadEntriesAt(int folderFd, std::vector<FolderEntry>& entries) {
+  entries.clear();
+  const int copy = dup(folderFd);
+  if (copy < 0) return false;
+  DIR* dir = fdopendir(copy);
+  if (dir == nullptr) {
+    close(copy);
+    return false;
+  }
+  rewinddir(dir);
+  while (const dirent* found = readdir(dir)) {
+    const std::string name = found->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat info {};
+    if (fstatat(folderFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
+    FolderEntry entry;
+    entry.nativeName = name;
+    entry.name = Utf8ToAStr(name);
+    entry.isDirectory = S_ISDIR(info.st_mode);
+    if (S_ISLNK(info.st_mode)) {
+      // A link to a regular file shows that file's size and time; any other link its own.
+      struct stat target {};
+      if (fstatat(folderFd, name.c_str(), &target, 0) == 0 && S_ISREG(target.st_mode)) info = target;
+    }
+    if (!entry.isDirectory) {
+      entry.size = static_cast<int64_t>(info.st_size);
+      entry.moment = FileTimeToMoment(static_cast<int64_t>(info.st_mtim.tv_sec));
+    }
+    entries.push_back(std::move(entry));
+  }
+  closedir(dir);
+  std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) {
+    return a.name != b.name ? a.name < b.name : a.nativeName < b.nativeName;
+  });
+  return true;
+}
+
+// The listing behind ListFolderFiles and ListSubfolders.
+int ListEntries(AStrView folder, StringList& list, bool directories, const StringList& masks) {
+  list.clear();
+  std::vector<FolderEntry> entries;
+  if (!ReadFolderEntries(folder, entries)) return 0;
+  for (const FolderEntry& entry : entries) {
+    if (entry.isDirectory != directories) continue;
+    if (!masks.empty() &&
+        std::none_of(masks.begin(), masks.end(), [&](const AStr& mask) { return MatchesFileMask(entry.name, mask); })) {
+      continue;
+    }
+    list.push_back(entry.name);
+  }
+  return static_cast<int>(list.size());
+}
+
+// Plain wildcard match of lower-cased texts, with backtracking to the last "*".
+bool WildcardMatch(AStrView name, AStrView mask) {
+  size_t i = 0, j = 0, star = AStrView::npos, mark = 0;
+  while (i < name.size()) {
+    if (j < mask.size() && (mask[j] == u'?' || mask[j] == name[i])) {
+      ++i;
+      ++j;
+    } else if (j < mask.size() && mask[j] == u'*') {
+      star = j++;
+      mark = i;
+    } else if (star != AStrView::npos) {
+      j = star + 1;
+      i = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (j < mask.size() && mask[j] == u'*') ++j;
+  return j == mask.size();
+}
+
+// Overwrites the whole length of an open regular file with zeros and returns that length.
+int64_t WipeOpenFile(int fd, AStrView path) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0) ThrowFileError(u"Cannot open file", path, errno);
+  const auto length = static_cast<int64_t>(info.st_size);
+  const std::string zeros(kWipeBlock, '\0');
+  for (int64_t done = 0; done < length;) {
+    const auto block = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(kWipeBlock), length - done));
+    const ssize_t written = pwrite(fd, zeros.data(), block, static_cast<off_t>(done));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      ThrowFileError(u"Cannot write file", path, errno);
+    }
+    done += written;
+  }
+  fdatasync(fd);  // the zeros must reach the disk before the file is unlinked
+  return length;
+}
+
+// Deletes the matching files below an open folder (see DeleteFolderContents); path is only
+// for the texts of errors.
+int64_t DeleteContentsAt(int folderFd, const AStr& path, AStrView mask, bool wipe) {
+  std::vector<FolderEntry> entries;
+  if (!ReadEntriesAt(folderFd, entries)) return 0;
+  int64_t removed = 0;
+  for (const FolderEntry& entry : entries) {
+    if (entry.isDirectory) continue;
+    if (!mask.empty() && !MatchesFileMask(entry.name, mask)) continue;
+    const char* name = entry.nativeName.c_str();
+    struct stat info {};
+    if (wipe && fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)) {
+      if ((info.st_mode & S_IWUSR) == 0) fchmodat(folderFd, name, info.st_mode | S_IWUSR, 0);
+      const Descriptor file(openat(folderFd, name, O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+      if (!file.ok()) ThrowFileError(u"Cannot open file", JoinPath(path, entry.name), errno);
+      WipeOpenFile(file.get(), JoinPath(path, entry.name));
+    }
+    if (unlinkat(folderFd, name, 0) == 0) ++removed;
+  }
+  const bool removeFolders = mask.empty() || mask == u"*";
+  for (const FolderEntry& entry : entries) {
+    if (!entry.isDirectory) continue;
+    const char* name = entry.nativeName.c_str();
+    {
+      const Descriptor sub(openat(folderFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (sub.ok()) removed += DeleteContentsAt(sub.get(), JoinPath(path, entry.name), mask, wipe);
+    }
+    if (removeFolders && unlinkat(folderFd, name, AT_REMOVEDIR) == 0) ++removed;
+  }
+  return removed;
+}
+
+// lstat of a path given as text, its trailing "/" ignored; false when there is no such entry.
+bool EntryStatus(AStrView path, struct stat& info) {
+  if (path.empty()) return false;
+  return lstat(WithoutTrailingSlash(PathToNative(path)).c_str(), &info) == 0;
+}
+
+// Writes all the bytes to a descriptor.
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+  return true;
+}
+
+void PutWord(std::string& stream, int64_t word) {
+  for (int k = 0; k < 8; ++k) stream.push_back(static_cast<char>((static_cast<uint64_t>(word) >> (8 * k)) & 0xFF));
+}
+
+}  // namespace
+
+// ---- Listings ----
+
+bool ReadFolderEntries(AStrView folder, std::vector<FolderEntry>& entries) {
+  entries.clear();
+  const Descriptor dir(open(NativeFolder(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return dir.ok() && ReadEntriesAt(dir.get(), entries);
+}
+
+bool MatchesFileMask(AStrView name, AStrView mask) {
+  const AStr lowerName = Lower(name);
+  const AStr lowerMask = Lower(mask);
+  if (WildcardMatch(lowerName, lowerMask)) return true;
+  // "name.*" also stands for the name without any extension, and "*.*" for every name.
+  if (lowerMask.ends_with(u".*")) {
+    return lowerName.find(u'.') == AStr::npos &&
+           WildcardMatch(lowerName, AStrView(lowerMask).substr(0, lowerMask.size() - 2));
+  }
+  return false;
+}
+
+Type64 FileTimeToMoment(int64_t unixSeconds) {
+  const auto seconds = static_cast<time_t>(unixSeconds);
+  struct tm local {};
+  if (localtime_r(&seconds, &local) == nullptr) return EmptyMoment;
+  DateTimeParts parts;
+  parts.year = local.tm_year + 1900;
+  if (parts.year < 1980 || parts.year > 2107) return EmptyMoment;
+  parts.month = local.tm_mon + 1;
+  parts.day = local.tm_mday;
+  parts.hour = local.tm_hour;
+  parts.minute = local.tm_min;
+  parts.second = std::min(local.tm_sec, 59) & ~1;  // a leap second counts as 59, then even
+  return PartsToMoment(parts);
+}
+
+int ListFolderFiles(AStrView folder, StringList& list) { return ListEntries(folder, list, false, {}); }
+
+int ListSubfolders(AStrView folder, StringList& list) { return ListEntries(folder, list, true, {}); }
+
+int ListFolderFilesByExtension(AStrView folder, AStrView extension, StringList& list) {
+  if (extension.empty()) return ListFolderFiles(folder, list);
+  return ListEntries(folder, list, false, {u"*" + AStr(extension)});
+}
+
+int ListFolderFilesByExtensions(AStrView folder, AStrView extensions, StringList& list) {
+  StringList masks;
+  SplitToList(extensions, u",", masks);
+  if (masks.empty()) return ListFolderFiles(folder, list);
+  for (AStr& mask : masks) mask.insert(0, u"*");
+  return ListEntries(folder, list, false, masks);
+}
+
+// ---- Single files and folders ----
+
+Type64 GetFileMoment(AStrView path) {
+  if (path.empty()) return EmptyMoment;
+  const Descriptor file(open(PathToNative(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));  // a FIFO must not block
+  struct stat info {};
+  if (!file.ok() || fstat(file.get(), &info) != 0 || S_ISDIR(info.st_mode)) return EmptyMoment;
+  return FileTimeToMoment(static_cast<int64_t>(info.st_mtim.tv_sec));
+}
+
+int64_t FileSizeOf(AStrView path) {
+  struct stat info {};
+  if (path.empty() || stat(PathToNative(path).c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return 0;
+  return static_cast<int64_t>(info.st_size);
+}
+
+bool FileExists(AStrView path) {
+  struct stat info {};
+  return !path.empty() && stat(PathToNative(path).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+bool DirectoryExists(AStrView path) {
+  struct stat info {};
+  return !path.empty() && stat(PathToNative(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool EnsureDirectory(AStrView folder) {
+  if (folder.empty()) throw Exception(u"Unable to create directory");
+  if (DirectoryExists(folder)) return true;
+  std::error_code error;
+  std::filesystem::create_directories(std::filesystem::path(PathToNative(folder)), error);
+  return DirectoryExists(folder);
+}
+
+bool CopyFileTo(AStrView source, AStrView target) {
+  if (source.empty() || target.empty()) return false;
+  std::error_code error;
+  return std::filesystem::copy_file(std::filesystem::path(PathToNative(source)),
+                                    std::filesystem::path(PathToNative(target)),
+                                    std::filesystem::copy_options::overwrite_existing, error) &&
+         !error;
+}
+
+bool RenameFileTo(AStrView oldPath, AStrView newPath) {
+  struct stat info {};
+  if (oldPath.empty() || newPath.empty() || EntryStatus(newPath, info)) return false;
+  const std::string from = PathToNative(oldPath);
+  const std::string to = PathToNative(newPath);
+  if (rename(from.c_str(), to.c_str()) == 0) return true;
+  if (errno != EXDEV || lstat(from.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  // Another file system: copy the file, then remove the old one.
+  std::error_code error;
+  if (!std::filesystem::copy_file(from, to, error) || error) return false;
+  if (unlink(from.c_str()) == 0) return true;
+  unlink(to.c_str());
+  return false;
+}
+
+bool RenameFileTo2(AStrView oldPath, AStrView newPath) { return RenameFileTo(oldPath, newPath); }
+
+int64_t WipeFileContents(AStrView path) {
+  struct stat info {};
+  if (!EntryStatus(path, info) || !S_ISREG(info.st_mode)) return 0;
+  const Descriptor file(open(PathToNative(path).c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!file.ok()) ThrowFileError(u"Cannot open file", path, errno);
+  return WipeOpenFile(file.get(), path);
+}
+
+int DeleteFileIfExists(AStrView path) {
+  struct stat info {};
+  if (!EntryStatus(path, info) || S_ISDIR(info.st_mode)) return 0;
+  return unlink(WithoutTrailingSlash(PathToNative(path)).c_str()) == 0 ? 1 : -1;
+}
+
+int64_t DeleteFolderContents(AStrView folder, AStrView mask, bool wipe) {
+  struct stat info {};
+  if (!EntryStatus(folder, info) || !S_ISDIR(info.st_mode)) return 0;
+  const Descriptor dir(open(WithoutTrailingSlash(PathToNative(folder)).c_str(),
+                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!dir.ok()) return 0;
+  return DeleteContentsAt(dir.get(), AStr(folder), mask, wipe);
+}
+
+int64_t DeletePath(AStrView path, AStrView mask, bool wipe) {
+  struct stat info {};
+  if (!EntryStatus(path, info)) return 0;
+  const std::string native = WithoutTrailingSlash(PathToNative(path));
+  if (S_ISDIR(info.st_mode)) {
+    int64_t removed = DeleteFolderContents(path, mask, wipe);
+    if (mask.empty() && rmdir(native.c_str()) == 0) ++removed;
+    return removed;
+  }
+  if (wipe) WipeFileContents(path);
+  return unlink(native.c_str()) == 0 ? 1 : 0;
+}
+
+bool DeletePathQuietly(AStrView path) {
+  try {
+    DeletePath(path, u"", false);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+// ---- File values ----
+
+Type64 File::ModificationTime() const { return GetFileMoment(FullName); }
+
+int64_t File::Size() const { return FileSizeOf(FullName); }
+
+int64_t File::IsDirectory() const { return directory; }
+
+int64_t File::IsFile() const { return 1 - directory; }
+
+// ---- Whole-file writes ----
+
+void WriteFileAtomically(AStrView path, std::string_view bytes) {
+  std::string target = PathToNative(path);
+  struct stat info {};
+  if (lstat(target.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+    // A linked file stays linked: the new content replaces the file the link names.
+    if (char* resolved = realpath(target.c_str(), nullptr)) {
+      target = resolved;
+      std::free(resolved);
+    }
+  }
+  const bool exists = stat(target.c_str(), &info) == 0;
+  if (exists) {
+    // A writer that holds the file open keeps it: the whole-file write is refused, as an open
+    // for writing would be.
+    const Descriptor current(open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (current.ok() && flock(current.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+      ThrowFileError(u"Cannot create file", path, EBUSY);
+    }
+  }
+
+  static unsigned counter = 0;
+  std::string temporary;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temporary = target + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+    fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) ThrowFileError(u"Cannot create file", path, errno);
+  const Descriptor file(fd);
+  if (exists) fchmod(fd, info.st_mode & 07777);
+  if (!WriteAll(fd, bytes) || fsync(fd) != 0 || rename(temporary.c_str(), target.c_str()) != 0) {
+    const int error = errno;
+    unlink(temporary.c_str());
+    ThrowFileError(u"Cannot create file", path, error);
+  }
+}
+
+// ---- Value files ----
+
+bool SaveValueToFile(Type64, AStrView) { return false; }
+
+void* LoadValueFromFile(AStrView) { return nullptr; }
+
+int64_t WriteArrayRecord(const Array* array, std::string& stream, TInts64& texts, TInts64& references) {
+  const int64_t length = 16 + 8 * array->values.count;
+  PutWord(stream, length);
+  PutWord(stream, ObjectValueOf(array));
+  array->values.WriteCollecting(stream, texts, references);
+  return length;
+}
+
+int64_t WriteValueFile(const Array* array, AStrView path) {
+  if (array == nullptr) return -1;
+  std::string stream;
+  TInts64 texts;
+  TInts64 references;
+  WriteArrayRecord(array, stream, texts, references);
+  // The collected words also hold negative integers (with the strings) and types (with the
+  // UUIDs); only strings and UUIDs get records.
+  for (int64_t k = 0; k < texts.count; ++k) {
+    const Type64 value = texts.items[k];
+    if (!IsStringValue(value)) continue;
+    const AStr text = Type64ToStr(value);
+    PutWord(stream, static_cast<int64_t>(16 + 2 * text.size()));
+    PutWord(stream, value);
+    for (char16_t unit : text) {
+      stream.push_back(static_cast<char>(unit & 0xFF));
+      stream.push_back(static_cast<char>(unit >> 8));
+    }
+  }
+  for (int64_t k = 0; k < references.count; ++k) {
+    const Type64 value = references.items[k];
+    if (!IsUuidValue(value) || UuidTable == nullptr) continue;
+    const auto index = static_cast<int64_t>(PayloadOf(value));
+    if (index + 1 >= UuidTable->count) continue;
+    PutWord(stream, 32);
+    PutWord(stream, value);
+    PutWord(stream, UuidTable->items[index + 1]);
+    PutWord(stream, UuidTable->items[index]);
+  }
+  PutWord(stream, 24);
+  PutWord(stream, 0);
+  PutWord(stream, static_cast<int64_t>(stream.size() + 8));
+  try {
+    WriteFileAtomically(path, stream);
+  } catch (const Exception&) {
+    return -1;
+  }
+  return static_cast<int64_t>(stream.size());
+}
+
+}  // namespace kovra

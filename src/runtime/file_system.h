@@ -1,0 +1,119 @@
+// The program's window on the file system: folder listings, file masks, file times and sizes,
+// folders made on demand, copy, rename, wipe and delete, whole-file writes through a temporary
+// name, and the writer of value files.
+//
+// Rules that hold throughout: the current folder is never changed; listings are sorted by name
+// (UTF-16 order) so that they are the same from run to run; dot-files are listed like any other
+// file; an entry is a folder only when it is a real folder, so a symbolic link is listed, copied
+// and deleted as a file and is never followed by a deletion or a wipe. Masks match names with
+// "*" (any run) and "?" (one character), letters compared without regard to case.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "runtime/astr.h"
+#include "runtime/string_list.h"
+#include "runtime/value_array.h"
+#include "runtime/values.h"
+
+namespace kovra {
+
+// One entry of a folder, as a listing sees it.
+struct FolderEntry {
+  AStr name;               // the entry's name as text
+  std::string nativeName;  // the same name as the file system's bytes
+  bool isDirectory = false;  // a real folder (a link to a folder is not one)
+  int64_t size = 0;          // bytes; for a link to a regular file, the file's size
+  Type64 moment = EmptyMoment;  // last-write time in the two-second form (FileTimeToMoment)
+};
+
+// The entries of a folder other than "." and "..", sorted by name. The empty folder text means
+// the current folder. False (and no entries) when the folder cannot be read.
+bool ReadFolderEntries(AStrView folder, std::vector<FolderEntry>& entries);
+
+// True when the name matches the mask: "*" any run of characters, "?" exactly one, letters
+// compared without regard to case. A mask ending in ".*" also matches the name without an
+// extension ("*.*" matches every name, "readme.*" matches "README").
+bool MatchesFileMask(AStrView name, AStrView mask);
+
+// A last-write time (seconds since 1970) as a local moment in the two-second form: whole
+// seconds rounded down to an even second, years 1980 to 2107; the empty moment outside them.
+Type64 FileTimeToMoment(int64_t unixSeconds);
+
+// Listings into string lists: each clears the list, fills it with names sorted by name and
+// returns their number; a folder that cannot be read gives 0. The empty folder text means the
+// current folder.
+// Files: every entry that is not a real folder (links included).
+int ListFolderFiles(AStrView folder, StringList& list);
+// Real folders only (links to folders are files here).
+int ListSubfolders(AStrView folder, StringList& list);
+// The files matching "*" + extension (the dot belongs to the extension); an empty extension
+// lists every file.
+int ListFolderFilesByExtension(AStrView folder, AStrView extension, StringList& list);
+// The extensions text is split at ","; a file is listed once when it matches "*" + any of them.
+// An empty text lists every file.
+int ListFolderFilesByExtensions(AStrView folder, AStrView extensions, StringList& list);
+
+// Single files and folders.
+// The last-write moment of a file (links followed); the empty moment when there is no such
+// file, it is a folder, or it cannot be opened for reading.
+Type64 GetFileMoment(AStrView path);
+// The size in bytes of a file (links followed); 0 when there is none (a folder counts as none).
+int64_t FileSizeOf(AStrView path);
+// True when the path names an existing file that is not a folder (links followed).
+bool FileExists(AStrView path);
+// True when the path names an existing folder (links followed).
+bool DirectoryExists(AStrView path);
+// True when the folder exists; otherwise makes it with every missing parent and tells whether
+// that worked. The empty text raises "Unable to create directory".
+bool EnsureDirectory(AStrView folder);
+// Copies the file over an existing target; true on success.
+bool CopyFileTo(AStrView source, AStrView target);
+// Renames or moves the file (also to another file system); false when the target exists or
+// the move fails. The two names behave the same.
+bool RenameFileTo(AStrView oldPath, AStrView newPath);
+bool RenameFileTo2(AStrView oldPath, AStrView newPath);
+// Overwrites the whole present length of a regular file with zero bytes, in blocks of 1048576,
+// keeping its length, and returns that length; 0 when there is no such file. A symbolic link is
+// not a file here: its target is never touched. Raises when the file cannot be opened for writing.
+int64_t WipeFileContents(AStrView path);
+// 0 when no such file exists (a folder is none), 1 when it was deleted, -1 when the deletion
+// failed. A symbolic link is deleted as a link. Never raises.
+int DeleteFileIfExists(AStrView path);
+// Deletes the folder's files that match the mask (every file for the empty mask), wiping each
+// first when wipe is set; does the same in every subfolder and removes the subfolders that end
+// up empty when the mask is empty or "*". Links are deleted as links, never followed. Returns
+// the number of files and folders removed; 0 when the path is not a real folder.
+int64_t DeleteFolderContents(AStrView folder, AStrView mask, bool wipe);
+// A real folder: DeleteFolderContents, and with the empty mask the folder itself too. Anything
+// else (a file, a link): wiped when asked, then deleted. Returns the number of entries removed.
+// Whether the path is a folder is asked of the file system, so a folder whose name holds a dot
+// is a folder. The empty path gives 0.
+int64_t DeletePath(AStrView path, AStrView mask, bool wipe);
+// DeletePath(path, "", no wipe) with every error swallowed; true unless an error was raised.
+bool DeletePathQuietly(AStrView path);
+
+// Writes a whole file safely: the bytes go to a temporary name in the same folder, which is then
+// renamed over the path, so a crash never leaves half a file; an existing file keeps its
+// permissions, and a link keeps naming the file it names. The folder must exist. Raises an
+// Exception with the file system's reason when that fails, or when another writer holds the
+// file open (Utf8TextWriter).
+void WriteFileAtomically(AStrView path, std::string_view bytes);
+
+// Value files of the analyser's state.
+// Writes nothing; its result means nothing.
+bool SaveValueToFile(Type64 value, AStrView path);
+// Gives no value (null) whatever the file holds.
+void* LoadValueFromFile(AStrView path);
+// Appends the record of an Array to the stream (its length, its object value and its item
+// words), collecting the distinct strings and references among the items; returns the
+// record's length in bytes.
+int64_t WriteArrayRecord(const Array* array, std::string& stream, TInts64& texts, TInts64& references);
+// Writes the value file of an Array (array record, one record per distinct string and per
+// distinct UUID among its items, an end record, the total size) as a new file; returns its
+// size, or -1 when the file cannot be written.
+int64_t WriteValueFile(const Array* array, AStrView path);
+
+}  // namespace kovra
