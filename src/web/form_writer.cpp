@@ -151,9 +151,10 @@ std::vector<int64_t> ListedPieces(int64_t current, int64_t pieces) {
   return listed;
 }
 
-// One row of ColumnsTable per child of the Table element except the marks column.
-ValueTable* BuildColumnsTable(TWebContext& context, const ValueTreeRow* element,
-                              const AStr& marksColumn) {
+}  // namespace
+
+ValueTable* NewColumnsTable(TWebContext& context, const ValueTreeRow* element,
+                            AStrView marksColumn) {
   ValueTable* columns = NewValueTable(kColumnsTableColumns);
   OwnedStructure scratch(context.ElementPropertiesScratch);
   Structure* properties = scratch.get();
@@ -188,6 +189,8 @@ ValueTable* BuildColumnsTable(TWebContext& context, const ValueTreeRow* element,
   }
   return columns;
 }
+
+namespace {
 
 void WriteTable(TWebContext& context, const ValueTreeRow* element, const AStr& elementKey,
                 const Structure* properties) {
@@ -263,7 +266,7 @@ void WriteTable(TWebContext& context, const ValueTreeRow* element, const AStr& e
     }
   }
 
-  ValueTable* columns = BuildColumnsTable(context, element, marksColumn);
+  ValueTable* columns = NewColumnsTable(context, element, marksColumn);
   context.AddAnswerParameter(key, PropertyText(properties, u"Title"));
   context.AddAnswerParameter(Sub(key, kCode), codes::kTable);
   context.AddAnswerParameter(Sub(key, kName), name);

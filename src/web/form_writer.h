@@ -20,6 +20,13 @@ class TWebContext;
 // leaves the log line "Old variant of adding buttons is to delete".
 int WriteFormElement(TWebContext& context, const ValueTreeRow* element, AStrView key);
 
+// The ColumnsTable of a Table element, which the table writer receives: columns "Name,
+// Description,DataType,Format,WidthColumn,Align,ShowTotals,KindField,Values,ColumnVariantsList,
+// ColumnTypeFieldEnter", one row per child of the element except the one named marksColumn, in
+// order. The caller frees it.
+ValueTable* NewColumnsTable(TWebContext& context, const ValueTreeRow* tableElement,
+                            AStrView marksColumn);
+
 // key = text, key:c = count unless "0", key:t = code, key:n = name, key:v = value, key:ht = hint,
 // each only when not empty, in this order.
 void WriteElementParameters(TWebContext& context, AStrView key, AStrView count, AStrView code,
