@@ -3,13 +3,11 @@
 // of the answer, the marks of the current tab, the objects of a kind and a few table operations.
 #include "web/page_helpers.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "runtime/builtins_dates.h"
 #include "runtime/builtins_strings.h"
 #include "runtime/date_text.h"
 #include "runtime/exception.h"
+#include "runtime/file_system.h"
 #include "runtime/paths.h"
 #include "runtime/str_to_number.h"
 #include "runtime/table_operations.h"
@@ -118,7 +116,7 @@ int64_t ParseProperties(AStrView text, Structure* structure, AStrView itemSepara
     const AStr key = item.substr(0, at);
     AStr value = item.substr(at + keySeparator.size());
     if (key == u"Title" && Contains(value, u"#&")) value = ReplaceAll(value, u"#&", u";");
-    structure->SetS(key, value);
+    structure->SetLByKey(StoredTextValue(key), StoredTextValue(value));
   }
   return structure->Count();
 }
@@ -284,7 +282,7 @@ void TWebContext::AddMessageRow(AStrView text, AStrView detail) {
   AStr message = TrimAll(text);
   const AStr trimmedDetail = TrimAll(detail);
   if (!trimmedDetail.empty()) message += u" - " + trimmedDetail;
-  row->SetS(names::Message, message);
+  SetCellText(row, names::Message, message);
 }
 
 void TWebContext::AppendMessages(const ValueTable* table) {
@@ -296,9 +294,9 @@ void TWebContext::AppendMessages(const ValueTable* table) {
 
 void TWebContext::AddLinkRow(AStrView target, AStrView caption, AStrView hint) {
   ValueTreeRow* row = AppendTableRow(LinksTable);
-  row->SetS(names::Ref, target);
-  row->SetS(names::Capt, caption.empty() ? AStrView(u"<..>") : caption);
-  row->SetS(names::Hint, hint);
+  SetCellText(row, names::Ref, target);
+  SetCellText(row, names::Capt, caption.empty() ? AStrView(u"<..>") : caption);
+  SetCellText(row, names::Hint, hint);
 }
 
 void TWebContext::AddErrorRow(AStrView text, AStrView detail) {
@@ -306,7 +304,7 @@ void TWebContext::AddErrorRow(AStrView text, AStrView detail) {
   AStr error = TrimAll(text);
   const AStr trimmedDetail = TrimAll(detail);
   if (!trimmedDetail.empty()) error += u" - " + trimmedDetail;
-  row->SetS(names::Error, error);
+  SetCellText(row, names::Error, error);
 }
 
 void TWebContext::ClearTabMarks() {
@@ -316,7 +314,7 @@ void TWebContext::ClearTabMarks() {
     ValueTreeRow* row = (*table->rows)[static_cast<size_t>(i)];
     if (CellText(row, names::Value) == u"1" && !CellText(row, names::UI).empty() &&
         !CellText(row, names::Property).empty()) {
-      row->SetS(names::Value, u"");
+      SetCellText(row, names::Value, u"");
     }
   }
 }
@@ -352,7 +350,7 @@ int64_t TWebContext::FillObjectsOfKind(ValueTable* table, AStrView rightsProfile
     for (int64_t i = 0; i < accessibleRows; ++i) {
       const ValueTreeRow* row = (*accessible->rows)[static_cast<size_t>(i)];
       if (CellText(row, names::Name).empty()) {
-        AppendTableRow(table)->SetS(names::Name, CellText(row, names::Type));
+        SetCellText(AppendTableRow(table), names::Name, CellText(row, names::Type));
       }
     }
     return table->RowCount();
@@ -388,8 +386,8 @@ int64_t TWebContext::FillObjectsOfKind(ValueTable* table, AStrView rightsProfile
       continue;
     }
     ValueTreeRow* row = AppendTableRow(table);
-    row->SetS(names::Name, name);
-    row->SetS(names::Presentation, presentation);
+    SetCellText(row, names::Name, name);
+    SetCellText(row, names::Presentation, presentation);
     row->SetL(names::Comment, CellValue(objectRow, names::Comment));
   }
   FreeArray(objectNames);
@@ -403,10 +401,7 @@ int64_t TWebContext::GetObjectCount(AStrView tableName, int folderFlag) {
   return value.empty() ? 0 : StrToNumber(value);
 }
 
-bool TWebContext::FileExists(AStrView path) const {
-  std::error_code error;
-  return !path.empty() && std::filesystem::exists(PathToNative(path), error);
-}
+bool TWebContext::FileExists(AStrView path) const { return kovra::FileExists(path); }
 
 // ---- Tables ----
 

@@ -4,6 +4,7 @@
 #include "web/session_tab_store.h"
 
 #include "runtime/builtins_strings.h"
+#include "runtime/exception.h"
 #include "runtime/str_to_number.h"
 #include "runtime/text_helpers.h"
 #include "runtime/unique_strings.h"
@@ -24,6 +25,18 @@ ValueTreeRow* AppendTableRow(ValueTable* table) {
   return row;
 }
 
+Type64 StoredTextValue(AStrView text) {
+  try {
+    return StrToType64(text);
+  } catch (const Exception&) {
+    return StringValue(InternString(text));
+  }
+}
+
+void SetCellText(ValueTreeRow* row, Type64 columnKey, AStrView text) {
+  row->SetL(columnKey, StoredTextValue(text));
+}
+
 Type64 CellValue(const ValueTreeRow* row, Type64 columnKey) {
   if (row == nullptr || row->owner == nullptr) return 0;
   const ValueTableColumn* column = row->owner->ColumnByKey(columnKey);
@@ -41,12 +54,12 @@ Type64 Normalized(Type64 value) { return value == 0 ? EmptyString : value; }
 }  // namespace
 
 bool CellEquals(const ValueTreeRow* row, Type64 columnKey, AStrView text) {
-  return Normalized(CellValue(row, columnKey)) == Normalized(StrToType64(text));
+  return Normalized(CellValue(row, columnKey)) == Normalized(StoredTextValue(text));
 }
 
 ValueTreeRow* FindPropertyRow(const ValueTable* table, AStrView property) {
   if (table == nullptr) return nullptr;
-  const Type64 wanted = Normalized(StrToType64(property));
+  const Type64 wanted = Normalized(StoredTextValue(property));
   for (int64_t i = 0; i < table->RowCount(); ++i) {
     ValueTreeRow* row = (*table->rows)[static_cast<size_t>(i)];
     if (Normalized(CellValue(row, names::Property)) == wanted) return row;
@@ -62,41 +75,37 @@ ValueTable* RowPropertiesTable(const ValueTreeRow* sessionRow) {
 
 namespace {
 
-// The first row whose Property and UI equal the texts; null when none.
-ValueTreeRow* FindPropertyUiRow(const ValueTable* table, AStrView property, AStrView ui) {
+// The first row whose cells in the two columns equal the two texts; null when none.
+ValueTreeRow* FindRowByTwoTexts(const ValueTable* table, Type64 firstKey, AStrView first,
+                                Type64 secondKey, AStrView second) {
   if (table == nullptr) return nullptr;
-  const Type64 wantedProperty = Normalized(StrToType64(property));
-  const Type64 wantedUi = Normalized(StrToType64(ui));
+  const Type64 wantedFirst = Normalized(StoredTextValue(first));
+  const Type64 wantedSecond = Normalized(StoredTextValue(second));
   for (int64_t i = 0; i < table->RowCount(); ++i) {
     ValueTreeRow* row = (*table->rows)[static_cast<size_t>(i)];
-    if (Normalized(CellValue(row, names::Property)) == wantedProperty &&
-        Normalized(CellValue(row, names::UI)) == wantedUi) {
+    if (Normalized(CellValue(row, firstKey)) == wantedFirst &&
+        Normalized(CellValue(row, secondKey)) == wantedSecond) {
       return row;
     }
   }
   return nullptr;
 }
 
+// The first row whose Property and UI equal the texts; null when none.
+ValueTreeRow* FindPropertyUiRow(const ValueTable* table, AStrView property, AStrView ui) {
+  return FindRowByTwoTexts(table, names::Property, property, names::UI, ui);
+}
+
 // The first (session, tab) row of a sessions table; null when none.
 ValueTreeRow* FindSessionRow(const ValueTable* sessions, AStrView session, AStrView tab) {
-  if (sessions == nullptr) return nullptr;
-  const Type64 wantedSession = Normalized(StrToType64(session));
-  const Type64 wantedTab = Normalized(StrToType64(tab));
-  for (int64_t i = 0; i < sessions->RowCount(); ++i) {
-    ValueTreeRow* row = (*sessions->rows)[static_cast<size_t>(i)];
-    if (Normalized(CellValue(row, names::Session)) == wantedSession &&
-        Normalized(CellValue(row, names::Tab)) == wantedTab) {
-      return row;
-    }
-  }
-  return nullptr;
+  return FindRowByTwoTexts(sessions, names::Session, session, names::Tab, tab);
 }
 
 // A new (session, tab) row owning a new empty properties table.
 ValueTreeRow* AddSessionRow(ValueTable* sessions, AStrView session, AStrView tab) {
   ValueTreeRow* row = AppendTableRow(sessions);
-  row->SetS(names::Session, session);
-  row->SetS(names::Tab, tab);
+  SetCellText(row, names::Session, session);
+  SetCellText(row, names::Tab, tab);
   row->SetO(names::TablePropertiesTab, NewTabPropertiesTable());
   return row;
 }
@@ -121,12 +130,12 @@ void SetTabProperty(ValueTable* table, AStrView property, AStrView value, AStrVi
   ValueTreeRow* row = FindPropertyUiRow(table, property, ui);
   if (row == nullptr) {
     row = AppendTableRow(table);
-    row->SetS(names::Property, property);
-    row->SetS(names::UI, ui);
+    SetCellText(row, names::Property, property);
+    SetCellText(row, names::UI, ui);
   }
-  row->SetS(names::Value, value);
-  row->SetS(names::Type, type);
-  row->SetS(names::Name, name);
+  SetCellText(row, names::Value, value);
+  SetCellText(row, names::Type, type);
+  SetCellText(row, names::Name, name);
 }
 
 AStr GetTabProperty(const ValueTable* table, AStrView property, AStrView ui) {
@@ -139,13 +148,13 @@ ValueTreeRow* SetTabPropertyRow(ValueTable* table, AStrView property, AStrView v
   ValueTreeRow* row = FindPropertyRow(table, property);
   if (row == nullptr) {
     row = AppendTableRow(table);
-    row->SetS(names::Property, property);
+    SetCellText(row, names::Property, property);
   }
-  row->SetS(names::Value, value);
-  row->SetS(names::Type, type);
-  row->SetS(names::Name, name);
-  row->SetS(names::UI, ui);
-  row->SetS(names::TypesForChoose, typesOffered);
+  SetCellText(row, names::Value, value);
+  SetCellText(row, names::Type, type);
+  SetCellText(row, names::Name, name);
+  SetCellText(row, names::UI, ui);
+  SetCellText(row, names::TypesForChoose, typesOffered);
   return row;
 }
 
@@ -164,8 +173,8 @@ Array* TWebContext::FindSessionTabRows(AStrView login, AStrView session, AStrVie
   Array* found = NewArray();
   const ValueTable* sessions = LoginTable(login);
   if (sessions == nullptr) return found;
-  const Type64 wantedSession = Normalized(StrToType64(session));
-  const Type64 wantedTab = Normalized(StrToType64(tab));
+  const Type64 wantedSession = Normalized(StoredTextValue(session));
+  const Type64 wantedTab = Normalized(StoredTextValue(tab));
   for (int64_t i = 0; i < sessions->RowCount(); ++i) {
     ValueTreeRow* row = (*sessions->rows)[static_cast<size_t>(i)];
     if (Normalized(CellValue(row, names::Session)) == wantedSession &&
@@ -216,10 +225,10 @@ int TWebContext::SetSessionTabProperty(AStrView login, AStrView session, AStrVie
   ValueTreeRow* row = FindPropertyRow(properties, property);
   if (row == nullptr) {
     row = AppendTableRow(properties);
-    row->SetS(names::Property, property);
+    SetCellText(row, names::Property, property);
   }
-  row->SetS(names::Value, value);
-  row->SetS(names::Type, type);
+  SetCellText(row, names::Value, value);
+  SetCellText(row, names::Type, type);
   return 1;
 }
 
@@ -269,12 +278,12 @@ ValueTreeRow* TWebContext::AddTabLink(AStrView property, AStrView type, AStrView
   ValueTreeRow* row = FindPropertyRow(table, property);
   if (row == nullptr) {
     row = AppendTableRow(table);
-    row->SetS(names::Property, property);
+    SetCellText(row, names::Property, property);
   }
-  row->SetS(names::Type, type);
-  row->SetS(names::Name, name);
-  row->SetS(names::UI, ui);
-  row->SetS(names::Value, u"-");
+  SetCellText(row, names::Type, type);
+  SetCellText(row, names::Name, name);
+  SetCellText(row, names::UI, ui);
+  SetCellText(row, names::Value, u"-");
   return row;
 }
 

@@ -28,6 +28,13 @@ ValueTable* NewTabPropertiesTable();
 // Appends a table row (kind ValueTableRow) at the end.
 ValueTreeRow* AppendTableRow(ValueTable* table);
 
+// The value a text is stored as: the text-to-value rule (StrToType64), except that a text the
+// rule refuses (moment- or UUID-shaped but no valid moment or UUID) is kept as a plain string,
+// so that no posted text can fail a write or a lookup of the store.
+Type64 StoredTextValue(AStrView text);
+// Writes a cell by column name key as StoredTextValue of the text; a missing column: nothing.
+void SetCellText(ValueTreeRow* row, Type64 columnKey, AStrView text);
+
 // Cell helpers by column name key: a missing column reads 0 (""), writes nothing.
 Type64 CellValue(const ValueTreeRow* row, Type64 columnKey);
 AStr CellText(const ValueTreeRow* row, Type64 columnKey);

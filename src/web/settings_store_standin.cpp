@@ -4,12 +4,11 @@
 // parameters and the password check with its failed-password log.
 #include "web/settings_store_standin.h"
 
-#include <filesystem>
 #include <map>
-#include <system_error>
 #include <utility>
 
 #include "runtime/exception.h"
+#include "runtime/file_system.h"
 #include "runtime/message_log.h"
 #include "runtime/password_digest.h"
 #include "runtime/paths.h"
@@ -70,8 +69,11 @@ void LoadTableQuietly(ValueTable* table, AStrView path, AStrView columns) {
 // Writes a table, creating its folder when missing; logs "Can not write a file - " + path on
 // failure.
 bool SaveTableCreatingFolder(const ValueTable* table, AStrView path) {
-  std::error_code error;
-  std::filesystem::create_directories(PathToNative(ExtractFolder(path)), error);
+  try {
+    EnsureDirectory(ExtractFolder(path));
+  } catch (const Exception&) {
+    // The write below fails and says so.
+  }
   if (SaveTableToFile(table, path) == 1) return true;
   LogMessage(u"Can not write a file - " + AStr(path));
   return false;
@@ -145,7 +147,8 @@ void LoadSettingsStore(TWebContext& context) {
   context.SiteFileCache =
       NewValueTable(u"FileNameOnSite,PathToFile,MomentChange,Length,MomentUnloading");
   context.FilterConditions->AddMissingColumns(u"Property,Sign,Value,Type,Name,UI");
-  context.CatalogExternalSettings = WithTrailingSeparator(context.CatalogExternalSettings);
+  context.CatalogExternalSettings =
+      WithTrailingSeparator(NormalizeSeparators(context.CatalogExternalSettings));
 
   const AStr& folder = context.CatalogExternalSettings;
   LoadTableQuietly(context.TableLogins, JoinPath(folder, u"TableLogins.sft"), kLoginsColumns);
@@ -166,9 +169,9 @@ void LoadSettingsStore(TWebContext& context) {
   for (const auto& [property, value] : numericDefaults) {
     if (FindPropertyRow(context.TableGeneralParameters, property) != nullptr) continue;
     ValueTreeRow* row = AppendTableRow(context.TableGeneralParameters);
-    row->SetS(names::Property, property);
-    row->SetS(names::Value, IntToAStr(value));
-    row->SetS(names::Type, u"Number");
+    SetCellText(row, names::Property, property);
+    SetCellText(row, names::Value, IntToAStr(value));
+    SetCellText(row, names::Type, u"Number");
   }
 
   context.MonthNames = NewArray();
@@ -214,8 +217,7 @@ bool SaveSettingsTables(TWebContext& context) {
     const AStr path = JoinPath(loginFolder, u"TableParametersSessions.sft");
     bool written = true;
     if (flat->RowCount() == 0) {
-      std::error_code error;
-      std::filesystem::remove(PathToNative(path), error);
+      DeleteFileIfExists(path);
     } else {
       written = SaveTableCreatingFolder(flat, path);
     }
@@ -301,7 +303,7 @@ int CheckPassword(TWebContext& context, AStrView storedDigest, AStrView typedPas
   }
   ValueTreeRow* row = log->AddRow(0);
   row->kind = KindValueTableRow;
-  row->SetS(names::Description, context.CurrrentLogin);
+  SetCellText(row, names::Description, context.CurrrentLogin);
   row->SetL(names::TimeEntry, CurrentMoment());
   context.FailedPasswordCount = log->RowCount();
   SaveTableCreatingFolder(log, path);

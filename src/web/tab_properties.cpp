@@ -20,7 +20,7 @@ ValueTreeRow* FormDataRow(ValueTable* formData, AStrView property) {
   ValueTreeRow* row = FindPropertyRow(formData, property);
   if (row == nullptr) {
     row = AppendTableRow(formData);
-    row->SetS(names::Property, property);
+    SetCellText(row, names::Property, property);
   }
   return row;
 }
@@ -50,8 +50,8 @@ AStr TWebContext::ChoiceTypesAndKind(AStrView typeText, AStr& kind) const {
 
 void TWebContext::SetFormDataValue(AStrView property, AStrView types, AStrView value) {
   ValueTreeRow* row = FormDataRow(FormDataTable, property);
-  row->SetS(names::TypesForChoose, types);
-  row->SetS(names::Value, value);
+  SetCellText(row, names::TypesForChoose, types);
+  SetCellText(row, names::Value, value);
 }
 
 AStr TWebContext::DefineTabProperty(AStrView name, AStrView types, AStrView defaultValue,
@@ -61,7 +61,7 @@ AStr TWebContext::DefineTabProperty(AStrView name, AStrView types, AStrView defa
 
   ValueTreeRow* formRow = FormDataRow(FormDataTable, name);
   const AStr typesText = ReplaceAll(types, u"\r\n", u",");
-  formRow->SetS(names::TypesForChoose, typesText);
+  SetCellText(formRow, names::TypesForChoose, typesText);
   const AStr offered = TypesToChoose(typesText);
   AStr value, ui, type, typeName;
   bool remember = false;
@@ -74,7 +74,7 @@ AStr TWebContext::DefineTabProperty(AStrView name, AStrView types, AStrView defa
     } else {
       makeFromDefault = false;
       if (!CellEquals(found, names::TypesForChoose, offered)) {
-        found->SetS(names::TypesForChoose, offered);
+        SetCellText(found, names::TypesForChoose, offered);
       }
       type = CellText(found, names::Type);
       typeName = CellText(found, names::Name);
@@ -114,7 +114,7 @@ AStr TWebContext::DefineTabProperty(AStrView name, AStrView types, AStrView defa
 
   if (remember) SetTabPropertyRow(loginWide, name, value, ui, type, typeName, u"");
 
-  formRow->SetS(names::Value, value);
+  SetCellText(formRow, names::Value, value);
   return value;
 }
 

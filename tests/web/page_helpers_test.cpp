@@ -3,6 +3,8 @@
 // the objects of a kind.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "runtime/builtins_dates.h"
 #include "runtime/date_text.h"
 #include "runtime/unique_strings.h"
@@ -272,7 +274,9 @@ TEST_F(PageContext, ObjectCountsFromServiceParameters) {
   EXPECT_EQ(context_->GetObjectCount(u"Goods", 1), 7);
   EXPECT_EQ(context_->GetObjectCount(u"Other", 0), 0);
   EXPECT_FALSE(context_->FileExists(u""));
-  EXPECT_TRUE(context_->FileExists(Utf8ToAStr(folder_.string())));
+  EXPECT_FALSE(context_->FileExists(Utf8ToAStr(folder_.string())));  // a folder is no file
+  { std::ofstream(folder_ / "present.txt") << "x"; }
+  EXPECT_TRUE(context_->FileExists(Utf8ToAStr((folder_ / "present.txt").string())));
 }
 
 TEST_F(PageContext, ObjectsOfAKindThatAProfileMaySee) {

@@ -170,6 +170,7 @@ TEST_F(SessionTabStore, SavedAndLoadedBackIdenticallyWithLineBreaksInValues) {
   Ask(u"S1");
   const AStr tricky[] = {u"line one\r\nline two", u"lone\nfeed", u"lone\rreturn",
                          u"\x1B" u"escape-led", u"back\\slash\\n", u"2024-13-45 99:99:99",
+                         u"zzzzzzzz-zzzz-zzzz-zzzz-zzzzzzzzzzzz", u"2024-01-02 03:04:05",
                          u"", u"\r\n"};
   for (size_t i = 0; i < std::size(tricky); ++i) {
     SetTabProperty(context_->CurrentTabProperties, u"p:" + IntToAStr(static_cast<int64_t>(i)),
