@@ -8,7 +8,7 @@
 #include "runtime/str_to_number.h"
 #include "runtime/text_helpers.h"
 #include "runtime/unique_strings.h"
-#include "web/settings_store_standin.h"
+#include "users/accessible_objects.h"
 #include "web/web_context.h"
 
 namespace kovra {
