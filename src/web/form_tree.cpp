@@ -12,7 +12,7 @@
 #include "web/page_helpers.h"
 #include "web/page_services_standin.h"
 #include "web/session_tab_store.h"
-#include "web/settings_store_standin.h"
+#include "users/accessible_objects.h"
 #include "web/web_context.h"
 
 namespace kovra {

@@ -8,7 +8,7 @@
 #include "web/element_properties.h"
 #include "web/form_tree.h"
 #include "web/session_tab_store.h"
-#include "web/settings_store_standin.h"
+#include "users/accessible_objects.h"
 
 using namespace kovra;
 using kovra::testing::AnswerValue;
