@@ -14,6 +14,7 @@
 #include "runtime/table_file.h"
 #include "runtime/text_helpers.h"
 #include "runtime/unique_strings.h"
+#include "users/accessible_objects.h"
 #include "users/settings_store.h"
 #include "users/store_names.h"
 #include "web/dispatcher.h"
@@ -208,7 +209,7 @@ void ResetShownMarks(TWebContext& context) {
   Array* found = context.FindSessionTabRows(context.CurrrentLogin, context.CurrentSession,
                                             context.CurrentTab);
   const ValueTreeRow* sessionRow =
-      found->Count() > 0 ? static_cast<const ValueTreeRow*>(Type64ToObject(found->values.GetL(0)))
+      found->values.count > 0 ? static_cast<const ValueTreeRow*>(Type64ToObject(found->values.GetL(0)))
                          : nullptr;
   FreeArray(found);
   ValueTable* table = RowPropertiesTable(sessionRow);

@@ -6,9 +6,11 @@
 // page of their own.
 #pragma once
 #include <functional>
+#include <vector>
 
 #include "runtime/astr.h"
 #include "runtime/collections.h"
+#include "runtime/values.h"
 
 namespace kovra {
 
@@ -67,10 +69,19 @@ AStr ReturnNameTSByNumber(TWebContext& context, AStrView kind, AStrView name, AS
 void CallServiceTable(ValueTable* result, ValueTable* tabTable, AStrView kind, AStrView name,
                       Array* columns, Structure* request, ValueTable* filters);
 
-// ---- Login properties. ----
-// The value of the key in the login row's Properties text ("key=value" items joined by ";");
-// "" when absent.
+// ---- Until the login properties, periods and posted values are merged (marked stand-ins of
+// the neighbouring web-engine parts, same names and meanings; removed at that merge). ----
+// The value of the first item of the row's Properties text that begins with key + "="; "".
 AStr GetLoginProperty(const ValueTreeRow* loginRow, AStrView key);
+// Leaves begin and end empty and gives false (no period is read).
+bool PeriodToMoments(AStrView text, Type64& begin, Type64& end);
+// Changes nothing.
+void ShiftPeriod(Type64& begin, Type64& end, bool forward);
+// The posted-values step, reduced to what the dispatcher relies on: idps in the answer, every
+// posted name outside ServiceQuestionKeys ("p:" + name as name) into the current tab's
+// properties (a tab keeps the "q" of its first question), then Question, CurrrentView and
+// CurrentPage from the tab, and FormListAsChoice 1 for a tab with a TabOwner.
+int ApplyPostedValuesStandin(TWebContext& context, int flag);
 
 // ---- Test hook. ----
 // When set, every page builder and built-in module above calls it with its own name (as
@@ -78,7 +89,7 @@ AStr GetLoginProperty(const ValueTreeRow* loginRow, AStrView key);
 // and returns what it returns instead of the stand-in page.
 using PageBuilderHookFn = std::function<AStr(TWebContext&, AStrView builder, AStrView kind)>;
 extern PageBuilderHookFn PageBuilderHook;
-// The modules folder and name of the last RunBuiltInModule call, for tests.
-extern AStr LastBuiltInModule;
+// The session ids whose logins the served base was told to forget, in order (for tests).
+extern std::vector<AStr> ForgottenSessionLogins;
 
 }  // namespace kovra

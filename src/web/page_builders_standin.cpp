@@ -1,0 +1,220 @@
+// Minimal stand-in for the page builders; replaced by the pages subsystem.
+// Every page builder adds one decoration saying that its page is not built yet and finishes the
+// page; the built-in modules, the rights of a profile, the served base's session logins and
+// service tables, and the posted-values step are reduced to what the dispatcher relies on.
+#include "web/page_builders_standin.h"
+
+#include "runtime/builtins_strings.h"
+#include "runtime/text_helpers.h"
+#include "runtime/unique_strings.h"
+#include "users/accessible_objects.h"
+#include "web/form_tree.h"
+#include "web/session_tab_store.h"
+#include "web/web_context.h"
+
+namespace kovra {
+
+PageBuilderHookFn PageBuilderHook;
+std::vector<AStr> ForgottenSessionLogins;
+
+namespace {
+
+// The page of a builder: the test hook's, else a page that says it is not built yet, whose
+// answer text is the page's title.
+AStr StandinPage(TWebContext& context, AStrView builder, AStrView kind, AStrView title) {
+  if (PageBuilderHook) return PageBuilderHook(context, builder, kind);
+  AddFormElement(context, context.RootFormRow, u"Decoration", u"NotBuilt",
+                 u"Title=" + AStr(title) + u" - this page is not built yet");
+  FinishFormPage(context, u"", kind, u"");
+  return AStr(title);
+}
+
+// The chooser tab's own record of the field it chooses for.
+constexpr char16_t kSelectionField[] = u"SelectionField";
+
+// Copies the chooser tab's chosen "Value" into the owner tab's field (cell by column key).
+void CopyChoiceToOwner(TWebContext& context, AStrView ownerTab, Type64 columnKey) {
+  const AStr field = GetTabProperty(context.CurrentTabProperties, kSelectionField, u"");
+  const AStr chosen = GetTabProperty(context.CurrentTabProperties, u"Value", u"");
+  if (field.empty()) return;
+  ValueTable* owner = context.GetTabPropertiesTable(context.CurrentSession, ownerTab);
+  ValueTreeRow* row = FindPropertyRow(owner, field);
+  if (row == nullptr) {
+    row = AppendTableRow(owner);
+    SetCellText(row, names::Property, field);
+  }
+  SetCellText(row, columnKey, chosen);
+  context.TabDataChanged = 1;
+}
+
+}  // namespace
+
+AStr BuildHomePage(TWebContext& c) { return StandinPage(c, u"BuildHomePage", u"", u"Home page"); }
+AStr BuildAllFunctionsPage(TWebContext& c, AStrView kind) {
+  return StandinPage(c, u"BuildAllFunctionsPage", kind, u"All functions");
+}
+AStr BuildSubsystemPage(TWebContext& c) {
+  return StandinPage(c, u"BuildSubsystemPage", u"", u"Subsystem");
+}
+AStr BuildPeriodPickerPage(TWebContext& c) {
+  return StandinPage(c, u"BuildPeriodPickerPage", u"", u"Period");
+}
+AStr BuildMomentPickerPage(TWebContext& c, AStrView kind) {
+  return StandinPage(c, u"BuildMomentPickerPage", kind, u"Date");
+}
+AStr BuildHistoryPage(TWebContext& c) {
+  return StandinPage(c, u"BuildHistoryPage", u"", u"History of questions and answers");
+}
+AStr BuildFavoritesPage(TWebContext& c) {
+  return StandinPage(c, u"BuildFavoritesPage", u"", u"Favorites");
+}
+AStr BuildValueTypePage(TWebContext& c) {
+  return StandinPage(c, u"BuildValueTypePage", u"", u"Select type");
+}
+AStr BuildFullTextSearchPage(TWebContext& c) {
+  return StandinPage(c, u"BuildFullTextSearchPage", u"", u"Management full-text search");
+}
+AStr BuildAboutPage(TWebContext& c) {
+  return StandinPage(c, u"BuildAboutPage", u"", u"Common information");
+}
+AStr BuildConstantsPage(TWebContext& c) {
+  return StandinPage(c, u"BuildConstantsPage", u"", u"Constants");
+}
+AStr BuildObjectFormPage(TWebContext& c) {
+  return StandinPage(c, u"BuildObjectFormPage", c.QuestionKind, u"Object");
+}
+AStr BuildUsersPage(TWebContext& c, AStrView name) {
+  return StandinPage(c, u"BuildUsersPage", name, u"Users");
+}
+AStr BuildListFormPage(TWebContext& c) {
+  return StandinPage(c, u"BuildListFormPage", c.QuestionKind, u"List");
+}
+AStr ProcessMarkedObjects(TWebContext& c) {
+  return StandinPage(c, u"ProcessMarkedObjects", c.QuestionKind, u"Marked objects");
+}
+
+void ApplySelectType(TWebContext& context, AStrView ownerTab) {
+  CopyChoiceToOwner(context, ownerTab, names::Type);
+}
+
+void ApplySelectValue(TWebContext& context, AStrView ownerTab) {
+  CopyChoiceToOwner(context, ownerTab, names::Value);
+}
+
+void OpenFieldSelection(TWebContext& context, AStr& kind, AStr& name) {
+  const bool chooseType = StrStartsWith(context.CurrentActions, u"seltype:");
+  const AStr field = StrAfter(context.CurrentActions, u":");
+  const ValueTreeRow* fieldRow = FindPropertyRow(context.CurrentTabProperties, field);
+  if (chooseType) {
+    kind = u"Type";
+    name.clear();
+  } else if (fieldRow != nullptr) {
+    kind = CellText(fieldRow, names::Type);
+    name = CellText(fieldRow, names::Name);
+  }
+  const AStr owner = context.CurrentTab;
+  context.DefineTab(true);
+  context.CurrentTabProperties =
+      context.GetTabPropertiesTable(context.CurrentSession, context.CurrentTab);
+  context.Question = kind + u"." + name;
+  SetTabProperty(context.CurrentTabProperties, u"TabOwner", owner, u"", u"", u"");
+  SetTabProperty(context.CurrentTabProperties, u"q", context.Question, u"", u"", u"");
+  SetTabProperty(context.CurrentTabProperties, kSelectionField, field, u"", u"", u"");
+  context.NamePropertiesLikeSelection = StrStartsWith(field, u"filter_") ? AStr() : field;
+  context.FormListAsChoice = 1;
+  context.CurrentPage.clear();
+  context.CurrrentView.clear();
+  context.CurrentActions.clear();
+  context.CurrentUniqueIdentifier.clear();
+}
+
+int GetRightsAccess(TWebContext& context, AStrView kind, AStrView name, AStrView rightsProfile) {
+  const ValueTable* objects = GetRightsAccessibleObjects(context, rightsProfile);
+  if (objects == nullptr) return 0;
+  for (int64_t i = 0; i < objects->RowCount(); ++i) {
+    const ValueTreeRow* row = (*objects->rows)[static_cast<size_t>(i)];
+    if (row->GetSByName(u"Type") != kind) continue;
+    const AStr objectName = row->GetSByName(u"Name");
+    if (!objectName.empty() && objectName != name) continue;
+    return row->GetSByName(u"ReadOnly") == u"1" ? 1 : 2;
+  }
+  return 0;
+}
+
+AStr RunBuiltInModule(TWebContext& context, AStrView moduleName) {
+  context.AnswerText = PresentationFromName(moduleName);
+  AStr result;
+  if (moduleName == u"SettingLogins" || moduleName == u"SettingForms" ||
+      moduleName == u"SearchByFilesConfigurations" || moduleName == u"Script") {
+    if (PageBuilderHook) {
+      result = PageBuilderHook(context, u"Module:" + AStr(moduleName), u"");
+    } else if (moduleName != u"SettingForms") {
+      // An empty text from the form settings means "show the object or list again".
+      result = AStr(moduleName) + u" - this module is not built yet";
+    }
+  } else {
+    result = u"External module not found " + AStr(moduleName);
+  }
+  FinishFormPage(context, u"", u"", u"");
+  return result;
+}
+
+AStr GetKindCatalogue(AStrView) { return AStr(); }
+
+void ForgetSessionLogin(AStrView sessionId) { ForgottenSessionLogins.emplace_back(sessionId); }
+
+AStr ReturnNameTSByNumber(TWebContext&, AStrView, AStrView, AStrView) { return AStr(); }
+
+void CallServiceTable(ValueTable*, ValueTable*, AStrView, AStrView, Array*, Structure*,
+                      ValueTable*) {}
+
+// ---- Until the login properties, periods and posted values are merged ----
+
+AStr GetLoginProperty(const ValueTreeRow* loginRow, AStrView key) {
+  if (loginRow == nullptr) return AStr();
+  std::vector<AStr> items;
+  SplitToListKeepEmpty(loginRow->GetSByName(u"Properties"), u";", items);
+  const AStr prefix = AStr(key) + u"=";
+  for (const AStr& item : items) {
+    if (StrStartsWith(item, prefix)) return item.substr(prefix.size());
+  }
+  return AStr();
+}
+
+bool PeriodToMoments(AStrView, Type64& begin, Type64& end) {
+  begin = EmptyMoment;
+  end = EmptyMoment;
+  return false;
+}
+
+void ShiftPeriod(Type64&, Type64&, bool) {}
+
+int ApplyPostedValuesStandin(TWebContext& context, int) {
+  context.SetAnswerParameter(u"idps", context.CurrentTab);
+  ValueTable* table = context.CurrentTabProperties;
+  const ValueList* question = context.QuestionParameters;
+  for (int64_t i = 0; i < question->Count(); ++i) {
+    AStr name = question->presentations[static_cast<size_t>(i)];
+    const AStr& value = question->values[static_cast<size_t>(i)];
+    if (StrStartsWith(name, u"ch:") || StrStartsWith(name, u"rt:")) continue;
+    if (StrStartsWith(name, u"p:")) name = StrAfter(name, u":");
+    if (context.ServiceQuestionKeys->Find(StrToType64(name)) >= 0) continue;
+    ValueTreeRow* row = FindPropertyRow(table, name);
+    if (row == nullptr) {
+      if (!value.empty()) SetTabProperty(table, name, value, u"", u"", u"");
+    } else if (name != u"q") {
+      SetCellText(row, names::Value, value);
+    }
+  }
+  for (int64_t i = 0; table != nullptr && i < table->RowCount(); ++i) {
+    const ValueTreeRow* row = (*table->rows)[static_cast<size_t>(i)];
+    const AStr property = CellText(row, names::Property);
+    if (property == u"q") context.Question = CellText(row, names::Value);
+    if (property == u"view") context.CurrrentView = CellText(row, names::Value);
+    if (property == u"page") context.CurrentPage = CellText(row, names::Value);
+    if (property == u"TabOwner") context.FormListAsChoice = 1;
+  }
+  return 1;
+}
+
+}  // namespace kovra
