@@ -62,11 +62,10 @@ void WriteMessages(TWebContext& context) {
   for (int64_t i = 0; i < messages->RowCount(); ++i) {
     const ValueTreeRow* row = (*messages->rows)[static_cast<size_t>(i)];
     const Type64 moment = CellValue(row, names::Moment);
-    const auto seconds =
-        static_cast<int32_t>(MomentSeconds(moment) - MomentSeconds(previous));
-    context.AddAnswerParameter(u"m:" + IntToAStr(i),
-                               FormatMomentAs(moment, kFormYMDHMS) + NumberInParentheses2(seconds) +
-                                   u" - " + TrimAll(CellText(row, names::Message)));
+    const auto seconds = static_cast<int32_t>(MomentSeconds(moment) - MomentSeconds(previous));
+    context.AddAnswerParameter(u"m:" + IntToAStr(i), FormatMomentAs(moment, kFormYMDHMS) +
+                                                         NumberInParentheses2(seconds) + u" - " +
+                                                         TrimAll(CellText(row, names::Message)));
     previous = moment;
   }
   context.QuestionMoment = previous;
@@ -206,11 +205,12 @@ void ReconcileAnswerFiles(TWebContext& context) {
 // Unticks the "ch:" marks of the question's tab that the answer shows as checked.
 void ResetShownMarks(TWebContext& context) {
   if (context.LoginSessionsTable == nullptr) return;
-  Array* found = context.FindSessionTabRows(context.CurrrentLogin, context.CurrentSession,
-                                            context.CurrentTab);
+  Array* found =
+      context.FindSessionTabRows(context.CurrrentLogin, context.CurrentSession, context.CurrentTab);
   const ValueTreeRow* sessionRow =
-      found->values.count > 0 ? static_cast<const ValueTreeRow*>(Type64ToObject(found->values.GetL(0)))
-                         : nullptr;
+      found->values.count > 0
+          ? static_cast<const ValueTreeRow*>(Type64ToObject(found->values.GetL(0)))
+          : nullptr;
   FreeArray(found);
   ValueTable* table = RowPropertiesTable(sessionRow);
   if (table == nullptr) return;
@@ -369,7 +369,8 @@ void AnswerQuestion(TWebContext& context) {
   WriteErrors(context);
 
   if (context.TestAllLinksMode == 1) {
-    if (context.ThisAdministrator == 0) {
+    // Only an administrator whose login was accepted runs the test.
+    if (context.ThisAdministrator == 0 || context.CurrrentLogin.empty()) {
       context.TestAllLinksMode = 0;
     } else {
       RunLinkTest(context);
@@ -401,8 +402,7 @@ void AnswerQuestion(TWebContext& context) {
   if (recorded || context.ErrorsTable->RowCount() > 0) {
     const AStr loginFolder = LoginFolderPath(context, context.CurrrentLogin);
     if (!loginFolder.empty()) {
-      WriteHistoryRecord(context, start, JoinPath(loginFolder, u"History"), kHistoryDayLength,
-                         u"");
+      WriteHistoryRecord(context, start, JoinPath(loginFolder, u"History"), kHistoryDayLength, u"");
     }
   }
 }

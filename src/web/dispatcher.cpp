@@ -298,8 +298,8 @@ void ReturnToList(TWebContext& c, const AStr& kind, const AStr& name) {
 void CloseTabularSection(TWebContext& c, const AStr& kind, const AStr& name) {
   const AStr afterColon = StrAfter(c.CurrentUniqueIdentifier, u":");
   const AStr number = StrBefore(afterColon, u"-");
-  c.CurrentPage = u"Page" + (c.MainModule != nullptr ? ReturnNameTSByNumber(c, kind, name, number)
-                                                     : AStr());
+  c.CurrentPage =
+      u"Page" + (c.MainModule != nullptr ? ReturnNameTSByNumber(c, kind, name, number) : AStr());
   c.CurrentUniqueIdentifier = StrBefore(c.CurrentUniqueIdentifier, u":");
   c.Question = kind + u"." + name + u"." + c.CurrentUniqueIdentifier;
   c.SetAnswerParameter(u"q", c.Question);
@@ -396,11 +396,13 @@ int SetUpLogin(TWebContext& context) {
   } catch (const Exception& error) {
     LogMessage(error.Message());
   }
-  context.ShowNames = static_cast<int>(StrToNumber(GetLoginProperty(context.LoginRow, u"ShowNames")));
+  context.ShowNames =
+      static_cast<int>(StrToNumber(GetLoginProperty(context.LoginRow, u"ShowNames")));
   context.LoginSessionsTable = GetLoginSessionsTable(context, context.CurrrentLogin);
 
   context.ReadOnly = 1;
-  const AStr rights = context.LoginRow == nullptr ? AStr() : context.LoginRow->GetSByName(u"Rights");
+  const AStr rights =
+      context.LoginRow == nullptr ? AStr() : context.LoginRow->GetSByName(u"Rights");
   if (const ValueTreeRow* profile = FindRowByText(context.TableRights, u"Description", rights)) {
     context.ReadOnly = profile->GetSByName(u"ReadOnly") == u"1" ? 1 : 0;
   }
@@ -414,7 +416,8 @@ int SetUpLogin(TWebContext& context) {
 
 int ApplyObjectAccess(TWebContext& context, AStrView kind, AStrView name) {
   int granted = GetLoginProperty(context.LoginRow, u"AllFunctions") == u"1" ? 1 : 0;
-  const AStr rights = context.LoginRow == nullptr ? AStr() : context.LoginRow->GetSByName(u"Rights");
+  const AStr rights =
+      context.LoginRow == nullptr ? AStr() : context.LoginRow->GetSByName(u"Rights");
   if (GetRightsAccess(context, kind, name, rights) == 2) {
     granted = 1;
     context.ReadOnly = 0;
@@ -510,8 +513,7 @@ void DispatchQuestion(TWebContext& c) {
     name = CellText(row, names::Name);
     c.CurrentUniqueIdentifier = CellText(row, names::UI);
     if (c.CurrrentView != u"Print") {
-      c.AddLinkRow(u"q=" + kind + u"." + name + u"." + c.CurrentUniqueIdentifier, u"Ref",
-                   u"Share");
+      c.AddLinkRow(u"q=" + kind + u"." + name + u"." + c.CurrentUniqueIdentifier, u"Ref", u"Share");
     }
   }
 

@@ -87,8 +87,8 @@ AStr HistoryFileName(const TWebContext& context, Type64 startMoment, int dateLen
   return name + u".ini";
 }
 
-void WriteHistoryRecord(TWebContext& context, Type64 startMoment, AStrView folder,
-                        int dateLength, AStrView fileName) {
+void WriteHistoryRecord(TWebContext& context, Type64 startMoment, AStrView folder, int dateLength,
+                        AStrView fileName) {
   const Type64 endMoment = CurrentMoment();
   try {
     if (!EnsureDirectory(folder)) {

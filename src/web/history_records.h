@@ -36,7 +36,7 @@ AStr HistoryFileName(const TWebContext& context, Type64 startMoment, int dateLen
 
 // Appends one record of the context's question and answer to folder + "/" + HistoryFileName.
 // The folder is made when missing. Failures (folder, file) go to the message log only.
-void WriteHistoryRecord(TWebContext& context, Type64 startMoment, AStrView folder,
-                        int dateLength, AStrView fileName);
+void WriteHistoryRecord(TWebContext& context, Type64 startMoment, AStrView folder, int dateLength,
+                        AStrView fileName);
 
 }  // namespace kovra

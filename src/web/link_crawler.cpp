@@ -27,8 +27,8 @@ constexpr char16_t kTestFolder[] = u"TestAllLinks";
 
 // Query beginnings the test never follows.
 constexpr const char16_t* kSkippedQueryStarts[] = {
-    u"q=rt.", u"q=Subsystem", u"q=Module.SearchByFilesConfigurations", u"q=Constant",
-    u"q=Catalog", u"q=SAC"};
+    u"q=rt.",      u"q=Subsystem", u"q=Module.SearchByFilesConfigurations",
+    u"q=Constant", u"q=Catalog",   u"q=SAC"};
 
 bool HasRef(const ValueTable* refs, AStrView link) {
   for (int64_t i = 0; i < refs->RowCount(); ++i) {
@@ -98,7 +98,7 @@ int CrawlAnswerLinks(TWebContext& context, ValueTable* refs, int depth) {
   }
   if (depth > 2) return 1;
 
-  const AStr folder = context.CatalogExternalSettings + kTestFolder;
+  const AStr folder = JoinPath(context.CatalogExternalSettings, kTestFolder);
   for (const AStr& link : links) {
     const AStr query = RightOfSeparator(link, u"?");
     if (IsSkippedTestQuery(query)) continue;

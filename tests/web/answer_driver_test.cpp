@@ -25,7 +25,8 @@ Params Admin(std::initializer_list<std::pair<std::u16string, std::u16string>> mo
 std::string Names(const TWebContext& context) {
   std::string out;
   for (int64_t i = 0; i < context.AnswerParameters->Count(); ++i) {
-    out += (i > 0 ? "," : "") + AStrToUtf8(context.AnswerParameters->presentations[static_cast<size_t>(i)]);
+    out += (i > 0 ? "," : "") +
+           AStrToUtf8(context.AnswerParameters->presentations[static_cast<size_t>(i)]);
   }
   return out;
 }
@@ -68,7 +69,8 @@ class SessionCleaner : public DispatchTest {
     std::string out;
     const ValueTable* table = GetLoginSessionsTable(context(), login);
     for (int64_t i = 0; i < table->RowCount(); ++i) {
-      out += (i > 0 ? "," : "") + AStrToUtf8((*table->rows)[static_cast<size_t>(i)]->GetSByName(u"Session"));
+      out += (i > 0 ? "," : "") +
+             AStrToUtf8((*table->rows)[static_cast<size_t>(i)]->GetSByName(u"Session"));
     }
     return out;
   }
@@ -78,8 +80,12 @@ class SessionCleaner : public DispatchTest {
 };
 
 TEST_F(SessionCleaner, ClearSessionsOfTheServerDeletesEveryListedSession) {
-  Answer({{u"idq", u"0"}, {u"S1", u"delete"}, {u"S2", u"active"}, {u"", u"delete"},
-          {u" S9 ", u"delete-old"}, {u"q", u"ClearSessions"}},
+  Answer({{u"idq", u"0"},
+          {u"S1", u"delete"},
+          {u"S2", u"active"},
+          {u"", u"delete"},
+          {u" S9 ", u"delete-old"},
+          {u"q", u"ClearSessions"}},
          2);
   EXPECT_EQ(Text(), "1");
   EXPECT_EQ(Sessions(u"Bob"), "S2,");
@@ -107,8 +113,12 @@ TEST_F(SessionCleaner, ClearSessionsFromOutsideDeletesNothing) {
 }
 
 TEST_F(SessionCleaner, QuitOfAWebUserDeletesOnlyItsOwnSessions) {
-  Answer({{u"idq", u"S1"}, {u"login", u"Bob"}, {u"S1", u"delete"}, {u"S9", u"delete"},
-          {u"", u"delete"}, {u"q", u"quit"}});
+  Answer({{u"idq", u"S1"},
+          {u"login", u"Bob"},
+          {u"S1", u"delete"},
+          {u"S9", u"delete"},
+          {u"", u"delete"},
+          {u"q", u"quit"}});
   EXPECT_EQ(Text(), "quit");
   EXPECT_EQ(Sessions(u"Bob"), "S2,");          // its own session S1 is gone
   EXPECT_EQ(Sessions(u"Carol"), "S1,S2,S9,");  // another login's sessions stay
@@ -210,7 +220,8 @@ TEST_F(AnswerDriver, RedirectToTheFormPageIsAnsweredInTheSameAnswer) {
   EXPECT_EQ(Value("a"), "Goods list");
   EXPECT_EQ(Value("m:0"), "<absent>");
   EXPECT_EQ(AStrToUtf8(context().CurrrentView), "List");
-  const std::string record = ReadFile(Settings("Logins/Administrator/History/qa-" + Today() + ".ini"));
+  const std::string record =
+      ReadFile(Settings("Logins/Administrator/History/qa-" + Today() + ".ini"));
   EXPECT_NE(record.find("\r\nq=Catalog.Goods\r\nview=List\r\n"), std::string::npos);
   EXPECT_EQ(record.find("adm"), std::string::npos);
 
@@ -270,7 +281,8 @@ TEST_F(AnswerFiles, UnchangedFilesAreSentOnceAndMissingOnesDropped) {
   EXPECT_EQ(Files(), "img/old.png=drop");
 
   const auto native = std::filesystem::path(AStrToUtf8(path));
-  std::filesystem::last_write_time(native, std::filesystem::last_write_time(native) + std::chrono::seconds(10));
+  std::filesystem::last_write_time(
+      native, std::filesystem::last_write_time(native) + std::chrono::seconds(10));
   Answer(Admin({{u"q", u"Menu"}}));
   EXPECT_EQ(Files(), "img/picture.png=send,img/old.png=drop");
 
@@ -280,7 +292,8 @@ TEST_F(AnswerFiles, UnchangedFilesAreSentOnceAndMissingOnesDropped) {
 }
 
 TEST_F(AnswerFiles, ScrambledLoginsFilesAndTheSiteLimit) {
-  SetCellByName(FindRowByText(context().TableLogins, u"Description", u"Administrator"), u"Deflate", u"1");
+  SetCellByName(FindRowByText(context().TableLogins, u"Description", u"Administrator"), u"Deflate",
+                u"1");
   context().MaxSizeAllDownloadFiles = 10;
   files_ = {{MakeFile("a.bin", "123456"), u"a.bin"}};
   Answer(Admin({{u"q", u"Menu"}}));
@@ -290,7 +303,8 @@ TEST_F(AnswerFiles, ScrambledLoginsFilesAndTheSiteLimit) {
   // 12 bytes on the site reach the limit: the oldest file is dropped.
   EXPECT_EQ(Files(), "crb.bin=send,cra.bin=drop");
   ASSERT_EQ(context().SiteFileCache->RowCount(), 1);
-  EXPECT_EQ(AStrToUtf8((*context().SiteFileCache->rows)[0]->GetSByName(u"FileNameOnSite")), "crb.bin");
+  EXPECT_EQ(AStrToUtf8((*context().SiteFileCache->rows)[0]->GetSByName(u"FileNameOnSite")),
+            "crb.bin");
 }
 
 TEST_F(AnswerDriver, ShownMarksAreReset) {
@@ -321,7 +335,8 @@ TEST_F(AnswerDriver, HistoryOfAnsweredAndFailedQuestions) {
   EXPECT_NE(answered.find("\r\nq=Catalog.Goods\r\nidps="), std::string::npos);
   EXPECT_EQ(answered.find("pwd"), std::string::npos);
   EXPECT_EQ(answered.find("idps=", answerPart), std::string::npos);  // the answer's tab is left out
-  EXPECT_NE(answered.find("\r\nq=Catalog.Goods\r\na=BuildListFormPage\r\n", answerPart), std::string::npos);
+  EXPECT_NE(answered.find("\r\nq=Catalog.Goods\r\na=BuildListFormPage\r\n", answerPart),
+            std::string::npos);
 
   Page("BuildHomePage", "", [](TWebContext& c) {
     c.AddErrorRow(u"Broken", u"");

@@ -53,7 +53,10 @@ TEST_F(Dispatcher, RefusedLoginsAnswerOnlyTheRefusalAndTheCommands) {
 }
 
 TEST_F(Dispatcher, LoginParametersAreTrimmedButTheActionIsNot) {
-  Dispatch({{u"idq", u" S1 "}, {u"login", u" Bob "}, {u"pwd", u" bob "}, {u"q", u"Menu"},
+  Dispatch({{u"idq", u" S1 "},
+            {u"login", u" Bob "},
+            {u"pwd", u" bob "},
+            {u"q", u"Menu"},
             {u"action", u" Update "}});
   EXPECT_EQ(AStrToUtf8(context().CurrrentLogin), "Bob");
   EXPECT_EQ(AStrToUtf8(context().CurrentSession), "S1");
@@ -116,8 +119,9 @@ TEST_F(Dispatcher, AdministratorByNameAndLoginCheck) {
 
 TEST_F(Dispatcher, LoginSetUp) {
   AddLogin(u"Eve", u"eve", u"1", u"Administrator", u"ShowNames=1");
-  SetCellByName(FindRowByText(context().TableGeneralParameters, u"Property", u"CountRowsPerOneCell"),
-                u"Value", u"7");
+  SetCellByName(
+      FindRowByText(context().TableGeneralParameters, u"Property", u"CountRowsPerOneCell"),
+      u"Value", u"7");
   context().SetSessionTabProperty(u"Eve", u"", u"", u"CountRowsPerOnePieceData", u"25", u"");
   Dispatch({{u"login", u"Eve"}, {u"pwd", u"eve"}, {u"q", u"Menu"}});
   EXPECT_TRUE(std::filesystem::is_directory(Settings("Logins/Eve")));
@@ -320,7 +324,8 @@ TEST_F(Dispatcher, PostedTabOwnerDoesNotSwitchTheRightsCheckOff) {
 
 TEST_F(Dispatcher, PeriodButtonSetsTheCurrentMonth) {
   Dispatch(Admin({{u"q", u"History"}, {u"idps", u"3"}}));
-  context().SetSessionTabProperty(u"Administrator", u"S1", u"3", u"PeriodReport", u"2001", u"Period");
+  context().SetSessionTabProperty(u"Administrator", u"S1", u"3", u"PeriodReport", u"2001",
+                                  u"Period");
   Dispatch(Admin({{u"q", u"History"}, {u"idps", u"3"}, {u"action", u"spercm:PeriodReport"}}));
   const Type64 now = CurrentMoment();
   AStr type;
@@ -334,8 +339,11 @@ TEST_F(Dispatcher, PeriodButtonSetsTheCurrentMonth) {
 
 TEST_F(Dispatcher, SelectionClearEmptiesTheTabValue) {
   Dispatch(Admin({{u"q", u"Catalog.Goods"}, {u"idps", u"3"}}));
-  SetTabProperty(context().CurrentTabProperties, u"filter_Owner", u"-", u"some-id", u"Catalog", u"Firms");
-  Dispatch(Admin({{u"q", u"Catalog.Goods"}, {u"idps", u"3"}, {u"p:filter_Owner", u"x"},
+  SetTabProperty(context().CurrentTabProperties, u"filter_Owner", u"-", u"some-id", u"Catalog",
+                 u"Firms");
+  Dispatch(Admin({{u"q", u"Catalog.Goods"},
+                  {u"idps", u"3"},
+                  {u"p:filter_Owner", u"x"},
                   {u"action", u"selclear:filter_Owner"}}));
   const ValueTreeRow* row = FindPropertyRow(context().CurrentTabProperties, u"filter_Owner");
   ASSERT_NE(row, nullptr);
@@ -354,7 +362,8 @@ TEST_F(Dispatcher, RowLinks) {
   EXPECT_EQ(Calls(), "BuildObjectFormPage(Catalog)");
   EXPECT_EQ(AStrToUtf8(context().CurrentUniqueIdentifier), "id-0");
   ASSERT_EQ(context().LinksTable->RowCount(), 1);
-  EXPECT_EQ(AStrToUtf8((*context().LinksTable->rows)[0]->GetSByName(u"Ref")), "q=Catalog.Goods.id-0");
+  EXPECT_EQ(AStrToUtf8((*context().LinksTable->rows)[0]->GetSByName(u"Ref")),
+            "q=Catalog.Goods.id-0");
 
   Dispatch(Admin({{u"q", u"rt.9.0"}}));
   EXPECT_EQ(Text(), "Not found link in tab rt.9.0");

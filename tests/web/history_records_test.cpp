@@ -1,11 +1,12 @@
 // History records: the file of a record, its lines in order, what is never written, and line
 // breaks inside values that cannot start a line of their own.
+#include "web/history_records.h"
+
 #include <gtest/gtest.h>
 
 #include "dispatch_test_support.h"
 #include "runtime/builtins_dates.h"
 #include "runtime/message_log.h"
-#include "web/history_records.h"
 
 using namespace kovra;
 using kovra::testing::DispatchTest;
@@ -60,7 +61,8 @@ TEST_F(HistoryRecords, ErrorsGoToTheErFileAndRecordsAreAppended) {
   EXPECT_EQ(answered.rfind("\xEF\xBB\xBF", 0), 0u);
   EXPECT_EQ(answered.find("\xEF\xBB\xBF", 1), std::string::npos);  // one mark only
   size_t records = 0;
-  for (size_t at = answered.find("[2024"); at != std::string::npos; at = answered.find("[2024", at + 1)) {
+  for (size_t at = answered.find("[2024"); at != std::string::npos;
+       at = answered.find("[2024", at + 1)) {
     ++records;
   }
   EXPECT_EQ(records, 2u);
@@ -73,7 +75,8 @@ TEST_F(HistoryRecords, RowLinkIsRecordedAsTheObjectItOpened) {
   context().QuestionName = u"Goods";
   context().CurrentUniqueIdentifier = u"0f0e0d0c-0000-0000-0000-000000000001";
   WriteHistoryRecord(context(), start_, history_, kHistoryDayLength, u"");
-  EXPECT_NE(Written("qa-2024-03-05.ini").find("\r\nq=Catalog.Goods.0f0e0d0c-0000-0000-0000-000000000001\r\n"),
+  EXPECT_NE(Written("qa-2024-03-05.ini")
+                .find("\r\nq=Catalog.Goods.0f0e0d0c-0000-0000-0000-000000000001\r\n"),
             std::string::npos);
 }
 
@@ -90,8 +93,8 @@ TEST_F(HistoryRecords, LineBreaksInValuesCannotForgeLines) {
 }
 
 TEST(HistoryText, EscapeAndUnescapeAreInverse) {
-  for (const AStr& text : {AStr(u"plain"), AStr(u"a\r\nb"), AStr(u"\n\r\r\n"), AStr(u"<b>x</b>\r"),
-                          AStr(u"")}) {
+  for (const AStr& text :
+       {AStr(u"plain"), AStr(u"a\r\nb"), AStr(u"\n\r\r\n"), AStr(u"<b>x</b>\r"), AStr(u"")}) {
     const AStr escaped = EscapeHistoryText(text);
     EXPECT_EQ(escaped.find_first_of(u"\r\n"), AStr::npos);
     EXPECT_EQ(UnescapeHistoryText(escaped), text);

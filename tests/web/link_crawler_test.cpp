@@ -1,11 +1,12 @@
 // The query parser and the link test: parts of a query text, link texts of answer values, the
 // skip rules, and the test over a small set of pages with its per-link history files.
+#include "web/link_crawler.h"
+
 #include <gtest/gtest.h>
 
 #include "dispatch_test_support.h"
 #include "runtime/message_log.h"
 #include "runtime/table_file.h"
-#include "web/link_crawler.h"
 
 using namespace kovra;
 using kovra::testing::DispatchTest;
@@ -46,9 +47,11 @@ TEST_F(QueryParser, PartsBecomeQuestionParametersAndTheAnswerIsEmptied) {
 }
 
 TEST(LinkText, BetweenHrefAndTheNextClosingQuote) {
-  EXPECT_EQ(AStrToUtf8(LinkTextOfValue(u"<a target=\"_blank\" href=\"rb-form.php?q=Menu\">Menu</a>")),
-            "rb-form.php?q=Menu");
-  EXPECT_EQ(AStrToUtf8(LinkTextOfValue(u"<b class=\"x\">a</b><a target=\"_blank\" href=\"rb-form.php?q=A\">A</a>")),
+  EXPECT_EQ(
+      AStrToUtf8(LinkTextOfValue(u"<a target=\"_blank\" href=\"rb-form.php?q=Menu\">Menu</a>")),
+      "rb-form.php?q=Menu");
+  EXPECT_EQ(AStrToUtf8(LinkTextOfValue(
+                u"<b class=\"x\">a</b><a target=\"_blank\" href=\"rb-form.php?q=A\">A</a>")),
             "rb-form.php?q=A");
   EXPECT_EQ(AStrToUtf8(LinkTextOfValue(u"<a target=\"_blank\" href=\"x")), "");
   EXPECT_EQ(AStrToUtf8(LinkTextOfValue(u"plain")), "");
@@ -60,7 +63,8 @@ TEST(LinkText, SkipRules) {
         u"q=Module.SearchByFilesConfigurations", u"q=Constant", u"q=Catalog.Goods", u"q=SAC.VS1"}) {
     EXPECT_TRUE(IsSkippedTestQuery(skipped)) << AStrToUtf8(skipped);
   }
-  for (const char16_t* followed : {u"q=TestAllLinks2", u"q=History", u"q=Document.Sale", u"sort=x&q=Catalog"}) {
+  for (const char16_t* followed :
+       {u"q=TestAllLinks2", u"q=History", u"q=Document.Sale", u"sort=x&q=Catalog"}) {
     EXPECT_FALSE(IsSkippedTestQuery(followed)) << AStrToUtf8(followed);
   }
 }
@@ -95,7 +99,8 @@ class LinkTest : public DispatchTest {
     ValueTable* refs = NewValueTable(u"");
     LoadTableFromFile(refs, Utf8ToAStr(Settings("TestAllLinks.sft").string()), u"Ref");
     for (int64_t i = 0; i < refs->RowCount(); ++i) {
-      out += (i > 0 ? "," : "") + AStrToUtf8((*refs->rows)[static_cast<size_t>(i)]->GetSByName(u"Ref"));
+      out += (i > 0 ? "," : "") +
+             AStrToUtf8((*refs->rows)[static_cast<size_t>(i)]->GetSByName(u"Ref"));
     }
     DeleteObject1C(refs);
     return out;
@@ -105,15 +110,17 @@ class LinkTest : public DispatchTest {
 TEST_F(LinkTest, AdministratorTestsEveryLinkThreeLevelsDeep) {
   Page("BuildPeriodPickerPage", "", LinksPage({u"q=Type"}, u"Period"));
   std::filesystem::create_directories(Settings("TestAllLinks/stale"));
-  Answer({{u"idq", u"S1"}, {u"login", u"Administrator"}, {u"pwd", u"adm"}, {u"q", u"TestAllLinks"}});
+  Answer(
+      {{u"idq", u"S1"}, {u"login", u"Administrator"}, {u"pwd", u"adm"}, {u"q", u"TestAllLinks"}});
 
   const std::string sft = Settings("TestAllLinks.sft").string();
   EXPECT_EQ(Text(), "OK, TestAllLinks, checked links = 4, see dir and file " + sft);
   EXPECT_EQ(Refs(),
             "rb-form.php?q=History,rb-form.php?q=Period,rb-form.php?q=Type,rb-form.php?q=About");
   // The page reached last (Type) is only scanned: its link to Date is never answered.
-  EXPECT_EQ(Calls(), "BuildAllFunctionsPage,BuildHistoryPage,BuildPeriodPickerPage,"
-                     "BuildValueTypePage,BuildAboutPage");
+  EXPECT_EQ(Calls(),
+            "BuildAllFunctionsPage,BuildHistoryPage,BuildPeriodPickerPage,"
+            "BuildValueTypePage,BuildAboutPage");
   EXPECT_EQ(Value("title"), "TestAllLinks");
   EXPECT_EQ(Value("t:0"), "<absent>");
   EXPECT_FALSE(std::filesystem::exists(Settings("TestAllLinks/stale")));
@@ -129,7 +136,8 @@ TEST_F(LinkTest, AdministratorTestsEveryLinkThreeLevelsDeep) {
 TEST_F(LinkTest, AnE0AnswerStopsTheTestAtEveryLevel) {
   Page("BuildPeriodPickerPage", "", LinksPage({u"q=Type"}, u"Period", u"Broken period"));
   LogClear();
-  Answer({{u"idq", u"S1"}, {u"login", u"Administrator"}, {u"pwd", u"adm"}, {u"q", u"TestAllLinks"}});
+  Answer(
+      {{u"idq", u"S1"}, {u"login", u"Administrator"}, {u"pwd", u"adm"}, {u"q", u"TestAllLinks"}});
 
   EXPECT_EQ(Text(), "Error, TestAllLinks, checked links = 2, see dir and file " +
                         Settings("TestAllLinks.sft").string());
@@ -142,7 +150,8 @@ TEST_F(LinkTest, AnE0AnswerStopsTheTestAtEveryLevel) {
   // The failing page stays in the answer.
   EXPECT_EQ(Value("e:0"), "Broken period");
   bool logged = false;
-  for (int64_t i = 0; i < LogCount(); ++i) logged |= AStrToUtf8(LogLine(i)).find("Broken period") != std::string::npos;
+  for (int64_t i = 0; i < LogCount(); ++i)
+    logged |= AStrToUtf8(LogLine(i)).find("Broken period") != std::string::npos;
   EXPECT_TRUE(logged);
 }
 
