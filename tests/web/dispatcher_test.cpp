@@ -370,6 +370,42 @@ TEST_F(Dispatcher, RowLinks) {
   EXPECT_EQ(Calls(), "");
 }
 
+TEST_F(Dispatcher, ListActionBecomesTheView) {
+  // "List" is a list view action: it becomes the view before the return from an object could
+  // see it, so the object's tab shows its page with the view List.
+  Dispatch(Admin({{u"q", u"Catalog.Goods.id-1"}}));
+  const AStr objectTab = context().CurrentTab;
+  Dispatch(Admin({{u"idps", objectTab}, {u"action", u"List"}}));
+  EXPECT_EQ(context().CurrentTab, objectTab);
+  EXPECT_EQ(AStrToUtf8(context().CurrrentView), "List");
+  EXPECT_TRUE(context().CurrentActions.empty());
+  EXPECT_EQ(Calls(), "BuildObjectFormPage(Catalog)");
+}
+
+TEST_F(Dispatcher, CloseOfATabularSectionShowsTheObject) {
+  Dispatch(Admin({{u"q", u"Document.Sale.id-1:2-x"}, {u"action", u"Close"}}));
+  EXPECT_EQ(AStrToUtf8(context().CurrentPage), "Page");
+  EXPECT_EQ(AStrToUtf8(context().CurrentUniqueIdentifier), "id-1");
+  EXPECT_EQ(Value("q"), "Document.Sale.id-1");
+  EXPECT_EQ(Calls(), "BuildObjectFormPage(Document)");
+}
+
+TEST_F(Dispatcher, CheckedAndFormsViews) {
+  Dispatch(Admin({{u"q", u"Catalog.Goods"}, {u"view", u"Checked"}}));
+  EXPECT_EQ(Calls(), "ProcessMarkedObjects(Catalog)");
+
+  // Form settings that answer nothing show the list again, without view, page and action.
+  Page("Module:SettingForms", "", [](TWebContext&) { return AStr(); });
+  Dispatch(Admin({{u"q", u"Catalog.Goods"}, {u"view", u"Forms"}}));
+  EXPECT_EQ(Calls(), "Module:SettingForms,BuildListFormPage(Catalog)");
+  EXPECT_TRUE(context().CurrrentView.empty());
+  EXPECT_EQ(Value("view"), "<absent>");
+  Page("Module:SettingForms", "", [](TWebContext& c) { return c.CurrrentView; });
+  Dispatch(Admin({{u"q", u"Catalog.Goods.id-1"}, {u"action", u"Forms"}}));
+  EXPECT_EQ(Text(), "Forms.ElementForm");
+  EXPECT_EQ(Calls(), "Module:SettingForms");
+}
+
 TEST_F(Dispatcher, DataRequestCarriesTheLoginFlags) {
   Structure* request = new Map;
   InitMap(request);
