@@ -14,7 +14,8 @@
 #include "runtime/unique_strings.h"
 #include "web/registry_standin.h"
 #include "web/session_tab_store.h"
-#include "web/settings_store_standin.h"
+#include "users/accessible_objects.h"
+#include "users/settings_store.h"
 #include "web/web_context.h"
 
 namespace kovra {

@@ -8,7 +8,7 @@
 #include "runtime/str_to_number.h"
 #include "runtime/text_helpers.h"
 #include "runtime/unique_strings.h"
-#include "web/settings_store_standin.h"
+#include "users/accessible_objects.h"
 #include "web/web_context.h"
 
 namespace kovra {
@@ -75,34 +75,30 @@ ValueTable* RowPropertiesTable(const ValueTreeRow* sessionRow) {
 
 namespace {
 
-// The first row whose Property and UI equal the texts; null when none.
-ValueTreeRow* FindPropertyUiRow(const ValueTable* table, AStrView property, AStrView ui) {
+// The first row whose cells in the two columns equal the two texts; null when none.
+ValueTreeRow* FindRowByTwoTexts(const ValueTable* table, Type64 firstKey, AStrView first,
+                                Type64 secondKey, AStrView second) {
   if (table == nullptr) return nullptr;
-  const Type64 wantedProperty = Normalized(StoredTextValue(property));
-  const Type64 wantedUi = Normalized(StoredTextValue(ui));
+  const Type64 wantedFirst = Normalized(StoredTextValue(first));
+  const Type64 wantedSecond = Normalized(StoredTextValue(second));
   for (int64_t i = 0; i < table->RowCount(); ++i) {
     ValueTreeRow* row = (*table->rows)[static_cast<size_t>(i)];
-    if (Normalized(CellValue(row, names::Property)) == wantedProperty &&
-        Normalized(CellValue(row, names::UI)) == wantedUi) {
+    if (Normalized(CellValue(row, firstKey)) == wantedFirst &&
+        Normalized(CellValue(row, secondKey)) == wantedSecond) {
       return row;
     }
   }
   return nullptr;
 }
 
+// The first row whose Property and UI equal the texts; null when none.
+ValueTreeRow* FindPropertyUiRow(const ValueTable* table, AStrView property, AStrView ui) {
+  return FindRowByTwoTexts(table, names::Property, property, names::UI, ui);
+}
+
 // The first (session, tab) row of a sessions table; null when none.
 ValueTreeRow* FindSessionRow(const ValueTable* sessions, AStrView session, AStrView tab) {
-  if (sessions == nullptr) return nullptr;
-  const Type64 wantedSession = Normalized(StoredTextValue(session));
-  const Type64 wantedTab = Normalized(StoredTextValue(tab));
-  for (int64_t i = 0; i < sessions->RowCount(); ++i) {
-    ValueTreeRow* row = (*sessions->rows)[static_cast<size_t>(i)];
-    if (Normalized(CellValue(row, names::Session)) == wantedSession &&
-        Normalized(CellValue(row, names::Tab)) == wantedTab) {
-      return row;
-    }
-  }
-  return nullptr;
+  return FindRowByTwoTexts(sessions, names::Session, session, names::Tab, tab);
 }
 
 // A new (session, tab) row owning a new empty properties table.

@@ -4,7 +4,8 @@
 
 #include <initializer_list>
 
-#include "web/settings_store_standin.h"
+#include "users/settings_save.h"
+#include "users/settings_store.h"
 
 namespace kovra {
 
@@ -158,6 +159,12 @@ void TWebContext::FreeCachedTables() {
   FreeCacheTables(LoginVariantSettingsCache);
   FreeCacheTables(LoginFormSettingsCache);
   FreeCacheTables(RightsObjectsCache);
+  if (RetiredLoginTables != nullptr) {
+    for (int64_t i = 0; i < RetiredLoginTables->values.count; ++i) {
+      DeleteObject1C(Type64ToObject(RetiredLoginTables->values.GetL(i)));
+    }
+    RetiredLoginTables->values.Clear();
+  }
 }
 
 void TWebContext::FreeSettingsObjects() {
@@ -166,6 +173,7 @@ void TWebContext::FreeSettingsObjects() {
   FreeMapField(LoginFormSettingsCache);
   FreeMapField(RightsObjectsCache);
   FreeMapField(SpareMap);
+  FreeArrayField(RetiredLoginTables);
   FreeObjectField(FormPropertiesScratch);
   FreeObjectField(FieldPropertiesScratch);
   FreeObjectField(ElementPropertiesScratch);

@@ -58,6 +58,8 @@ class TWebContext {
   Map* LoginFormSettingsCache = nullptr;      // login -> form-settings table
   Map* RightsObjectsCache = nullptr;          // rights profile -> accessible-objects table
   Map* SpareMap = nullptr;                    // made and freed with the caches; unused
+  Array* RetiredLoginTables = nullptr;        // cached tables of removed logins: never saved,
+                                              // freed with the caches
   Array* DistinctValues = nullptr;            // work array, emptied at each use
   Structure* FormPropertiesScratch = nullptr;     // root element's parsed Properties
   Structure* FieldPropertiesScratch = nullptr;    // Filters elements' parsed Properties
@@ -126,12 +128,13 @@ class TWebContext {
   // ---- Lifecycle helpers. ----
   // True once the settings start-up has made the caches (and until the store is closed).
   bool SettingsLoaded() const { return LoginSessionsCache != nullptr; }
-  // Frees every table held in the four caches and empties them, and drops the references that
-  // point into those tables (LoginSessionsTable, CurrentTabProperties). Used by the closing of
-  // the settings store and, for a store never closed, by the destructor.
+  // Frees every table held in the four caches and in RetiredLoginTables and empties them, and
+  // drops the references that point into those tables (LoginSessionsTable,
+  // CurrentTabProperties). Used by the closing of the settings store and, for a store never
+  // closed, by the destructor.
   void FreeCachedTables();
-  // Frees the caches themselves with SpareMap, the work structures, DistinctValues and
-  // MonthNames (after FreeCachedTables).
+  // Frees the caches themselves with SpareMap and RetiredLoginTables, the work structures,
+  // DistinctValues and MonthNames (after FreeCachedTables).
   void FreeSettingsObjects();
 
   // ---- Question and answer parameter lists. ----

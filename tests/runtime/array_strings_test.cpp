@@ -2,23 +2,14 @@
 // and the whole-text form.
 #include <gtest/gtest.h>
 
+#include "support/error_text.h"
+
 #include <functional>
 
 #include "runtime/collections.h"
 #include "runtime/exception.h"
 
 using namespace kovra;
-
-namespace {
-AStr ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return u"(none)";
-}
-}  // namespace
 
 TEST(ArrayStrings, LookupsIgnoreCase) {
   ArrayStrings* a = NewArrayStrings();

@@ -2,6 +2,8 @@
 // fields, periods, AddMonth and the reader of typed dates.
 #include <gtest/gtest.h>
 
+#include "support/error_text.h"
+
 #include "runtime/builtins_dates.h"
 #include "runtime/exception.h"
 #include "runtime/unique_strings.h"
@@ -17,16 +19,6 @@ Type64 At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
 }
 
 std::string Text(Type64 moment) { return AStrToUtf8(MomentToStr(moment)); }
-
-template <typename F>
-AStr ErrorText(F f) {
-  try {
-    f();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return AStr();
-}
 
 }  // namespace
 
@@ -97,13 +89,13 @@ TEST(DateMaking, DateYMDAndDateYMDHMS) {
   for (auto bad : {std::array{2024, 2, 30}, std::array{2023, 2, 29}, std::array{0, 1, 1},
                    std::array{10000, 1, 1}, std::array{2024, 13, 1}, std::array{2024, 0, 1},
                    std::array{2024, 4, 31}, std::array{2024, 1, 0}}) {
-    EXPECT_EQ(ErrorText([&] { DateYMD(bad[0], bad[1], bad[2]); }), u"Error in Date(Y,M,D)")
+    EXPECT_EQ(ErrorOf([&] { DateYMD(bad[0], bad[1], bad[2]); }), u"Error in Date(Y,M,D)")
         << bad[0] << "-" << bad[1] << "-" << bad[2];
   }
   for (auto bad : {std::array{2024, 1, 1, 24, 0, 0}, std::array{2024, 1, 1, 0, 60, 0},
                    std::array{2024, 1, 1, 0, 0, 60}, std::array{2024, 1, 1, -1, 0, 0},
                    std::array{2024, 2, 30, 0, 0, 0}}) {
-    EXPECT_EQ(ErrorText([&] { DateYMDHMS(bad[0], bad[1], bad[2], bad[3], bad[4], bad[5]); }),
+    EXPECT_EQ(ErrorOf([&] { DateYMDHMS(bad[0], bad[1], bad[2], bad[3], bad[4], bad[5]); }),
               u"Error in Date(Y,M,D,H,Min,S)");
   }
   EXPECT_THROW(DateYMD(2024, 2, 30), ConversionError);
@@ -117,8 +109,8 @@ TEST(DateMaking, DateFromYearAndFromString) {
   EXPECT_EQ(DateFromYear(-5), -5);
   EXPECT_EQ(DateFromYear(names::String), names::String);
   EXPECT_EQ(DateFromYear(Type64Void), Type64Void);
-  EXPECT_EQ(ErrorText([] { DateFromYear(10000); }), u"Error in Date(Y,M,D)");
-  EXPECT_EQ(ErrorText([] { DateFromYear(int64_t{1} << 32 | 2024); }), u"Error in Date(Y,M,D)");
+  EXPECT_EQ(ErrorOf([] { DateFromYear(10000); }), u"Error in Date(Y,M,D)");
+  EXPECT_EQ(ErrorOf([] { DateFromYear(int64_t{1} << 32 | 2024); }), u"Error in Date(Y,M,D)");
   EXPECT_EQ(DateFromString(u"2024-02-29 13:05:00"), At(2024, 2, 29, 13, 5));
   EXPECT_EQ(DateFromString(u""), EmptyMoment);
   EXPECT_THROW(DateFromString(u"2024-02-30"), ConversionError);
@@ -249,7 +241,7 @@ TEST(DateTextToMoment, TypedForms) {
 }
 
 TEST(DateTextToMoment, UnreadableTextsRaiseTheMomentError) {
-  EXPECT_EQ(ErrorText([] { TextToMoment(u"31/01/2024"); }),
+  EXPECT_EQ(ErrorOf([] { TextToMoment(u"31/01/2024"); }),
             u"Error in TInts64::StrToMoment\n'31/01/20240000' is not a valid TDateTime value.");
   EXPECT_THROW(TextToMoment(u"32.01.2024"), ConversionError);
   EXPECT_THROW(TextToMoment(u"2024-13"), ConversionError);

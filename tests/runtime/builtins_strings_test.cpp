@@ -2,6 +2,8 @@
 // character codes and the caption and list helpers.
 #include <gtest/gtest.h>
 
+#include "support/error_text.h"
+
 #include "runtime/builtins_strings.h"
 #include "runtime/exception.h"
 #include "runtime/values.h"
@@ -11,17 +13,6 @@ using namespace kovra;
 namespace {
 
 const char16_t kNbsp = u'\u00A0';
-
-// Runs f and gives the text of the Exception it raises ("" when it raises none).
-template <typename F>
-AStr ErrorText(F f) {
-  try {
-    f();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return AStr();
-}
 
 }  // namespace
 
@@ -42,10 +33,10 @@ TEST(StringPieces, LeftRightMid) {
 }
 
 TEST(StringPieces, IntegerFormsAlwaysRaise) {
-  EXPECT_EQ(ErrorText([] { StrLen(int64_t{42}); }), u"Error enter in StrLen(const __int64) 42");
-  EXPECT_EQ(ErrorText([] { Find(int64_t{-7}, u"a"); }),
+  EXPECT_EQ(ErrorOf([] { StrLen(int64_t{42}); }), u"Error enter in StrLen(const __int64) 42");
+  EXPECT_EQ(ErrorOf([] { Find(int64_t{-7}, u"a"); }),
             u"Error enter in Find(const __int64,const AStr) -7");
-  EXPECT_EQ(ErrorText([] { Find(int64_t{1}, int64_t{2}); }),
+  EXPECT_EQ(ErrorOf([] { Find(int64_t{1}, int64_t{2}); }),
             u"Error index in Find(const __int64,const __int64)");
 }
 

@@ -2,6 +2,8 @@
 // the collection access of loops on every kind and on non-objects, freeing and log messages.
 #include <gtest/gtest.h>
 
+#include "support/error_text.h"
+
 #include <cctype>
 #include <cmath>
 #include <limits>
@@ -16,16 +18,6 @@ using namespace kovra;
 namespace {
 
 const AStr kNbsp = u"\u00A0";
-
-template <typename F>
-AStr ErrorText(F f) {
-  try {
-    f();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return AStr();
-}
 
 // The text of a time-stamped log line after its stamp "yyyy-mm-dd hh:mm:ss (N) - ".
 AStr StampedText(const AStr& line) {
@@ -198,7 +190,7 @@ TEST(TypeBuiltins, TypeOfEveryKindOfValue) {
       {ObjectValue(nullptr, KindMap), Type(names::Map)},
   };
   for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(TypeOf(cases[i].in), cases[i].want) << "case " << i;
-  EXPECT_EQ(ErrorText([] { TypeOf(Type64Void); }), u"Error in TypeOf V==Type64Void");
+  EXPECT_EQ(ErrorOf([] { TypeOf(Type64Void); }), u"Error in TypeOf V==Type64Void");
   DeleteObject1C(array);
   DeleteObject1C(lines);
   DeleteObject1C(structure);
@@ -333,8 +325,8 @@ TEST(CollectionLoop, ArrayGivesRawElements) {
   EXPECT_EQ(CollectionGet(v, 1), -5);
   EXPECT_EQ(CollectionGet(v, 2), Type64Void);
   EXPECT_EQ(CollectionCount(TagObjectPointer(array)), 3);  // no kind bits: the kind is read
-  EXPECT_EQ(ErrorText([&] { CollectionGet(v, 3); }), u"Error in TInts64::GetL, index=0000000000000003");
-  EXPECT_EQ(ErrorText([&] { CollectionGet(v, -1); }), u"Error in TInts64::GetL, index=FFFFFFFFFFFFFFFF");
+  EXPECT_EQ(ErrorOf([&] { CollectionGet(v, 3); }), u"Error in TInts64::GetL, index=0000000000000003");
+  EXPECT_EQ(ErrorOf([&] { CollectionGet(v, -1); }), u"Error in TInts64::GetL, index=FFFFFFFFFFFFFFFF");
   DeleteObject1C(array);
 }
 
@@ -354,7 +346,7 @@ TEST(CollectionLoop, StructureAndMapGiveTheirOwnCursor) {
   EXPECT_EQ(kv->GetValueL(), 3);
   EXPECT_EQ(CollectionGet(v, 0), cursor);  // the same cursor, moved
   EXPECT_EQ(kv->GetKeyS(), u"First");
-  EXPECT_EQ(ErrorText([&] { CollectionGet(v, 3); }), u"Error in TInts64::GetL, index=0000000000000003");
+  EXPECT_EQ(ErrorOf([&] { CollectionGet(v, 3); }), u"Error in TInts64::GetL, index=0000000000000003");
   EXPECT_EQ(kv->index, 0);  // a failed step leaves the cursor where it stood
 
   Map map;
@@ -365,7 +357,7 @@ TEST(CollectionLoop, StructureAndMapGiveTheirOwnCursor) {
   // A destroyed map keeps its kind word but has no entries left.
   DestroyMap(&map);
   EXPECT_EQ(CollectionCount(ObjectValueOf(&map)), 0);
-  EXPECT_FALSE(ErrorText([&] { CollectionGet(ObjectValueOf(&map), 0); }).empty());
+  EXPECT_NE(ErrorOf([&] { CollectionGet(ObjectValueOf(&map), 0); }), u"(none)");
   DeleteObject1C(structure);
 }
 
@@ -378,7 +370,7 @@ TEST(CollectionLoop, ValueListGivesItems) {
   ASSERT_EQ(CollectionCount(v), 2);
   EXPECT_EQ(CollectionGet(v, 1), TagObjectPointer(second));
   EXPECT_EQ(TypeOf(CollectionGet(v, 1)), Type(names::ValueListItem));
-  EXPECT_EQ(ErrorText([&] { CollectionGet(v, 2); }), u"List index out of bounds (2)");
+  EXPECT_EQ(ErrorOf([&] { CollectionGet(v, 2); }), u"List index out of bounds (2)");
   DestroyValueList(&list);
   EXPECT_EQ(CollectionCount(v), 0);  // kind 0 now
   EXPECT_EQ(CollectionGet(v, 0), 0);
@@ -393,7 +385,7 @@ TEST(CollectionLoop, TablesGiveRows) {
   ASSERT_EQ(CollectionCount(v), 2);
   EXPECT_EQ(CollectionGet(v, 0), TagObjectPointer(first));
   EXPECT_EQ(static_cast<ValueTreeRow*>(Type64ToObject(CollectionGet(v, 1)))->GetS(names::Name), u"two");
-  EXPECT_EQ(ErrorText([&] { CollectionGet(v, 2); }), u"List index out of bounds (2)");
+  EXPECT_EQ(ErrorOf([&] { CollectionGet(v, 2); }), u"List index out of bounds (2)");
 
   // A file table counts and walks its rows the same way.
   ValueTreeRow files;
@@ -432,7 +424,7 @@ TEST(CollectionLoop, ArrayStringsGivesLinesAsValues) {
   EXPECT_TRUE(IsStringValue(CollectionGet(v, 0)));
   EXPECT_TRUE(IsMomentValue(CollectionGet(v, 1)));
   EXPECT_EQ(CollectionGet(v, 2), EmptyString);
-  EXPECT_EQ(ErrorText([&] { CollectionGet(v, 3); }), u"List index out of bounds (3)");
+  EXPECT_EQ(ErrorOf([&] { CollectionGet(v, 3); }), u"List index out of bounds (3)");
   DeleteObject1C(lines);
 }
 

@@ -2,6 +2,8 @@
 // sorted arrays, replacing, pair lists, lines, raw files and the debug view.
 #include <gtest/gtest.h>
 
+#include "support/error_text.h"
+
 #include <climits>
 #include <filesystem>
 #include <fstream>
@@ -26,16 +28,6 @@ TInts64 Of(const Words& words) {
 }
 
 Words WordsOf(const TInts64& a) { return Words(a.items, a.items + a.count); }
-
-// The message of the Exception that `action` raises, or "(none)" when it raises nothing.
-AStr ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return u"(none)";
-}
 
 // An array whose capacity equals its count, the one shape only RemoveAll makes.
 TInts64 ExactSize(const Words& words) {

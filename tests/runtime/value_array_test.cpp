@@ -2,6 +2,8 @@
 // find-or-add, negation, membership over nested Arrays.
 #include <gtest/gtest.h>
 
+#include "support/error_text.h"
+
 #include <functional>
 #include <random>
 
@@ -29,15 +31,6 @@ class ArrayTest : public ::testing::Test {
   void TearDown() override { DeleteObjects(&made_); }
   ObjectList made_;
 };
-
-AStr ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return u"(none)";
-}
 
 }  // namespace
 

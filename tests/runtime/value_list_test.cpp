@@ -2,23 +2,14 @@
 // handed over as Type64 are kept as their texts.
 #include <gtest/gtest.h>
 
+#include "support/error_text.h"
+
 #include <functional>
 
 #include "runtime/collections.h"
 #include "runtime/exception.h"
 
 using namespace kovra;
-
-namespace {
-AStr ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return u"(none)";
-}
-}  // namespace
 
 TEST(ValueList, AddAndInsert) {
   ValueList list;

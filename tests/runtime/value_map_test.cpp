@@ -2,6 +2,8 @@
 // initialisers, the getters' answers for absent keys, and the cursor.
 #include <gtest/gtest.h>
 
+#include "support/error_text.h"
+
 #include <functional>
 
 #include "runtime/collections.h"
@@ -10,15 +12,6 @@
 using namespace kovra;
 
 namespace {
-
-AStr ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return u"(none)";
-}
 
 // The entries as "key=value" texts, walked with the cursor.
 std::vector<AStr> Entries(Map& map) {

@@ -2,6 +2,8 @@
 // name with unknown columns both ways, owned objects, tree levels, copies and single-row finds.
 #include <gtest/gtest.h>
 
+#include "support/error_text.h"
+
 #include <functional>
 
 #include "runtime/collections.h"
@@ -11,15 +13,6 @@
 using namespace kovra;
 
 namespace {
-
-AStr ErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return u"(none)";
-}
 
 Type64 Key(AStrView name) { return StrToType64(name); }
 

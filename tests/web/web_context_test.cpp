@@ -52,7 +52,7 @@ TEST_F(LoadedContext, StartUpGivesColumnsDefaultsAndOneEmptyLongText) {
   EXPECT_EQ(context_->FormDataTable->ColumnCount(), 5);
   EXPECT_EQ(context_->SiteFileCache->ColumnCount(), 5);
   EXPECT_EQ(context_->FilterConditions->ColumnCount(), 6);
-  EXPECT_EQ(context_->TableLogins->ColumnCount(), 8);
+  EXPECT_EQ(context_->TableLogins->ColumnCount(), 9);  // ReadOnly among them
   EXPECT_EQ(context_->MonthNames->values.count, 12);
   EXPECT_EQ(Type64ToStr(context_->MonthNames->values.GetL(11)), u"December");
   // The four numeric defaults became general parameters.

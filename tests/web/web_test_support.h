@@ -9,7 +9,10 @@
 #include <string>
 
 #include "runtime/astr.h"
-#include "web/settings_store_standin.h"
+#include "users/accessible_objects.h"
+#include "users/password_check.h"
+#include "users/settings_save.h"
+#include "users/settings_store.h"
 #include "web/web_context.h"
 
 namespace kovra::testing {

@@ -1,0 +1,63 @@
+// Escapes of data texts glued into markup by the answer writers.
+#include "web/markup_escape.h"
+
+#include "runtime/text_helpers.h"
+#include "web/page_helpers.h"
+
+namespace kovra {
+
+AStr EscapeLinkTargetQuotes(AStrView markup, bool dashed) {
+  const AStrView opening = dashed ? AStrView(u"<a[--") : AStrView(u"<a[");
+  const AStrView closing = dashed ? AStrView(u"--]") : AStrView(u"]");
+  if (markup.find(u'"') == AStrView::npos) return AStr(markup);
+  AStr result;
+  result.reserve(markup.size());
+  size_t at = 0;
+  while (at < markup.size()) {
+    const size_t open = markup.find(opening, at);
+    if (open == AStrView::npos) break;
+    const size_t targetStart = open + opening.size();
+    size_t close = markup.find(closing, targetStart);
+    if (close == AStrView::npos) close = markup.size();
+    result.append(markup.substr(at, targetStart - at));
+    result += ReplaceAll(markup.substr(targetStart, close - targetStart), u"\"", u"&quot;");
+    at = close;
+  }
+  result.append(markup.substr(at));
+  return result;
+}
+
+AStr SafeLinkMarkupToAnchors(AStrView markup, AStrView linkTarget, bool dashed) {
+  return LinkMarkupToAnchors(EscapeLinkTargetQuotes(markup, dashed), linkTarget, dashed);
+}
+
+AStr EscapeQuotedAttributeValue(AStrView value) { return ReplaceAll(value, u"\"", u"&quot;"); }
+
+AStr EscapeUnquotedAttributeValue(AStrView value) {
+  AStr result;
+  result.reserve(value.size());
+  for (const char16_t unit : value) {
+    switch (unit) {
+      case u' ':
+      case u'\t':
+      case u'\n':
+      case u'\r':
+      case u'\f':
+      case u'"':
+      case u'\'':
+      case u'<':
+      case u'>':
+      case u'=':
+      case u'`':
+        result += u"&#" + IntToAStr(unit) + u";";
+        break;
+      default:
+        result += unit;
+    }
+  }
+  return result;
+}
+
+AStr EscapeTitleValue(AStrView value) { return ReplaceAll(value, u";", u"#&"); }
+
+}  // namespace kovra
