@@ -13,7 +13,7 @@
 #include "runtime/text_helpers.h"
 #include "runtime/unique_strings.h"
 #include "web/session_tab_store.h"
-#include "web/settings_store_standin.h"
+#include "users/accessible_objects.h"
 #include "web/web_context.h"
 
 namespace kovra {

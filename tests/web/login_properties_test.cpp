@@ -9,7 +9,7 @@
 #include "runtime/unique_strings.h"
 #include "web/login_properties.h"
 #include "web/session_tab_store.h"
-#include "web/settings_store_standin.h"
+#include "users/accessible_objects.h"
 #include "web_test_support.h"
 
 using namespace kovra;

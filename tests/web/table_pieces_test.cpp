@@ -11,7 +11,7 @@ using kovra::testing::LoadedContext;
 
 namespace {
 
-class TablePieces : public LoadedContext {
+class DataTablePieces : public LoadedContext {
  protected:
   void SetUp() override {
     LoadedContext::SetUp();
@@ -29,7 +29,7 @@ class TablePieces : public LoadedContext {
   }
 };
 
-TEST_F(TablePieces, AShortTableIsWholeAndForgetsItsState) {
+TEST_F(DataTablePieces, AShortTableIsWholeAndForgetsItsState) {
   Post(u"pda:T", u"250");
   Post(u"pds:T", u"50");
   Post(u"pdn:T", u"2");
@@ -40,7 +40,7 @@ TEST_F(TablePieces, AShortTableIsWholeAndForgetsItsState) {
   EXPECT_EQ(Piece(0), "0--1");  // an empty table: no row
 }
 
-TEST_F(TablePieces, PiecesFollowThePostedNumberAndSize) {
+TEST_F(DataTablePieces, PiecesFollowThePostedNumberAndSize) {
   EXPECT_EQ(Piece(250), "0-99");
   EXPECT_EQ(State(u"pda:T"), u"250");
   EXPECT_EQ(State(u"pds:T"), u"100");
@@ -66,7 +66,7 @@ TEST_F(TablePieces, PiecesFollowThePostedNumberAndSize) {
   EXPECT_EQ(Piece(251), "0-250");
 }
 
-TEST_F(TablePieces, UnusablePostedNumbersGiveTheFirstPiece) {
+TEST_F(DataTablePieces, UnusablePostedNumbersGiveTheFirstPiece) {
   Piece(250);
   const struct {
     const char16_t* number;
@@ -95,7 +95,7 @@ TEST_F(TablePieces, UnusablePostedNumbersGiveTheFirstPiece) {
   }
 }
 
-TEST_F(TablePieces, ADottedNameIsReportedOncePerCallAndStillPaged) {
+TEST_F(DataTablePieces, ADottedNameIsReportedOncePerCallAndStillPaged) {
   EXPECT_EQ(Piece(250, u"a.b"), "0-99");
   ASSERT_EQ(context_->ErrorsTable->RowCount(), 1);
   EXPECT_EQ(CellText((*context_->ErrorsTable->rows)[0], names::Error),
@@ -107,7 +107,7 @@ TEST_F(TablePieces, ADottedNameIsReportedOncePerCallAndStillPaged) {
   EXPECT_EQ(context_->ErrorsTable->RowCount(), 2);
 }
 
-TEST_F(TablePieces, TablesKeepTheirOwnState) {
+TEST_F(DataTablePieces, TablesKeepTheirOwnState) {
   Piece(250, u"A");
   Piece(300, u"B");
   Post(u"pdn:A", u"1");
