@@ -27,7 +27,7 @@ constexpr char16_t kColumns[] =
     u"ColumnVariantsList,ColumnTypeFieldEnter";
 
 // A shown column: the fields of a ColumnsTable row by name.
-struct ColumnSpec {
+struct ShownColumn {
   const char16_t* name;
   std::initializer_list<std::pair<const char16_t*, const char16_t*>> fields = {};
 };
@@ -61,13 +61,13 @@ class TableWriterTest : public LoadedContext {
     }
     return table;
   }
-  ValueTable* Columns(std::initializer_list<ColumnSpec> specs) {
+  ValueTable* Columns(std::initializer_list<ShownColumn> shown) {
     ValueTable* table = Owned(NewValueTable(kColumns));
-    for (const ColumnSpec& spec : specs) {
+    for (const ShownColumn& column : shown) {
       ValueTreeRow* row = AppendTableRow(table);
-      row->SetSByName(u"Name", spec.name);
-      row->SetSByName(u"Description", spec.name);
-      for (const auto& [field, value] : spec.fields) row->SetSByName(field, value);
+      row->SetSByName(u"Name", column.name);
+      row->SetSByName(u"Description", column.name);
+      for (const auto& [field, value] : column.fields) row->SetSByName(field, value);
     }
     return table;
   }
