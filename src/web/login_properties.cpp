@@ -14,6 +14,7 @@
 #include "runtime/unique_strings.h"
 #include "web/session_tab_store.h"
 #include "users/accessible_objects.h"
+#include "users/settings_store.h"
 #include "web/web_context.h"
 
 namespace kovra {
@@ -93,7 +94,9 @@ void TWebContext::OnLoginPropertyChanged(AStrView, AStrView) {}
 // ---- Settings texts of the file library ----
 
 void WriteSearchOnFilesSettings(TWebContext& context) {
-  const AStr folder = JoinPath(context.CatalogExternalSettings, u"SearchOnFiles");
+  // Without a settings directory there is no folder to write into.
+  const AStr folder = StoreFilePath(context, u"SearchOnFiles");
+  if (folder.empty()) return;
   std::vector<FolderEntry> entries;
   ReadFolderEntries(folder, entries);
   for (const FolderEntry& entry : entries) {

@@ -21,7 +21,8 @@ void SetLoginProperty(TWebContext& context, ValueTreeRow* loginRow, AStrView key
 // then one "<Name>.ini" is written per row of FileLibraryDirectories with the lines
 // "[ParametersCheckingModules]", "CatalogExternalFiles=" + Path and, when filled,
 // "FilterByFileName=" + FilterByExtentions. A Name that cannot name a file of that folder is
-// skipped with a log line. A file that cannot be written raises the file system's error.
+// skipped with a log line. A file that cannot be written raises the file system's error. Without
+// a settings directory nothing is done.
 void WriteSearchOnFilesSettings(TWebContext& context);
 
 }  // namespace kovra

@@ -135,4 +135,14 @@ TEST_F(SearchOnFilesSettings, NamesLeavingTheFolderAreSkipped) {
   EXPECT_TRUE(std::filesystem::exists(Folder() / "Good.ini"));
 }
 
+TEST(SearchOnFilesSettingsWithoutStore, NothingIsWrittenAnywhere) {
+  TWebContext context;  // no settings directory
+  context.FileLibraryDirectories->AddMissingColumns(u"Path,Name,FilterByExtentions");
+  ValueTreeRow* row = AppendTableRow(context.FileLibraryDirectories);
+  row->SetL(names::Name, StoredTextValue(u"kovra-never-written"));
+  WriteSearchOnFilesSettings(context);
+  EXPECT_FALSE(std::filesystem::exists("/SearchOnFiles/kovra-never-written.ini"));
+  EXPECT_FALSE(std::filesystem::exists("SearchOnFiles"));
+}
+
 }  // namespace
