@@ -158,4 +158,31 @@ TEST_F(PostedRoundTrip, PostsForFieldsAndTablesThePageLacksChangeNothingOnIt) {
   EXPECT_TRUE(context_->ListMarkedRows(u"Goods") == StringList{u"a1"});
 }
 
+TEST_F(PostedRoundTrip, UnusablePostedPiecesShowTheFirstPiece) {
+  context_->CountRowsPerOnePieceData = 2;  // the three goods take two pieces
+  Question(u"", {});
+  EXPECT_EQ(InTable("Goods", ":1:0:ch"), "Goods:a1");
+  EXPECT_EQ(InTable("Goods", ":3:t"), "<absent>");
+  Question(u"", {{u"pdn:Goods", u"1"}});
+  EXPECT_EQ(InTable("Goods", ":1:0:ch"), "Goods:a|3");  // the second piece: the third row
+
+  struct Case {
+    const char16_t* number;
+    const char16_t* size;
+  } cases[] = {
+      {u"9223372036854775807", u""},
+      {u"4611686018427387904", u"2"},
+      {u"99999999999999999999999", u"99999999999999999999999"},
+      {u"-1", u"-2"},
+      {u"two", u"x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(AStrToUtf8(c.number) + " / " + AStrToUtf8(c.size));
+    Question(u"", {{u"pdn:Goods", c.number}, {u"pds:Goods", c.size}});
+    EXPECT_EQ(InTable("Goods", ":1:0"), "1");
+    EXPECT_EQ(InTable("Goods", ":1:0:ch"), "Goods:a1");
+    EXPECT_EQ(InTable("Goods", ":0:0"), "(3)");
+  }
+}
+
 }  // namespace
