@@ -16,7 +16,7 @@
 #include "web/field_writer.h"
 #include "web/markup_escape.h"
 #include "web/session_tab_store.h"
-#include "web/table_writer_standin.h"
+#include "web/table_writer.h"
 #include "web/web_context.h"
 
 namespace kovra {

@@ -201,6 +201,45 @@ class TWebContext {
   int64_t GetObjectCount(AStrView tableName, int folderFlag);
   bool FileExists(AStrView path) const;
 
+  // ---- Periods (periods.cpp). ----
+  // The tab property of type "Period" (default: today) and its two moments: begin and end are
+  // set to 0, then to what PeriodToMoments (periods.h) gives for the text. Returns the text.
+  AStr DefinePeriodProperty(AStrView name, Type64& begin, Type64& end);
+
+  // ---- Variant settings of the current login (login_properties.cpp). ----
+  // The first row of the login's variant settings with that Type, Name and Description; null
+  // when none (or no settings store).
+  ValueTreeRow* FindVariantSetting(AStrView type, AStrView name, AStrView description);
+  // Finds the row (appending it when missing) and sets its Text and AddParameters. The table is
+  // saved with the other per-login tables by the settings store.
+  void SetVariantSetting(AStrView type, AStrView name, AStrView description, AStrView text,
+                         AStrView addParameters);
+  // Called by the logins administration before it changes a column of a login row; nothing.
+  void OnLoginPropertyChanged(AStrView oldValue, AStrView newValue);
+
+  // ---- Marks of table rows in the current tab (row_marks.cpp). ----
+  // Marks (group, row key) for every data row whose flag column holds a filled value; marks of
+  // other rows are left as they are.
+  void MarkRowsFromColumn(const ValueTable* data, AStrView group, AStrView keyColumn,
+                          AStrView flagColumn);
+  // The row keys of the group's set marks in table order, "|" read as "."; an all-rows mark
+  // gives "chall". Empty without a current tab.
+  StringList ListMarkedRows(AStrView group);
+  // The n-th (from 1) of those keys, the all-rows mark skipped; "" when there are fewer.
+  AStr GetNthMarkedRow(AStrView group, int64_t n);
+
+  // ---- Pieces of long tables (table_pieces.cpp). ----
+  // The rows of the current piece of the named table of totalRows rows: firstRow and the
+  // returned last row are 0-based and both included (the last is below the first for a piece
+  // past the end). Keeps the piece state "pda:", "pds:", "pdn:" + name in the current tab.
+  int64_t DefineDataTablePiece(AStrView tableName, int64_t totalRows, int64_t& firstRow);
+
+  // ---- Posted form values (posted_values.cpp). ----
+  // Takes the question's posted values, marks, links and piece state into the current tab's
+  // properties and sets Question, CurrrentView, CurrentPage and FormListAsChoice from the tab.
+  // flag 1 (an ordinary question) first resets the tab's "Number" rows holding "1". Returns 1.
+  int ApplyPostedValues(int flag);
+
  private:
   // The login's TableParametersSessions: the current one for CurrrentLogin, otherwise the
   // settings store's; null when no settings store is loaded.

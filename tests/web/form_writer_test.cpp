@@ -321,7 +321,8 @@ TEST_F(TablePieces, APostedHugePieceNumberIsHandledSafely) {
 TEST_F(TablePieces, ChangedSortSortsTheTableAndStartsAgain) {
   ValueTable* data = Owned(NewValueTable(u"Login"));
   for (const char16_t* login : {u"Carol", u"Alice", u"Bob"}) AppendTableRow(data)->SetSByName(u"Login", login);
-  Store(u"pds:", u"2");
+  // Pieces of two rows: a posted piece size acts only on a table longer than the login's pieces.
+  context().CountRowsPerOnePieceData = 2;
   Page(data, u"");
   WritePage(context());
   Store(u"pdn:", u"1");

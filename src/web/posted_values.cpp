@@ -1,0 +1,215 @@
+// Posted form values: what the browser sends back with a question (field values "p:", ticked
+// rows "ch:", links "rt:" and the tab's own state such as q, view, page, sort and the piece
+// state of long tables) is taken into the current tab's properties before the page is built,
+// and the question's kind, view and page are then read from the tab.
+#include <map>
+
+#include "runtime/builtins_dates.h"
+#include "runtime/builtins_strings.h"
+#include "runtime/builtins_values.h"
+#include "runtime/exception.h"
+#include "runtime/message_log.h"
+#include "runtime/str_to_number.h"
+#include "runtime/string_list.h"
+#include "runtime/text_helpers.h"
+#include "runtime/unique_strings.h"
+#include "web/session_tab_store.h"
+#include "web/web_context.h"
+
+namespace kovra {
+
+namespace {
+
+// What a call has seen of a mark group: its marks were posted, or all its rows were marked.
+enum class GroupSeen { kPosted, kAllRows };
+using SeenGroups = std::map<AStr, GroupSeen>;
+
+ValueTreeRow* RowAt(const ValueTable* table, int64_t i) {
+  return (*table->rows)[static_cast<size_t>(i)];
+}
+
+bool IsLongTextType(const AStr& type) { return type == u"Text" || type == u"HTML"; }
+
+// A moment typed by a user in the stored form of a pattern; a text that reads as no moment is
+// stored as the empty moment, so that no later reader of the row meets an unreadable date.
+AStr StoredMoment(AStrView text, AStrView pattern) {
+  Type64 moment = EmptyMoment;
+  try {
+    moment = TextToMoment(text);
+  } catch (const Exception&) {
+    moment = EmptyMoment;
+  }
+  return Format(moment, pattern);
+}
+
+// A posted value in the form the tab stores for the row's type.
+AStr StoredForm(const AStr& type, const AStr& posted) {
+  if (type == u"Time") {
+    AStr digits = TrimAll(RemoveChars(posted, u":"));
+    while (digits.size() < 6) digits += u"0";
+    return digits;
+  }
+  if (type == u"Date") return StoredMoment(posted, u"DF=yyyyMMdd");
+  if (type == u"DateTime" || type == u"Moment") return StoredMoment(posted, u"DF=yyyyMMddHHmmss");
+  return posted;
+}
+
+}  // namespace
+
+int TWebContext::ApplyPostedValues(int flag) {
+  SetAnswerParameter(u"idps", CurrentTab);
+  ValueTable* tab = CurrentTabProperties;
+  if (tab == nullptr) return 1;
+
+  // An ordinary question posts every ticked number box again: those not posted become "0".
+  if (flag == 1) {
+    for (int64_t i = 0; i < tab->RowCount(); ++i) {
+      ValueTreeRow* row = RowAt(tab, i);
+      if (CellEquals(row, names::Value, u"1") && CellEquals(row, names::Type, u"Number")) {
+        SetCellText(row, names::Value, u"0");
+      }
+    }
+  }
+
+  SeenGroups seen;
+  // The count is read again for every entry.
+  for (int64_t i = 0; i < QuestionParameters->Count(); ++i) {
+    const AStr name = QuestionParameters->presentations[static_cast<size_t>(i)];
+    const AStr value = QuestionParameters->values[static_cast<size_t>(i)];
+
+    if (StrStartsWith(name, u"p:")) {
+      // A field value.
+      const AStr property = TextAfter(name, u":");
+      ValueTreeRow* row = FindPropertyRow(tab, property);
+      if (row == nullptr) {
+        SetTabProperty(tab, property, value, u"", u"", u"");
+        continue;
+      }
+      if (CellEquals(row, names::Value, value)) continue;
+      const AStr type = CellText(row, names::Type);
+      if (IsLongTextType(type)) {
+        LongTextStore->Add(value, CurrentSession);
+        SetCellText(row, names::Value, IntToString(LongTextStore->Count() - 1));
+        continue;
+      }
+      if (CellText(row, names::Value).empty()) {
+        SetCellText(row, names::Value, value);
+        continue;
+      }
+      const AStr stored = StoredForm(type, value);
+      StringListSet(QuestionParameters->values, i, stored);
+      if (!CellEquals(row, names::Value, stored)) SetCellText(row, names::Value, stored);
+      continue;
+    }
+
+    if (StrStartsWith(name, u"rt:")) {
+      // A link to an object (type.name.uuid) or to a row of a tab ("rt." + tab + "." + row).
+      const AStr property = TextAfter(name, u":");
+      const StringList parts = SplitAtChars(value, u".", true);
+      if (parts.size() < 3) {
+        throw Exception(u"Error! the link " + name + u" has no object or row: " + value);
+      }
+      if (IsUUIDString(parts[2])) {
+        AddTabLink(property, parts[0], parts[1], parts[2]);
+        continue;
+      }
+      const ValueTreeRow* target = GetTabRow(CurrentSession, parts[1], StrToNumber(parts[2]));
+      if (target == nullptr) {
+        LogMessage(u"Relative link not found " + value);
+        continue;
+      }
+      // The texts are read first: the target may be a row of this very tab.
+      const AStr type = CellText(target, names::Type);
+      const AStr objectName = CellText(target, names::Name);
+      const AStr ui = CellText(target, names::UI);
+      AddTabLink(property, type, objectName, ui);
+      continue;
+    }
+
+    if (StrStartsWith(name, u"ch:") && value == u"1") {
+      // A ticked row: "ch:" + group + ":" + row key.
+      const AStr rest = TextAfter(name, u":");
+      if (Find(rest, u":") == 0) continue;
+      const AStr group = TextBefore(rest, u":");
+      const AStr key = TextAfter(rest, u":");
+      const auto before = seen.find(group);
+      const bool allMarkedBefore = before != seen.end() && before->second == GroupSeen::kAllRows;
+      if (before == seen.end()) {
+        // The group's marks of the earlier question are dropped: the page posts all of them.
+        for (int64_t k = 0; k < tab->RowCount(); ++k) {
+          ValueTreeRow* row = RowAt(tab, k);
+          if (CellEquals(row, names::Property, group)) SetCellText(row, names::Value, u"");
+        }
+        seen[group] = GroupSeen::kPosted;
+      }
+      if (key == u"all") {
+        SetTabProperty(tab, group, u"1", u"chall", u"", u"");
+        seen[group] = GroupSeen::kAllRows;
+        continue;
+      }
+      if (allMarkedBefore) continue;
+      if (key.empty()) {
+        LogMessage(u"No index defined for marked for table " + name);
+        continue;
+      }
+      if (group != u"List") {
+        SetTabProperty(tab, group, u"1", key, u"", u"");
+        continue;
+      }
+      // The rows of the list are marks of the tab table itself, addressed by their number.
+      if (!IsNumberString(key)) continue;
+      const int64_t n = StrToNumber(key);
+      if (n < tab->RowCount()) {
+        ValueTreeRow* row = RowAt(tab, n);
+        if (CellEquals(row, names::Property, u"List") && !CellEquals(row, names::Value, u"1")) {
+          SetCellText(row, names::Value, u"1");
+        }
+      }
+      continue;
+    }
+
+    // Any other parameter is a property of the tab, except the service keys.
+    if (ServiceQuestionKeys->Find(StoredTextValue(name)) >= 0) continue;
+    bool found = false;
+    for (int64_t k = 0; k < tab->RowCount(); ++k) {
+      ValueTreeRow* row = RowAt(tab, k);
+      if (!CellEquals(row, names::Property, name)) continue;
+      found = true;
+      // A tab keeps the q of its first question.
+      if (name == u"q") continue;
+      if (name == u"page") PreviousPage = CellText(row, names::Value);
+      if (!CellEquals(row, names::Value, value)) SetCellText(row, names::Value, value);
+    }
+    if (!found && !value.empty()) SetTabProperty(tab, name, value, u"", u"", u"");
+  }
+
+  const bool update = CurrentActions == u"Update";
+  for (int64_t i = 0; i < tab->RowCount(); ++i) {
+    ValueTreeRow* row = RowAt(tab, i);
+    const AStr property = CellText(row, names::Property);
+    if (property == u"q") {
+      Question = CellText(row, names::Value);
+    } else if (property == u"view") {
+      CurrrentView = CellText(row, names::Value);
+    } else if (property == u"page") {
+      CurrentPage = CellText(row, names::Value);
+    } else if (property == u"TabOwner") {
+      FormListAsChoice = 1;
+    }
+    if (update && (StrStartsWith(property, u"pda:") || StrStartsWith(property, u"pdn:") ||
+                   StrStartsWith(property, u"pds:"))) {
+      // Every long table of the tab starts again at its first piece.
+      SetCellText(row, names::Value, u"");
+    }
+    // Another page of the tab was shown before and nothing was ticked on it: the marks of the
+    // tables of the page left behind are dropped.
+    if (seen.empty() && !PreviousPage.empty() && CellEquals(row, names::Value, u"1") &&
+        !CellText(row, names::UI).empty() && CellText(row, names::Type).empty() &&
+        CellText(row, names::Name).empty() && Find(property, PreviousPage) >= 2) {
+      SetCellText(row, names::Value, u"");
+    }
+  }
+  return 1;
+}
+
+}  // namespace kovra
