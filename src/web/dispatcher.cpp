@@ -15,13 +15,16 @@
 #include "runtime/text_helpers.h"
 #include "runtime/unique_strings.h"
 #include "users/accessible_objects.h"
+#include "users/data_query_standin.h"
 #include "users/password_check.h"
 #include "users/settings_store.h"
 #include "users/store_names.h"
 #include "web/form_tree.h"
 #include "web/form_writer.h"
+#include "web/login_properties.h"
 #include "web/page_builders_standin.h"
 #include "web/page_helpers.h"
+#include "web/periods.h"
 #include "web/session_tab_store.h"
 #include "web/web_context.h"
 
@@ -131,10 +134,10 @@ bool ApplyChoiceAction(TWebContext& c) {
     return false;
   }
   if (action == u"SelectType") {
-    ApplyPostedValuesStandin(c, 0);
+    c.ApplyPostedValues(0);
     ApplySelectType(c, owner);
   } else if (action != u"Cancel") {
-    ApplyPostedValuesStandin(c, 0);
+    c.ApplyPostedValues(0);
     ApplySelectValue(c, owner);
   }
   c.CurrentTab = owner;
@@ -478,7 +481,7 @@ void DispatchQuestion(TWebContext& c) {
   if (c.CurrentTab.empty()) c.DefineTab(false);
   if (!c.CurrentTab.empty()) {
     c.CurrentTabProperties = c.GetTabPropertiesTable(c.CurrentSession, c.CurrentTab);
-    ApplyPostedValuesStandin(c, 1);
+    c.ApplyPostedValues(1);
   }
 
   AStr kind;

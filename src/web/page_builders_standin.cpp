@@ -9,6 +9,7 @@
 #include "runtime/unique_strings.h"
 #include "users/accessible_objects.h"
 #include "web/form_tree.h"
+#include "web/login_properties.h"
 #include "web/session_tab_store.h"
 #include "web/web_context.h"
 
@@ -164,57 +165,5 @@ AStr GetKindCatalogue(AStrView) { return AStr(); }
 void ForgetSessionLogin(AStrView sessionId) { ForgottenSessionLogins.emplace_back(sessionId); }
 
 AStr ReturnNameTSByNumber(TWebContext&, AStrView, AStrView, AStrView) { return AStr(); }
-
-void CallServiceTable(ValueTable*, ValueTable*, AStrView, AStrView, Array*, Structure*,
-                      ValueTable*) {}
-
-// ---- Until the login properties, periods and posted values are merged ----
-
-AStr GetLoginProperty(const ValueTreeRow* loginRow, AStrView key) {
-  if (loginRow == nullptr) return AStr();
-  std::vector<AStr> items;
-  SplitToListKeepEmpty(loginRow->GetSByName(u"Properties"), u";", items);
-  const AStr prefix = AStr(key) + u"=";
-  for (const AStr& item : items) {
-    if (StrStartsWith(item, prefix)) return item.substr(prefix.size());
-  }
-  return AStr();
-}
-
-bool PeriodToMoments(AStrView, Type64& begin, Type64& end) {
-  begin = EmptyMoment;
-  end = EmptyMoment;
-  return false;
-}
-
-void ShiftPeriod(Type64&, Type64&, bool) {}
-
-int ApplyPostedValuesStandin(TWebContext& context, int) {
-  context.SetAnswerParameter(u"idps", context.CurrentTab);
-  ValueTable* table = context.CurrentTabProperties;
-  const ValueList* question = context.QuestionParameters;
-  for (int64_t i = 0; i < question->Count(); ++i) {
-    AStr name = question->presentations[static_cast<size_t>(i)];
-    const AStr& value = question->values[static_cast<size_t>(i)];
-    if (StrStartsWith(name, u"ch:") || StrStartsWith(name, u"rt:")) continue;
-    if (StrStartsWith(name, u"p:")) name = StrAfter(name, u":");
-    if (context.ServiceQuestionKeys->Find(StrToType64(name)) >= 0) continue;
-    ValueTreeRow* row = FindPropertyRow(table, name);
-    if (row == nullptr) {
-      if (!value.empty()) SetTabProperty(table, name, value, u"", u"", u"");
-    } else if (name != u"q") {
-      SetCellText(row, names::Value, value);
-    }
-  }
-  for (int64_t i = 0; table != nullptr && i < table->RowCount(); ++i) {
-    const ValueTreeRow* row = (*table->rows)[static_cast<size_t>(i)];
-    const AStr property = CellText(row, names::Property);
-    if (property == u"q") context.Question = CellText(row, names::Value);
-    if (property == u"view") context.CurrrentView = CellText(row, names::Value);
-    if (property == u"page") context.CurrentPage = CellText(row, names::Value);
-    if (property == u"TabOwner") context.FormListAsChoice = 1;
-  }
-  return 1;
-}
 
 }  // namespace kovra

@@ -65,23 +65,6 @@ void ForgetSessionLogin(AStrView sessionId);
 // The tabular section name of an object by its number, from the main module of a 1C base;
 // "" when no main module is open (always so here).
 AStr ReturnNameTSByNumber(TWebContext& context, AStrView kind, AStrView name, AStrView number);
-// The service-table request of the served base; the stand-in fills nothing.
-void CallServiceTable(ValueTable* result, ValueTable* tabTable, AStrView kind, AStrView name,
-                      Array* columns, Structure* request, ValueTable* filters);
-
-// ---- Until the login properties, periods and posted values are merged (marked stand-ins of
-// the neighbouring web-engine parts, same names and meanings; removed at that merge). ----
-// The value of the first item of the row's Properties text that begins with key + "="; "".
-AStr GetLoginProperty(const ValueTreeRow* loginRow, AStrView key);
-// Leaves begin and end empty and gives false (no period is read).
-bool PeriodToMoments(AStrView text, Type64& begin, Type64& end);
-// Changes nothing.
-void ShiftPeriod(Type64& begin, Type64& end, bool forward);
-// The posted-values step, reduced to what the dispatcher relies on: idps in the answer, every
-// posted name outside ServiceQuestionKeys ("p:" + name as name) into the current tab's
-// properties (a tab keeps the "q" of its first question), then Question, CurrrentView and
-// CurrentPage from the tab, and FormListAsChoice 1 for a tab with a TabOwner.
-int ApplyPostedValuesStandin(TWebContext& context, int flag);
 
 // ---- Test hook. ----
 // When set, every page builder and built-in module above calls it with its own name (as

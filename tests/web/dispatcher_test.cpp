@@ -6,6 +6,7 @@
 #include "dispatch_test_support.h"
 #include "runtime/builtins_dates.h"
 #include "runtime/date_text.h"
+#include "users/data_query_standin.h"
 #include "users/store_names.h"
 
 using namespace kovra;
@@ -406,15 +407,37 @@ TEST_F(Dispatcher, CheckedAndFormsViews) {
   EXPECT_EQ(Calls(), "Module:SettingForms");
 }
 
+// What the data side last received.
+struct DataSideCall {
+  AStr kind;
+  AStr name;
+  AStr showNames;
+  AStr administrator;
+} lastDataCall;
+
 TEST_F(Dispatcher, DataRequestCarriesTheLoginFlags) {
+  CallServiceTableHook = [](ValueTable*, ValueTable*, AStrView kind, AStrView name, Array*,
+                            Structure* request, ValueTable*) {
+    lastDataCall = {AStr(kind), AStr(name), request->GetSIfKnown(u"ShowNames"),
+                    request->GetSIfKnown(u"ThisAdministrator")};
+  };
   Structure* request = new Map;
   InitMap(request);
   request->kind = KindStructure;
   context().ShowNames = 1;
   context().ThisAdministrator = 0;
   RunDataQuery(context(), nullptr, nullptr, u"Catalog", u"Goods", nullptr, request, nullptr);
-  EXPECT_EQ(AStrToUtf8(request->GetS(u"ShowNames")), "1");
-  EXPECT_EQ(request->IndexOfKey(StrToType64(u"ThisAdministrator")), -1);
+  EXPECT_EQ(AStrToUtf8(lastDataCall.kind + u"." + lastDataCall.name), "Catalog.Goods");
+  EXPECT_EQ(AStrToUtf8(lastDataCall.showNames), "1");
+  EXPECT_EQ(AStrToUtf8(lastDataCall.administrator), "");
+  context().ShowNames = 0;
+  context().ThisAdministrator = 1;
+  request->keys->values.Clear();
+  request->values->values.Clear();
+  RunDataQuery(context(), nullptr, nullptr, u"Catalog", u"Goods", nullptr, request, nullptr);
+  EXPECT_EQ(AStrToUtf8(lastDataCall.showNames), "");
+  EXPECT_EQ(AStrToUtf8(lastDataCall.administrator), "1");
+  CallServiceTableHook = nullptr;
   DeleteObject1C(request);
 }
 
