@@ -3,6 +3,8 @@
 // period and row-link actions, and the table of page builders.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "dispatch_test_support.h"
 #include "runtime/builtins_dates.h"
 #include "runtime/date_text.h"
@@ -323,7 +325,7 @@ TEST_F(Dispatcher, PostedTabOwnerDoesNotSwitchTheRightsCheckOff) {
   EXPECT_EQ(Text(), "Catalog.Goods Not available to user Bob");
 }
 
-TEST_F(Dispatcher, PeriodButtonSetsTheCurrentMonth) {
+TEST_F(Dispatcher, PeriodButtons) {
   Dispatch(Admin({{u"q", u"History"}, {u"idps", u"3"}}));
   context().SetSessionTabProperty(u"Administrator", u"S1", u"3", u"PeriodReport", u"2001",
                                   u"Period");
@@ -336,6 +338,20 @@ TEST_F(Dispatcher, PeriodButtonSetsTheCurrentMonth) {
   EXPECT_EQ(AStrToUtf8(type), "Period");
   EXPECT_EQ(context().TabDataChanged, 1);
   EXPECT_TRUE(context().CurrentActions.empty());
+
+  // The arrows shift the stored period by its own span.
+  for (const auto& [action, stored, shifted] :
+       {std::tuple{u"sperleft:PeriodReport", u"2024-03", "2024-02"},
+        std::tuple{u"sperright:PeriodReport", u"2024-2", "2024-07-01 - 2024-09-30"},
+        std::tuple{u"sperright:PeriodReport", u"2024-12-31", "2025-01-01"}}) {
+    context().SetSessionTabProperty(u"Administrator", u"S1", u"3", u"PeriodReport", stored,
+                                    u"Period");
+    Dispatch(Admin({{u"q", u"History"}, {u"idps", u"3"}, {u"action", action}}));
+    EXPECT_EQ(
+        AStrToUtf8(context().GetSessionTabProperty(u"Administrator", u"S1", u"3", u"PeriodReport")),
+        shifted)
+        << AStrToUtf8(stored);
+  }
 }
 
 TEST_F(Dispatcher, SelectionClearEmptiesTheTabValue) {
