@@ -188,4 +188,12 @@ Type64 EndOfHour(Type64 moment) { return OnSameDay(moment, Hour(moment), 59, 59)
 Type64 BegOfMinute(Type64 moment) { return OnSameDay(moment, Hour(moment), Minute(moment), 0); }
 Type64 EndOfMinute(Type64 moment) { return OnSameDay(moment, Hour(moment), Minute(moment), 59); }
 
+Type64 TextToMomentOrEmpty(AStrView text) {
+  try {
+    return TextToMoment(text);
+  } catch (const Exception&) {
+    return EmptyMoment;
+  }
+}
+
 }  // namespace kovra

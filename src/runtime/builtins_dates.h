@@ -34,6 +34,8 @@ Type64 DateFromString(AStrView text);  // StrToMoment
 // Reads "dd.mm.yy", "dd.mm.yyyy[ hh:mm:ss]" or the digits of "yyyymmddhhmmss" with "-", ":"
 // and blanks anywhere and missing parts padded; raises the moment error of StrToMoment.
 Type64 TextToMoment(AStrView text);
+// TextToMoment, or the empty moment when the text reads as no moment (for texts typed by users).
+Type64 TextToMomentOrEmpty(AStrView text);
 Type64 CurrentDate();
 // n calendar months later (or earlier), the day limited to the new month's length.
 Type64 AddMonth(Type64 moment, int n);

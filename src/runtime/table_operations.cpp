@@ -15,12 +15,6 @@ namespace kovra {
 
 namespace {
 
-// The name keys of a comma list: split at "," with empty parts kept, nothing trimmed.
-std::vector<Type64> ColumnKeys(AStrView columnList) {
-  std::vector<Type64> keys;
-  for (const AStr& part : SplitAtChars(columnList, u",", true)) keys.push_back(StrToType64(part));
-  return keys;
-}
 
 using ArrayHolder = std::unique_ptr<Array, void (*)(Array*)>;
 

@@ -201,6 +201,9 @@ struct ValueTreeRow {
 };
 
 using ValueTable = ValueTreeRow;
+
+// The name keys of a comma list of columns: split at "," with empty parts kept, nothing trimmed.
+std::vector<Type64> ColumnKeys(AStrView columnList);
 using ValueTree = ValueTreeRow;
 
 // Construction in memory the holder provides (fresh or destroyed): kind 23 while building,

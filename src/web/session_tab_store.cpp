@@ -138,6 +138,20 @@ void SetTabProperty(ValueTable* table, AStrView property, AStrView value, AStrVi
   SetCellText(row, names::Name, name);
 }
 
+namespace {
+
+// The first row of the property, or a new row for it at the end.
+ValueTreeRow* FindOrAddPropertyRow(ValueTable* table, AStrView property) {
+  ValueTreeRow* row = FindPropertyRow(table, property);
+  if (row == nullptr) {
+    row = AppendTableRow(table);
+    SetCellText(row, names::Property, property);
+  }
+  return row;
+}
+
+}  // namespace
+
 AStr GetTabProperty(const ValueTable* table, AStrView property, AStrView ui) {
   return CellText(FindPropertyUiRow(table, property, ui), names::Value);
 }
@@ -145,11 +159,7 @@ AStr GetTabProperty(const ValueTable* table, AStrView property, AStrView ui) {
 ValueTreeRow* SetTabPropertyRow(ValueTable* table, AStrView property, AStrView value,
                                 AStrView ui, AStrView type, AStrView name, AStrView typesOffered) {
   if (table == nullptr) return nullptr;
-  ValueTreeRow* row = FindPropertyRow(table, property);
-  if (row == nullptr) {
-    row = AppendTableRow(table);
-    SetCellText(row, names::Property, property);
-  }
+  ValueTreeRow* row = FindOrAddPropertyRow(table, property);
   SetCellText(row, names::Value, value);
   SetCellText(row, names::Type, type);
   SetCellText(row, names::Name, name);
@@ -275,11 +285,7 @@ ValueTreeRow* TWebContext::AddTabLink(AStrView property, AStrView type, AStrView
                                       AStrView ui) {
   ValueTable* table = CurrentTabProperties;
   if (table == nullptr) return nullptr;
-  ValueTreeRow* row = FindPropertyRow(table, property);
-  if (row == nullptr) {
-    row = AppendTableRow(table);
-    SetCellText(row, names::Property, property);
-  }
+  ValueTreeRow* row = FindOrAddPropertyRow(table, property);
   SetCellText(row, names::Type, type);
   SetCellText(row, names::Name, name);
   SetCellText(row, names::UI, ui);
