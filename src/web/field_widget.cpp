@@ -1,6 +1,7 @@
 // The field widget writer: common keys, the value by type, choice entries, and the numbered
 // buttons of selection, period and view commands.
 #include "web/field_widget.h"
+#include "web/session_tab_store.h"
 
 #include "runtime/builtins_strings.h"
 #include "runtime/string_list.h"
@@ -145,7 +146,7 @@ int WriteFieldWidget(TWebContext& context, AStrView typeText, AStrView keyText,
           buttons.Add(button.caption, button.command + property, button.hint);
         }
       }
-    } else if (type == u"Text" || type == u"HTML") {
+    } else if (IsLongTextType(type)) {
       if (TextContains(value, u"<a[")) value = SafeLinkMarkupToAnchors(value, u"0", true);
       context.AddAnswerParameter(Sub(key, kValue), TrimAll(value));
     } else if (StrStartsWith(type, u"Number")) {

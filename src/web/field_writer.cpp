@@ -19,8 +19,6 @@ namespace {
 
 using namespace answer_keys;
 
-bool IsLongTextType(AStrView type) { return type == u"Text" || type == u"HTML"; }
-
 // The text of the long-text store's entry that a FormDataTable row's Value names.
 AStr StoredLongText(const TWebContext& context, const ValueTreeRow* formRow) {
   const Type64 raw = CellValue(formRow, names::Value);

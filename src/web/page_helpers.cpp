@@ -215,13 +215,7 @@ namespace {
 
 // A moment text written by a form; the empty moment when the text does not read as a moment.
 AStr MomentTextOr(AStrView text, AStrView form) {
-  Type64 moment = EmptyMoment;
-  try {
-    moment = TextToMoment(text);
-  } catch (const Exception&) {
-    moment = EmptyMoment;
-  }
-  return FormatMomentAs(moment, form);
+  return FormatMomentAs(TextToMomentOrEmpty(text), form);
 }
 
 // Presentation of a value of one definite kind (or of none).

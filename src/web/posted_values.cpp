@@ -28,18 +28,11 @@ ValueTreeRow* RowAt(const ValueTable* table, int64_t i) {
   return (*table->rows)[static_cast<size_t>(i)];
 }
 
-bool IsLongTextType(const AStr& type) { return type == u"Text" || type == u"HTML"; }
 
 // A moment typed by a user in the stored form of a pattern; a text that reads as no moment is
 // stored as the empty moment, so that no later reader of the row meets an unreadable date.
 AStr StoredMoment(AStrView text, AStrView pattern) {
-  Type64 moment = EmptyMoment;
-  try {
-    moment = TextToMoment(text);
-  } catch (const Exception&) {
-    moment = EmptyMoment;
-  }
-  return Format(moment, pattern);
+  return Format(TextToMomentOrEmpty(text), pattern);
 }
 
 // A posted value in the form the tab stores for the row's type.

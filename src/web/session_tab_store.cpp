@@ -138,9 +138,6 @@ void SetTabProperty(ValueTable* table, AStrView property, AStrView value, AStrVi
   SetCellText(row, names::Name, name);
 }
 
-namespace {
-
-// The first row of the property, or a new row for it at the end.
 ValueTreeRow* FindOrAddPropertyRow(ValueTable* table, AStrView property) {
   ValueTreeRow* row = FindPropertyRow(table, property);
   if (row == nullptr) {
@@ -150,7 +147,7 @@ ValueTreeRow* FindOrAddPropertyRow(ValueTable* table, AStrView property) {
   return row;
 }
 
-}  // namespace
+bool IsLongTextType(AStrView type) { return type == u"Text" || type == u"HTML"; }
 
 AStr GetTabProperty(const ValueTable* table, AStrView property, AStrView ui) {
   return CellText(FindPropertyUiRow(table, property, ui), names::Value);

@@ -43,6 +43,10 @@ bool CellEquals(const ValueTreeRow* row, Type64 columnKey, AStrView text);
 
 // The first row whose Property is the text; null when none (or no table).
 ValueTreeRow* FindPropertyRow(const ValueTable* table, AStrView property);
+// The first row of the property, or a new row for it (Property set) at the end.
+ValueTreeRow* FindOrAddPropertyRow(ValueTable* table, AStrView property);
+// The types whose values live in the long-text store instead of the tab's table.
+bool IsLongTextType(AStrView type);
 // The properties table owned by a (session, tab) row; null when none.
 ValueTable* RowPropertiesTable(const ValueTreeRow* sessionRow);
 

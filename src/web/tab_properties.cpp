@@ -11,22 +11,6 @@
 
 namespace kovra {
 
-namespace {
-
-bool IsLongTextType(AStrView type) { return type == u"Text" || type == u"HTML"; }
-
-// The first FormDataTable row of the property, or a new one with that Property.
-ValueTreeRow* FormDataRow(ValueTable* formData, AStrView property) {
-  ValueTreeRow* row = FindPropertyRow(formData, property);
-  if (row == nullptr) {
-    row = AppendTableRow(formData);
-    SetCellText(row, names::Property, property);
-  }
-  return row;
-}
-
-}  // namespace
-
 AStr TWebContext::TypesToChoose(AStrView typeText) const {
   if (typeText.find(u"\r\n") != AStrView::npos) return ReplaceAll(typeText, u"\r\n", u",");
   if (typeText.find(u',') != AStrView::npos) return AStr(typeText);
@@ -49,7 +33,7 @@ AStr TWebContext::ChoiceTypesAndKind(AStrView typeText, AStr& kind) const {
 }
 
 void TWebContext::SetFormDataValue(AStrView property, AStrView types, AStrView value) {
-  ValueTreeRow* row = FormDataRow(FormDataTable, property);
+  ValueTreeRow* row = FindOrAddPropertyRow(FormDataTable, property);
   SetCellText(row, names::TypesForChoose, types);
   SetCellText(row, names::Value, value);
 }
@@ -59,7 +43,7 @@ AStr TWebContext::DefineTabProperty(AStrView name, AStrView types, AStrView defa
   ValueTable* loginWide = GetTabPropertiesTable(u"", u"");
   ValueTable* tab = CurrentTabProperties;
 
-  ValueTreeRow* formRow = FormDataRow(FormDataTable, name);
+  ValueTreeRow* formRow = FindOrAddPropertyRow(FormDataTable, name);
   const AStr typesText = ReplaceAll(types, u"\r\n", u",");
   SetCellText(formRow, names::TypesForChoose, typesText);
   const AStr offered = TypesToChoose(typesText);
