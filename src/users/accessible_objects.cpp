@@ -5,7 +5,7 @@
 #include "runtime/builtins_strings.h"
 #include "runtime/table_file.h"
 #include "runtime/unique_strings.h"
-#include "users/module_registry_standin.h"
+#include "datasource/module_registry_standin.h"
 #include "users/settings_save.h"
 #include "users/settings_store.h"
 #include "users/store_names.h"

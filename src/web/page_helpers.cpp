@@ -12,7 +12,7 @@
 #include "runtime/str_to_number.h"
 #include "runtime/table_operations.h"
 #include "runtime/unique_strings.h"
-#include "web/registry_standin.h"
+#include "datasource/module_registry_standin.h"
 #include "web/session_tab_store.h"
 #include "users/accessible_objects.h"
 #include "users/settings_store.h"

@@ -7,7 +7,7 @@
 #include "runtime/str_to_number.h"
 #include "store_fixture.h"
 #include "users/data_query_standin.h"
-#include "users/module_registry_standin.h"
+#include "datasource/module_registry_standin.h"
 #include "users/object_counts.h"
 #include "users/settings_save.h"
 

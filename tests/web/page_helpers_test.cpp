@@ -9,7 +9,7 @@
 #include "runtime/date_text.h"
 #include "runtime/unique_strings.h"
 #include "web/page_helpers.h"
-#include "web/registry_standin.h"
+#include "datasource/module_registry_standin.h"
 #include "web/session_tab_store.h"
 #include "web_test_support.h"
 
@@ -280,11 +280,17 @@ TEST_F(PageContext, ObjectCountsFromServiceParameters) {
 }
 
 TEST_F(PageContext, ObjectsOfAKindThatAProfileMaySee) {
-  ValueTable* catalogs = TableOf(u"Name,Presentation,Comment",
-                                 {{u"Goods", u"Goods and services", u"main"},
-                                  {u"Clients", u"Our clients", u""},
-                                  {u"Zones", u"", u"regions"}});
-  RegistrySetKindTable(u"Catalogs", catalogs);
+  TModuleRegistry registry;
+  ModuleRegistry = &registry;
+  ValueTree* catalogs = registry.GetKindTable(u"Catalogs");
+  for (auto [name, presentation, comment] :
+       {std::tuple{u"Goods", u"Goods and services", u"main"},
+        std::tuple{u"Clients", u"Our clients", u""}, std::tuple{u"Zones", u"", u"regions"}}) {
+    ValueTreeRow* row = AppendTableRow(catalogs);
+    row->SetS(names::Name, name);
+    row->SetS(names::Presentation, presentation);
+    row->SetS(names::Comment, comment);
+  }
   ValueTable* accessible = GetRightsAccessibleObjects(*context_, u"Sales");
   for (auto [type, name] : {std::pair{u"Catalog", u"Goods"}, std::pair{u"Catalog", u"Missing"},
                             std::pair{u"Document", u"Order"}, std::pair{u"Report", u""}}) {
@@ -312,8 +318,7 @@ TEST_F(PageContext, ObjectsOfAKindThatAProfileMaySee) {
   EXPECT_EQ(context_->FillObjectsOfKind(result, u"Sales", u"Type", u"ignored", false), 1);
   EXPECT_EQ(Column(result, u"Name"), "Report");
 
-  RegistrySetKindTable(u"Catalogs", nullptr);
-  DeleteObject1C(catalogs);
+  ModuleRegistry = nullptr;
   DeleteObject1C(result);
 }
 

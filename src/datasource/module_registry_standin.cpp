@@ -1,8 +1,9 @@
 // Minimal stand-in for the module registry; replaced by the data-source subsystem.
-#include "users/module_registry_standin.h"
+#include "datasource/module_registry_standin.h"
 
 #include "runtime/builtins_strings.h"
 #include "runtime/text_helpers.h"
+#include "runtime/unique_strings.h"
 #include "users/settings_store.h"
 
 namespace kovra {
@@ -77,6 +78,28 @@ void CallFormContent(ValueTable* workTable, const ValueTreeRow* objectRow, int l
 
 AStr GetObjectPropertyText(const ValueTreeRow* objectRow, AStrView property) {
   return objectRow == nullptr ? AStr() : objectRow->GetSByName(property);
+}
+
+ValueTree* TModuleRegistry::FindKindTable(AStrView collectionName) const {
+  for (const KindEntry& entry : kinds_) {
+    if (entry.collection == collectionName) return entry.table;
+  }
+  return nullptr;
+}
+
+ValueTable* RegistryGetKindTable(AStrView collection) {
+  return ModuleRegistry == nullptr ? nullptr : ModuleRegistry->FindKindTable(collection);
+}
+
+ValueTreeRow* RegistryFindObjectRow(AStrView collection, AStrView objectName) {
+  const ValueTable* table = RegistryGetKindTable(collection);
+  return table == nullptr ? nullptr : table->FindRowByS(objectName, names::Name);
+}
+
+AStr ObjectPresentation(AStrView collection, AStrView objectName) {
+  const ValueTreeRow* row = RegistryFindObjectRow(collection, objectName);
+  const AStr presentation = row == nullptr ? AStr() : row->GetSByName(u"Presentation");
+  return presentation.empty() ? AStr(objectName) : presentation;
 }
 
 }  // namespace kovra

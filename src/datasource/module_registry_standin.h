@@ -1,5 +1,5 @@
 // Minimal stand-in for the module registry; replaced by the data-source subsystem.
-// It offers only what the settings store asks of the registry: the objects table of a metadata
+// It offers only what the settings store and the page helpers ask of the registry: the objects table of a metadata
 // collection, the kinds that have objects, and the content of a subsystem. Object rows keep
 // their properties as plain columns: "Content" holds the subsystem's objects as a comma list of
 // kind + "." + name, and nested subsystems stand under a child row named "Subsystems".
@@ -25,6 +25,8 @@ class TModuleRegistry {
   // The objects tree of a collection ("Catalogs", "Subsystems", ...), owned by the registry; an
   // unknown collection gets an empty entry first.
   ValueTree* GetKindTable(AStrView collectionName);
+  // The objects tree of a collection, or null when the registry has no such collection.
+  ValueTree* FindKindTable(AStrView collectionName) const;
   // Stand-in only: the kind name of a collection ("Catalog" for "Catalogs"), so that
   // GetKindsWithObjects can name it. Makes the entry when missing.
   void SetCollectionKind(AStrView collectionName, AStrView kind);
@@ -53,5 +55,12 @@ Array* GetKindsWithObjects(int flag);
 void CallFormContent(ValueTable* workTable, const ValueTreeRow* objectRow, int level);
 // A property of an object row as text; "" when absent.
 AStr GetObjectPropertyText(const ValueTreeRow* objectRow, AStrView property);
+
+// What the page helpers read: the objects table of a collection ("Catalogs", ...) of the
+// process-wide registry, null when there is no registry or no such collection; the row of an
+// object by name; and an object's presentation (its Presentation cell when filled, else its name).
+ValueTable* RegistryGetKindTable(AStrView collection);
+ValueTreeRow* RegistryFindObjectRow(AStrView collection, AStrView objectName);
+AStr ObjectPresentation(AStrView collection, AStrView objectName);
 
 }  // namespace kovra
