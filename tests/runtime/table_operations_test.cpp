@@ -324,6 +324,75 @@ TEST(TableSort, RandomTablesEndOrderedWithRowsIntact) {
   }
 }
 
+// The quicksort written out step by step on (key, id) pairs, as a reference for where rows with
+// equal keys end up: the sort is not stable, and the order of ties is part of its behaviour.
+void ReferenceSort(std::vector<std::pair<int64_t, int64_t>>& v, int64_t low, int64_t high, bool descending) {
+  const auto compare = [&](int64_t p, int64_t q) {
+    const int c = v[p].first < v[q].first ? -1 : (v[p].first > v[q].first ? 1 : 0);
+    return descending ? -c : c;
+  };
+  int64_t c = (low + high) / 2;
+  int64_t j = low;
+  int64_t i = high;
+  do {
+    bool lowerOnPivot = j == c;
+    if (!lowerOnPivot) {
+      while (compare(j, c) < 0) {
+        if (++j == c) {
+          lowerOnPivot = true;
+          break;
+        }
+      }
+    }
+    bool upperOnPivot = i == c;
+    if (!upperOnPivot) {
+      while (compare(i, c) > 0) {
+        if (--i == c) {
+          upperOnPivot = true;
+          break;
+        }
+      }
+    }
+    if (j > i) break;
+    if (j < i && compare(j, i) > 0) {
+      std::swap(v[j], v[i]);
+      if (lowerOnPivot) {
+        c = i;
+      } else if (upperOnPivot) {
+        c = j;
+      }
+    }
+    ++j;
+    --i;
+  } while (j <= i);
+  if (j < high) ReferenceSort(v, j, high, descending);
+  if (i > low) ReferenceSort(v, low, i, descending);
+}
+
+TEST(TableSort, EqualKeysEndWhereTheQuicksortPutsThem) {
+  std::mt19937 random(3);
+  for (int round = 0; round < 40; ++round) {
+    const int64_t count = 2 + static_cast<int64_t>(random() % 200);
+    const int64_t distinct = 1 + static_cast<int64_t>(random() % 6);
+    const bool descending = round % 2 == 1;
+    TableHolder t(NewValueTable(u"K,Id"));
+    std::vector<std::pair<int64_t, int64_t>> expected;
+    for (int64_t r = 0; r < count; ++r) {
+      ValueTreeRow* row = t->AddRow(-1);
+      const int64_t key = static_cast<int64_t>(random() % distinct);
+      (*t->Cols)[0]->values.items[row->index] = key;
+      (*t->Cols)[1]->values.items[row->index] = r;
+      expected.emplace_back(key, r);
+    }
+    ReferenceSort(expected, 0, count - 1, descending);
+    SortRows(t, descending ? u"K DESC" : u"K");
+    for (int64_t r = 0; r < count; ++r) {
+      ASSERT_EQ((*t->Cols)[0]->values.items[r], expected[r].first) << "round " << round << " row " << r;
+      ASSERT_EQ((*t->Cols)[1]->values.items[r], expected[r].second) << "round " << round << " row " << r;
+    }
+  }
+}
+
 // A column mixing integers and digit strings orders inconsistently (text against word); the
 // sort must still stay inside the table and keep every row.
 TEST(TableSort, MixedColumnStaysInBounds) {
