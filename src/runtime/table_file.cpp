@@ -192,10 +192,22 @@ int LoadTableFromFile(ValueTreeRow* table, AStrView path, AStrView expectedColum
     throw Exception(u"Error in LoadTableFromFile, can not read the file - " + AStr(path));
   }
   std::string_view text = bytes;
-  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
-  bool damaged = !IsValidUtf8(text) || (!text.empty() && text.back() != '\n' && text.back() != '\r');
+  AStr decoded;
+  bool damaged = false;
+  if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
+    // A UTF-16 byte order mark decides the encoding; an odd last byte is a cut file.
+    TextEncoding found = TextEncoding::Utf8;
+    AStr ignored;
+    DecodeTextBytes(text, TextEncoding::Utf8, decoded, found, ignored);
+    damaged = text.size() % 2 != 0;
+  } else {
+    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+    damaged = !IsValidUtf8(text);
+    decoded = Utf8ToAStr(text);
+  }
+  if (!decoded.empty() && decoded.back() != u'\n' && decoded.back() != u'\r') damaged = true;
   StringList lines;
-  SetStringListText(lines, Utf8ToAStr(text));
+  SetStringListText(lines, decoded);
   if (!LoadTableFromLines(table, lines)) damaged = true;
   if (damaged) LogMessageDetail(u"Error in LoadTableFromFile, damaged table file", path);
 

@@ -297,6 +297,34 @@ TEST_F(TableFileTest, DamagedCountsAndBytes) {
   EXPECT_EQ(LogCount(), 0);
 }
 
+// A byte order mark of UTF-16 decides the encoding of a table file, in either byte order.
+TEST_F(TableFileTest, Utf16MarkedFilesRead) {
+  const AStr text = u"2\r\n1\r\nName\r\nCity\r\nИван\r\nМосква\r\n";
+  struct Case {
+    const char* name;
+    bool bigEndian;
+  } cases[] = {{"le.sft", false}, {"be.sft", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes = c.bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char16_t unit : text) {
+      const char high = static_cast<char>(unit >> 8);
+      const char low = static_cast<char>(unit & 0xFF);
+      bytes.push_back(c.bigEndian ? high : low);
+      bytes.push_back(c.bigEndian ? low : high);
+    }
+    WriteBytes(Native(c.name), bytes);
+    LogClear();
+    TableHolder t(NewValueTable(u""));
+    EXPECT_EQ(LoadTableFromFile(t, Path(c.name), u"Name,City"), 1);
+    EXPECT_EQ(ColumnNames(t), (std::vector<AStr>{u"Name", u"City"}));
+    ASSERT_EQ(t->RowCount(), 1);
+    EXPECT_EQ(Type64ToStr(CellOf(t, 0, 0)), u"Иван");
+    EXPECT_EQ(Type64ToStr(CellOf(t, 0, 1)), u"Москва");
+    EXPECT_EQ(LogCount(), 0);
+  }
+}
+
 TEST(TableLines, MalformedLinesGivePartialTables) {
   struct Case {
     std::vector<AStr> lines;
