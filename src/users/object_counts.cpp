@@ -3,8 +3,8 @@
 
 #include "runtime/builtins_strings.h"
 #include "runtime/str_to_number.h"
-#include "users/data_query_standin.h"
 #include "users/settings_store.h"
+#include "web/dispatcher.h"
 #include "web/web_context.h"
 
 namespace kovra {
@@ -43,8 +43,9 @@ void CountObjectsOfTable(TWebContext& context, AStrView kind) {
 
   context.CurrentTabProperties =
       context.GetTabPropertiesTable(context.CurrentSession, context.CurrentTab);
-  CallServiceTable(result, context.CurrentTabProperties, u"", u"", marked, request,
-                   context.FilterConditions);
+  // Through the one road that hands the login's display and administrator flags to the data side.
+  RunDataQuery(context, result, context.CurrentTabProperties, u"", u"", marked, request,
+               context.FilterConditions);
 
   const AStr error = request->GetS(u"Error");
   if (!error.empty()) context.AddErrorRow(error, u"");

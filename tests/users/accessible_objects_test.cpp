@@ -184,10 +184,12 @@ namespace {
 std::vector<std::vector<AStr>> FakeRows;
 AStr FakeError;
 AStr LastScript;
+AStr LastFlags;  // "ShowNames" and "ThisAdministrator" of the last request, joined by "|"
 
 void FakeCounts(ValueTable* result, ValueTable*, AStrView, AStrView, Array*, Structure* request,
                 ValueTable*) {
   LastScript = request->GetS(u"TextScript");
+  LastFlags = request->GetS(u"ShowNames") + u"|" + request->GetS(u"ThisAdministrator");
   result->AddMissingColumns(u"Type,Name,Count");
   for (const auto& cells : FakeRows) {
     ValueTreeRow* row = AppendTableRow(result);
@@ -221,4 +223,17 @@ TEST_F(ObjectsTest, CountsBecomeServiceParameters) {
   EXPECT_EQ(RowsOf(store_.TableServiceParameters, u"Property,Value,Type"), before);
   EXPECT_EQ(RowsOf(store_.ErrorsTable, u"Error"), std::vector<AStr>(8, u"Query failed"));
   EXPECT_EQ(LastScript, u"SELECT * FROM AccountingRegister");
+}
+
+TEST_F(ObjectsTest, CountRequestsCarryTheLoginFlags) {
+  CallServiceTableHook = FakeCounts;
+  FakeRows.clear();
+  FakeError.clear();
+  CountObjectsOfTable(store_, u"Catalog");
+  EXPECT_EQ(LastFlags, u"|");
+  // Asked from a page of an administrator who sees internal names.
+  store_.ShowNames = 1;
+  store_.ThisAdministrator = 1;
+  CountObjectsOfTable(store_, u"Catalog");
+  EXPECT_EQ(LastFlags, u"1|1");
 }
