@@ -2,6 +2,8 @@
 // fields, periods, AddMonth and the reader of typed dates.
 #include <gtest/gtest.h>
 
+#include "support/test_values.h"
+
 #include "support/error_text.h"
 
 #include "runtime/builtins_dates.h"
@@ -11,12 +13,6 @@
 using namespace kovra;
 
 namespace {
-
-Type64 At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
-  DateTimeParts p;
-  p.year = y, p.month = mo, p.day = d, p.hour = h, p.minute = mi, p.second = s;
-  return PartsToMoment(p);
-}
 
 std::string Text(Type64 moment) { return AStrToUtf8(MomentToStr(moment)); }
 

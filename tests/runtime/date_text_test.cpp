@@ -1,19 +1,11 @@
 // The fixed date texts of moments and date-times and the month abbreviations.
 #include <gtest/gtest.h>
 
+#include "support/test_values.h"
+
 #include "runtime/date_text.h"
 
 using namespace kovra;
-
-namespace {
-
-Type64 At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
-  DateTimeParts p;
-  p.year = y, p.month = mo, p.day = d, p.hour = h, p.minute = mi, p.second = s;
-  return PartsToMoment(p);
-}
-
-}  // namespace
 
 TEST(DateText, MomentForms) {
   const Type64 m = At(2024, 1, 31, 9, 5, 7);

@@ -2,6 +2,8 @@
 // reconciliation, missing, truncated and damaged files, and the template tables.
 #include <gtest/gtest.h>
 
+#include "support/test_values.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,14 +21,6 @@
 using namespace kovra;
 
 namespace {
-
-struct TableHolder {
-  ValueTreeRow* table;
-  explicit TableHolder(ValueTreeRow* t) : table(t) {}
-  ~TableHolder() { DeleteObject1C(table); }
-  ValueTreeRow* operator->() const { return table; }
-  operator ValueTreeRow*() const { return table; }
-};
 
 Type64& CellOf(ValueTreeRow* table, int64_t row, int64_t column) {
   return (*table->Cols)[static_cast<size_t>(column)]->values.items[row];

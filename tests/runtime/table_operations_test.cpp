@@ -1,6 +1,8 @@
 // Row searches, copies, single-row changes, sorting and grouping of tables.
 #include <gtest/gtest.h>
 
+#include "support/test_values.h"
+
 #include <algorithm>
 #include <functional>
 #include <initializer_list>
@@ -15,15 +17,6 @@
 using namespace kovra;
 
 namespace {
-
-// A table owned by the test: freed through the one destructor when the test ends.
-struct TableHolder {
-  ValueTreeRow* table;
-  explicit TableHolder(ValueTreeRow* t) : table(t) {}
-  ~TableHolder() { DeleteObject1C(table); }
-  ValueTreeRow* operator->() const { return table; }
-  operator ValueTreeRow*() const { return table; }
-};
 
 // A ValueTable of the columns with one row per list of cell texts (set through SetS).
 ValueTreeRow* MakeTable(AStrView columns, std::initializer_list<std::initializer_list<const char16_t*>> rows) {
