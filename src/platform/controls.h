@@ -101,8 +101,6 @@ class CheckBox : public Control {
   // The user's click: toggles Checked when enabled.
   void Click();
 
-  Event<> OnClick;
-
  private:
   bool checked_ = false;
 };
@@ -181,7 +179,8 @@ class PageControl : public Control {
 // A timer of the window on the event loop. OnTimer fires every Interval milliseconds while it
 // is enabled. Enabling it, or changing the interval of an enabled timer, starts the count
 // again; disabling and enabling it inside its own tick makes the next tick come a whole
-// interval after the tick ends. A timer is made disabled, with the interval 1000.
+// interval after the tick ends. A timer is made disabled, with the interval 1000. The loop must
+// outlive the timer.
 class Timer : public Control {
  public:
   Timer(AStr name, EventLoop& loop);

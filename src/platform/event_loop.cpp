@@ -144,7 +144,7 @@ int PollLoop::Advance(int64_t ms) {
     ran += RunDueTimers(clock->NowMs());
     ran += RunPosted();
   }
-  clock->Set(target);
+  clock->Set(std::max(target, clock->NowMs()));  // a tick may have moved the clock on
   return ran;
 }
 

@@ -45,7 +45,8 @@ class InstanceGuard {
   const AStr& Error() const { return error_; }
 
   // First only: opens the socket and calls onMessage on the loop for each message that
-  // arrives. False (with Error) when the socket cannot be opened; the lock still holds.
+  // arrives. False (with Error) when the socket cannot be opened; the lock still holds. The
+  // loop must outlive the guard.
   bool Listen(EventLoop& loop, std::function<void(const WindowMessage&)> onMessage);
 
   // Running only: sends the message to the program holding the lock, trying for up to
