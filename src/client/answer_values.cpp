@@ -10,16 +10,35 @@ namespace kovra {
 
 AnswerValues::AnswerValues() { InitValueList(&list_); }
 
-AStr AnswerValues::Folded(AStrView name) {
-  // The same per-unit mapping that SameTextIgnoringCase compares with.
-  AStr folded(name);
-  for (char16_t& unit : folded) unit = UpperUnit(unit);
-  return folded;
+namespace {
+// The same per-unit mapping that SameTextIgnoringCase compares with; ASCII (nearly every name)
+// without the table lookup.
+char16_t FoldUnit(char16_t unit) {
+  if (unit < 0x80) return (unit >= u'a' && unit <= u'z') ? static_cast<char16_t>(unit - 32) : unit;
+  return UpperUnit(unit);
+}
+}  // namespace
+
+size_t AnswerValues::FoldedHash::operator()(AStrView name) const {
+  uint64_t hash = 14695981039346656037ull;  // FNV-1a over the folded units
+  for (const char16_t unit : name) {
+    hash ^= FoldUnit(unit);
+    hash *= 1099511628211ull;
+  }
+  return static_cast<size_t>(hash);
+}
+
+bool AnswerValues::FoldedEqual::operator()(AStrView a, AStrView b) const {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i] && FoldUnit(a[i]) != FoldUnit(b[i])) return false;
+  }
+  return true;
 }
 
 void AnswerValues::Add(AStrView name, AStrView text) {
   list_.Add(name, text);
-  firstByName_.try_emplace(Folded(name), list_.Count() - 1);
+  firstByName_.try_emplace(AStr(name), list_.Count() - 1);
 }
 
 void AnswerValues::Clear() {
@@ -28,7 +47,7 @@ void AnswerValues::Clear() {
 }
 
 int64_t AnswerValues::Find(AStrView name) const {
-  const auto found = firstByName_.find(Folded(name));
+  const auto found = firstByName_.find(name);
   return found == firstByName_.end() ? -1 : found->second;
 }
 

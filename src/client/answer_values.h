@@ -37,10 +37,18 @@ class AnswerValues {
   const ValueList& List() const { return list_; }
 
  private:
-  static AStr Folded(AStrView name);
+  // Hash and equality of names ignoring letter case, so a lookup needs no folded copy.
+  struct FoldedHash {
+    using is_transparent = void;
+    size_t operator()(AStrView name) const;
+  };
+  struct FoldedEqual {
+    using is_transparent = void;
+    bool operator()(AStrView a, AStrView b) const;
+  };
 
   ValueList list_;
-  std::unordered_map<AStr, int64_t> firstByName_;  // folded name -> first position
+  std::unordered_map<AStr, int64_t, FoldedHash, FoldedEqual> firstByName_;  // name -> first position
 };
 
 // The text of the first parameter with that name, or the empty text.

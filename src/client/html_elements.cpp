@@ -48,7 +48,7 @@ THtmlFormRenderer::THtmlFormRenderer() : LineEnd(u"\r\n"), TempFolder(TempDir) {
 
 void THtmlFormRenderer::BeginPage() {
   depth_ = 0;
-  stepsLeft_ = kStepsPerPage;
+  stepsLeft_ = StepsPerPage;
 }
 
 int64_t THtmlFormRenderer::TakeSteps(int64_t wanted) {

@@ -55,8 +55,10 @@ class THtmlFormRenderer {
   // Deepest nesting of elements written as elements; deeper ones are written as text cells.
   static constexpr int kMaxDepth = 64;
   // Loop steps (children, cells, options, buttons, indent units) one page may take, so that an
-  // answer whose counts multiply cannot make a page far larger than itself.
+  // answer whose counts multiply cannot make a page far larger than itself. A real answer of
+  // 10000 parameters takes a few tens of thousands.
   static constexpr int64_t kStepsPerPage = 1000000;
+  int64_t StepsPerPage = kStepsPerPage;
 
   // Restarts the page limits (RenderPage does it; for callers that write elements directly).
   void BeginPage();

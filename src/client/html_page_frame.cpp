@@ -30,7 +30,9 @@ AStr THtmlFormRenderer::RenderPage(AnswerValues& values) {
   BeginPage();
   // Each page carries the style blocks of its own "tf" elements only.
   TableStyles.clear();
-  AStr body = u"<form id=\"data\">" + LineEnd;
+  AStr body;
+  body.reserve(static_cast<size_t>(values.Count()) * 32 + 1024);  // about what a page needs
+  body += u"<form id=\"data\">" + LineEnd;
   for (const AStrView name : {AStrView(keys::kQuestion), AStrView(keys::kView), AStrView(keys::kPdc),
                               AStrView(keys::kItc), AStrView(keys::kTabId), AStrView(keys::kPage)}) {
     WriteHiddenInput(values, name, body);
@@ -44,7 +46,11 @@ AStr THtmlFormRenderer::RenderPage(AnswerValues& values) {
   }
   WriteMessages(values, body);
   // The head comes last: the "tf" elements of the body add to its styles.
-  return WriteHead() + body + LineEnd + u"</body></html>";
+  AStr page = WriteHead();
+  page.reserve(page.size() + body.size() + 32);
+  page += body;
+  page += LineEnd + u"</body></html>";
+  return page;
 }
 
 AStr THtmlFormRenderer::WriteHead() {
