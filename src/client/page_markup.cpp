@@ -52,10 +52,38 @@ struct ParsedTag {
   size_t end = 0;  // position after ">"
 };
 
+// Finds the next quote character of one kind. Tags are read at rising positions, so a search
+// remembers its last answer and a text full of unclosed quotes is still read in linear time.
+class QuoteFinder {
+ public:
+  QuoteFinder(AStrView text, char16_t quote) : text_(text), quote_(quote) {}
+  size_t After(size_t pos) {
+    if (!searched_ || pos < from_ || (found_ != AStrView::npos && pos > found_)) {
+      from_ = pos;
+      found_ = text_.find(quote_, pos);
+      searched_ = true;
+    }
+    return found_;
+  }
+
+ private:
+  AStrView text_;
+  char16_t quote_;
+  bool searched_ = false;
+  size_t from_ = 0;
+  size_t found_ = AStrView::npos;
+};
+
+struct QuoteFinders {
+  QuoteFinder doubleQuote;
+  QuoteFinder singleQuote;
+  explicit QuoteFinders(AStrView text) : doubleQuote(text, u'"'), singleQuote(text, u'\'') {}
+};
+
 // Reads the tag that begins with "<" at pos in the plain shape the server writes: "<" or "</",
 // a name of ASCII letters and digits, attributes name=value (value double-quoted, single-quoted
 // or unquoted), an optional "/", ">". Anything else gives nothing.
-std::optional<ParsedTag> ReadTag(AStrView text, size_t pos) {
+std::optional<ParsedTag> ReadTag(AStrView text, size_t pos, QuoteFinders& quotes) {
   ParsedTag tag;
   size_t p = pos + 1;
   if (p < text.size() && text[p] == u'/') {
@@ -96,8 +124,7 @@ std::optional<ParsedTag> ReadTag(AStrView text, size_t pos) {
     while (p < text.size() && IsTagBlank(text[p])) ++p;
     if (p >= text.size()) return std::nullopt;
     if (text[p] == u'"' || text[p] == u'\'') {
-      const char16_t quote = text[p];
-      const size_t close = text.find(quote, p + 1);
+      const size_t close = (text[p] == u'"' ? quotes.doubleQuote : quotes.singleQuote).After(p + 1);
       if (close == AStrView::npos) return std::nullopt;
       attribute.value = DecodeCharacterReferences(text.substr(p + 1, close - p - 1));
       attribute.quoted = true;
@@ -206,12 +233,13 @@ AStr FilterServerMarkup(AStrView text) {
   if (lt == AStrView::npos) return AStr(text);
   AStr result;
   result.reserve(text.size() + 16);
+  QuoteFinders quotes(text);
   size_t at = 0;
   while (lt != AStrView::npos) {
     result.append(text.substr(at, lt - at));
     std::optional<AStr> kept;
     size_t end = lt + 1;
-    if (const std::optional<ParsedTag> tag = ReadTag(text, lt)) {
+    if (const std::optional<ParsedTag> tag = ReadTag(text, lt, quotes)) {
       kept = KeptTag(*tag);
       end = tag->end;
     }

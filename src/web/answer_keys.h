@@ -133,7 +133,5 @@ inline constexpr char16_t kFormScript[] = u"rb-form.php?";     // a link's query
 inline constexpr char16_t kView[] = u"view";  // the list view; "Checked" ticks every row box
 inline constexpr char16_t kPdc[] = u"pdc";
 inline constexpr char16_t kItc[] = u"itc";
-// The name of the page fields: buttons post "action", a field's check box "ch:" + its name.
-inline constexpr char16_t kAction[] = u"action";
 
 }  // namespace kovra::answer_keys

@@ -84,6 +84,17 @@ TEST(ContentFilter, ShowsEverythingElseAsText) {
   for (const Case& c : cases) EXPECT_EQ(Filter(c.in), c.out) << c.in;
 }
 
+TEST(ContentFilter, UnclosedQuotesAreReadOnce) {
+  // Every tag opens a quote that the next one closes: each is read once, not to the text's end.
+  std::string hostile;
+  std::string expected;
+  for (int i = 0; i < 100000; ++i) {
+    hostile += "<a href=\"";
+    expected += "&lt;a href=\"";
+  }
+  EXPECT_EQ(Filter(hostile.c_str()), expected);
+}
+
 TEST(ContentFilter, AddressesAreJudgedAsTheBrowserReadsThem) {
   struct Case {
     const char16_t* address;
