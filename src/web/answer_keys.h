@@ -49,6 +49,7 @@ inline constexpr char16_t kLinkQuery[] = u":r";
 
 // ---- Form keys. ----
 inline constexpr char16_t kRoot[] = u"g";
+inline constexpr char16_t kRootFilters[] = u"f";  // a page's filters read as one element tree
 // Suffixes below an element key K.
 inline constexpr char16_t kCode[] = u":t";          // element code
 inline constexpr char16_t kCount[] = u":c";         // children, table rows, choice entries + 1
@@ -69,6 +70,7 @@ inline constexpr char16_t kMarked[] = u":co";       // mark name of a marked row
 inline constexpr char16_t kReadOnly[] = u":ro";     // "1": read-only field
 inline constexpr char16_t kAlign[] = u":al";        // cell alignment
 inline constexpr char16_t kIndent[] = u":li";       // cell indentation level
+inline constexpr char16_t kDisabled[] = u":d";      // "1": a disabled button
 
 // K + suffix.
 inline AStr Sub(AStrView key, AStrView suffix) { return AStr(key) + AStr(suffix); }
@@ -82,6 +84,8 @@ inline AStr ButtonKey(AStrView key, int64_t i) { return AStr(key) + u":b:" + Int
 inline AStr FilterCodeKey(AStrView key) { return AStr(key) + u":f:t"; }
 inline AStr FilterCountKey(AStrView key) { return AStr(key) + u":f:c"; }
 inline AStr FilterFieldKey(AStrView key, int64_t i) { return AStr(key) + u":f:" + IntToAStr(i); }
+// K + ":f": the filters written beside the child K, read as one element (code, count, fields).
+inline AStr FiltersKey(AStrView key) { return AStr(key) + u":f"; }
 
 // ---- Element codes (K + ":t"). ----
 namespace codes {
@@ -107,6 +111,12 @@ inline constexpr char16_t kColouredText[] = u"tc";     // HTML and module text
 inline constexpr char16_t kTextArea[] = u"ta";
 inline constexpr char16_t kCellText[] = u"cs";         // editable table cell
 inline constexpr char16_t kCellChoice[] = u"ce";       // editable table cell with a choice list
+inline constexpr char16_t kPictureName[] = u"i";       // a picture of the images folder by name
+// Codes the client page shows nothing for.
+inline constexpr char16_t kPlainValue[] = u"v";
+inline constexpr char16_t kDate[] = u"d";
+inline constexpr char16_t kDateTime[] = u"dt";
+inline constexpr char16_t kTime[] = u"tm";
 }  // namespace codes
 
 // ---- Names that answers carry as values. ----
@@ -117,5 +127,11 @@ inline constexpr char16_t kPieceSize[] = u"pds:";
 inline constexpr char16_t kPieceNumber[] = u"pdn:";
 inline constexpr char16_t kPieceSort[] = u"pdsort:";
 inline constexpr char16_t kFormAddress[] = u"rb-form.php?q=";  // links that open a question
+inline constexpr char16_t kFormScript[] = u"rb-form.php?";     // a link's query follows it
+
+// ---- Question parameters that a client page echoes as hidden fields. ----
+inline constexpr char16_t kView[] = u"view";  // the list view; "Checked" ticks every row box
+inline constexpr char16_t kPdc[] = u"pdc";
+inline constexpr char16_t kItc[] = u"itc";
 
 }  // namespace kovra::answer_keys

@@ -3,6 +3,7 @@
 // a value written into an unquoted attribute, and a Title value inside a Properties text. Each
 // escapes only the characters that would end the markup early, so ordinary texts (names, UUIDs,
 // numbers, questions such as "Catalog.Goods&idps=3") come out byte for byte as they went in.
+// The client page adds two full escapes: attribute values and text-area content.
 #pragma once
 #include "runtime/astr.h"
 
@@ -21,6 +22,38 @@ AStr EscapeQuotedAttributeValue(AStrView value);
 // ends such a value or the tag (blanks, line breaks, quotes, "<", ">", "=", "`") becomes a
 // numeric character reference such as "&#62;".
 AStr EscapeUnquotedAttributeValue(AStrView value);
+// A text bound for a double-quoted attribute that must come back from the browser exactly as it
+// went in (a field's value, a button's value, a hint): "&", the double quote, "<" and ">" become
+// "&amp;", "&quot;", "&lt;" and "&gt;".
+inline AStr EscapeAttributeText(AStrView value) {
+  AStr result;
+  result.reserve(value.size());
+  for (const char16_t unit : value) {
+    switch (unit) {
+      case u'&': result += u"&amp;"; break;
+      case u'"': result += u"&quot;"; break;
+      case u'<': result += u"&lt;"; break;
+      case u'>': result += u"&gt;"; break;
+      default: result += unit;
+    }
+  }
+  return result;
+}
+// A text bound for element content where no markup may take effect (a text area): "&", "<" and
+// ">" become "&amp;", "&lt;" and "&gt;".
+inline AStr EscapeContentText(AStrView value) {
+  AStr result;
+  result.reserve(value.size());
+  for (const char16_t unit : value) {
+    switch (unit) {
+      case u'&': result += u"&amp;"; break;
+      case u'<': result += u"&lt;"; break;
+      case u'>': result += u"&gt;"; break;
+      default: result += unit;
+    }
+  }
+  return result;
+}
 // A value bound for the Title of a Properties text: each ";" becomes "#&", which the properties
 // parse turns back into ";".
 AStr EscapeTitleValue(AStrView value);
