@@ -32,10 +32,10 @@ namespace kovra {
 
 namespace {
 
-constexpr char16_t kGrantedChoicePrefix[] = u"GrantedChoice:";
-
+// A text the process has never held is in no set, and is not interned by asking.
 bool InNameSet(const Array* set, AStrView text) {
-  return set != nullptr && set->Find(StrToType64(text)) >= 0;
+  Type64 value = 0;
+  return set != nullptr && LookupTextValue(text, value) && set->Find(value) >= 0;
 }
 
 bool OneOf(AStrView text, std::initializer_list<const char16_t*> names) {

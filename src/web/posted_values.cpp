@@ -162,7 +162,8 @@ int TWebContext::ApplyPostedValues(int flag) {
     }
 
     // Any other parameter is a property of the tab, except the service keys.
-    if (ServiceQuestionKeys->Find(StoredTextValue(name)) >= 0) continue;
+    Type64 nameValue = 0;
+    if (LookupTextValue(name, nameValue) && ServiceQuestionKeys->Find(nameValue) >= 0) continue;
     bool found = false;
     for (int64_t k = 0; k < tab->RowCount(); ++k) {
       ValueTreeRow* row = RowAt(tab, k);
