@@ -5,6 +5,7 @@
 // the run, and how much resident memory and how many interned texts a question leaves behind.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -40,6 +41,9 @@ int64_t ResidentBytes() {
   return static_cast<int64_t>(resident) * sysconf(_SC_PAGESIZE);
 }
 
+// Bytes of the heap in use.
+int64_t HeapBytes() { return static_cast<int64_t>(mallinfo2().uordblks); }
+
 // Bytes the interned texts from entry `from` on take: the text object, its characters when they
 // do not fit inside it, and the entry's slot in its first character's list.
 int64_t InternedBytesFrom(int64_t from) {
@@ -65,8 +69,9 @@ struct Client {
   AStr tab;  // the tab id of the last answer; empty before the first
 };
 
-// One question of a client, answered in process; the client keeps the tab id it is given.
-void Ask(TWebContext& context, Client& client, bool newTab, int64_t n) {
+// One question of a client, answered in process; the client keeps the tab id it is given. The
+// posted texts are new to the process: run + "-" + n.
+void Ask(TWebContext& context, Client& client, bool newTab, const AStr& run, int64_t n) {
   ValueList* question = context.QuestionParameters;
   question->Clear();
   const AStr kind = newTab ? u"Menu" : u"History";
@@ -75,8 +80,8 @@ void Ask(TWebContext& context, Client& client, bool newTab, int64_t n) {
   question->Add(client.session, u"idq");
   if (!newTab) question->Add(client.tab, u"idps");
   question->Add(kind, u"q");
-  question->Add(u"note " + IntToAStr(n), u"p:Note");
-  question->Add(u"text " + IntToAStr(n), u"findstr");
+  question->Add(u"note " + run + IntToAStr(n), u"p:Note");
+  question->Add(u"text " + run + IntToAStr(n), u"findstr");
   context.Question = kind;
   context.ThisAdministrator = 0;
   AnswerQuestion(context);
@@ -88,8 +93,11 @@ void Ask(TWebContext& context, Client& client, bool newTab, int64_t n) {
   }
 }
 
-// Arg 0: the tab limit of a session (0 keeps the default of the settings).
+// Arg 0: the tab limit of a session (0 keeps the default of the settings). Run one benchmark per
+// process (--benchmark_filter) for resident figures that no earlier run's freed memory hides.
 void BM_Questions(benchmark::State& state) {
+  static int64_t runs = 0;
+  const AStr run = IntToAStr(++runs) + u"-";
   const std::filesystem::path folder = NewSettingsFolder();
   auto* context = new TWebContext;
   context->CatalogExternalSettings = Utf8ToAStr(folder.string());
@@ -100,25 +108,28 @@ void BM_Questions(benchmark::State& state) {
   }
 
   std::vector<Client> clients(kSessions);
-  for (int64_t s = 0; s < kSessions; ++s) clients[s].session = u"session-" + IntToAStr(s);
+  for (int64_t s = 0; s < kSessions; ++s) clients[s].session = u"session-" + run + IntToAStr(s);
   std::mt19937_64 random(20240611);
   std::vector<double> sliceSeconds(kQuestions / kSlice, 0.0);
   std::vector<int64_t> sliceResident(kQuestions / kSlice + 1, 0);
   std::vector<int64_t> sliceInterned(kQuestions / kSlice + 1, 0);
+  std::vector<int64_t> sliceHeap(kQuestions / kSlice + 1, 0);
 
   for (auto _ : state) {
     sliceResident[0] = ResidentBytes();
     sliceInterned[0] = InternedCount();
+    sliceHeap[0] = HeapBytes();
     for (int64_t n = 0; n < kQuestions; ++n) {
       Client& client = clients[random() % kSessions];
       const bool newTab = client.tab.empty() || random() % 10 == 0;
       const auto start = std::chrono::steady_clock::now();
-      Ask(*context, client, newTab, n);
+      Ask(*context, client, newTab, run, n);
       const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
       sliceSeconds[n / kSlice] += spent.count();
       if ((n + 1) % kSlice == 0) {
         sliceResident[(n + 1) / kSlice] = ResidentBytes();
         sliceInterned[(n + 1) / kSlice] = InternedCount();
+        sliceHeap[(n + 1) / kSlice] = HeapBytes();
       }
     }
   }
@@ -132,6 +143,10 @@ void BM_Questions(benchmark::State& state) {
       static_cast<double>(sliceResident[slices] - sliceResident[1]) / (kQuestions - kSlice);
   state.counters["rss_B_per_q_last50k"] =
       static_cast<double>(sliceResident[slices] - sliceResident[slices / 2]) / (kQuestions / 2);
+  state.counters["heap_B_per_q_after10k"] =
+      static_cast<double>(sliceHeap[slices] - sliceHeap[1]) / (kQuestions - kSlice);
+  state.counters["heap_B_per_q_last50k"] =
+      static_cast<double>(sliceHeap[slices] - sliceHeap[slices / 2]) / (kQuestions / 2);
   state.counters["interned_per_q"] =
       static_cast<double>(sliceInterned[slices] - sliceInterned[0]) / kQuestions;
   state.counters["interned_B_per_q"] =
@@ -140,9 +155,10 @@ void BM_Questions(benchmark::State& state) {
   if (context->LoginSessionsTable != nullptr) rows = context->LoginSessionsTable->RowCount();
   state.counters["session_rows"] = static_cast<double>(rows);
   for (size_t i = 0; i < slices; ++i) {
-    std::fprintf(stderr, "slice %zu: %.1f us/question, resident %+.0f B/question\n", i,
-                 sliceSeconds[i] * 1e6 / kSlice,
-                 static_cast<double>(sliceResident[i + 1] - sliceResident[i]) / kSlice);
+    std::fprintf(stderr, "slice %zu: %.1f us/question, resident %+.0f B, heap %+.0f B a question\n",
+                 i, sliceSeconds[i] * 1e6 / kSlice,
+                 static_cast<double>(sliceResident[i + 1] - sliceResident[i]) / kSlice,
+                 static_cast<double>(sliceHeap[i + 1] - sliceHeap[i]) / kSlice);
   }
   std::fprintf(stderr, "answer of the last question: %s\n", AStrToUtf8(context->AnswerText).c_str());
 
