@@ -32,11 +32,7 @@ namespace kovra {
 
 namespace {
 
-// A text the process has never held is in no set, and is not interned by asking.
-bool InNameSet(const Array* set, AStrView text) {
-  Type64 value = 0;
-  return set != nullptr && LookupTextValue(text, value) && set->Find(value) >= 0;
-}
+bool InNameSet(const Array* set, AStrView text) { return NameSetHolds(set, text); }
 
 bool OneOf(AStrView text, std::initializer_list<const char16_t*> names) {
   for (const char16_t* name : names) {

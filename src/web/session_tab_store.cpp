@@ -54,6 +54,11 @@ bool LookupTextValue(AStrView text, Type64& value) {
   return true;
 }
 
+bool NameSetHolds(const Array* set, AStrView text) {
+  Type64 value = 0;
+  return set != nullptr && LookupTextValue(text, value) && set->Find(value) >= 0;
+}
+
 Type64 CellValue(const ValueTreeRow* row, Type64 columnKey) {
   if (row == nullptr || row->owner == nullptr) return 0;
   const ValueTableColumn* column = row->owner->ColumnByKey(columnKey);
@@ -74,6 +79,12 @@ ValueTreeRow* FindPropertyRow(const ValueTable* table, AStrView property) {
   Type64 wanted = 0;
   if (table == nullptr || !LookupTextValue(property, wanted)) return nullptr;
   return table->FirstRowByKey(names::Property, wanted);
+}
+
+bool HasSessionRows(const ValueTable* sessions, AStrView session) {
+  Type64 wanted = 0;
+  return sessions != nullptr && LookupTextValue(session, wanted) &&
+         sessions->FirstRowByKey(names::Session, wanted) != nullptr;
 }
 
 ValueTable* RowPropertiesTable(const ValueTreeRow* sessionRow) {

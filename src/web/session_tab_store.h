@@ -44,6 +44,8 @@ Type64 StoredTextValue(AStrView text);
 // the process-wide tables (a never-written cell and "" both give the empty string). False when
 // the text is held nowhere yet: then no cell holds it.
 bool LookupTextValue(AStrView text, Type64& value);
+// True when the set (an Array of values) holds the value of the text; asking interns nothing.
+bool NameSetHolds(const Array* set, AStrView text);
 // Writes a cell by column name key as StoredTextValue of the text; a missing column: nothing.
 void SetCellText(ValueTreeRow* row, Type64 columnKey, AStrView text);
 
@@ -59,6 +61,8 @@ ValueTreeRow* FindPropertyRow(const ValueTable* table, AStrView property);
 ValueTreeRow* FindOrAddPropertyRow(ValueTable* table, AStrView property);
 // The types whose values live in the long-text store instead of the tab's table.
 bool IsLongTextType(AStrView type);
+// True when the sessions table has a row of the session (any tab).
+bool HasSessionRows(const ValueTable* sessions, AStrView session);
 // The properties table owned by a (session, tab) row; null when none.
 ValueTable* RowPropertiesTable(const ValueTreeRow* sessionRow);
 

@@ -174,11 +174,25 @@ TEST_F(Dispatcher, ParametersNoTableKeepsAreNotInterned) {
   EXPECT_EQ(Calls(), "BuildHomePage");
   Dispatch({{u"login", u"fresh-login"}, {u"pwd", u"fresh-password"}, {u"idq", u"fresh-session"}});
   EXPECT_EQ(Text(), "User 'fresh-login' Not registered");
+  // A quit naming sessions the login never had.
+  Answer({{u"q", u"quit"}, {u"login", u"Bob"}, {u"fresh-session-id", u"delete"}});
+  EXPECT_EQ(Text(), "quit");
   EXPECT_EQ(InternedCount(), before);
   // A value the tab keeps is interned as before.
   passing.push_back({u"fresh-kept", u"fresh-value"});
   Dispatch(passing);
   EXPECT_EQ(InternedCount(), before + 2);
+}
+
+TEST_F(Dispatcher, RecordedQuestionsInternNoParameterNames) {
+  const Params plain = Admin({{u"q", u"Catalog.Goods"}, {u"idps", u"3"}});
+  Answer(plain);
+  ASSERT_TRUE(std::filesystem::exists(Settings("Logins/Administrator/History")));
+  const int64_t before = InternedCount();
+  Params passing = plain;
+  passing.push_back({u"another-fresh-name", u""});
+  Answer(passing);
+  EXPECT_EQ(InternedCount(), before);
 }
 
 TEST_F(Dispatcher, SplitQuestionKind) {
