@@ -93,8 +93,9 @@ void Ask(TWebContext& context, Client& client, bool newTab, const AStr& run, int
   }
 }
 
-// Arg 0: the tab limit of a session (0 keeps the default of the settings). Run one benchmark per
-// process (--benchmark_filter) for resident figures that no earlier run's freed memory hides.
+// Arg 0: the tab limit of a session (0 keeps the default of the settings). Arg 1: the number of
+// sessions; 0 asks every question in a session of its own. Run one benchmark per process
+// (--benchmark_filter) for resident figures that no earlier run's freed memory hides.
 void BM_Questions(benchmark::State& state) {
   static int64_t runs = 0;
   const AStr run = IntToAStr(++runs) + u"-";
@@ -107,8 +108,11 @@ void BM_Questions(benchmark::State& state) {
                         u"1");
   }
 
-  std::vector<Client> clients(kSessions);
-  for (int64_t s = 0; s < kSessions; ++s) clients[s].session = u"session-" + run + IntToAStr(s);
+  const int64_t sessions = state.range(1);
+  std::vector<Client> clients(sessions > 0 ? sessions : 1);
+  for (size_t s = 0; s < clients.size(); ++s) {
+    clients[s].session = u"session-" + run + IntToAStr(static_cast<int64_t>(s));
+  }
   std::mt19937_64 random(20240611);
   std::vector<double> sliceSeconds(kQuestions / kSlice, 0.0);
   std::vector<int64_t> sliceResident(kQuestions / kSlice + 1, 0);
@@ -120,7 +124,8 @@ void BM_Questions(benchmark::State& state) {
     sliceInterned[0] = InternedCount();
     sliceHeap[0] = HeapBytes();
     for (int64_t n = 0; n < kQuestions; ++n) {
-      Client& client = clients[random() % kSessions];
+      Client& client = clients[random() % clients.size()];
+      if (sessions == 0) client = {u"session-" + run + IntToAStr(n), AStr()};
       const bool newTab = client.tab.empty() || random() % 10 == 0;
       const auto start = std::chrono::steady_clock::now();
       Ask(*context, client, newTab, run, n);
@@ -166,7 +171,12 @@ void BM_Questions(benchmark::State& state) {
   delete context;
   std::filesystem::remove_all(folder);
 }
-BENCHMARK(BM_Questions)->Arg(0)->Arg(4)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_Questions)
+    ->Args({0, kSessions})
+    ->Args({4, kSessions})
+    ->Args({0, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 

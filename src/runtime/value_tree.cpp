@@ -354,7 +354,9 @@ AStr ValueTreeRow::GetSByName(AStrView name) const {
 }
 
 void ValueTreeRow::SetSByName(AStrView name, AStrView value) {
-  if (ValueTableColumn* column = ByNameText(*this, name)) WriteCell(*this, column, StrToType64(value));
+  if (ValueTableColumn* column = ByNameText(*this, name)) {
+    WriteCell(*this, column, StrToType64(value));
+  }
 }
 
 Type64 ValueTreeRow::GetLByName(AStrView name) const {

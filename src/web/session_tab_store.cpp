@@ -1,6 +1,6 @@
 // The session and tab property store: finding and making (session, tab) rows of a login's
-// sessions table, reading and writing their properties, tab numbering and the binding of a
-// question to its tab.
+// sessions table by key, reading and writing their properties, tab numbering, the binding of a
+// question to its tab, and the limit of tabs a session keeps.
 #include "web/session_tab_store.h"
 
 #include <vector>
@@ -370,7 +370,8 @@ AStr TWebContext::FindSessionTabByProperty(AStrView property, AStrView value, bo
   }
   // With the first flag the walk stops at the first candidate unless the current tab was
   // opened by an action of another tab.
-  const bool stopAtFirst = first && GetTabProperty(CurrentTabProperties, u"ActionTabOwner", u"").empty();
+  const bool stopAtFirst =
+      first && GetTabProperty(CurrentTabProperties, u"ActionTabOwner", u"").empty();
   AStr result;
   for (const ValueTreeRow* row : SessionRows(sessions, CurrentSession)) {
     const ValueTable* properties = RowPropertiesTable(row);
