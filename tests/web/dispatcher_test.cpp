@@ -177,6 +177,9 @@ TEST_F(Dispatcher, ParametersNoTableKeepsAreNotInterned) {
   // A quit naming sessions the login never had.
   Answer({{u"q", u"quit"}, {u"login", u"Bob"}, {u"fresh-session-id", u"delete"}});
   EXPECT_EQ(Text(), "quit");
+  // One shaped like a moment that is none is looked up as the plain text it is.
+  Answer({{u"q", u"quit"}, {u"login", u"Bob"}, {u"2024-99-99 99:99:99", u"delete"}});
+  EXPECT_EQ(Text(), "quit");
   EXPECT_EQ(InternedCount(), before);
   // A value the tab keeps is interned as before.
   passing.push_back({u"fresh-kept", u"fresh-value"});
