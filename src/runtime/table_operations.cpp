@@ -9,6 +9,7 @@
 
 #include "runtime/builtins_strings.h"
 #include "runtime/exception.h"
+#include "runtime/row_key_index.h"
 #include "runtime/string_list.h"
 
 namespace kovra {
@@ -22,6 +23,7 @@ ArrayHolder Hold(Array* array) { return ArrayHolder(array, FreeArray); }
 
 // Exchanges every cell of rows a and b in all of the node's columns.
 void ExchangeRowCells(ValueTreeRow* node, int64_t a, int64_t b) {
+  DropKeyIndexes(node);
   for (ValueTableColumn* column : *node->Cols) column->values.Exchange(a, b);
 }
 

@@ -66,27 +66,58 @@ int64_t AppendEntry(AStrView text) {
   return static_cast<int64_t>(SLUnique64->size());
 }
 
-}  // namespace
+// Where a text stands in the first-character index: the index of its first character in
+// FirstChars (or where it would go), its list (null when the character is new), the position in
+// the list where it is or would go, and its number (0 when absent).
+struct IndexPlace {
+  int64_t charAt = 0;
+  TInts64* list = nullptr;
+  int64_t listAt = 0;
+  int64_t number = 0;
+};
 
-int64_t InternString(AStrView text) {
-  if (text.empty()) return 0;
+IndexPlace FindIndexPlace(AStrView text) {
+  IndexPlace place;
   const int64_t c = text[0];
   int64_t lo = 0, hi = FirstChars->count;
   while (lo < hi) {  // first index whose character is not below c
     int64_t mid = (lo + hi) / 2;
     if (FirstChars->items[mid] < c) lo = mid + 1; else hi = mid;
   }
-  if (lo < FirstChars->count && FirstChars->items[lo] == c) {
-    auto* list = static_cast<TInts64*>(CharLists->GetV(lo));
-    int64_t a = 0, b = list->count;
-    while (a < b) {  // first position whose text is not below the text
-      int64_t mid = (a + b) / 2;
-      int cmp = CompareWithEntry(text, list->items[mid]);
-      if (cmp == 0) return list->items[mid];
-      if (cmp > 0) a = mid + 1; else b = mid;
+  place.charAt = lo;
+  if (lo >= FirstChars->count || FirstChars->items[lo] != c) return place;
+  place.list = static_cast<TInts64*>(CharLists->GetV(lo));
+  int64_t a = 0, b = place.list->count;
+  while (a < b) {  // first position whose text is not below the text
+    int64_t mid = (a + b) / 2;
+    int cmp = CompareWithEntry(text, place.list->items[mid]);
+    if (cmp == 0) {
+      place.listAt = mid;
+      place.number = place.list->items[mid];
+      return place;
     }
+    if (cmp > 0) a = mid + 1; else b = mid;
+  }
+  place.listAt = a;
+  return place;
+}
+
+}  // namespace
+
+int64_t FindInternedNumber(AStrView text) {
+  if (text.empty() || FirstChars == nullptr) return 0;
+  return FindIndexPlace(text).number;
+}
+
+int64_t InternString(AStrView text) {
+  if (text.empty()) return 0;
+  const IndexPlace place = FindIndexPlace(text);
+  if (place.number != 0) return place.number;
+  const int64_t c = text[0];
+  const int64_t lo = place.charAt;
+  if (place.list != nullptr) {
     const int64_t n = AppendEntry(text);
-    list->Insert(a, n);
+    place.list->Insert(place.listAt, n);
     return n;
   }
   FirstChars->Insert(lo, c);

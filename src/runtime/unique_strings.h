@@ -25,6 +25,9 @@ extern const char16_t* const kDefaultSiteAddress;
 
 // The text's number, appending it when new; the empty text gives 0.
 int64_t InternString(AStrView text);
+// The number of a text already interned, found as InternString finds it (two binary
+// searches); 0 when absent or empty; never appends.
+int64_t FindInternedNumber(AStrView text);
 // The string value of a text already interned (linear scan), -1 when absent; never appends.
 Type64 FindInternedString(AStrView text);
 // Entry n of the table, or null when n is outside it.

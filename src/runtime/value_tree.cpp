@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "runtime/exception.h"
+#include "runtime/row_key_index.h"
 #include "runtime/string_list.h"
 #include "runtime/unique_strings.h"
 
@@ -43,6 +44,7 @@ void InitNode(ValueTreeRow* node, int64_t finalKind) {
   node->index = 0;
   node->ownedObjects = nullptr;
   node->propertyColumnKey = 0;
+  DropKeyIndexes(node);
   node->Cols = new ColumnList;
   node->rows = new RowList;
   node->kind = finalKind;
@@ -79,6 +81,7 @@ void InitValueTableColumn(ValueTableColumn* column) {
 void DestroyValueTable(ValueTreeRow* node) {
   node->kind = KindNone;
   node->ClearAll();
+  DropKeyIndexes(node);
   node->owner = nullptr;
   node->index = -1;
   delete node->rows;
@@ -90,7 +93,9 @@ void DestroyValueTable(ValueTreeRow* node) {
 }
 
 ValueTreeRow::~ValueTreeRow() {
-  if (rows != nullptr || Cols != nullptr || ownedObjects != nullptr) DestroyValueTable(this);
+  if (rows != nullptr || Cols != nullptr || ownedObjects != nullptr || keyIndexes != nullptr) {
+    DestroyValueTable(this);
+  }
 }
 
 // ---- Column lookups ----
@@ -143,12 +148,14 @@ ValueTreeRow* ValueTreeRow::AddRow(int64_t position) {
     rows->insert(rows->begin() + at, row);
     for (size_t i = static_cast<size_t>(at) + 1; i < rows->size(); ++i) ++(*rows)[i]->index;
   }
+  if (keyIndexes != nullptr) KeyIndexesRowAdded(this, row);
   return row;
 }
 
 void ValueTreeRow::DeleteRow(int64_t position) {
   if (position < 0) ThrowListIndexError(position);
   if (position >= RowCount()) return;
+  if (keyIndexes != nullptr) KeyIndexesRowDeleting(this, (*rows)[static_cast<size_t>(position)]);
   if (Cols != nullptr) {
     for (ValueTableColumn* column : *Cols) column->values.Del(position);
   }
@@ -158,6 +165,7 @@ void ValueTreeRow::DeleteRow(int64_t position) {
 }
 
 void ValueTreeRow::DeleteAllRows() {
+  KeyIndexesAllRowsDeleted(this);
   if (Cols != nullptr) {
     for (ValueTableColumn* column : *Cols) column->values.Clear();
   }
@@ -167,6 +175,7 @@ void ValueTreeRow::DeleteAllRows() {
 }
 
 void ValueTreeRow::ClearAll() {
+  DropKeyIndexes(this);
   DeleteObjects(ownedObjects);
   if (rows != nullptr) {
     for (ValueTreeRow* row : *rows) FreeRowRecord(row);
@@ -184,6 +193,7 @@ ValueTableColumn* ValueTreeRow::AddColumn(int64_t position, Type64 key) {
   if (Cols == nullptr) Cols = new ColumnList;
   const int64_t count = ColumnCount();
   if (position != -1 && (position < 0 || position > count)) ThrowListIndexError(position);
+  DropKeyIndexes(this);
   auto* column = new ValueTableColumn;
   InitValueTableColumn(column);
   column->nameKey = key;
@@ -213,6 +223,7 @@ void ValueTreeRow::AddMissingColumns(AStrView columnList) {
 
 void ValueTreeRow::DeleteColumn(Type64 key) {
   if (Cols == nullptr) return;
+  DropKeyIndexes(this);
   if (key >= 0 && key < ColumnCount()) {
     FreeColumn((*Cols)[static_cast<size_t>(key)]);
     Cols->erase(Cols->begin() + key);
@@ -232,6 +243,7 @@ Array* ValueTreeRow::ColumnToArray(Type64 key) const {
 }
 
 void ValueTreeRow::FillValues(Type64 value, AStrView columnList) {
+  DropKeyIndexes(this);
   for (Type64 key : ColumnKeys(columnList)) {
     if (ValueTableColumn* column = ColumnByPositionOrName(key)) column->values.Fill(value);
   }
@@ -270,6 +282,12 @@ int64_t& Cell(const ValueTreeRow& row, ValueTableColumn* column) {
   }
   return column->values.items[row.index];
 }
+// Writes a cell; the owner's keyed indexes follow the change.
+void WriteCell(ValueTreeRow& row, ValueTableColumn* column, Type64 value) {
+  int64_t& cell = Cell(row, column);
+  if (row.owner->keyIndexes != nullptr) KeyIndexesCellChanging(row.owner, &row, column, value);
+  cell = value;
+}
 ValueTableColumn* ByPositionOrName(const ValueTreeRow& row, Type64 key) {
   return row.owner == nullptr ? nullptr : row.owner->ColumnByPositionOrName(key);
 }
@@ -306,17 +324,17 @@ void* ValueTreeRow::GetV(Type64 key) const {
 void* ValueTreeRow::GetVByName(AStrView name) const { return GetV(StrToType64(name)); }
 
 void ValueTreeRow::SetS(Type64 key, AStrView text) {
-  if (ValueTableColumn* column = ByKey(*this, key)) Cell(*this, column) = StrToType64(text);
+  if (ValueTableColumn* column = ByKey(*this, key)) WriteCell(*this, column, StrToType64(text));
 }
 
 void ValueTreeRow::SetL(Type64 key, Type64 value) {
-  if (ValueTableColumn* column = ByKey(*this, key)) Cell(*this, column) = value;
+  if (ValueTableColumn* column = ByKey(*this, key)) WriteCell(*this, column, value);
 }
 
 void ValueTreeRow::SetV(Type64 key, const void* object) {
   ValueTableColumn* column = ByKey(*this, key);
   if (column == nullptr) throw Exception(u"Error index in ValueTreeRow::SetV");
-  Cell(*this, column) = TagObjectPointer(object);
+  WriteCell(*this, column, TagObjectPointer(object));
 }
 
 void ValueTreeRow::SetO(Type64 key, void* object) {
@@ -336,7 +354,9 @@ AStr ValueTreeRow::GetSByName(AStrView name) const {
 }
 
 void ValueTreeRow::SetSByName(AStrView name, AStrView value) {
-  if (ValueTableColumn* column = ByNameText(*this, name)) Cell(*this, column) = StrToType64(value);
+  if (ValueTableColumn* column = ByNameText(*this, name)) {
+    WriteCell(*this, column, StrToType64(value));
+  }
 }
 
 Type64 ValueTreeRow::GetLByName(AStrView name) const {
@@ -345,7 +365,7 @@ Type64 ValueTreeRow::GetLByName(AStrView name) const {
 }
 
 void ValueTreeRow::SetLByName(AStrView name, Type64 value) {
-  if (ValueTableColumn* column = ByNameText(*this, name)) Cell(*this, column) = value;
+  if (ValueTableColumn* column = ByNameText(*this, name)) WriteCell(*this, column, value);
 }
 
 void ValueTreeRow::CopyCellsFrom(const ValueTreeRow* source) {
@@ -353,7 +373,7 @@ void ValueTreeRow::CopyCellsFrom(const ValueTreeRow* source) {
   if (owner == nullptr || owner->Cols == nullptr) return;
   for (ValueTableColumn* from : *source->owner->Cols) {
     for (ValueTableColumn* to : *owner->Cols) {
-      if (to->nameKey == from->nameKey) Cell(*this, to) = Cell(*source, from);
+      if (to->nameKey == from->nameKey) WriteCell(*this, to, Cell(*source, from));
     }
   }
 }
@@ -372,6 +392,16 @@ ValueTreeRow* ValueTreeRow::FindRowByName(Type64 value) const {
   if (column == nullptr) return nullptr;
   const int64_t at = column->Find(value);
   return at < 0 || at >= RowCount() ? nullptr : (*rows)[static_cast<size_t>(at)];
+}
+
+ValueTreeRow* ValueTreeRow::FirstRowByKey(Type64 firstKey, Type64 firstValue, Type64 secondKey,
+                                          Type64 secondValue) const {
+  return kovra::FirstRowByKey(this, firstKey, firstValue, secondKey, secondValue);
+}
+
+void ValueTreeRow::RowsByKey(std::vector<ValueTreeRow*>& out, Type64 firstKey, Type64 firstValue,
+                             Type64 secondKey, Type64 secondValue) const {
+  kovra::RowsByKey(this, out, firstKey, firstValue, secondKey, secondValue);
 }
 
 ValueTreeRow* ValueTreeRow::Owner() {

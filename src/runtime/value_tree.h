@@ -10,6 +10,10 @@
 //
 // Ownership: a node owns its rows (recursively), its column records and the objects handed to it
 // by SetO; they are freed when the node is cleared or destroyed. Cell values never own objects.
+//
+// Keyed lookups: a node may keep hash indexes of its rows by the cells of one or two columns
+// (row_key_index.h); its own row and cell operations keep them in step, and any other change of
+// its cells or columns drops them.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -33,6 +37,7 @@ struct ValueTableColumn : Array {
 };
 
 struct ValueTreeRow;
+struct RowKeyIndexes;
 using RowList = std::vector<ValueTreeRow*>;
 using ColumnList = std::vector<ValueTableColumn*>;
 
@@ -44,6 +49,11 @@ struct ValueTreeRow {
   int32_t index = 0;                    // position in the owner's rows; 0 for a table; -1 destroyed
   ColumnList* Cols = nullptr;           // owned column records holding the child rows' cells
   Type64 propertyColumnKey = 0;         // 0 in every node
+  mutable RowKeyIndexes* keyIndexes = nullptr;  // owned indexes of the rows by cells; absent
+                                                // until a keyed lookup of a large node builds one
+  uint64_t useStamp = 0;  // order of the last use of the row, kept by the users of its table
+                          // (the session store stamps the tab rows it hands out); 0 never
+                          // stamped; process-local: never saved, copied or read by the runtime
 
   ValueTreeRow() = default;
   ValueTreeRow(const ValueTreeRow&) = delete;
@@ -123,6 +133,15 @@ struct ValueTreeRow {
   ValueTreeRow* FindRowByS(AStrView value, Type64 key) const;
   // The same with the raw value in the column "Name".
   ValueTreeRow* FindRowByName(Type64 value) const;
+
+  // The first child row whose cells in the column (or the two columns) equal the values, a
+  // never-written cell counting as the empty string; null when none. Large nodes answer from an
+  // index (row_key_index.h) with exactly the row a walk from the top finds.
+  ValueTreeRow* FirstRowByKey(Type64 firstKey, Type64 firstValue, Type64 secondKey = 0,
+                              Type64 secondValue = 0) const;
+  // Every such row, in row order.
+  void RowsByKey(std::vector<ValueTreeRow*>& out, Type64 firstKey, Type64 firstValue,
+                 Type64 secondKey = 0, Type64 secondValue = 0) const;
 
   // The top of the chain of owners: the table or tree holding this row at any depth; a node
   // without an owner gives itself.

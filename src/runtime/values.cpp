@@ -65,18 +65,28 @@ uint64_t ReadHexGroup(AStrView digits) {
   return n;
 }
 
-Type64 UuidFromText(AStrView t) {
+// The UUID of a text in UuidTable: its value, or -1 when the table lacks it (first and second
+// then hold its two words).
+Type64 FindUuidOfText(AStrView t, int64_t& first, int64_t& second) {
   const uint64_t a = ReadHexGroup(t.substr(0, 8));
   const uint64_t b = ReadHexGroup(AStr(t.substr(9, 4)) + AStr(t.substr(14, 4)));
   const uint64_t c = ReadHexGroup(AStr(t.substr(19, 4)) + AStr(t.substr(24, 4)));
   const uint64_t d = ReadHexGroup(t.substr(28, 8));
-  const auto first = static_cast<int64_t>((a << 32) | b);
-  const auto second = static_cast<int64_t>((c << 32) | d);
+  first = static_cast<int64_t>((a << 32) | b);
+  second = static_cast<int64_t>((c << 32) | d);
   for (int64_t k = 0; k + 1 < UuidTable->count; k += 2) {
     if (UuidTable->items[k] == first && UuidTable->items[k + 1] == second) {
       return static_cast<Type64>(kTagUuid | static_cast<uint64_t>(k));
     }
   }
+  return -1;
+}
+
+Type64 UuidFromText(AStrView t) {
+  int64_t first = 0;
+  int64_t second = 0;
+  const Type64 found = FindUuidOfText(t, first, second);
+  if (found != -1) return found;
   const int64_t k = UuidTable->Add(first);
   UuidTable->Add(second);
   return static_cast<Type64>(kTagUuid | static_cast<uint64_t>(k));
@@ -238,6 +248,28 @@ Type64 StrToType64(AStrView text) {
     return UuidFromText(text);
   }
   return StringValue(InternString(text));
+}
+
+bool FindExistingValue(AStrView text, Type64& value) {
+  if (text.empty()) {
+    value = EmptyString;
+    return true;
+  }
+  if (text.size() == 19 && text[4] == u'-' && text[7] == u'-' && text[10] == u' ' &&
+      text[13] == u':' && text[16] == u':') {
+    value = StrToMoment(text);
+    return true;
+  }
+  if (text.size() == 36 && text[8] == u'-' && text[13] == u'-' && text[18] == u'-' &&
+      text[23] == u'-') {
+    int64_t first = 0;
+    int64_t second = 0;
+    value = FindUuidOfText(text, first, second);
+    return value != -1;
+  }
+  const int64_t number = FindInternedNumber(text);
+  value = StringValue(number);
+  return number != 0;
 }
 
 Type64 StrToMoment(AStrView text) {

@@ -114,6 +114,10 @@ extern TInts64* UuidTable;       // UUIDs as word pairs; never shrinks
 AStr Type64ToStr(Type64 value);
 AStr FormatIntGrouped(int64_t value);
 Type64 StrToType64(AStrView text);
+// The value StrToType64 gives for the text, found without adding anything to the process-wide
+// tables: true for the empty text, a moment, a UUID already in UuidTable or an interned text;
+// false when the text would be new (then no stored value can equal it). Raises as StrToType64.
+bool FindExistingValue(AStrView text, Type64& value);
 // The moment of a text; raises ConversionError "Error in TInts64::StrToMoment\n'text' is not a valid TDateTime value."
 Type64 StrToMoment(AStrView text);
 AStr MomentToStr(Type64 moment);

@@ -2,6 +2,9 @@
 // per-login sessions and variant-settings tables, each loaded once and cached.
 #include "users/accessible_objects.h"
 
+#include <map>
+#include <utility>
+
 #include "runtime/builtins_strings.h"
 #include "runtime/table_file.h"
 #include "runtime/unique_strings.h"
@@ -188,15 +191,14 @@ ValueTable* GetLoginSessionsTable(TWebContext& context, AStrView login) {
   ValueTable* sessions = NewSessionsTable();
   ValueTable* flat = LoadLoginTable(context, login, kSessionsFileName, kSavedSessionsColumns);
   const Type64 loaded = CurrentMoment();
+  // The (Session, Tab) texts of the groups made so far, so that each line finds its group
+  // without a walk over the groups.
+  std::map<std::pair<AStr, AStr>, ValueTreeRow*> groups;
   for (int64_t i = 0; i < flat->RowCount(); ++i) {
     const ValueTreeRow* line = (*flat->rows)[i];
     const AStr session = line->GetSByName(u"Session");
     const AStr tab = line->GetSByName(u"Tab");
-    ValueTreeRow* group = nullptr;
-    for (int64_t k = 0; k < sessions->RowCount() && group == nullptr; ++k) {
-      ValueTreeRow* row = (*sessions->rows)[k];
-      if (row->GetSByName(u"Session") == session && row->GetSByName(u"Tab") == tab) group = row;
-    }
+    ValueTreeRow*& group = groups[{session, tab}];
     if (group == nullptr) {
       group = AppendTableRow(sessions);
       group->SetLByName(u"Session", line->GetLByName(u"Session"));

@@ -289,7 +289,7 @@ int DeleteSessionData(TWebContext& context) {
   }
 
   for (const AStr& id : sessions) {
-    if (!ownQuestion && loginSessions->FindRowByS(id, names::Session) == nullptr) continue;
+    if (!ownQuestion && !HasSessionRows(loginSessions, id)) continue;
     context.AddMessageRow(u"Deleting session data " + id, u"");
     if (ownQuestion) {
       const Map* cache = context.LoginSessionsCache;

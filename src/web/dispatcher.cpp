@@ -32,11 +32,7 @@ namespace kovra {
 
 namespace {
 
-constexpr char16_t kGrantedChoicePrefix[] = u"GrantedChoice:";
-
-bool InNameSet(const Array* set, AStrView text) {
-  return set != nullptr && set->Find(StrToType64(text)) >= 0;
-}
+bool InNameSet(const Array* set, AStrView text) { return NameSetHolds(set, text); }
 
 bool OneOf(AStrView text, std::initializer_list<const char16_t*> names) {
   for (const char16_t* name : names) {

@@ -50,5 +50,8 @@ bool IsLoginFlagSet(const ValueTreeRow* loginRow, AStrView column);
 // The session-wide property under which the dispatcher remembers the owner it gave a chooser
 // tab when it opened it: kGrantedTabOwnerPrefix + chooser tab id, value the owner tab id.
 inline constexpr char16_t kGrantedTabOwnerPrefix[] = u"GrantedTabOwner:";
+// The same for the kind and name of the chooser: kGrantedChoicePrefix + chooser tab id, value
+// kind + "." + name.
+inline constexpr char16_t kGrantedChoicePrefix[] = u"GrantedChoice:";
 
 }  // namespace kovra

@@ -9,6 +9,7 @@
 #include "runtime/message_log.h"
 #include "runtime/paths.h"
 #include "runtime/text_files.h"
+#include "web/session_tab_store.h"
 #include "web/web_context.h"
 
 namespace kovra {
@@ -24,7 +25,7 @@ AStr RecordLine(AStrView name, AStrView value) {
 bool IsUnrecordedQuestionKey(const TWebContext& context, AStrView name) {
   if (name == u"login" || name == u"pwd") return true;
   const Array* keys = context.UnrecordedQuestionKeys;
-  return keys != nullptr && keys->Find(StrToType64(name)) >= 0;
+  return NameSetHolds(keys, name);
 }
 
 }  // namespace

@@ -22,9 +22,7 @@ namespace kovra {
 
 namespace {
 
-bool InNameSet(const Array* set, AStrView text) {
-  return set != nullptr && set->Find(StrToType64(text)) >= 0;
-}
+bool InNameSet(const Array* set, AStrView text) { return NameSetHolds(set, text); }
 
 bool Contains(AStrView text, AStrView part) { return Find(text, part) > 0; }
 

@@ -162,7 +162,7 @@ int TWebContext::ApplyPostedValues(int flag) {
     }
 
     // Any other parameter is a property of the tab, except the service keys.
-    if (ServiceQuestionKeys->Find(StoredTextValue(name)) >= 0) continue;
+    if (NameSetHolds(ServiceQuestionKeys, name)) continue;
     bool found = false;
     for (int64_t k = 0; k < tab->RowCount(); ++k) {
       ValueTreeRow* row = RowAt(tab, k);

@@ -1,14 +1,18 @@
 // The session and tab property store: finding and making (session, tab) rows of a login's
-// sessions table, reading and writing their properties, tab numbering and the binding of a
-// question to its tab.
+// sessions table by key, reading and writing their properties, tab numbering, the binding of a
+// question to its tab, and the limit of tabs a session keeps.
 #include "web/session_tab_store.h"
+
+#include <vector>
 
 #include "runtime/builtins_strings.h"
 #include "runtime/exception.h"
+#include "runtime/row_key_index.h"
 #include "runtime/str_to_number.h"
 #include "runtime/text_helpers.h"
 #include "runtime/unique_strings.h"
 #include "users/accessible_objects.h"
+#include "web/dispatcher.h"
 #include "web/web_context.h"
 
 namespace kovra {
@@ -37,6 +41,24 @@ void SetCellText(ValueTreeRow* row, Type64 columnKey, AStrView text) {
   row->SetL(columnKey, StoredTextValue(text));
 }
 
+bool LookupTextValue(AStrView text, Type64& value) {
+  try {
+    if (!FindExistingValue(text, value)) return false;
+  } catch (const Exception&) {
+    // StoredTextValue keeps such a text as a plain string.
+    const int64_t number = FindInternedNumber(text);
+    if (number == 0) return false;
+    value = StringValue(number);
+  }
+  value = KeyWord(value);
+  return true;
+}
+
+bool NameSetHolds(const Array* set, AStrView text) {
+  Type64 value = 0;
+  return set != nullptr && LookupTextValue(text, value) && set->Find(value) >= 0;
+}
+
 Type64 CellValue(const ValueTreeRow* row, Type64 columnKey) {
   if (row == nullptr || row->owner == nullptr) return 0;
   const ValueTableColumn* column = row->owner->ColumnByKey(columnKey);
@@ -48,23 +70,21 @@ AStr CellText(const ValueTreeRow* row, Type64 columnKey) {
   return Type64ToStr(CellValue(row, columnKey));
 }
 
-namespace {
-// A never-written cell (0) stands for the empty text.
-Type64 Normalized(Type64 value) { return value == 0 ? EmptyString : value; }
-}  // namespace
-
 bool CellEquals(const ValueTreeRow* row, Type64 columnKey, AStrView text) {
-  return Normalized(CellValue(row, columnKey)) == Normalized(StoredTextValue(text));
+  Type64 wanted = 0;
+  return LookupTextValue(text, wanted) && KeyWord(CellValue(row, columnKey)) == wanted;
 }
 
 ValueTreeRow* FindPropertyRow(const ValueTable* table, AStrView property) {
-  if (table == nullptr) return nullptr;
-  const Type64 wanted = Normalized(StoredTextValue(property));
-  for (int64_t i = 0; i < table->RowCount(); ++i) {
-    ValueTreeRow* row = (*table->rows)[static_cast<size_t>(i)];
-    if (Normalized(CellValue(row, names::Property)) == wanted) return row;
-  }
-  return nullptr;
+  Type64 wanted = 0;
+  if (table == nullptr || !LookupTextValue(property, wanted)) return nullptr;
+  return table->FirstRowByKey(names::Property, wanted);
+}
+
+bool HasSessionRows(const ValueTable* sessions, AStrView session) {
+  Type64 wanted = 0;
+  return sessions != nullptr && LookupTextValue(session, wanted) &&
+         sessions->FirstRowByKey(names::Session, wanted) != nullptr;
 }
 
 ValueTable* RowPropertiesTable(const ValueTreeRow* sessionRow) {
@@ -78,17 +98,13 @@ namespace {
 // The first row whose cells in the two columns equal the two texts; null when none.
 ValueTreeRow* FindRowByTwoTexts(const ValueTable* table, Type64 firstKey, AStrView first,
                                 Type64 secondKey, AStrView second) {
-  if (table == nullptr) return nullptr;
-  const Type64 wantedFirst = Normalized(StoredTextValue(first));
-  const Type64 wantedSecond = Normalized(StoredTextValue(second));
-  for (int64_t i = 0; i < table->RowCount(); ++i) {
-    ValueTreeRow* row = (*table->rows)[static_cast<size_t>(i)];
-    if (Normalized(CellValue(row, firstKey)) == wantedFirst &&
-        Normalized(CellValue(row, secondKey)) == wantedSecond) {
-      return row;
-    }
+  Type64 wantedFirst = 0;
+  Type64 wantedSecond = 0;
+  if (table == nullptr || !LookupTextValue(first, wantedFirst) ||
+      !LookupTextValue(second, wantedSecond)) {
+    return nullptr;
   }
-  return nullptr;
+  return table->FirstRowByKey(firstKey, wantedFirst, secondKey, wantedSecond);
 }
 
 // The first row whose Property and UI equal the texts; null when none.
@@ -101,13 +117,14 @@ ValueTreeRow* FindSessionRow(const ValueTable* sessions, AStrView session, AStrV
   return FindRowByTwoTexts(sessions, names::Session, session, names::Tab, tab);
 }
 
-// A new (session, tab) row owning a new empty properties table.
-ValueTreeRow* AddSessionRow(ValueTable* sessions, AStrView session, AStrView tab) {
-  ValueTreeRow* row = AppendTableRow(sessions);
-  SetCellText(row, names::Session, session);
-  SetCellText(row, names::Tab, tab);
-  row->SetO(names::TablePropertiesTab, NewTabPropertiesTable());
-  return row;
+// The rows of one session in a sessions table, in table order (the session-wide row included).
+std::vector<ValueTreeRow*> SessionRows(const ValueTable* sessions, AStrView session) {
+  std::vector<ValueTreeRow*> rows;
+  Type64 wanted = 0;
+  if (sessions != nullptr && LookupTextValue(session, wanted)) {
+    sessions->RowsByKey(rows, names::Session, wanted);
+  }
+  return rows;
 }
 
 // The properties table of a row, made when a loaded row lacks one.
@@ -118,6 +135,22 @@ ValueTable* EnsurePropertiesTable(ValueTreeRow* sessionRow) {
     sessionRow->SetO(names::TablePropertiesTab, table);
   }
   return table;
+}
+
+// The order of the last use of tab rows in this process: every row handed out by
+// GetTabPropertiesTable gets the next number.
+uint64_t lastTabUse = 0;
+
+// True when tab row a was used longer ago than tab row b. Rows not used since the process
+// started (loaded, or made by SetSessionTabProperty) come first, by MomentChange and then by
+// their place in the table.
+bool UsedLongerAgo(const ValueTreeRow* a, const ValueTreeRow* b) {
+  if ((a->useStamp == 0) != (b->useStamp == 0)) return a->useStamp == 0;
+  if (a->useStamp != 0) return a->useStamp < b->useStamp;
+  const int64_t momentA = MomentSeconds(CellValue(a, names::MomentChange));
+  const int64_t momentB = MomentSeconds(CellValue(b, names::MomentChange));
+  if (momentA != momentB) return momentA < momentB;
+  return a->index < b->index;
 }
 
 const AStr kMaxTab = u"MaxTab";
@@ -179,16 +212,15 @@ ValueTable* TWebContext::LoginTable(AStrView login) {
 Array* TWebContext::FindSessionTabRows(AStrView login, AStrView session, AStrView tab) {
   Array* found = NewArray();
   const ValueTable* sessions = LoginTable(login);
-  if (sessions == nullptr) return found;
-  const Type64 wantedSession = Normalized(StoredTextValue(session));
-  const Type64 wantedTab = Normalized(StoredTextValue(tab));
-  for (int64_t i = 0; i < sessions->RowCount(); ++i) {
-    ValueTreeRow* row = (*sessions->rows)[static_cast<size_t>(i)];
-    if (Normalized(CellValue(row, names::Session)) == wantedSession &&
-        Normalized(CellValue(row, names::Tab)) == wantedTab) {
-      found->values.Add(ObjectValueOf(row));
-    }
+  Type64 wantedSession = 0;
+  Type64 wantedTab = 0;
+  if (sessions == nullptr || !LookupTextValue(session, wantedSession) ||
+      !LookupTextValue(tab, wantedTab)) {
+    return found;
   }
+  std::vector<ValueTreeRow*> rows;
+  sessions->RowsByKey(rows, names::Session, wantedSession, names::Tab, wantedTab);
+  for (ValueTreeRow* row : rows) found->values.Add(ObjectValueOf(row));
   return found;
 }
 
@@ -275,6 +307,7 @@ ValueTable* TWebContext::GetTabPropertiesTable(AStrView session, AStrView tab) {
   ValueTreeRow* row = FindSessionRow(LoginSessionsTable, session, tab);
   if (row == nullptr) row = AddSessionRow(LoginSessionsTable, session, tab);
   row->SetL(names::MomentChange, CurrentMoment());
+  row->useStamp = ++lastTabUse;
   return EnsurePropertiesTable(row);
 }
 
@@ -297,15 +330,9 @@ ValueTreeRow* TWebContext::GetTabRow(AStrView session, AStrView tab, int64_t n) 
 }
 
 int64_t TWebContext::CountSessionTabsWithProperty(AStrView session, AStrView property) {
-  const ValueTable* sessions = LoginTable(CurrrentLogin);
-  if (sessions == nullptr) return 0;
   int64_t count = 0;
-  for (int64_t i = 0; i < sessions->RowCount(); ++i) {
-    const ValueTreeRow* row = (*sessions->rows)[static_cast<size_t>(i)];
-    if (CellEquals(row, names::Session, session) &&
-        HasPropertyRow(RowPropertiesTable(row), property)) {
-      ++count;
-    }
+  for (const ValueTreeRow* row : SessionRows(LoginTable(CurrrentLogin), session)) {
+    if (HasPropertyRow(RowPropertiesTable(row), property)) ++count;
   }
   return count;
 }
@@ -336,26 +363,91 @@ AStr TWebContext::DefineTab(bool force) {
 AStr TWebContext::FindSessionTabByProperty(AStrView property, AStrView value, bool first) {
   const ValueTable* sessions = LoginTable(CurrrentLogin);
   if (sessions == nullptr) return AStr();
+  Type64 wantedProperty = 0;
+  Type64 wantedValue = 0;
+  if (!LookupTextValue(property, wantedProperty) || !LookupTextValue(value, wantedValue)) {
+    return AStr();
+  }
   // With the first flag the walk stops at the first candidate unless the current tab was
   // opened by an action of another tab.
-  const bool stopAtFirst = first && GetTabProperty(CurrentTabProperties, u"ActionTabOwner", u"").empty();
+  const bool stopAtFirst =
+      first && GetTabProperty(CurrentTabProperties, u"ActionTabOwner", u"").empty();
   AStr result;
-  for (int64_t i = 0; i < sessions->RowCount(); ++i) {
-    const ValueTreeRow* row = (*sessions->rows)[static_cast<size_t>(i)];
-    if (!CellEquals(row, names::Session, CurrentSession)) continue;
+  for (const ValueTreeRow* row : SessionRows(sessions, CurrentSession)) {
     const ValueTable* properties = RowPropertiesTable(row);
-    if (properties == nullptr) continue;
-    bool holds = false;
-    for (int64_t k = 0; k < properties->RowCount() && !holds; ++k) {
-      const ValueTreeRow* propertyRow = (*properties->rows)[static_cast<size_t>(k)];
-      holds = CellEquals(propertyRow, names::Property, property) &&
-              CellEquals(propertyRow, names::Value, value);
+    if (properties == nullptr ||
+        properties->FirstRowByKey(names::Property, wantedProperty, names::Value, wantedValue) ==
+            nullptr) {
+      continue;
     }
-    if (!holds) continue;
     result = CellText(row, names::Tab);
     if (stopAtFirst) break;
   }
   return result;
+}
+
+// ---- The tab limit of a session ----
+
+int64_t TWebContext::MaxTabsPerSession() const {
+  const ValueTreeRow* setting = FindPropertyRow(TableGeneralParameters, kTabLimitSetting);
+  if (setting == nullptr) return kDefaultTabLimit;
+  const int64_t limit = StrToNumber(TrimAll(CellText(setting, names::Value)));
+  if (limit <= 0) return kDefaultTabLimit;
+  return limit < kLowestTabLimit ? kLowestTabLimit : limit;
+}
+
+ValueTreeRow* TWebContext::AddSessionRow(ValueTable* sessions, AStrView session, AStrView tab) {
+  ValueTreeRow* row = AppendTableRow(sessions);
+  SetCellText(row, names::Session, session);
+  SetCellText(row, names::Tab, tab);
+  row->SetO(names::TablePropertiesTab, NewTabPropertiesTable());
+  if (!tab.empty()) DropTabsAboveLimit(sessions, session, row);
+  return row;
+}
+
+void TWebContext::DropTabsAboveLimit(ValueTable* sessions, AStrView session,
+                                     const ValueTreeRow* added) {
+  std::vector<ValueTreeRow*> tabs;
+  for (ValueTreeRow* row : SessionRows(sessions, session)) {
+    if (!CellEquals(row, names::Tab, u"")) tabs.push_back(row);
+  }
+  const auto limit = static_cast<size_t>(MaxTabsPerSession());
+  while (tabs.size() > limit) {
+    // The tab just opened and the tab the question works in are never dropped.
+    auto oldest = tabs.end();
+    for (auto it = tabs.begin(); it != tabs.end(); ++it) {
+      if (*it == added || RowPropertiesTable(*it) == CurrentTabProperties) continue;
+      if (oldest == tabs.end() || UsedLongerAgo(*it, *oldest)) oldest = it;
+    }
+    if (oldest == tabs.end()) return;
+    DropTabRow(sessions, *oldest);
+    tabs.erase(oldest);
+  }
+}
+
+void TWebContext::DropTabRow(ValueTable* sessions, ValueTreeRow* row) {
+  const AStr session = CellText(row, names::Session);
+  const AStr tab = CellText(row, names::Tab);
+  // The long texts of the tab: their entries stay (positions are never reused) but lose their
+  // texts, as when the session is cleared.
+  if (const ValueTable* properties = RowPropertiesTable(row); properties != nullptr) {
+    for (const ValueTreeRow* property : *properties->rows) {
+      if (!IsLongTextType(CellText(property, names::Type))) continue;
+      const int64_t n = StrToNumber(CellText(property, names::Value));
+      if (n <= 0 || n >= LongTextStore->Count()) continue;
+      if (LongTextStore->presentations[static_cast<size_t>(n)] != session) continue;
+      AStr().swap(LongTextStore->values[static_cast<size_t>(n)]);
+    }
+  }
+  // What the dispatcher remembered in the session-wide row about a chooser opened as this tab.
+  if (ValueTable* sessionWide = RowPropertiesTable(FindSessionRow(sessions, session, u""))) {
+    for (const AStr& name : {kGrantedTabOwnerPrefix + tab, kGrantedChoicePrefix + tab}) {
+      while (const ValueTreeRow* granted = FindPropertyRow(sessionWide, name)) {
+        sessionWide->DeleteRow(granted->index);
+      }
+    }
+  }
+  sessions->DeleteRow(row->index);
 }
 
 }  // namespace kovra

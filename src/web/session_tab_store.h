@@ -5,7 +5,15 @@
 // free operations on one properties table and the shapes of the two tables.
 //
 // Every cell holds the value the text-to-value rule gives for its text (StrToType64); cells
-// never written read as "". Lookups turn the searched texts into values the same way.
+// never written read as "". Lookups turn the searched texts into values the same way, but
+// without interning them: a text no table keeps is no cell's value, so a lookup of it finds
+// nothing and leaves the process-wide tables as they were. Lookups by Session and Tab, and by
+// Property and UI, go through the tables' keyed indexes (row_key_index.h) and give the first
+// row in table order, as a walk from the top does.
+//
+// A session keeps at most MaxTabsPerSession tabs (the general parameter kTabLimitSetting,
+// default kDefaultTabLimit): opening one more drops the tab used longest ago with its long
+// texts. A question that names a dropped tab later opens it as a new, empty tab.
 #pragma once
 #include <cstdint>
 
@@ -32,6 +40,12 @@ ValueTreeRow* AppendTableRow(ValueTable* table);
 // rule refuses (moment- or UUID-shaped but no valid moment or UUID) is kept as a plain string,
 // so that no posted text can fail a write or a lookup of the store.
 Type64 StoredTextValue(AStrView text);
+// The value a text is looked up as: StoredTextValue of the text, found without adding it to
+// the process-wide tables (a never-written cell and "" both give the empty string). False when
+// the text is held nowhere yet: then no cell holds it.
+bool LookupTextValue(AStrView text, Type64& value);
+// True when the set (an Array of values) holds the value of the text; asking interns nothing.
+bool NameSetHolds(const Array* set, AStrView text);
 // Writes a cell by column name key as StoredTextValue of the text; a missing column: nothing.
 void SetCellText(ValueTreeRow* row, Type64 columnKey, AStrView text);
 
@@ -47,6 +61,8 @@ ValueTreeRow* FindPropertyRow(const ValueTable* table, AStrView property);
 ValueTreeRow* FindOrAddPropertyRow(ValueTable* table, AStrView property);
 // The types whose values live in the long-text store instead of the tab's table.
 bool IsLongTextType(AStrView type);
+// True when the sessions table has a row of the session (any tab).
+bool HasSessionRows(const ValueTable* sessions, AStrView session);
 // The properties table owned by a (session, tab) row; null when none.
 ValueTable* RowPropertiesTable(const ValueTreeRow* sessionRow);
 
@@ -65,5 +81,11 @@ bool HasPropertyRow(const ValueTable* table, AStrView property);
 
 // Seconds after which a tab row not used is dropped at the save (7 days).
 inline constexpr int64_t kTabRowLifetimeSeconds = 604800;
+
+// The general parameter that sets how many tabs a session keeps, its default, and its lowest
+// value: a tab that opens a chooser and the chooser tab must both stay.
+inline constexpr char16_t kTabLimitSetting[] = u"MaxTabsPerSession";
+inline constexpr int64_t kDefaultTabLimit = 200;
+inline constexpr int64_t kLowestTabLimit = 2;
 
 }  // namespace kovra

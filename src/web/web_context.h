@@ -172,6 +172,9 @@ class TWebContext {
   AStr NewTabNumber();
   AStr DefineTab(bool force);
   AStr FindSessionTabByProperty(AStrView property, AStrView value, bool first);
+  // The most tabs a session keeps: the general parameter "MaxTabsPerSession" when it holds a
+  // positive number (raised to 2), else 200.
+  int64_t MaxTabsPerSession() const;
 
   // ---- Bound tab properties (tab_properties.cpp). ----
   AStr DefineTabProperty(AStrView name, AStrView types, AStrView defaultValue, bool force,
@@ -244,6 +247,15 @@ class TWebContext {
   // The login's TableParametersSessions: the current one for CurrrentLogin, otherwise the
   // settings store's; null when no settings store is loaded.
   ValueTable* LoginTable(AStrView login);
+  // A new (session, tab) row owning a new empty properties table; a new tab beyond the
+  // session's limit drops the tabs used longest ago.
+  ValueTreeRow* AddSessionRow(ValueTable* sessions, AStrView session, AStrView tab);
+  // Drops the session's tabs used longest ago until it has no more than MaxTabsPerSession; the
+  // added row and the current tab stay.
+  void DropTabsAboveLimit(ValueTable* sessions, AStrView session, const ValueTreeRow* added);
+  // Deletes a tab row with its properties, empties its long texts in LongTextStore and removes
+  // the session-wide chooser records of the tab.
+  void DropTabRow(ValueTable* sessions, ValueTreeRow* row);
 };
 
 // Removes entry i (name and value) of a parameter or file list; the later entries move up and

@@ -87,3 +87,29 @@ TEST(Interning, ProcessTextsAfterStartUp) {
   EXPECT_EQ(TempDir, ProgramDir + u"Temp/");
   EXPECT_EQ(ProductName, u"Kovra");
 }
+
+TEST(Interning, LookupsWithoutAddingFindWhatStrToType64Gives) {
+  const AStr text = u"looked up only: 51c2";
+  const AStr firstCharNew = u"\u4e00 a character no text began with";
+  const AStr uuid = u"0a1b2c3d-0000-1111-2222-333344445555";
+  const int64_t before = InternedCount();
+  const int64_t uuidsBefore = UuidTable->count;
+  Type64 value = 0;
+  EXPECT_EQ(FindInternedNumber(text), 0);
+  EXPECT_EQ(FindInternedNumber(firstCharNew), 0);
+  EXPECT_EQ(FindInternedNumber(u""), 0);
+  EXPECT_FALSE(FindExistingValue(text, value));
+  EXPECT_FALSE(FindExistingValue(uuid, value));
+  EXPECT_EQ(InternedCount(), before);
+  EXPECT_EQ(UuidTable->count, uuidsBefore);
+
+  // Texts the process holds give the value StrToType64 gives them.
+  StrToType64(text);
+  StrToType64(uuid);
+  for (const AStr& held : {AStr(), AStr(u"Number"), AStr(u"2024-01-02 03:04:05"), text, uuid}) {
+    SCOPED_TRACE(AStrToUtf8(held));
+    ASSERT_TRUE(FindExistingValue(held, value));
+    EXPECT_EQ(value, StrToType64(held));
+  }
+  EXPECT_EQ(FindInternedNumber(text), InternString(text));
+}

@@ -160,6 +160,44 @@ TEST_F(Dispatcher, TabOfTheQuestion) {
   EXPECT_NE(context().CurrentTabProperties, nullptr);
 }
 
+TEST_F(Dispatcher, ParametersNoTableKeepsAreNotInterned) {
+  Dispatch(Bob({{u"q", u"Menu"}}));
+  const AStr tab = context().CurrentTab;
+  const Params plain = Bob({{u"q", u"History"}, {u"idps", tab}});
+  Dispatch(plain);
+  const int64_t before = InternedCount();
+  // Names with nothing to keep, a refused login and an action nobody knows.
+  Params passing = plain;
+  passing.push_back({u"fresh-name-with-no-value", u""});
+  passing.push_back({u"ch:fresh-group:fresh-key", u""});
+  Dispatch(passing);
+  EXPECT_EQ(Calls(), "BuildHomePage");
+  Dispatch({{u"login", u"fresh-login"}, {u"pwd", u"fresh-password"}, {u"idq", u"fresh-session"}});
+  EXPECT_EQ(Text(), "User 'fresh-login' Not registered");
+  // A quit naming sessions the login never had.
+  Answer({{u"q", u"quit"}, {u"login", u"Bob"}, {u"fresh-session-id", u"delete"}});
+  EXPECT_EQ(Text(), "quit");
+  // One shaped like a moment that is none is looked up as the plain text it is.
+  Answer({{u"q", u"quit"}, {u"login", u"Bob"}, {u"2024-99-99 99:99:99", u"delete"}});
+  EXPECT_EQ(Text(), "quit");
+  EXPECT_EQ(InternedCount(), before);
+  // A value the tab keeps is interned as before.
+  passing.push_back({u"fresh-kept", u"fresh-value"});
+  Dispatch(passing);
+  EXPECT_EQ(InternedCount(), before + 2);
+}
+
+TEST_F(Dispatcher, RecordedQuestionsInternNoParameterNames) {
+  const Params plain = Admin({{u"q", u"Catalog.Goods"}, {u"idps", u"3"}});
+  Answer(plain);
+  ASSERT_TRUE(std::filesystem::exists(Settings("Logins/Administrator/History")));
+  const int64_t before = InternedCount();
+  Params passing = plain;
+  passing.push_back({u"another-fresh-name", u""});
+  Answer(passing);
+  EXPECT_EQ(InternedCount(), before);
+}
+
 TEST_F(Dispatcher, SplitQuestionKind) {
   const struct {
     const char16_t* question;

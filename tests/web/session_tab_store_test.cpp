@@ -6,6 +6,8 @@
 #include <fstream>
 
 #include "runtime/unique_strings.h"
+#include "web/dispatcher.h"
+#include "web/page_helpers.h"
 #include "web/session_tab_store.h"
 #include "web_test_support.h"
 
@@ -162,6 +164,214 @@ TEST_F(SessionTabStore, WithoutACurrentLoginTableTheAdministratorsIsUsed) {
   ValueTable* table = context_->GetTabPropertiesTable(u"S1", u"1");
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(context_->LoginSessionsTable, GetLoginSessionsTable(*context_, u"Administrator"));
+}
+
+// ---- Keyed lookups ----
+
+// The (session, tab) rows a walk over the login table finds, compared by text.
+std::vector<const ValueTreeRow*> WalkSessionRows(const ValueTable* sessions, AStrView session,
+                                                 AStrView tab) {
+  std::vector<const ValueTreeRow*> found;
+  for (const ValueTreeRow* row : *sessions->rows) {
+    if (CellText(row, names::Session) == session && CellText(row, names::Tab) == tab) {
+      found.push_back(row);
+    }
+  }
+  return found;
+}
+
+TEST_F(SessionTabStore, KeyedLookupsFindWhatAWalkFinds) {
+  // Forty sessions of two tabs each, so the login table is indexed.
+  for (int s = 0; s < 40; ++s) {
+    for (const char16_t* tab : {u"1", u"2"}) {
+      const AStr session = u"S" + IntToAStr(s);
+      context_->SetSessionTabProperty(u"Bob", session, tab, u"p", session + u"/" + tab, u"");
+    }
+  }
+  ValueTable* sessions = context_->LoginSessionsTable;
+  // A second row of (S5, 1) at the end, and one put in front of the first (S7, 2).
+  ValueTreeRow* late = AppendTableRow(sessions);
+  SetCellText(late, names::Session, u"S5");
+  SetCellText(late, names::Tab, u"1");
+  late->SetO(names::TablePropertiesTab, NewTabPropertiesTable());
+  SetTabProperty(RowPropertiesTable(late), u"p", u"late", u"", u"", u"");
+  ValueTreeRow* early = sessions->AddRow(3);
+  early->kind = KindValueTableRow;
+  early->SetO(names::TablePropertiesTab, NewTabPropertiesTable());
+  SetTabProperty(RowPropertiesTable(early), u"p", u"early", u"", u"", u"");
+  SetCellText(early, names::Tab, u"2");
+  SetCellText(early, names::Session, u"S7");
+
+  const auto expectAgreement = [&](TWebContext* context, ValueTable* table) {
+    for (int s = 0; s < 42; ++s) {
+      for (const char16_t* tab : {u"", u"1", u"2"}) {
+        const AStr session = u"S" + IntToAStr(s);
+        SCOPED_TRACE(AStrToUtf8(session + u"/" + tab));
+        const auto walked = WalkSessionRows(table, session, tab);
+        Array* rows = context->FindSessionTabRows(u"Bob", session, tab);
+        ASSERT_EQ(rows->values.count, static_cast<int64_t>(walked.size()));
+        for (size_t i = 0; i < walked.size(); ++i) {
+          EXPECT_EQ(Type64ToObject(rows->values.GetL(static_cast<int64_t>(i))), walked[i]);
+        }
+        FreeArray(rows);
+        EXPECT_EQ(context->GetSessionTabProperty(u"Bob", session, tab, u"p"),
+                  walked.empty() ? AStr() : GetTabProperty(RowPropertiesTable(walked[0]), u"p", u""));
+      }
+    }
+  };
+  expectAgreement(context_, sessions);
+  EXPECT_EQ(context_->GetSessionTabProperty(u"Bob", u"S5", u"1", u"p"), u"S5/1");
+  EXPECT_EQ(context_->GetSessionTabProperty(u"Bob", u"S7", u"2", u"p"), u"early");
+
+  // Rows deleted: the first (S5, 1) goes, and the later one answers.
+  sessions->DeleteRow(WalkSessionRows(sessions, u"S5", u"1")[0]->index);
+  DeleteRowsByValue(sessions, u"Session", u"S9");
+  expectAgreement(context_, sessions);
+  EXPECT_EQ(context_->GetSessionTabProperty(u"Bob", u"S5", u"1", u"p"), u"late");
+
+  // Saved and loaded again, then rows added in between.
+  ASSERT_TRUE(SaveSettingsTables(*context_));
+  TWebContext* reloaded = NewLoadedContext();
+  ValueTable* loaded = GetLoginSessionsTable(*reloaded, u"Bob");
+  expectAgreement(reloaded, loaded);
+  reloaded->SetSessionTabProperty(u"Bob", u"S40", u"1", u"p", u"new", u"");
+  ValueTreeRow* between = loaded->AddRow(0);
+  between->kind = KindValueTableRow;
+  SetCellText(between, names::Session, u"S41");
+  expectAgreement(reloaded, loaded);
+  CloseAndFree(reloaded);
+}
+
+TEST_F(SessionTabStore, LookingUpTextsNoTableHoldsInternsNothing) {
+  Ask(u"S1");
+  SetTabProperty(context_->CurrentTabProperties, u"Goods", u"1", u"k1", u"", u"");
+  const int64_t before = InternedCount();
+  EXPECT_EQ(context_->GetSessionTabProperty(u"Bob", u"never-session", u"7", u"never-property"), u"");
+  EXPECT_EQ(context_->GetSessionTabProperty(u"Bob", u"S1", u"1", u"never-property"), u"");
+  EXPECT_EQ(GetTabProperty(context_->CurrentTabProperties, u"Goods", u"never-ui"), u"");
+  EXPECT_FALSE(HasPropertyRow(context_->CurrentTabProperties, u"never-property"));
+  EXPECT_EQ(context_->FindSessionTabByProperty(u"q", u"never-value", true), u"");
+  EXPECT_EQ(context_->CountSessionTabsWithProperty(u"never-session", u"Goods"), 0);
+  Array* rows = context_->FindSessionTabRows(u"Bob", u"never-session", u"1");
+  EXPECT_EQ(rows->values.count, 0);
+  FreeArray(rows);
+  EXPECT_FALSE(CellEquals(FindPropertyRow(context_->CurrentTabProperties, u"Goods"), names::UI,
+                          u"never-ui"));
+  EXPECT_EQ(InternedCount(), before);
+  // Storing a text interns it as before.
+  context_->SetSessionWideProperty(u"now-kept", u"kept-value", u"");
+  EXPECT_EQ(InternedCount(), before + 2);
+  EXPECT_EQ(context_->GetSessionTabProperty(u"Bob", u"S1", u"", u"now-kept"), u"kept-value");
+}
+
+// ---- The tab limit of a session ----
+
+class TabLimit : public LoadedContext {
+ protected:
+  void SetLimit(AStrView limit) {
+    ValueTreeRow* row = FindOrAddPropertyRow(context_->TableGeneralParameters, kTabLimitSetting);
+    SetCellText(row, names::Value, limit);
+  }
+  // The tab ids of a session's rows in table order ("" for the session-wide row).
+  std::vector<AStr> Tabs(AStrView session) {
+    std::vector<AStr> tabs;
+    for (const ValueTreeRow* row : *context_->LoginSessionsTable->rows) {
+      if (CellText(row, names::Session) == session) tabs.push_back(CellText(row, names::Tab));
+    }
+    return tabs;
+  }
+};
+
+TEST_F(TabLimit, TheSettingAndItsDefault) {
+  EXPECT_EQ(context_->MaxTabsPerSession(), 200);
+  const struct {
+    const char16_t* setting;
+    int64_t limit;
+  } cases[] = {{u"5", 5}, {u" 12 ", 12}, {u"1", 2}, {u"0", 200}, {u"-3", 200}, {u"many", 200},
+               {u"", 200}};
+  for (const auto& c : cases) {
+    SetLimit(c.setting);
+    EXPECT_EQ(context_->MaxTabsPerSession(), c.limit) << AStrToUtf8(c.setting);
+  }
+}
+
+TEST_F(TabLimit, OpeningOneMoreDropsTheTabUsedLongestAgo) {
+  SetLimit(u"3");
+  Ask(u"S1");
+  Ask(u"S1");
+  Ask(u"S1");
+  Ask(u"S2");
+  Ask(u"S1", u"1");  // tab 1 is used again: tab 2 is now the one used longest ago
+  EXPECT_EQ(Tabs(u"S1"), (std::vector<AStr>{u"", u"1", u"2", u"3"}));
+  EXPECT_EQ(Ask(u"S1"), u"4");
+  EXPECT_EQ(Tabs(u"S1"), (std::vector<AStr>{u"", u"1", u"3", u"4"}));
+  EXPECT_EQ(Tabs(u"S2"), (std::vector<AStr>{u"", u"1"}));  // other sessions keep theirs
+  EXPECT_EQ(context_->GetSessionWideProperty(u"MaxTab"), u"4");
+  EXPECT_EQ(Ask(u"S1"), u"5");
+  EXPECT_EQ(Tabs(u"S1"), (std::vector<AStr>{u"", u"1", u"4", u"5"}));
+
+  // A dropped tab asked for again opens as a new, empty tab, and counts as opened.
+  Ask(u"S1", u"4");
+  EXPECT_EQ(Ask(u"S1", u"2"), u"2");
+  EXPECT_EQ(context_->ParametersTabsAlreadyDefined, 0);
+  EXPECT_EQ(context_->CurrentTabProperties->RowCount(), 0);
+  EXPECT_EQ(Tabs(u"S1"), (std::vector<AStr>{u"", u"4", u"5", u"2"}));
+}
+
+TEST_F(TabLimit, TheCurrentTabStaysEvenWhenUsedLongestAgo) {
+  SetLimit(u"2");
+  Ask(u"S1");
+  Ask(u"S1");
+  // The question works in tab 1 without having fetched it again.
+  Array* rows = context_->FindSessionTabRows(u"Bob", u"S1", u"1");
+  context_->CurrentTabProperties =
+      RowPropertiesTable(static_cast<const ValueTreeRow*>(Type64ToObject(rows->values.GetL(0))));
+  FreeArray(rows);
+  context_->GetTabPropertiesTable(u"S1", u"3");
+  EXPECT_EQ(Tabs(u"S1"), (std::vector<AStr>{u"", u"1", u"3"}));
+}
+
+TEST_F(TabLimit, TabsLoadedFromTheFileGoBeforeTabsUsedSince) {
+  SetLimit(u"3");
+  for (int i = 0; i < 3; ++i) {
+    Ask(u"S1");
+    SetTabProperty(context_->CurrentTabProperties, u"q", u"Menu", u"", u"", u"");
+  }
+  Ask(u"S1", u"1");
+  ASSERT_TRUE(SaveSettingsTables(*context_));
+  CloseAndFree(context_);
+  context_ = NewLoadedContext();
+  SetLimit(u"3");
+  // Loaded rows all carry the loading moment: the walk order decides among them.
+  Ask(u"S1", u"2");
+  EXPECT_EQ(Ask(u"S1"), u"4");
+  EXPECT_EQ(Tabs(u"S1"), (std::vector<AStr>{u"", u"2", u"3", u"4"}));
+  EXPECT_EQ(Ask(u"S1"), u"5");
+  EXPECT_EQ(Tabs(u"S1"), (std::vector<AStr>{u"", u"2", u"4", u"5"}));
+}
+
+TEST_F(TabLimit, ADroppedTabTakesItsLongTextsAndChooserRecords) {
+  SetLimit(u"2");
+  context_->CurrentSession = u"S1";
+  Ask(u"S1");
+  context_->DefineTabProperty(u"Memo", u"Text", u"the text of tab 1", false, false);
+  context_->SetSessionWideProperty(kGrantedTabOwnerPrefix + AStr(u"1"), u"9", u"");
+  context_->SetSessionWideProperty(kGrantedChoicePrefix + AStr(u"1"), u"Catalog.Goods", u"");
+  Ask(u"S1");
+  context_->DefineTabProperty(u"Memo", u"Text", u"the text of tab 2", false, false);
+  context_->SetSessionWideProperty(kGrantedTabOwnerPrefix + AStr(u"2"), u"1", u"");
+  ValueList* texts = context_->LongTextStore;
+  const int64_t count = texts->Count();
+  ASSERT_EQ(count, 3);
+
+  Ask(u"S1");  // tab 1 goes
+  EXPECT_EQ(texts->Count(), count);  // positions stay valid
+  EXPECT_EQ(texts->values[1], u"");
+  EXPECT_EQ(texts->values[2], u"the text of tab 2");
+  EXPECT_EQ(context_->GetSessionWideProperty(kGrantedTabOwnerPrefix + AStr(u"1")), u"");
+  EXPECT_EQ(context_->GetSessionWideProperty(kGrantedChoicePrefix + AStr(u"1")), u"");
+  EXPECT_EQ(context_->GetSessionWideProperty(kGrantedTabOwnerPrefix + AStr(u"2")), u"1");
+  EXPECT_EQ(context_->GetSessionWideProperty(u"MaxTab"), u"3");
 }
 
 // ---- The saved form ----
