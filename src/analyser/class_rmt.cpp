@@ -60,6 +60,13 @@ void FreeAndClear(T*& object) {
   object = nullptr;
 }
 
+// Destroys a table or tree with its rows. The objects that the rows' property structures hold
+// are freed first: destroying a row frees its structure but not what the structure refers to.
+void FreeTable(ValueTreeRow*& table) {
+  if (table != nullptr) table->ClearStructureProperties();
+  FreeAndClear(table);
+}
+
 void FreeArrayField(Array*& array) {
   if (array != nullptr) FreeArray(array);
   array = nullptr;
@@ -215,13 +222,14 @@ void ClassRMT::FreeFields() {
   FreeTextField(ScratchText2);
   FreeAndClear(StructureDifinedWords);
 
+  FreeConfigurationTable();
   for (ValueTreeRow** table : {&TableEventsModule, &ConfigurationObjectTree, &TableCheckModules,
                                &CoincidencesTree, &TableUniqueWords, &TableWords, &TableParameters,
                                &UnpackingTree, &SearchTree, &MergeTable, &TableCommonFunctions,
-                               &TableMetadata, &TableConfiguration, &TableMessages,
+                               &TableMetadata, &TableMessages,
                                &TableSubstitutionVariableModule, &TableData,
                                &TableForTranslationNames, &TranslationWordPairs}) {
-    FreeAndClear(*table);
+    FreeTable(*table);
   }
   delete Lookup;
   Lookup = nullptr;
@@ -363,10 +371,22 @@ void ClassRMT::FreeRowWordArrays(ValueTreeRow* row) {
 void ClassRMT::FreeAnalyserData() {
   FreeArrayField(ArrayUniqueWords);
   FreeAndClear(StructureDifinedWords);
-  FreeAndClear(TableUniqueWords);
+  FreeTable(TableUniqueWords);
   Lookup->ClearWords();
   Lookup->words = nullptr;
 
+  FreeConfigurationTable();
+  FreeTable(CoincidencesTree);
+  FreeTable(TableCheckModules);
+  FreeTable(TableCommonFunctions);
+  FreeArrayField(AVTypesForReferences);
+  FreeArrayField(AVFilterByMetadataSubsystems);
+  FreeStringsField(SubsystemFilterRoots);
+  FreeStringsField(SubsystemFilterPaths);
+  FreeStringsField(ModulesNotRead);
+}
+
+void ClassRMT::FreeConfigurationTable() {
   if (TableConfiguration != nullptr && TableConfiguration->rows != nullptr) {
     for (ValueTreeRow* classRow : *TableConfiguration->rows) {
       const Type64* cell = CellOf(classRow, names::VT);
@@ -380,16 +400,7 @@ void ClassRMT::FreeAnalyserData() {
       FreeCellObject(classRow, names::VT);
     }
   }
-  FreeAndClear(TableConfiguration);
-
-  FreeAndClear(CoincidencesTree);
-  FreeAndClear(TableCheckModules);
-  FreeAndClear(TableCommonFunctions);
-  FreeArrayField(AVTypesForReferences);
-  FreeArrayField(AVFilterByMetadataSubsystems);
-  FreeStringsField(SubsystemFilterRoots);
-  FreeStringsField(SubsystemFilterPaths);
-  FreeStringsField(ModulesNotRead);
+  FreeTable(TableConfiguration);
 }
 
 // ---- Free helpers ----

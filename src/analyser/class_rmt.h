@@ -289,6 +289,8 @@ class ClassRMT {
  private:
   void InitFields();
   void FreeFields();
+  // Frees TableConfiguration with the word arrays and properties below its items.
+  void FreeConfigurationTable();
   // The dictionary's internal steps.
   void EnsurePredefinedWords();
   void SyncLookup();
