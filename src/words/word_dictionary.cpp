@@ -81,7 +81,7 @@ void ClassRMT::SyncLookup() {
     const AStrView word = IsStringValue(value) ? AStrView(InternedTextOf(number)) : AStrView();
     if (!word.empty()) {
       const WordIndex::Place place = lookup.index.Find(word);
-      if (place.id == 0) lookup.index.Insert(place, word, id, number);
+      if (place.id == 0) lookup.index.Insert(place, word, id);
     }
     lookup.accountedFor = id;
     ++lookup.version;
@@ -180,7 +180,7 @@ int64_t ClassRMT::GetWordId(AStrView word, bool noVariantCheck) {
   const int64_t number = InternString(word);
   const int64_t id = ArrayUniqueWords->values.count + 1;
   ArrayUniqueWords->values.Add(StringValue(number));
-  lookup.index.Insert(place, word, id, number);
+  lookup.index.Insert(place, word, id);
   lookup.accountedFor = id;
   ++lookup.version;
   if (!noVariantCheck) RecordCaseVariant(id, word);
@@ -396,11 +396,12 @@ ValueTreeRow* ClassRMT::UniqueWordsTable() {
     TInts64& texts = (*sub->Cols)[1]->values;
     TInts64& lengths = (*sub->Cols)[2]->values;
     int64_t at = 0;
-    for (const WordIndex::Block& block : group.blocks) {
-      for (const WordIndex::Entry& entry : block) {
-        ids.items[at] = entry.id;
-        texts.items[at] = StringValue(entry.number);
-        lengths.items[at] = static_cast<int64_t>(WordIndex::TextOf(entry).size());
+    for (const auto& block : group.blocks) {
+      for (size_t i = 0; i < block->count; ++i) {
+        const int64_t id = block->ids[i];
+        ids.items[at] = id;
+        texts.items[at] = ArrayUniqueWords->values.items[id - 1];
+        lengths.items[at] = static_cast<int64_t>(block->TailAt(i).size()) + 1;
         ++at;
       }
     }

@@ -2,19 +2,27 @@
 // unit) kept in ascending ordinal order, found by binary search and extended by insertion at the
 // sorted place, so no sorting pass is ever needed.
 //
-// A group (the words of one first character) is a list of sorted blocks of at most kBlockSize
-// entries; the first entries of the blocks ascend too. A search is a binary search over the
-// blocks and one inside a block; an insertion moves at most one block's entries, so building a
-// dictionary of hundreds of thousands of words stays linear in practice. Each entry carries the
-// next four units of its word packed into one integer, so most comparisons of a search never
-// touch the word's text.
-//
-// Texts are not copied: an entry names its word by the word's number in the interned-string
-// table (SLUnique64), which never moves or forgets a text.
+// A group (the words of one first character) is a list of small sorted blocks; the blocks follow
+// each other in order. A search is a binary search over the blocks' first words, then one inside
+// the block; an insertion moves at most one block's words, and a block that grows past
+// kBlockWords is split in two. The search is laid out for memory, since a large configuration's
+// dictionary does not fit the processor's caches:
+//   - the first words of a group's blocks are packed into keys of their first 24 units, and
+//     every 16th key is repeated in a summary small enough to stay in the caches: the search
+//     over the blocks reads the summary, then one run of 16 keys fetched at once, and no word
+//     text unless the word shares all 24 units with a block's first word;
+//   - every word of a block shares the block's common prefix; the block keeps, per word, the 4
+//     units that follow that prefix packed in one integer, so the search inside the block reads
+//     one small array and the word's text only to confirm the last candidate;
+//   - a block (its arrays and its words' texts) is one allocation, fetched at once as soon as the
+//     search knows which block it is.
+// Words are compared ordinally, UTF-16 unit by unit; a shorter word that is a prefix of a longer
+// one comes first.
 #pragma once
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "runtime/astr.h"
@@ -23,20 +31,48 @@ namespace kovra {
 
 class WordIndex {
  public:
-  static constexpr size_t kBlockSize = 512;
+  static constexpr size_t kBlockWords = 32;
+  static constexpr size_t kKeyParts = 6;      // 24 units per block key
+  static constexpr size_t kPrefixUnits = 24;  // common prefix units kept in the block itself
+  static constexpr size_t kSummaryStep = 16;  // block keys per summary key
 
-  struct Entry {
-    uint64_t prefix;  // units 2-5 of the word, 16 bits each, 0 past its end
-    uint32_t id;      // the word's id in its dictionary
-    uint32_t number;  // the word's number in the interned-string table
+  // Words in order, each kept without its first unit (which every word of the group shares).
+  // One allocation: this header, then room for `capacity` units of text holding the tails one
+  // after the other.
+  struct Block {
+    uint32_t count = 0;
+    uint32_t common = 0;                           // units every tail of the block begins with
+    uint32_t capacity = 0;                         // units of text room after the header
+    uint32_t spare = 0;
+    std::array<char16_t, kPrefixUnits> prefix{};   // those units, when there are few enough
+    std::array<uint64_t, kBlockWords + 1> keys{};  // the 4 units of each tail after the common ones
+    std::array<uint32_t, kBlockWords + 1> ids{};
+    std::array<uint32_t, kBlockWords + 1> ends{};  // where each tail ends in the text
+
+    char16_t* Text() { return reinterpret_cast<char16_t*>(this + 1); }
+    const char16_t* Text() const { return reinterpret_cast<const char16_t*>(this + 1); }
+    uint32_t Used() const { return count == 0 ? 0 : ends[count - 1]; }
+    AStrView TailAt(size_t i) const {
+      const uint32_t start = i == 0 ? 0 : ends[i - 1];
+      return AStrView(Text() + start, ends[i] - start);
+    }
   };
-  using Block = std::vector<Entry>;
+  struct FreeBlock {
+    void operator()(Block* block) const;
+  };
+  using BlockPtr = std::unique_ptr<Block, FreeBlock>;
 
-  // The words of one first character.
+  // Units 2-25 of a word, 16 bits each, 0 past the end: keys that differ compare as the words do.
+  struct Key {
+    uint64_t part[kKeyParts];
+  };
+
   struct Group {
     char16_t first = 0;
     int64_t count = 0;
-    std::vector<Block> blocks;  // never holds an empty block
+    std::vector<Key> keys;                       // the key of each block's first word
+    std::vector<Key> summary;                    // every kSummaryStep-th of those keys
+    std::vector<BlockPtr> blocks;  // never an empty block
   };
 
   // Where a search ended: id is the word's id when found, else 0 and the place to insert it
@@ -56,7 +92,7 @@ class WordIndex {
   Place Find(AStrView word) const;
   // Adds a word that Find did not find, at the place Find gave (no change in between); makes
   // the group when it is the first word of its character.
-  void Insert(const Place& place, AStrView word, int64_t id, int64_t number);
+  void Insert(const Place& place, AStrView word, int64_t id);
   // Forgets every word.
   void Clear();
 
@@ -64,8 +100,6 @@ class WordIndex {
   // Groups in the order in which their first characters were first met.
   int64_t GroupCount() const { return static_cast<int64_t>(groups_.size()); }
   const Group& GroupAt(int64_t index) const { return groups_[static_cast<size_t>(index)]; }
-  // The text of an entry.
-  static AStrView TextOf(const Entry& entry);
 
  private:
   using Page = std::array<int32_t, 256>;
