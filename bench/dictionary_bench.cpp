@@ -37,32 +37,41 @@ constexpr int64_t kWords = 300000;
 
 // Identifiers shaped like those of a large configuration: CamelCase names made of Russian and
 // English stems, some starting in lower case (local variables), some with a number, so that
-// first characters and long common prefixes are as unevenly spread as in real modules.
-std::vector<AStr> MakeWordList(int64_t count, uint32_t seed, AStrView marker) {
-  static const AStrView stems[] = {
-      u"Получить", u"Установить", u"Заполнить", u"Проверить", u"Данные", u"Документ", u"Документа",
-      u"Справочник", u"Номенклатура", u"Контрагент", u"Организация", u"Склад", u"Сумма", u"Количество",
-      u"Цена", u"Дата", u"Период", u"Остатки", u"Обороты", u"Движения", u"Регистр", u"Запрос",
-      u"Результат", u"Выборка", u"Строка", u"Таблица", u"Значение", u"Параметры", u"Форма", u"Элемент",
-      u"Обработка", u"Отчет", u"Настройки", u"Вариант", u"Поле", u"Реквизит", u"Команда", u"Список",
-      u"Новый", u"Текущий", u"Общий", u"Модуль", u"Сервер", u"Клиент", u"Вызов", u"Отбор", u"Группа",
-      u"Get", u"Set", u"Fill", u"Check", u"Data", u"Table", u"Row", u"Value", u"Item", u"Form", u"Query",
-      u"Result", u"Object", u"Ref", u"Name", u"Type", u"List", u"Count", u"Index", u"Text", u"File",
-  };
-  constexpr size_t kStems = std::size(stems);
-  std::mt19937 random(seed);
-  std::set<AStr> seen;
+// first characters and long common prefixes are as unevenly spread as in real modules. Made once;
+// a marker appended to every word gives a list of the same shape whose texts are new.
+const std::vector<AStr>& BaseWords() {
+  static const std::vector<AStr> words = [] {
+    static const AStrView stems[] = {
+        u"Получить", u"Установить", u"Заполнить", u"Проверить", u"Данные", u"Документ", u"Документа",
+        u"Справочник", u"Номенклатура", u"Контрагент", u"Организация", u"Склад", u"Сумма", u"Количество",
+        u"Цена", u"Дата", u"Период", u"Остатки", u"Обороты", u"Движения", u"Регистр", u"Запрос",
+        u"Результат", u"Выборка", u"Строка", u"Таблица", u"Значение", u"Параметры", u"Форма", u"Элемент",
+        u"Обработка", u"Отчет", u"Настройки", u"Вариант", u"Поле", u"Реквизит", u"Команда", u"Список",
+        u"Новый", u"Текущий", u"Общий", u"Модуль", u"Сервер", u"Клиент", u"Вызов", u"Отбор", u"Группа",
+        u"Get", u"Set", u"Fill", u"Check", u"Data", u"Table", u"Row", u"Value", u"Item", u"Form", u"Query",
+        u"Result", u"Object", u"Ref", u"Name", u"Type", u"List", u"Count", u"Index", u"Text", u"File",
+    };
+    std::mt19937 random(1);
+    std::set<AStr> seen;
+    std::vector<AStr> list;
+    list.reserve(kWords);
+    while (static_cast<int64_t>(list.size()) < kWords) {
+      AStr word;
+      const int parts = 2 + static_cast<int>(random() % 3);
+      for (int p = 0; p < parts; ++p) word += stems[random() % std::size(stems)];
+      if (random() % 4 == 0) word[0] = LowerUnit(word[0]);
+      if (random() % 3 == 0) word += IntToAStr(random() % 100);
+      if (seen.insert(word).second) list.push_back(std::move(word));
+    }
+    return list;
+  }();
+  return words;
+}
+
+std::vector<AStr> MarkedWords(AStrView marker) {
   std::vector<AStr> words;
-  words.reserve(static_cast<size_t>(count));
-  while (static_cast<int64_t>(words.size()) < count) {
-    AStr word;
-    const int parts = 2 + static_cast<int>(random() % 3);
-    for (int p = 0; p < parts; ++p) word += stems[random() % kStems];
-    if (random() % 4 == 0) word[0] = LowerUnit(word[0]);
-    if (random() % 3 == 0) word += IntToAStr(random() % 100);
-    word += marker;
-    if (seen.insert(word).second) words.push_back(std::move(word));
-  }
+  words.reserve(BaseWords().size());
+  for (const AStr& word : BaseWords()) words.push_back(word + AStr(marker));
   return words;
 }
 
@@ -71,11 +80,11 @@ std::vector<AStr> MakeWordList(int64_t count, uint32_t seed, AStrView marker) {
 void BM_BuildDictionary(benchmark::State& state) {
   const bool freshTexts = state.range(0) == 1;
   int64_t round = 0;
-  std::vector<AStr> words = MakeWordList(kWords, 1, u"");
+  std::vector<AStr> words = MarkedWords(u"_known");
   for (auto _ : state) {
     if (freshTexts) {
       state.PauseTiming();
-      words = MakeWordList(kWords, 1, AsciiToAStr("_" + std::to_string(round++)));
+      words = MarkedWords(AsciiToAStr("_" + std::to_string(round++)));
       state.ResumeTiming();
     }
     auto analyser = std::make_unique<ClassRMT>();
@@ -90,9 +99,11 @@ void BM_BuildDictionary(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildDictionary)->Arg(1)->Arg(0)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-// Looks up words the dictionary holds, in a random order, through a text view.
+// Looks up words the dictionary holds, each once, in a random order over the whole dictionary
+// (the worst order for the caches). The asked texts are read one after the other from one
+// buffer, as the tokeniser reads the words of a line, so the figure is the dictionary's own.
 void BM_LookupExistingWord(benchmark::State& state) {
-  static const std::vector<AStr> words = MakeWordList(kWords, 2, u"");
+  static const std::vector<AStr> words = MarkedWords(u"_lookup");
   static ClassRMT* analyser = [] {
     auto* made = new ClassRMT;
     for (const AStr& word : words) made->GetWordId(word);
@@ -101,12 +112,19 @@ void BM_LookupExistingWord(benchmark::State& state) {
   std::vector<size_t> order(words.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::shuffle(order.begin(), order.end(), std::mt19937(3));
+  AStr text;
+  std::vector<std::pair<size_t, size_t>> spans;
+  for (size_t i : order) {
+    spans.emplace_back(text.size(), words[i].size());
+    text += words[i];
+  }
+  const AStrView all(text);
   size_t next = 0;
   const int64_t before = allocations.load();
   for (auto _ : state) {
-    const AStrView word = words[order[next]];
-    benchmark::DoNotOptimize(analyser->GetWordId(word));
-    if (++next == order.size()) next = 0;
+    const auto [at, length] = spans[next];
+    benchmark::DoNotOptimize(analyser->GetWordId(all.substr(at, length)));
+    if (++next == spans.size()) next = 0;
   }
   state.counters["allocs_per_lookup"] =
       static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());

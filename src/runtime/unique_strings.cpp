@@ -5,13 +5,18 @@
 
 #include "runtime/message_log.h"
 #include "runtime/paths.h"
+#include "runtime/text_index.h"
 #include "runtime/tints64.h"
 
 namespace kovra {
 
 std::vector<AStr>* SLUnique64 = nullptr;
 TInts64* FirstChars = nullptr;
-TInts64* CharLists = nullptr;
+
+namespace {
+// The texts of the table by first character, each list in ordinal text order.
+TextIndex* InternIndex = nullptr;
+}  // namespace
 
 AStr ProgramDir;
 AStr TempDir;
@@ -49,18 +54,6 @@ const char16_t* const kSeeds[] = {u"1", u"2", u"3", u"4", u"5", u"6", u"7", u"8"
                                   u"9", u"Number", u"Word", u"Moment", u"Object", u"String",
                                   u"Type", u"Date"};
 
-// Ordinal comparison of a text with entry n.
-int CompareWithEntry(AStrView text, int64_t number) {
-  return text.compare((*SLUnique64)[static_cast<size_t>(number - 1)]);
-}
-
-// The per-character lists are reached through tagged words, which are no plain pointers; this
-// list keeps them visibly owned for the life of the process (and for leak checkers).
-std::vector<TInts64*>& CharListOwners() {
-  static auto* owners = new std::vector<TInts64*>();  // never destroyed: lives to process exit
-  return *owners;
-}
-
 int64_t AppendEntry(AStrView text) {
   SLUnique64->emplace_back(text);
   return static_cast<int64_t>(SLUnique64->size());
@@ -70,33 +63,26 @@ int64_t AppendEntry(AStrView text) {
 
 int64_t InternString(AStrView text) {
   if (text.empty()) return 0;
-  const int64_t c = text[0];
-  int64_t lo = 0, hi = FirstChars->count;
-  while (lo < hi) {  // first index whose character is not below c
-    int64_t mid = (lo + hi) / 2;
-    if (FirstChars->items[mid] < c) lo = mid + 1; else hi = mid;
+  const TextIndex::Place place = InternIndex->Find(text);
+  if (place.id != 0) return place.id;
+  if (place.group < 0) {
+    const int64_t c = text[0];
+    FirstChars->Insert(std::lower_bound(FirstChars->items, FirstChars->items + FirstChars->count, c) - FirstChars->items, c);
   }
-  if (lo < FirstChars->count && FirstChars->items[lo] == c) {
-    auto* list = static_cast<TInts64*>(CharLists->GetV(lo));
-    int64_t a = 0, b = list->count;
-    while (a < b) {  // first position whose text is not below the text
-      int64_t mid = (a + b) / 2;
-      int cmp = CompareWithEntry(text, list->items[mid]);
-      if (cmp == 0) return list->items[mid];
-      if (cmp > 0) a = mid + 1; else b = mid;
-    }
-    const int64_t n = AppendEntry(text);
-    list->Insert(a, n);
-    return n;
-  }
-  FirstChars->Insert(lo, c);
-  auto* list = new TInts64();
-  CharLists->Insert(lo, 0);
-  CharLists->SetV(lo, list);
-  CharListOwners().push_back(list);
   const int64_t n = AppendEntry(text);
-  list->Add(n);
+  InternIndex->Insert(place, text, n);
   return n;
+}
+
+TInts64 InternedNumbersInOrder(char16_t first) {
+  TInts64 numbers;
+  if (InternIndex == nullptr) return numbers;
+  const int32_t group = InternIndex->GroupOf(first);
+  if (group < 0) return numbers;
+  for (const auto& block : InternIndex->GroupAt(group).blocks) {
+    for (uint32_t i = 0; i < block->count; ++i) numbers.Add(block->ids[i]);
+  }
+  return numbers;
 }
 
 Type64 FindInternedString(AStrView text) {
@@ -124,7 +110,7 @@ bool InitValueSystem() {
   MessageLog = new std::vector<AStr>();
   SLUnique64 = new std::vector<AStr>();
   FirstChars = new TInts64();
-  CharLists = new TInts64();
+  InternIndex = new TextIndex();
   for (const char16_t* seed : kSeeds) StrToType64(seed);
   return true;
 }
@@ -149,14 +135,13 @@ int InitGlobalNames() {
 }
 
 bool DoneValueSystem() {
-  for (TInts64* list : CharListOwners()) delete list;
-  CharListOwners().clear();
+  delete InternIndex;
+  InternIndex = nullptr;
   delete FirstChars;
-  delete CharLists;
   delete SLUnique64;
   delete MessageLog;
   delete UuidTable;
-  FirstChars = CharLists = UuidTable = nullptr;
+  FirstChars = UuidTable = nullptr;
   SLUnique64 = MessageLog = nullptr;
   return true;
 }

@@ -80,7 +80,7 @@ void ClassRMT::SyncLookup() {
     const int64_t number = StringNumberOf(value);
     const AStrView word = IsStringValue(value) ? AStrView(InternedTextOf(number)) : AStrView();
     if (!word.empty()) {
-      const WordIndex::Place place = lookup.index.Find(word);
+      const TextIndex::Place place = lookup.index.Find(word);
       if (place.id == 0) lookup.index.Insert(place, word, id);
     }
     lookup.accountedFor = id;
@@ -175,7 +175,7 @@ int64_t ClassRMT::GetWordId(AStrView word, bool noVariantCheck) {
   }
   SyncLookup();
   WordLookup& lookup = *Lookup;
-  const WordIndex::Place place = lookup.index.Find(word);
+  const TextIndex::Place place = lookup.index.Find(word);
   if (place.id != 0) return place.id;
   const int64_t number = InternString(word);
   const int64_t id = ArrayUniqueWords->values.count + 1;
@@ -387,7 +387,7 @@ ValueTreeRow* ClassRMT::UniqueWordsTable() {
 
   for (int64_t g = 0; g < lookup.index.GroupCount(); ++g) {
     if (lookup.variantsRowMade && lookup.variantsRowAfter == g) addVariantsRow();
-    const WordIndex::Group& group = lookup.index.GroupAt(g);
+    const TextIndex::Group& group = lookup.index.GroupAt(g);
     ValueTreeRow* row = AppendTableRow(table);
     row->SetS(names::BeginWord, AStr(1, group.first));
     ValueTreeRow* sub = NewValueTable(u"Id,Word,LengthWord");

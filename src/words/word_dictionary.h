@@ -19,7 +19,7 @@
 #include "runtime/value_array.h"
 #include "runtime/value_map.h"
 #include "runtime/value_tree.h"
-#include "words/word_index.h"
+#include "runtime/text_index.h"
 
 namespace kovra {
 
@@ -37,7 +37,7 @@ struct BuiltInSpelling {
 };
 
 struct WordLookup {
-  WordIndex index;
+  TextIndex index;
 
   // ArrayUniqueWords as the index last saw it: the Array and how many of its ids are accounted
   // for (indexed, or the one-character tokens that are reached by position only).

@@ -1,6 +1,6 @@
-// The word index: binary search over the blocks of a first character's group and inside one
-// block, and insertion at the sorted place, splitting a block that grows past its size.
-#include "words/word_index.h"
+// The ordered text index: binary search over the blocks of a first character's group and inside
+// one block, and insertion at the sorted place, splitting a block that grows past its size.
+#include "runtime/text_index.h"
 
 #include <algorithm>
 #include <bit>
@@ -39,17 +39,17 @@ size_t CommonLength(AStrView a, AStrView b) {
   return i;
 }
 
-WordIndex::Key KeyOf(AStrView tail) {
-  WordIndex::Key key{};
-  for (size_t i = 0; i < 4 * WordIndex::kKeyParts; ++i) {
+TextIndex::Key KeyOf(AStrView tail) {
+  TextIndex::Key key{};
+  for (size_t i = 0; i < 4 * TextIndex::kKeyParts; ++i) {
     const uint64_t unit = i < tail.size() ? tail[i] : 0;
     key.part[i / 4] |= unit << (48 - 16 * (i % 4));
   }
   return key;
 }
 
-int CompareKeys(const WordIndex::Key& a, const WordIndex::Key& b) {
-  for (size_t i = 0; i < WordIndex::kKeyParts; ++i) {
+int CompareKeys(const TextIndex::Key& a, const TextIndex::Key& b) {
+  for (size_t i = 0; i < TextIndex::kKeyParts; ++i) {
     if (a.part[i] != b.part[i]) return a.part[i] < b.part[i] ? -1 : 1;
   }
   return 0;
@@ -63,14 +63,14 @@ uint64_t UnitsAfter(AStrView tail, size_t from) {
 }
 
 // The units every tail of the block begins with.
-AStrView PrefixOf(const WordIndex::Block& block) {
-  if (block.common <= WordIndex::kPrefixUnits) return AStrView(block.prefix.data(), block.common);
+AStrView PrefixOf(const TextIndex::Block& block) {
+  if (block.common <= TextIndex::kPrefixUnits) return AStrView(block.prefix.data(), block.common);
   return block.TailAt(0).substr(0, block.common);
 }
 
 // Where a tail stands against the block's common prefix: 0 when it begins with it, -1 when it
-// sorts before every word of the block, 1 after every one.
-int AgainstPrefix(AStrView tail, const WordIndex::Block& block) {
+// sorts before every text of the block, 1 after every one.
+int AgainstPrefix(AStrView tail, const TextIndex::Block& block) {
   const AStrView prefix = PrefixOf(block);
   const size_t same = CommonLength(tail, prefix);
   if (same == prefix.size()) return 0;
@@ -79,43 +79,43 @@ int AgainstPrefix(AStrView tail, const WordIndex::Block& block) {
 }
 
 // Makes the common prefix and the keys of a block agree with its tails.
-void Refresh(WordIndex::Block& block) {
+void Refresh(TextIndex::Block& block) {
   const AStrView first = block.TailAt(0);
   block.common = static_cast<uint32_t>(CommonLength(first, block.TailAt(block.count - 1)));
   block.prefix.fill(0);
-  std::copy_n(first.begin(), std::min<size_t>(block.common, WordIndex::kPrefixUnits), block.prefix.begin());
+  std::copy_n(first.begin(), std::min<size_t>(block.common, TextIndex::kPrefixUnits), block.prefix.begin());
   for (size_t i = 0; i < block.count; ++i) block.keys[i] = UnitsAfter(block.TailAt(i), block.common);
 }
 
 // Asks the memory for every cache line of the block before the search reads it.
-void Prefetch(const WordIndex::Block& block) {
+void Prefetch(const TextIndex::Block& block) {
   const char* p = reinterpret_cast<const char*>(&block);
   const size_t bytes = sizeof block + size_t{block.capacity} * sizeof(char16_t);
   for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(p + at);
 }
 
 // A new empty block with room for the units of text.
-WordIndex::BlockPtr NewBlock(uint32_t units) {
+TextIndex::BlockPtr NewBlock(uint32_t units) {
   const uint32_t capacity = std::max<uint32_t>(units, 64);
-  void* memory = ::operator new(sizeof(WordIndex::Block) + size_t{capacity} * sizeof(char16_t));
-  WordIndex::BlockPtr block(new (memory) WordIndex::Block);
+  void* memory = ::operator new(sizeof(TextIndex::Block) + size_t{capacity} * sizeof(char16_t));
+  TextIndex::BlockPtr block(new (memory) TextIndex::Block);
   block->capacity = capacity;
   return block;
 }
 
 }  // namespace
 
-void WordIndex::FreeBlock::operator()(Block* block) const {
+void TextIndex::FreeBlock::operator()(Block* block) const {
   block->~Block();
   ::operator delete(block);
 }
 
-int32_t WordIndex::GroupOf(char16_t first) const {
+int32_t TextIndex::GroupOf(char16_t first) const {
   const Page* page = pages_[first >> 8].get();
   return page == nullptr ? -1 : (*page)[first & 0xFF];
 }
 
-void WordIndex::SetGroupOf(char16_t first, int32_t group) {
+void TextIndex::SetGroupOf(char16_t first, int32_t group) {
   std::unique_ptr<Page>& page = pages_[first >> 8];
   if (!page) {
     page = std::make_unique<Page>();
@@ -124,14 +124,14 @@ void WordIndex::SetGroupOf(char16_t first, int32_t group) {
   (*page)[first & 0xFF] = group;
 }
 
-WordIndex::Place WordIndex::Find(AStrView word) const {
+TextIndex::Place TextIndex::Find(AStrView text) const {
   Place place;
-  place.group = GroupOf(word[0]);
+  place.group = GroupOf(text[0]);
   if (place.group < 0) return place;
   const Group& group = groups_[static_cast<size_t>(place.group)];
-  const AStrView tail = word.substr(1);
+  const AStrView tail = text.substr(1);
 
-  // The last block whose first word is not above the word (block 0 when every block's is):
+  // The last block whose first text is not above the text (block 0 when every block's is):
   // first among the summary keys, then among the keys of the blocks the summary key stands for.
   const Key key = KeyOf(tail);
   const auto against = [&](const Key& other, size_t blockIndex) {
@@ -192,13 +192,13 @@ WordIndex::Place WordIndex::Find(AStrView word) const {
   return place;
 }
 
-void WordIndex::Insert(const Place& place, AStrView word, int64_t id) {
-  const AStrView tail = word.substr(1);
+void TextIndex::Insert(const Place& place, AStrView text, int64_t id) {
+  const AStrView tail = text.substr(1);
   const auto size = static_cast<uint32_t>(tail.size());
-  ++words_;
+  ++texts_;
   if (place.group < 0) {
     Group group;
-    group.first = word[0];
+    group.first = text[0];
     group.count = 1;
     BlockPtr block = NewBlock(size * 8);
     std::copy(tail.begin(), tail.end(), block->Text());
@@ -209,7 +209,7 @@ void WordIndex::Insert(const Place& place, AStrView word, int64_t id) {
     group.keys.push_back(KeyOf(tail));
     group.summary.push_back(group.keys.front());
     group.blocks.push_back(std::move(block));
-    SetGroupOf(word[0], static_cast<int32_t>(groups_.size()));
+    SetGroupOf(text[0], static_cast<int32_t>(groups_.size()));
     groups_.push_back(std::move(group));
     return;
   }
@@ -230,9 +230,9 @@ void WordIndex::Insert(const Place& place, AStrView word, int64_t id) {
   Block& block = *group.blocks[b];
   const bool sharesPrefix = AgainstPrefix(tail, block) == 0;
   const uint32_t start = at == 0 ? 0 : block.ends[at - 1];
-  char16_t* text = block.Text();
-  std::memmove(text + start + size, text + start, size_t{block.Used() - start} * sizeof(char16_t));
-  std::copy(tail.begin(), tail.end(), text + start);
+  char16_t* units = block.Text();
+  std::memmove(units + start + size, units + start, size_t{block.Used() - start} * sizeof(char16_t));
+  std::copy(tail.begin(), tail.end(), units + start);
   for (size_t j = block.count; j > at; --j) {
     block.keys[j] = block.keys[j - 1];
     block.ids[j] = block.ids[j - 1];
@@ -244,7 +244,7 @@ void WordIndex::Insert(const Place& place, AStrView word, int64_t id) {
   if (sharesPrefix) {
     block.keys[at] = UnitsAfter(tail, block.common);
   } else {
-    Refresh(block);  // the new word shortens the common prefix
+    Refresh(block);  // the new text shortens the common prefix
   }
   if (at == 0) {
     group.keys[b] = KeyOf(tail);
@@ -276,10 +276,10 @@ void WordIndex::Insert(const Place& place, AStrView word, int64_t id) {
   }
 }
 
-void WordIndex::Clear() {
+void TextIndex::Clear() {
   groups_.clear();
   for (std::unique_ptr<Page>& page : pages_) page.reset();
-  words_ = 0;
+  texts_ = 0;
 }
 
 }  // namespace kovra

@@ -1,22 +1,24 @@
-// The search structure of a word dictionary: the words of each first character (one UTF-16
-// unit) kept in ascending ordinal order, found by binary search and extended by insertion at the
-// sorted place, so no sorting pass is ever needed.
+// TextIndex: an ordered index of distinct texts, each with a number given by its owner. The texts
+// of each first character (one UTF-16 unit) are kept in ascending ordinal order, found by binary
+// search and extended by insertion at the sorted place, so no sorting pass is ever needed. The
+// interned-string table keeps its texts in one; every word dictionary keeps its words in another.
 //
-// A group (the words of one first character) is a list of small sorted blocks; the blocks follow
-// each other in order. A search is a binary search over the blocks' first words, then one inside
-// the block; an insertion moves at most one block's words, and a block that grows past
-// kBlockWords is split in two. The search is laid out for memory, since a large configuration's
-// dictionary does not fit the processor's caches:
-//   - the first words of a group's blocks are packed into keys of their first 24 units, and
+// A group (the texts of one first character) is a list of small sorted blocks; the blocks follow
+// each other in order. A search is a binary search over the blocks' first texts, then one inside
+// the block; an insertion moves at most one block's texts, and a block that grows past
+// kBlockWords is split in two, so filling an index with hundreds of thousands of texts stays
+// linear in practice. The search is laid out for memory, since large indexes do not fit the
+// processor's caches:
+//   - the first texts of a group's blocks are packed into keys of their first 24 units, and
 //     every 16th key is repeated in a summary small enough to stay in the caches: the search
-//     over the blocks reads the summary, then one run of 16 keys fetched at once, and no word
-//     text unless the word shares all 24 units with a block's first word;
-//   - every word of a block shares the block's common prefix; the block keeps, per word, the 4
+//     over the blocks reads the summary, then one run of 16 keys fetched at once, and no text
+//     unless the text shares all 24 units with a block's first text;
+//   - every text of a block shares the block's common prefix; the block keeps, per text, the 4
 //     units that follow that prefix packed in one integer, so the search inside the block reads
-//     one small array and the word's text only to confirm the last candidate;
-//   - a block (its arrays and its words' texts) is one allocation, fetched at once as soon as the
+//     one small array and the text itself only to confirm the last candidate;
+//   - a block (its arrays and its texts) is one allocation, fetched at once as soon as the
 //     search knows which block it is.
-// Words are compared ordinally, UTF-16 unit by unit; a shorter word that is a prefix of a longer
+// Texts are compared ordinally, UTF-16 unit by unit; a shorter text that is a prefix of a longer
 // one comes first.
 #pragma once
 #include <array>
@@ -29,14 +31,14 @@
 
 namespace kovra {
 
-class WordIndex {
+class TextIndex {
  public:
   static constexpr size_t kBlockWords = 32;
   static constexpr size_t kKeyParts = 6;      // 24 units per block key
   static constexpr size_t kPrefixUnits = 24;  // common prefix units kept in the block itself
   static constexpr size_t kSummaryStep = 16;  // block keys per summary key
 
-  // Words in order, each kept without its first unit (which every word of the group shares).
+  // Texts in order, each kept without its first unit (which every text of the group shares).
   // One allocation: this header, then room for `capacity` units of text holding the tails one
   // after the other.
   struct Block {
@@ -62,7 +64,7 @@ class WordIndex {
   };
   using BlockPtr = std::unique_ptr<Block, FreeBlock>;
 
-  // Units 2-25 of a word, 16 bits each, 0 past the end: keys that differ compare as the words do.
+  // Units 2-25 of a text, 16 bits each, 0 past the end: keys that differ compare as the texts do.
   struct Key {
     uint64_t part[kKeyParts];
   };
@@ -70,13 +72,13 @@ class WordIndex {
   struct Group {
     char16_t first = 0;
     int64_t count = 0;
-    std::vector<Key> keys;                       // the key of each block's first word
+    std::vector<Key> keys;                       // the key of each block's first text
     std::vector<Key> summary;                    // every kSummaryStep-th of those keys
     std::vector<BlockPtr> blocks;  // never an empty block
   };
 
-  // Where a search ended: id is the word's id when found, else 0 and the place to insert it
-  // (group -1 when no word begins with that character yet).
+  // Where a search ended: id is the text's number when found, else 0 and the place to insert it
+  // (group -1 when no text begins with that character yet).
   struct Place {
     int32_t group = -1;
     int32_t block = 0;
@@ -84,32 +86,33 @@ class WordIndex {
     int64_t id = 0;
   };
 
-  WordIndex() = default;
-  WordIndex(const WordIndex&) = delete;
-  WordIndex& operator=(const WordIndex&) = delete;
+  TextIndex() = default;
+  TextIndex(const TextIndex&) = delete;
+  TextIndex& operator=(const TextIndex&) = delete;
 
-  // Searches a non-empty word. Never allocates.
-  Place Find(AStrView word) const;
-  // Adds a word that Find did not find, at the place Find gave (no change in between); makes
-  // the group when it is the first word of its character.
-  void Insert(const Place& place, AStrView word, int64_t id);
-  // Forgets every word.
+  // Searches a non-empty text. Never allocates.
+  Place Find(AStrView text) const;
+  // Adds a text that Find did not find, with its number (1 .. 2^32-1), at the place Find gave
+  // (no change in between); makes the group when it is the first text of its character.
+  void Insert(const Place& place, AStrView text, int64_t id);
+  // Forgets every text.
   void Clear();
 
-  int64_t WordCount() const { return words_; }
+  int64_t TextCount() const { return texts_; }
   // Groups in the order in which their first characters were first met.
   int64_t GroupCount() const { return static_cast<int64_t>(groups_.size()); }
   const Group& GroupAt(int64_t index) const { return groups_[static_cast<size_t>(index)]; }
+  // The group of a first character; -1 when no text begins with it.
+  int32_t GroupOf(char16_t first) const;
 
  private:
   using Page = std::array<int32_t, 256>;
 
-  int32_t GroupOf(char16_t first) const;
   void SetGroupOf(char16_t first, int32_t group);
 
   std::vector<Group> groups_;
   std::array<std::unique_ptr<Page>, 256> pages_{};  // first unit -> group, by high and low byte
-  int64_t words_ = 0;
+  int64_t texts_ = 0;  // texts held
 };
 
 }  // namespace kovra
