@@ -52,6 +52,19 @@ ValueTreeRow* AppendTableRow(ValueTreeRow* table) {
   return row;
 }
 
+// Records the length and first unit of an upper-cased built-in word for the quick rejection.
+void NoteBuiltInShape(WordLookup& lookup, AStrView upper) {
+  if (upper.empty()) return;
+  if (upper.size() >= lookup.builtInLengths.size()) lookup.builtInLengths.resize(upper.size() + 1, false);
+  lookup.builtInLengths[upper.size()] = true;
+  lookup.builtInFirstUnits[upper[0]] = true;
+}
+
+bool MayBeBuiltIn(const WordLookup& lookup, AStrView word) {
+  return word.size() < lookup.builtInLengths.size() && lookup.builtInLengths[word.size()] &&
+         lookup.builtInFirstUnits[UpperUnit(word[0])];
+}
+
 }  // namespace
 
 void WordLookup::ClearWords() {
@@ -121,6 +134,8 @@ void ClassRMT::SyncBuiltInSpellings() {
   const int64_t count = StructureDifinedWords == nullptr ? 0 : StructureDifinedWords->Count();
   if (lookup.builtInsOf == StructureDifinedWords && lookup.builtInsCount == count) return;
   lookup.builtInByUpper.clear();
+  lookup.builtInLengths.assign(64, false);
+  lookup.builtInFirstUnits.assign(65536, false);
   lookup.builtInsOf = StructureDifinedWords;
   lookup.builtInsCount = count;
   if (count == 0) return;
@@ -139,6 +154,7 @@ void ClassRMT::SyncBuiltInSpellings() {
     const int64_t number = StringNumberOf(keys.items[i]);
     UpperInto(InternedTextOf(number), upper);
     lookup.builtInByUpper.try_emplace(upper, BuiltInSpelling{number, values.items[i]});
+    NoteBuiltInShape(lookup, upper);
   }
 }
 
@@ -195,6 +211,7 @@ void ClassRMT::RecordCaseVariant(int64_t id, AStrView word) {
     ++lookup.version;
   }
   SyncBuiltInSpellings();
+  if (!MayBeBuiltIn(lookup, word)) return;
   UpperInto(word, lookup.upperScratch);
   const auto found = lookup.builtInByUpper.find(lookup.upperScratch);
   if (found == lookup.builtInByUpper.end()) return;
@@ -226,6 +243,7 @@ int64_t ClassRMT::DefineWord(AStrView word) {
     // The new last entry: it only matters when no earlier entry has its form.
     UpperInto(word, Lookup->upperScratch);
     Lookup->builtInByUpper.try_emplace(Lookup->upperScratch, BuiltInSpelling{StringNumberOf(key), id});
+    NoteBuiltInShape(*Lookup, Lookup->upperScratch);
     Lookup->builtInsCount = StructureDifinedWords->Count();
   }
   return id;

@@ -12,6 +12,7 @@
 // The dictionary operations themselves are methods of ClassRMT (word_dictionary.cpp).
 #pragma once
 #include <cstdint>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -53,6 +54,10 @@ struct WordLookup {
   // Upper-case form -> the first built-in word (from "Val" on) with that form; valid while
   // StructureDifinedWords is the same object with the same number of entries.
   std::unordered_map<AStr, BuiltInSpelling> builtInByUpper;
+  // Lengths and upper-case first units that some built-in word has: a word with neither is no
+  // variant, without upper-casing it.
+  std::vector<bool> builtInLengths;
+  std::vector<bool> builtInFirstUnits;
   const Structure* builtInsOf = nullptr;
   int64_t builtInsCount = -1;
   AStr upperScratch;  // reused by the case-variant check
