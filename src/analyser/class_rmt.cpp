@@ -16,14 +16,14 @@ namespace kovra {
 namespace {
 
 // The tables of the analyser that PrepareAnalyserTable knows, with their exact column lists.
-struct TableSpec {
+struct TableSchema {
   AStrView name;
   ValueTreeRow* ClassRMT::*field;
   AStrView columns;
   bool tree;
 };
 
-const TableSpec kTables[] = {
+const TableSchema kTables[] = {
     {u"TableConfiguration", &ClassRMT::TableConfiguration,
      u"IdType,IdMeta,Name,NameMetadata,Presentation,Catalogue,Count,CountModules,CountFunctions,"
      u"LineCount,VT,NamesPropsForList,Tag,ModuleName",
@@ -244,21 +244,21 @@ void ClassRMT::FreeFields() {
 // ---- Tables ----
 
 void ClassRMT::PrepareAnalyserTable(AStrView name, bool clear) {
-  const TableSpec* spec = nullptr;
-  for (const TableSpec& candidate : kTables) {
-    if (candidate.name == name) spec = &candidate;
+  const TableSchema* schema = nullptr;
+  for (const TableSchema& candidate : kTables) {
+    if (candidate.name == name) schema = &candidate;
   }
-  if (spec == nullptr) return;
-  ValueTreeRow*& table = this->*(spec->field);
-  if (table == nullptr) table = spec->tree ? NewValueTree(u"") : NewValueTable(u"");
+  if (schema == nullptr) return;
+  ValueTreeRow*& table = this->*(schema->field);
+  if (table == nullptr) table = schema->tree ? NewValueTree(u"") : NewValueTable(u"");
   if (clear) {
     table->DeleteAllRows();
-    if (spec->field == &ClassRMT::TableCheckModules) ErrorCount = 0;
+    if (schema->field == &ClassRMT::TableCheckModules) ErrorCount = 0;
   }
-  const bool complete = spec->field == &ClassRMT::TableParameters
+  const bool complete = schema->field == &ClassRMT::TableParameters
                             ? table->ColumnCount() != kParameterColumns
                             : table->ColumnCount() == 0;
-  if (complete) table->AddMissingColumns(spec->columns);
+  if (complete) table->AddMissingColumns(schema->columns);
 }
 
 void ClassRMT::AddMessage(AStrView text, AStrView detail) {

@@ -113,11 +113,24 @@ void ClassRMT::RebuildLookup() {
     lookup.accountedFor = wid::kLastSingleToken;
   }
   SyncLookup();
-  // The case variants come back from the table form when it holds them.
-  const ValueTreeRow* variantsRow =
-      TableUniqueWords == nullptr ? nullptr : TableUniqueWords->FindRowByS(u"*", names::BeginWord);
-  const auto* variants = variantsRow == nullptr ? nullptr : static_cast<ValueTreeRow*>(variantsRow->GetV(names::TV));
-  if (variants == nullptr || variants->rows == nullptr) return;
+  // The case variants come back from the table form when it holds them: the row "*" whose
+  // sub-table has the column IdCorrect (words beginning with "*" have a row "*" of their own).
+  if (TableUniqueWords == nullptr || TableUniqueWords->rows == nullptr ||
+      TableUniqueWords->ColumnByKey(names::TV) == nullptr) {
+    return;
+  }
+  const ValueTreeRow* variantsRow = nullptr;
+  const ValueTreeRow* variants = nullptr;
+  for (const ValueTreeRow* row : *TableUniqueWords->rows) {
+    if (row->GetSByName(u"BeginWord") != u"*") continue;
+    const auto* sub = static_cast<const ValueTreeRow*>(row->GetVByName(u"TV"));
+    if (sub != nullptr && sub->rows != nullptr && sub->ColumnByKey(names::IdCorrect) != nullptr) {
+      variantsRow = row;
+      variants = sub;
+      break;
+    }
+  }
+  if (variants == nullptr) return;
   lookup.variantsRowMade = true;
   lookup.variantsRowAfter = std::min<int64_t>(variantsRow->index, lookup.index.GroupCount());
   for (const ValueTreeRow* row : *variants->rows) {

@@ -391,6 +391,9 @@ TEST(UniqueWordsTable, TheTableFollowsTheDictionary) {
 
 TEST(Dictionary, ReplacedWordArrayIsFollowed) {
   auto analyser = FilledAnalyser();
+  const int64_t variant = analyser->GetWordId(u"ENDDO");
+  analyser->GetWordId(u"*star");
+  analyser->UniqueWordsTable();
   const int64_t id = analyser->GetWordId(u"Склад");
   // A state restored from elsewhere puts another Array with the same words in place.
   Array* copy = NewArray();
@@ -399,6 +402,9 @@ TEST(Dictionary, ReplacedWordArrayIsFollowed) {
   analyser->ArrayUniqueWords = copy;
   EXPECT_EQ(analyser->GetWordId(u"Склад"), id);
   EXPECT_EQ(analyser->GetWordId(u"Function"), wid::Function);
+  // The case variants come back from the table form.
+  EXPECT_EQ(analyser->BuiltInIdOfVariant(variant), wid::EndDo);
+  EXPECT_EQ(analyser->GetWordId(u"*star"), variant + 1);
   EXPECT_EQ(analyser->GetWordId(u"Новый"), id + 1);
   // Words appended to the Array directly are found as well.
   copy->values.Add(StringValue(InternString(u"Добавлено")));
