@@ -5,13 +5,18 @@
 
 #include "runtime/message_log.h"
 #include "runtime/paths.h"
+#include "runtime/text_index.h"
 #include "runtime/tints64.h"
 
 namespace kovra {
 
 std::vector<AStr>* SLUnique64 = nullptr;
 TInts64* FirstChars = nullptr;
-TInts64* CharLists = nullptr;
+
+namespace {
+// The texts of the table by first character, each list in ordinal text order.
+TextIndex* InternIndex = nullptr;
+}  // namespace
 
 AStr ProgramDir;
 AStr TempDir;
@@ -49,85 +54,40 @@ const char16_t* const kSeeds[] = {u"1", u"2", u"3", u"4", u"5", u"6", u"7", u"8"
                                   u"9", u"Number", u"Word", u"Moment", u"Object", u"String",
                                   u"Type", u"Date"};
 
-// Ordinal comparison of a text with entry n.
-int CompareWithEntry(AStrView text, int64_t number) {
-  return text.compare((*SLUnique64)[static_cast<size_t>(number - 1)]);
-}
-
-// The per-character lists are reached through tagged words, which are no plain pointers; this
-// list keeps them visibly owned for the life of the process (and for leak checkers).
-std::vector<TInts64*>& CharListOwners() {
-  static auto* owners = new std::vector<TInts64*>();  // never destroyed: lives to process exit
-  return *owners;
-}
-
 int64_t AppendEntry(AStrView text) {
   SLUnique64->emplace_back(text);
   return static_cast<int64_t>(SLUnique64->size());
 }
 
-// Where a text stands in the first-character index: the index of its first character in
-// FirstChars (or where it would go), its list (null when the character is new), the position in
-// the list where it is or would go, and its number (0 when absent).
-struct IndexPlace {
-  int64_t charAt = 0;
-  TInts64* list = nullptr;
-  int64_t listAt = 0;
-  int64_t number = 0;
-};
-
-IndexPlace FindIndexPlace(AStrView text) {
-  IndexPlace place;
-  const int64_t c = text[0];
-  int64_t lo = 0, hi = FirstChars->count;
-  while (lo < hi) {  // first index whose character is not below c
-    int64_t mid = (lo + hi) / 2;
-    if (FirstChars->items[mid] < c) lo = mid + 1; else hi = mid;
-  }
-  place.charAt = lo;
-  if (lo >= FirstChars->count || FirstChars->items[lo] != c) return place;
-  place.list = static_cast<TInts64*>(CharLists->GetV(lo));
-  int64_t a = 0, b = place.list->count;
-  while (a < b) {  // first position whose text is not below the text
-    int64_t mid = (a + b) / 2;
-    int cmp = CompareWithEntry(text, place.list->items[mid]);
-    if (cmp == 0) {
-      place.listAt = mid;
-      place.number = place.list->items[mid];
-      return place;
-    }
-    if (cmp > 0) a = mid + 1; else b = mid;
-  }
-  place.listAt = a;
-  return place;
-}
-
 }  // namespace
 
 int64_t FindInternedNumber(AStrView text) {
-  if (text.empty() || FirstChars == nullptr) return 0;
-  return FindIndexPlace(text).number;
+  if (text.empty() || InternIndex == nullptr) return 0;
+  return InternIndex->Find(text).id;
 }
 
 int64_t InternString(AStrView text) {
   if (text.empty()) return 0;
-  const IndexPlace place = FindIndexPlace(text);
-  if (place.number != 0) return place.number;
-  const int64_t c = text[0];
-  const int64_t lo = place.charAt;
-  if (place.list != nullptr) {
-    const int64_t n = AppendEntry(text);
-    place.list->Insert(place.listAt, n);
-    return n;
+  const TextIndex::Place place = InternIndex->Find(text);
+  if (place.id != 0) return place.id;
+  if (place.group < 0) {
+    const int64_t c = text[0];
+    FirstChars->Insert(std::lower_bound(FirstChars->items, FirstChars->items + FirstChars->count, c) - FirstChars->items, c);
   }
-  FirstChars->Insert(lo, c);
-  auto* list = new TInts64();
-  CharLists->Insert(lo, 0);
-  CharLists->SetV(lo, list);
-  CharListOwners().push_back(list);
   const int64_t n = AppendEntry(text);
-  list->Add(n);
+  InternIndex->Insert(place, text, n);
   return n;
+}
+
+TInts64 InternedNumbersInOrder(char16_t first) {
+  TInts64 numbers;
+  if (InternIndex == nullptr) return numbers;
+  const int32_t group = InternIndex->GroupOf(first);
+  if (group < 0) return numbers;
+  for (const auto& block : InternIndex->GroupAt(group).blocks) {
+    for (uint32_t i = 0; i < block->count; ++i) numbers.Add(block->ids[i]);
+  }
+  return numbers;
 }
 
 Type64 FindInternedString(AStrView text) {
@@ -155,7 +115,7 @@ bool InitValueSystem() {
   MessageLog = new std::vector<AStr>();
   SLUnique64 = new std::vector<AStr>();
   FirstChars = new TInts64();
-  CharLists = new TInts64();
+  InternIndex = new TextIndex();
   for (const char16_t* seed : kSeeds) StrToType64(seed);
   return true;
 }
@@ -180,14 +140,13 @@ int InitGlobalNames() {
 }
 
 bool DoneValueSystem() {
-  for (TInts64* list : CharListOwners()) delete list;
-  CharListOwners().clear();
+  delete InternIndex;
+  InternIndex = nullptr;
   delete FirstChars;
-  delete CharLists;
   delete SLUnique64;
   delete MessageLog;
   delete UuidTable;
-  FirstChars = CharLists = UuidTable = nullptr;
+  FirstChars = UuidTable = nullptr;
   SLUnique64 = MessageLog = nullptr;
   return true;
 }

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "runtime/astr.h"
+#include "runtime/tints64.h"
 #include "runtime/values.h"
 
 namespace kovra {
 
 extern std::vector<AStr>* SLUnique64;  // entry n-1 is the text of string number n
 extern TInts64* FirstChars;             // distinct first code units, ascending
-extern TInts64* CharLists;              // per first unit: object value of a TInts64 of numbers in text order
 
 // Process-wide texts of the value runtime.
 extern AStr ProgramDir;    // the program's folder with a trailing "/"
@@ -23,11 +23,15 @@ extern AStr SiteAddress;   // updates and downloads site; a setting
 // The default of SiteAddress until the settings name another one.
 extern const char16_t* const kDefaultSiteAddress;
 
-// The text's number, appending it when new; the empty text gives 0.
+// The text's number, appending it when new; the empty text gives 0. The texts are found through
+// an ordered index by first character (text_index.h): a binary search within the texts that
+// share the first character, and an insertion at the sorted place.
 int64_t InternString(AStrView text);
-// The number of a text already interned, found as InternString finds it (two binary
-// searches); 0 when absent or empty; never appends.
+// The number of a text already interned, found as InternString finds it; 0 when absent or
+// empty; never appends.
 int64_t FindInternedNumber(AStrView text);
+// The numbers of the texts beginning with that unit, in ordinal order of their texts.
+TInts64 InternedNumbersInOrder(char16_t first);
 // The string value of a text already interned (linear scan), -1 when absent; never appends.
 Type64 FindInternedString(AStrView text);
 // Entry n of the table, or null when n is outside it.

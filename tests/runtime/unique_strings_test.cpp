@@ -52,14 +52,13 @@ TEST(Interning, NumbersFollowOrderWhileListsKeepTextOrder) {
   EXPECT_LT(bb, ba_upper);
   EXPECT_LT(ba_upper, ba);
   // The list of 'Q' holds the numbers in ordinal text order.
-  const int64_t at = FirstChars->FindSorted(u'Q');
-  ASSERT_GE(at, 0);
-  const auto* list = static_cast<TInts64*>(CharLists->GetV(at));
+  ASSERT_GE(FirstChars->FindSorted(u'Q'), 0);
+  const TInts64 list = InternedNumbersInOrder(u'Q');
   std::vector<AStr> texts;
-  for (int64_t i = 0; i < list->count; ++i) texts.push_back(*InternedText(list->items[i]));
+  for (int64_t i = 0; i < list.count; ++i) texts.push_back(*InternedText(list.items[i]));
   EXPECT_TRUE(std::is_sorted(texts.begin(), texts.end()));
-  EXPECT_EQ(list->IndexOf(ba_upper) + 1, list->IndexOf(ba));
-  EXPECT_EQ(list->IndexOf(ba) + 1, list->IndexOf(bb));
+  EXPECT_EQ(list.IndexOf(ba_upper) + 1, list.IndexOf(ba));
+  EXPECT_EQ(list.IndexOf(ba) + 1, list.IndexOf(bb));
 }
 
 TEST(Interning, CaseMattersAndRepeatsFindTheSameNumber) {
