@@ -1,0 +1,131 @@
+// The HTTP client against the loopback test relay: replies, byte caps, and each fault giving
+// its transport code with the client usable afterwards; https is never spoken as http.
+#include <gtest/gtest.h>
+
+#include "platform/http_client.h"
+#include "support/test_relay.h"
+
+using namespace kovra;
+using kovra::testing::RelayFault;
+using kovra::testing::TestRelay;
+
+namespace {
+
+class HttpClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(relay.Running());
+    HttpTimeouts timeouts;
+    timeouts.connectMs = 2000;
+    timeouts.totalMs = 3000;
+    client.SetTimeouts(timeouts);
+  }
+
+  std::string Index() const { return relay.ScriptUrl("index.php"); }
+  std::string Check() const { return relay.ScriptUrl("rb-qa.php?action=check"); }
+
+  TestRelay relay;
+  HttpClient client{"kovra"};
+};
+
+}  // namespace
+
+TEST_F(HttpClientTest, GetAppendsTheReplyAndSendsTheAgentName) {
+  std::string reply = "kept:";
+  const HttpResult result = client.Get(Check(), reply, 1000);
+  EXPECT_EQ(result.code, kTransportDone);
+  EXPECT_EQ(result.status, 200);
+  EXPECT_EQ(reply, "kept:kovra relay ready");
+  const auto requests = relay.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "GET");
+  EXPECT_EQ(requests[0].target, "/rdbs/" + TestRelay::RelayId() + "/rb-qa.php?action=check");
+  EXPECT_EQ(requests[0].Header("User-Agent"), "kovra");
+}
+
+TEST_F(HttpClientTest, ReplyIsCutAtTheCap) {
+  relay.PutFile("big.bin", std::string(5000, 'x'));
+  std::string reply;
+  const HttpResult result = client.Get(relay.ScriptUrl("big.bin"), reply, 1234);
+  EXPECT_EQ(result.code, kTransportDone);
+  EXPECT_TRUE(result.cut);
+  EXPECT_EQ(reply, std::string(1234, 'x'));
+}
+
+TEST_F(HttpClientTest, PostSendsTheBodyWithTheGivenHeadersOnly) {
+  std::string reply;
+  const HttpResult result =
+      client.Post(relay.ScriptUrl("rb-qa.php"), {"Content-Type: text/plain", "Content-Length: 5"}, "hello", reply, 100);
+  EXPECT_EQ(result.code, kTransportDone);
+  const auto requests = relay.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "POST");
+  EXPECT_EQ(requests[0].body, "hello");
+  EXPECT_EQ(requests[0].HeaderCount("Content-Length"), 1u);
+  EXPECT_EQ(requests[0].HeaderCount("Expect"), 0u);
+  EXPECT_EQ(requests[0].Header("Content-Type"), "text/plain");
+}
+
+TEST_F(HttpClientTest, FaultsGiveTheirCodesAndLeaveTheClientUsable) {
+  struct FaultCase {
+    const char* name;
+    RelayFault fault;
+    int getCode;
+    int postCode;
+  };
+  relay.SetSlowReplyMs(2000);
+  HttpTimeouts quick = client.Timeouts();
+  quick.totalMs = 400;
+  const FaultCase cases[] = {
+      {"500", RelayFault::Http500, kTransportUrlNotOpened, kTransportNotSent},
+      {"slow", RelayFault::SlowReply, kTransportUrlNotOpened, kTransportNotSent},
+  };
+  for (const FaultCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    client.SetTimeouts(quick);
+    relay.InjectFault(c.fault, 2);
+    std::string reply;
+    HttpResult result = client.Get(Check(), reply, 1000);
+    EXPECT_EQ(result.code, c.getCode);
+    EXPECT_EQ(reply, "");  // nothing of a failed reply is kept
+    result = client.Post(relay.ScriptUrl("rb-cr.php"), {}, "x", reply, 1000);
+    EXPECT_EQ(result.code, c.postCode);
+    EXPECT_EQ(reply, "");
+    if (c.fault == RelayFault::Http500) {
+      EXPECT_EQ(result.error, 500);
+    }
+    result = client.Get(Check(), reply, 1000);
+    EXPECT_EQ(result.code, kTransportDone);
+    EXPECT_EQ(reply, "kovra relay ready");
+  }
+}
+
+TEST_F(HttpClientTest, RefusedConnection) {
+  relay.StopListening();
+  std::string reply;
+  EXPECT_EQ(client.Get(Check(), reply, 1000).code, kTransportUrlNotOpened);
+  EXPECT_EQ(client.Post(relay.ScriptUrl("rb-cr.php"), {}, "x", reply, 1000).code, kTransportConnectFailed);
+  ASSERT_TRUE(relay.Listen());
+  EXPECT_EQ(client.Get(Check(), reply, 1000).code, kTransportDone);
+  EXPECT_EQ(reply, "kovra relay ready");
+}
+
+TEST_F(HttpClientTest, AddressesThatCannotBeUsed) {
+  std::string reply;
+  EXPECT_EQ(client.Post("ftp://127.0.0.1/x", {}, "x", reply, 10).code, kTransportNotOpened);
+  EXPECT_EQ(client.Post("http://[bad/x", {}, "x", reply, 10).code, kTransportNotOpened);
+  EXPECT_EQ(client.Get("file:///etc/hostname", reply, 10).code, kTransportUrlNotOpened);
+  EXPECT_EQ(client.Get(relay.ScriptUrl("missing.txt"), reply, 10).code, kTransportUrlNotOpened);
+  EXPECT_EQ(reply, "");
+}
+
+TEST_F(HttpClientTest, HttpsAddressIsNeverSpokenAsPlainHttp) {
+  // The relay speaks plain HTTP only: an https address must fail in the TLS handshake instead of
+  // reaching a script.
+  const std::string https = "https://127.0.0.1:" + std::to_string(relay.Port()) + "/rdbs/" + TestRelay::RelayId();
+  std::string reply;
+  EXPECT_EQ(client.Get(https + "/rb-qa.php?action=check", reply, 1000).code, kTransportUrlNotOpened);
+  EXPECT_EQ(client.Post(https + "/rb-cr.php", {}, "x", reply, 1000).code, kTransportConnectFailed);
+  for (const auto& request : relay.Requests()) EXPECT_NE(request.script, "rb-qa.php");
+  for (const auto& request : relay.Requests()) EXPECT_NE(request.script, "rb-cr.php");
+}
