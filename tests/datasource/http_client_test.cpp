@@ -1,15 +1,88 @@
 // The HTTP client against the loopback test relay: replies, byte caps, and each fault giving
 // its transport code with the client usable afterwards; https is never spoken as http.
 #include <gtest/gtest.h>
+#include <httplib.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
+#include <atomic>
+#include <cstdio>
 
 #include "platform/http_client.h"
+#include "support/temp_folder.h"
 #include "support/test_relay.h"
 
 using namespace kovra;
 using kovra::testing::RelayFault;
+using kovra::testing::TempFolder;
 using kovra::testing::TestRelay;
 
 namespace {
+
+// A TLS server on 127.0.0.1 whose certificate is self-signed for "127.0.0.1": a client that
+// checks certificates must refuse it before any request is made.
+class SelfSignedServer {
+ public:
+  explicit SelfSignedServer(const TempFolder& folder) {
+    const std::string cert = folder.Native("cert.pem");
+    const std::string key = folder.Native("key.pem");
+    if (!WriteSelfSigned(cert, key)) return;
+    server_ = std::make_unique<httplib::SSLServer>(cert.c_str(), key.c_str());
+    server_->Get(".*", [this](const httplib::Request&, httplib::Response& response) {
+      ++requests_;
+      response.set_content("secret page", "text/plain");
+    });
+    server_->Post(".*", [this](const httplib::Request&, httplib::Response& response) {
+      ++requests_;
+      response.set_content("secret page", "text/plain");
+    });
+    port_ = server_->bind_to_any_port("127.0.0.1");
+    if (port_ <= 0) return;
+    httplib::SSLServer* raw = server_.get();
+    thread_ = std::thread([raw] { raw->listen_after_bind(); });
+    for (int i = 0; i < 5000 && !raw->is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~SelfSignedServer() {
+    if (server_) server_->stop();
+    if (thread_.joinable()) thread_.join();
+  }
+  bool Running() const { return server_ && server_->is_running(); }
+  int Port() const { return port_; }
+  int Requests() const { return requests_; }
+
+ private:
+  static bool WriteSelfSigned(const std::string& certPath, const std::string& keyPath) {
+    EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256");
+    X509* cert = X509_new();
+    bool ok = key != nullptr && cert != nullptr;
+    if (ok) {
+      ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+      X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
+      X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+      X509_set_pubkey(cert, key);
+      X509_NAME* name = X509_get_subject_name(cert);
+      X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1,
+                                 -1, 0);
+      X509_set_issuer_name(cert, name);
+      ok = X509_sign(cert, key, EVP_sha256()) > 0;
+    }
+    FILE* certFile = ok ? std::fopen(certPath.c_str(), "w") : nullptr;
+    FILE* keyFile = ok ? std::fopen(keyPath.c_str(), "w") : nullptr;
+    ok = ok && certFile != nullptr && keyFile != nullptr && PEM_write_X509(certFile, cert) == 1 &&
+         PEM_write_PrivateKey(keyFile, key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
+    if (certFile != nullptr) std::fclose(certFile);
+    if (keyFile != nullptr) std::fclose(keyFile);
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    return ok;
+  }
+
+  std::unique_ptr<httplib::SSLServer> server_;
+  std::thread thread_;
+  int port_ = 0;
+  std::atomic<int> requests_{0};
+};
 
 class HttpClientTest : public ::testing::Test {
  protected:
@@ -128,4 +201,17 @@ TEST_F(HttpClientTest, HttpsAddressIsNeverSpokenAsPlainHttp) {
   EXPECT_EQ(client.Post(https + "/rb-cr.php", {}, "x", reply, 1000).code, kTransportConnectFailed);
   for (const auto& request : relay.Requests()) EXPECT_NE(request.script, "rb-qa.php");
   for (const auto& request : relay.Requests()) EXPECT_NE(request.script, "rb-cr.php");
+}
+
+TEST_F(HttpClientTest, CertificatesAreChecked) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.ok());
+  SelfSignedServer server(folder);
+  ASSERT_TRUE(server.Running());
+  const std::string https = "https://127.0.0.1:" + std::to_string(server.Port()) + "/rdbs/A/";
+  std::string reply;
+  EXPECT_EQ(client.Get(https + "rb-qa.php?action=check", reply, 1000).code, kTransportUrlNotOpened);
+  EXPECT_EQ(client.Post(https + "rb-cr.php", {}, "x", reply, 1000).code, kTransportConnectFailed);
+  EXPECT_EQ(reply, "");
+  EXPECT_EQ(server.Requests(), 0);
 }
