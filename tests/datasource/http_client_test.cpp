@@ -147,7 +147,8 @@ TEST_F(HttpClientTest, FaultsGiveTheirCodesAndLeaveTheClientUsable) {
     int postCode;
   };
   relay.SetSlowReplyMs(2000);
-  HttpTimeouts quick = client.Timeouts();
+  const HttpTimeouts patient = client.Timeouts();
+  HttpTimeouts quick = patient;
   quick.totalMs = 400;
   const FaultCase cases[] = {
       {"500", RelayFault::Http500, kTransportUrlNotOpened, kTransportNotSent},
@@ -167,6 +168,7 @@ TEST_F(HttpClientTest, FaultsGiveTheirCodesAndLeaveTheClientUsable) {
     if (c.fault == RelayFault::Http500) {
       EXPECT_EQ(result.error, 500);
     }
+    client.SetTimeouts(patient);
     result = client.Get(Check(), reply, 1000);
     EXPECT_EQ(result.code, kTransportDone);
     EXPECT_EQ(reply, "kovra relay ready");

@@ -200,14 +200,15 @@ TEST_F(PhpExchangeTest, QueriesQueryAndIdqs) {
 TEST_F(PhpExchangeTest, FaultsOnQueriesLoseNoQuestion) {
   Connect();
   relay.SetSlowReplyMs(1500);
-  exchange.Timeouts.totalMs = 300;
   relay.PutQuestion("5550001", {"q", "Menu"});
   const RelayFault faults[] = {RelayFault::Http500, RelayFault::EmptyReply, RelayFault::SlowReply};
   for (RelayFault fault : faults) {
+    exchange.Timeouts.totalMs = fault == RelayFault::SlowReply ? 300 : 3000;
     relay.InjectFault(fault, 1, "rb-qa.php");
     EXPECT_EQ(exchange.GetQueries(), 0);
     EXPECT_EQ(exchange.ResultText, u"");
   }
+  exchange.Timeouts.totalMs = 3000;
   relay.StopListening();
   EXPECT_EQ(exchange.GetQueries(), 0);
   ASSERT_TRUE(relay.Listen());
@@ -336,11 +337,12 @@ TEST_F(PhpExchangeTest, AnswerPostFaults) {
   EXPECT_TRUE(relay.Requests().empty());
   Connect();
   relay.SetSlowReplyMs(1500);
-  exchange.Timeouts.totalMs = 300;
   relay.InjectFault(RelayFault::Http500);
   EXPECT_EQ(exchange.AnswerSendData(u"1", u"", u"1.txt", 0), kTransportNotSent);
+  exchange.Timeouts.totalMs = 300;
   relay.InjectFault(RelayFault::SlowReply);
   EXPECT_EQ(exchange.AnswerSendData(u"1", u"", u"1.txt", 0), kTransportNotSent);
+  exchange.Timeouts.totalMs = 3000;
   relay.StopListening();
   EXPECT_EQ(exchange.AnswerSendData(u"1", u"", u"1.txt", 0), kTransportConnectFailed);
   ASSERT_TRUE(relay.Listen());
@@ -423,15 +425,16 @@ TEST_F(PhpExchangeTest, ClientQuestionReplies) {
 
 TEST_F(PhpExchangeTest, ClientPostFaultsAndRecovery) {
   relay.SetSlowReplyMs(1500);
-  exchange.Timeouts.totalMs = 300;
   StringList result;
   relay.InjectFault(RelayFault::Http500);
   EXPECT_EQ(exchange.SendDataToCR(u"900-1", u".q", CrUrl(), Lines({u"q"}), result), kTransportNotSent);
   EXPECT_EQ(result, (StringList{u"500", u"repeat refresh"}));
+  exchange.Timeouts.totalMs = 300;
   relay.InjectFault(RelayFault::SlowReply);
   EXPECT_EQ(exchange.SendDataToCR(u"900-1", u".q", CrUrl(), Lines({u"q"}), result), kTransportNotSent);
   ASSERT_EQ(result.size(), 2u);
   EXPECT_EQ(result[1], u"repeat refresh");
+  exchange.Timeouts.totalMs = 3000;
   relay.StopListening();
   EXPECT_EQ(exchange.SendDataToCR(u"900-1", u".q", CrUrl(), Lines({u"q"}), result), kTransportConnectFailed);
   EXPECT_TRUE(result.empty());
