@@ -197,7 +197,9 @@ HttpResult HttpClient::Post(std::string_view url, const std::vector<std::string>
   ok = ok && curl_easy_setopt(curl, CURLOPT_HTTPHEADER, easy.headers()) == CURLE_OK;
   ok = ok && curl_easy_setopt(curl, CURLOPT_POST, 1L) == CURLE_OK;
   ok = ok && curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size())) == CURLE_OK;
-  ok = ok && curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data()) == CURLE_OK;
+  // A null pointer would make the library read the body from a callback instead.
+  const char* bytes = body.empty() ? "" : body.data();
+  ok = ok && curl_easy_setopt(curl, CURLOPT_POSTFIELDS, bytes) == CURLE_OK;
   if (!ok) return failed;
   return Perform(curl, sink, [curl](CURLcode code) {
     if (IsSetupError(code)) return kTransportNotOpened;
