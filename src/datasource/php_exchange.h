@@ -1,0 +1,130 @@
+// TPhpExchange: the program's HTTP client towards the relay site (the scripts "index.php",
+// "rb-qa.php", "rb-cr.php" and "rb-cc.php" in one folder of a web site). The server uses it to
+// check the relay, fetch waiting questions and post answers; clients post their questions and
+// poll for answers through it; downloads of updates go through it too. Its question and answer
+// lines are the buffers every question and answer of the server passes through.
+//
+// Transport results are the system's codes (platform/http_client.h). No operation raises for a
+// network failure; lists and texts keep what was written before a failure. The access key and
+// the passwords inside posted lines never reach the message log.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "datasource/relay_requests.h"
+#include "platform/http_client.h"
+#include "runtime/astr.h"
+#include "runtime/calendar.h"
+#include "runtime/string_list.h"
+
+namespace kovra {
+
+// What the program and the relay site agree on, kept as settings.
+struct RelaySiteSettings {
+  // Host names a relay address may name right behind "http://" or "https://".
+  std::vector<AStr> acceptedHosts;
+  // The text "rb-qa.php?action=check" answers with when the site is ready.
+  AStr readinessText;
+};
+
+// The shipped values of the settings above.
+RelaySiteSettings DefaultRelaySiteSettings();
+
+// The agent name of every request.
+inline constexpr char kRelayAgentName[] = "kovra";
+
+// Kinds of AnswerSendData: what the file part carries.
+inline constexpr int kPostAnswerLines = 0;    // the answer lines (also any kind not below)
+inline constexpr int kPostDownloadStream = 1; // the bytes of the download stream
+inline constexpr int kPostSecondAnswer = 3;   // the second answer lines (the delete list)
+
+class TPhpExchange {
+ public:
+  TPhpExchange();
+  ~TPhpExchange();
+  TPhpExchange(const TPhpExchange&) = delete;
+  TPhpExchange& operator=(const TPhpExchange&) = delete;
+
+  int Status = 0;                 // last readiness check: 1 ready, 0 or -3 otherwise; 0 after ClosePhp
+  StringList AnswerLines;         // answer of the question being processed; posted back by default
+  StringList PrevAnswerLines;     // copy kept for the debug view
+  StringList SecondAnswerLines;   // content of kind 3 posts (the delete list "delfiles.ini")
+  StringList QuestionLines;       // the question being processed; also the reply of "rb-cc.php"
+  StringList PrevQuestionLines;   // copy kept for the debug view
+  StringList IdqList;             // filled by GetIdqs, emptied by GetQueries
+  std::string DownloadStream;     // bytes of the last LoadUrlToStream; content of kind 1 posts
+  std::string RequestBody;        // the multipart body being sent; emptied after every post
+  AStr RelayAddress;              // ".../rdbs/<relay id>/index.php"
+  AStr AccessKey;                 // posted as the field "pwd"
+  AStr ResultText;                // text of the last GetTextFromUrl, or of the question run last
+  AStr PostReplyText;             // reply of the last AnswerSendData
+  int RequestCounter = 0;         // posts opened since construction
+  int StatisticsFlag = 0;         // nonzero while connection statistics are kept
+  int64_t BytesPosted = 0;        // sizes of AnswerSendData bodies before their closing line
+
+  RelaySiteSettings Settings = DefaultRelaySiteSettings();
+  HttpTimeouts Timeouts;          // applied to every request
+  // The local time read for post boundaries; the system clock unless a test sets another.
+  std::function<DateTimeParts()> Clock;
+
+  // The session: opened by CheckPhpReady (a new one each time), on demand by SendDataToCR and
+  // LoadUrlToStream, closed by ClosePhp.
+  bool HasSession() const { return session_ != nullptr; }
+
+  // Stores the result of CheckPhpReady as the status and returns it.
+  int ConnectPhp();
+  // 1 ready; 0 address empty, refused or no session; -3 the relay did not answer ready.
+  int CheckPhpReady();
+  // Closes the session; the status becomes 0.
+  void ClosePhp();
+
+  // GET into the result text: 1 done, -24 no session, -36 the address could not be opened.
+  int GetTextFromUrl(AStrView url);
+  // GET into the download stream: the number of bytes (0 when nothing came), -24 or -36.
+  int LoadUrlToStream(AStrView url);
+  // LoadUrlToStream, then the bytes written to the local path (folders made) when any came.
+  // A file that cannot be written is logged and gives 0.
+  int DownloadFile(AStrView url, AStrView localPath);
+
+  // Server side GETs of "rb-qa.php"; nothing is asked while the status is 0.
+  int GetQueries();                                 // "?action=queries": 1 when a reply came
+  int GetQuery(AStrView idq, AStrView num);          // "?action=query&idq=..&num=..": 1 when a reply came
+  int GetIdqs();                                    // "?action=idqs": the number of session ids
+  AStr GetIdq(int index) const;                     // an entry of the idq list (checked access)
+
+  // Posts to "rb-qa.php": the file part (per kind) under fileName and the fields action=answer,
+  // pwd, idq and the extra fields. 1 sent (a reply holding "error" is logged), -25, -26 or -27.
+  int AnswerSendData(AStrView idq, AStrView extraFields, AStrView fileName, int kind);
+  // Posts content lines as the file name + extension to a "rb-cr.php" address and reads the
+  // reply into result (see InterpretCrReply): 1, 0, -24, -25, -26, -27, or the result of the
+  // answer file download.
+  int SendDataToCR(AStrView name, AStrView extension, AStrView scriptUrl, const StringList& content,
+                   StringList& result);
+
+  // The relay address with "index.php" replaced by the script (and its query).
+  AStr ScriptAddress(AStrView script) const;
+  // The text between the relay address's last "/" and the "/" before it.
+  AStr RelayIdFromAddress() const;
+
+ private:
+  bool OpenSession();
+  // One post of the body made for fileName; fills reply. The transport code.
+  int PostBody(AStrView url, AStrView fileName, std::string_view content, const std::vector<FormField>& fields,
+               bool countBytes, std::string& reply, size_t maxReply, HttpResult& result);
+  // A text for the message log with the access key and any password of an address masked.
+  AStr ForLog(AStrView text) const;
+
+  std::unique_ptr<HttpClient> session_;
+};
+
+// " " written "_space_", then "." written "_dot_"; and back.
+AStr EscapeSpacesDots(AStrView text);
+AStr UnescapeSpacesDots(AStrView text);
+
+// An address with the password of its "user:password@" part, if any, written "***".
+AStr MaskAddressPassword(AStrView address);
+
+}  // namespace kovra

@@ -1,0 +1,165 @@
+// Readers of the relay site's replies: question groups, session states, "rb-cr.php" replies.
+#include "datasource/relay_replies.h"
+
+#include "runtime/message_log.h"
+#include "runtime/text_helpers.h"
+
+namespace kovra {
+
+namespace {
+
+// The value of a text of 1 to 9 decimal digits and nothing else; -1 for any other text.
+int64_t PlainNumber(AStrView text) {
+  if (text.empty() || text.size() > 9) return -1;
+  int64_t value = 0;
+  for (char16_t c : text) {
+    if (c < u'0' || c > u'9') return -1;
+    value = value * 10 + (c - u'0');
+  }
+  return value;
+}
+
+bool IsPlainNumber(AStrView text) { return PlainNumber(text) >= 0; }
+
+// Collects runs of adjacent skipped lines so that each run gives one log line, with the reason
+// of its first line: a reply of garbage cannot flood the log.
+class SkipLog {
+ public:
+  void Skip(int64_t first, int64_t last, const char16_t* reason) {
+    if (reason_ != nullptr && first != last_ + 1) Flush();
+    if (reason_ == nullptr) {
+      first_ = first;
+      reason_ = reason;
+    }
+    last_ = last;
+  }
+  void Flush() {
+    if (reason_ == nullptr) return;
+    AStr text = u"Relay reply: line";
+    if (first_ == last_) {
+      text += u" " + IntToAStr(first_ + 1);
+    } else {
+      text += u"s " + IntToAStr(first_ + 1) + u" to " + IntToAStr(last_ + 1);
+    }
+    LogMessage(text + u" skipped, " + reason_);
+    reason_ = nullptr;
+  }
+
+ private:
+  int64_t first_ = 0;
+  int64_t last_ = -1;
+  const char16_t* reason_ = nullptr;
+};
+
+}  // namespace
+
+void ScanQuestionLines(const StringList& lines, bool& scrambled, AStr& q, AStr& login) {
+  scrambled = false;
+  q.clear();
+  login = u"0";
+  auto next = [&lines](size_t i) { return i + 1 < lines.size() ? lines[i + 1] : AStr(); };
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const AStr& line = lines[i];
+    if (line == u"cryptcrc") {
+      scrambled = true;
+      return;
+    }
+    if (q.empty() && line == u"q") {
+      q = next(i);
+      if (!login.empty()) return;
+    } else if (line == u"login") {
+      login = next(i);
+      if (!q.empty()) return;
+    }
+  }
+}
+
+int ParseRelayGroups(const StringList& reply, std::vector<RelayGroup>& groups) {
+  groups.clear();
+  SkipLog skipped;
+  const int64_t total = static_cast<int64_t>(reply.size());
+  int64_t i = 0;
+  while (i < total) {
+    const int64_t count = PlainNumber(reply[i]);
+    if (count < 0) {
+      skipped.Skip(i, i, u"not a group count");
+      ++i;
+      continue;
+    }
+    if (count < 2) {
+      skipped.Skip(i, i, u"group count below 2");
+      ++i;
+      continue;
+    }
+    if (count > total - i) {
+      skipped.Skip(i, i, u"group longer than the reply");
+      ++i;
+      continue;
+    }
+    const AStr& header = reply[i + 1];
+    RelayGroup group;
+    const size_t dash = header.find(u'-');
+    if (dash != AStr::npos && dash + 1 < header.size()) {
+      group.idq = header.substr(0, dash);
+      group.num = header.substr(dash + 1);
+    } else {
+      group.idq = header;
+    }
+    if (!IsPlainNumber(group.idq) || (!group.num.empty() && !IsPlainNumber(group.num))) {
+      skipped.Skip(i, i + count - 1, u"session id or request number not a number");
+      i += count;
+      continue;
+    }
+    skipped.Flush();
+    group.firstLine = i;
+    group.count = count;
+    group.lines.assign(reply.begin() + i + 2, reply.begin() + i + count);
+    if (count == 2) {
+      group.kind = RelayGroupKind::Fetch;
+    } else if (count == 5 && group.num == u"1") {
+      group.kind = RelayGroupKind::Login;
+    } else {
+      group.kind = RelayGroupKind::Lines;
+      ScanQuestionLines(group.lines, group.scrambled, group.q, group.login);
+    }
+    groups.push_back(std::move(group));
+    i += count;
+  }
+  skipped.Flush();
+  return static_cast<int>(groups.size());
+}
+
+void ParseSessionStates(const StringList& reply, std::vector<RelaySessionState>& pairs, int& active, int& deleted) {
+  pairs.clear();
+  active = 0;
+  deleted = 0;
+  for (size_t k = 0; k + 1 < reply.size(); k += 2) {
+    pairs.push_back({reply[k], reply[k + 1]});
+    if (reply[k + 1] == u"active") ++active;
+    if (reply[k + 1] == u"delete") ++deleted;
+  }
+}
+
+CrReplyKind InterpretCrReply(AStrView reply, AStrView name, AStrView extension, StringList& result) {
+  result.clear();
+  if (reply == name) {
+    if (extension == u".q") return CrReplyKind::AnswerFile;
+    result.emplace_back(reply);
+    return CrReplyKind::Done;
+  }
+  if (reply == u"WaitingAnswer") {
+    result.emplace_back(reply);
+    return CrReplyKind::Done;
+  }
+  SetStringListText(result, reply);
+  if (result.size() >= 2) return CrReplyKind::Done;
+  if (result.empty()) result.emplace_back(u"Error! SendDataToCR, SsResult->Count==0, getting size byte=0");
+  return CrReplyKind::Nothing;
+}
+
+void InsertAnswerHeader(StringList& answerLines, AStrView resultText) {
+  const AStr text = ReplaceAll(ReplaceAll(resultText, u"\r\n", u"<br>"), u"\n", u"<br>");
+  answerLines.insert(answerLines.begin(), {AStr(u"answer"), text});
+}
+
+}  // namespace kovra

@@ -1,0 +1,75 @@
+// Readers of the relay site's replies: the groups of waiting questions of "?action=queries",
+// the session states of "rb-cc.php", and the reply to a post to "rb-cr.php". A reply is
+// outside input: every reader stays inside the lines it is given and never raises. Plain
+// functions of their arguments, so a fuzz target can call them directly.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "runtime/astr.h"
+#include "runtime/string_list.h"
+
+namespace kovra {
+
+enum class RelayGroupKind {
+  Login,  // count 5 and request number "1": login, key checksum and proof of a new session
+  Fetch,  // count 2: the question is to be fetched with "?action=query"
+  Lines,  // any other count of 3 or more: the question's lines are in the group
+};
+
+// One group of a "?action=queries" reply: a count line C (counting itself), an idq line
+// ("S" or "S-N") and C - 2 lines.
+struct RelayGroup {
+  RelayGroupKind kind = RelayGroupKind::Lines;
+  int64_t firstLine = 0;  // index of the group's count line in the reply
+  int64_t count = 0;      // C
+  AStr idq;               // the session id S
+  AStr num;               // the request number N; empty for a question without one
+  StringList lines;       // the C - 2 lines after the idq line
+  // What the server notes of a Lines group while taking its lines (empty for other kinds):
+  bool scrambled = false;  // a line "cryptcrc" came before the scan ended
+  AStr q;                  // the line after the first line "q"; empty when none
+  AStr login;              // the line after a line "login"; "0" when none came first
+};
+
+// Reads the groups of a reply, in order, into groups (emptied first) and returns their number.
+// A count line that is not a plain decimal number or is below 2, or a group that would run past
+// the end of the reply, skips one line; a group whose session id or request number is not a
+// plain decimal number is skipped whole. Each run of skipped lines gives one log line naming the
+// lines and the reason (never their content, which may hold passwords).
+int ParseRelayGroups(const StringList& reply, std::vector<RelayGroup>& groups);
+
+// The server's scan of a question's lines: stops at "cryptcrc" (scrambled); while q is empty a
+// line "q" takes the next line as q, and the scan stops when the login is then not empty; a line
+// "login" takes the next line as the login, and the scan stops when q is then not empty. The
+// login starts as "0". A name on the last line takes the empty text.
+void ScanQuestionLines(const StringList& lines, bool& scrambled, AStr& q, AStr& login);
+
+// A session listed by "rb-cc.php".
+struct RelaySessionState {
+  AStr idq;
+  AStr state;  // "active", "delete", or whatever the site wrote
+};
+
+// The pairs of a "rb-cc.php" reply (a session id line, then its state line; an odd last line is
+// ignored) into pairs (emptied first), with the numbers of "active" and "delete" states.
+void ParseSessionStates(const StringList& reply, std::vector<RelaySessionState>& pairs, int& active, int& deleted);
+
+// What a post to "rb-cr.php" replied.
+enum class CrReplyKind {
+  AnswerFile,  // the echo of the name for a question: the answer waits in a file on the site
+  Done,        // result 1: the result list holds the reply
+  Nothing,     // result 0: a one-line or empty reply
+};
+
+// Reads the reply of a post named name + extension into result (emptied first): the echo of the
+// name (for ".q" the answer file, otherwise the reply), "WaitingAnswer", or lines (two or more:
+// done; one: nothing; none: nothing, with the line "Error! SendDataToCR, SsResult->Count==0,
+// getting size byte=0").
+CrReplyKind InterpretCrReply(AStrView reply, AStrView name, AStrView extension, StringList& result);
+
+// The first two answer lines of a plain question answered through the relay: "answer", then the
+// result text with every CR LF and then every lone LF written "<br>".
+void InsertAnswerHeader(StringList& answerLines, AStrView resultText);
+
+}  // namespace kovra

@@ -1,0 +1,100 @@
+// Builders of the relay requests: boundary, form fields, multipart body and post address.
+#include "datasource/relay_requests.h"
+
+#include "platform/code_pages.h"
+#include "runtime/string_list.h"
+#include "runtime/text_helpers.h"
+#include "runtime/values.h"
+
+namespace kovra {
+
+AStr RelayBoundary(const DateTimeParts& first, const DateTimeParts& second) {
+  static constexpr char16_t kForm[] = u"yyyy-mm-dd hh:mm:ss";
+  return FormatMomentPattern(first, kForm) + u"0" + FormatMomentPattern(second, kForm);
+}
+
+std::vector<FormField> SplitFormFields(AStrView text) {
+  std::vector<FormField> fields;
+  for (const AStr& piece : SplitAtChars(text, u"&", false)) {
+    FormField field;
+    field.name = SplitNameValue(piece, field.value);
+    if (!field.value.empty()) fields.push_back(std::move(field));
+  }
+  return fields;
+}
+
+std::string BuildMultipartBody(AStrView boundary, AStrView fileName, std::string_view content,
+                               const std::vector<FormField>& fields, size_t* sizeBeforeClosing) {
+  const std::string dashes = "--" + AStrToUtf8(boundary);
+  std::string body;
+  body.reserve(content.size() + 512);
+  auto line = [&body](std::string_view text) {
+    body.append(text);
+    body.append("\r\n");
+  };
+  line(dashes);
+  line("Content-Disposition: form-data; name=\"datafile\"; filename=\"" + AStrToUtf8(fileName) + "\"");
+  line("Content-Type: application/x-octet-stream");
+  line("");
+  body.append(content);
+  line("");
+  for (const FormField& field : fields) {
+    line(dashes);
+    line("Content-disposition: form-data; name=\"" + AStrToUtf8(field.name) + "\"");
+    line("");
+    line(AStrToUtf8(field.value));
+  }
+  if (sizeBeforeClosing != nullptr) *sizeBeforeClosing = body.size();
+  line(dashes + "--");
+  return body;
+}
+
+std::string LinesContent(const std::vector<AStr>& lines) { return AStrToUtf8(StringListText(lines)); }
+
+namespace {
+
+// A port number of decimal digits only, 1 to 65535; 0 for anything else.
+int ReadPort(AStrView text) {
+  if (text.empty() || text.size() > 5) return 0;
+  int port = 0;
+  for (char16_t c : text) {
+    if (c < u'0' || c > u'9') return 0;
+    port = port * 10 + (c - u'0');
+  }
+  return port <= 65535 ? port : 0;
+}
+
+}  // namespace
+
+PostAddress ParsePostAddress(AStrView url) {
+  PostAddress address;
+  AStr host = UrlHostPart(url);
+  address.path = UrlPathPart(url);
+  if (host.starts_with(u"www.")) host.erase(0, 4);
+  if (host.starts_with(u"http://")) {
+    host.erase(0, 7);
+  } else if (host.starts_with(u"https://")) {
+    host.erase(0, 8);
+    address.https = true;
+  }
+  const int defaultPort = address.https ? 443 : 80;
+  address.port = defaultPort;
+  const size_t colon = host.find(u':');
+  if (colon != AStr::npos) {
+    const int port = ReadPort(AStrView(host).substr(colon + 1));
+    address.port = port != 0 ? port : defaultPort;
+    host.resize(colon);
+  }
+  address.host = std::move(host);
+  return address;
+}
+
+std::string PostAddressUrl(const PostAddress& address) {
+  std::string url = address.https ? "https://" : "http://";
+  url += AStrToUtf8(address.host);
+  url += ":" + std::to_string(address.port);
+  url += EncodeCodePage(address.path, CodePage::Cp1251);
+  return url;
+}
+
+}  // namespace kovra

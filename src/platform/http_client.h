@@ -1,0 +1,72 @@
+// The program's HTTP client: GET of an address into bytes and POST of a prepared body with
+// given headers, over libcurl, reporting the system's transport codes. An "https://" address
+// is spoken over TLS with the library's default certificate and host checks; only http and
+// https are spoken at all.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kovra {
+
+// Transport codes: 1 done, 0 nothing done, and negative numbers naming the failing stage.
+inline constexpr int kTransportDone = 1;
+inline constexpr int kTransportNothing = 0;
+inline constexpr int kTransportNotReady = -3;        // the relay did not answer ready
+inline constexpr int kTransportNoSession = -24;      // no session, or an address error
+inline constexpr int kTransportConnectFailed = -25;  // the connection could not be made
+inline constexpr int kTransportNotOpened = -26;      // the request could not be set up
+inline constexpr int kTransportNotSent = -27;        // the request was not sent or not answered
+inline constexpr int kTransportUrlNotOpened = -36;   // a GET address could not be opened
+
+// Limits of one request. A limit of 0 is no limit.
+struct HttpTimeouts {
+  long connectMs = 30000;   // setting up the connection, TLS included
+  long idleSeconds = 60;    // a transfer that moves no byte for this long fails
+  long totalMs = 0;         // the whole request
+};
+
+// The outcome of one request.
+struct HttpResult {
+  int code = kTransportNothing;  // kTransportDone or a negative transport code
+  long status = 0;               // the HTTP status of the reply, 0 when none arrived
+  int error = 0;                 // the library's error number, or the HTTP status of a refused reply
+  bool cut = false;              // the reply reached the byte cap and the rest was not read
+};
+
+// One session of the program with the web: the agent name and the limits that its requests
+// use. Every request opens its own connection and closes it before returning; nothing (no
+// cookie, no cache) is kept between requests. A reply with an HTTP status of 400 or more is a
+// failure of the request, never a reply of the script asked.
+class HttpClient {
+ public:
+  explicit HttpClient(std::string agent);
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  // False when the HTTP library cannot be set up in this process.
+  static bool LibraryReady();
+
+  void SetTimeouts(const HttpTimeouts& timeouts) { timeouts_ = timeouts; }
+  const HttpTimeouts& Timeouts() const { return timeouts_; }
+
+  // GET of the address; redirects are followed (an https address only to https addresses).
+  // Appends at most maxBytes bytes of the reply to reply (cut set when more was offered).
+  // Codes: 1 done, -36 the address could not be opened or answered with an error status.
+  HttpResult Get(std::string_view url, std::string& reply, size_t maxBytes);
+
+  // POST of the body to the address with the given header lines ("Name: value", no line
+  // break), no redirect followed. Appends at most maxBytes bytes of the reply to reply.
+  // Codes: 1 done, -25 no connection, -26 the request could not be set up (a malformed or
+  // unsupported address), -27 not sent, not answered, or answered with an error status.
+  HttpResult Post(std::string_view url, const std::vector<std::string>& headers, std::string_view body,
+                  std::string& reply, size_t maxBytes);
+
+ private:
+  std::string agent_;
+  HttpTimeouts timeouts_;
+};
+
+}  // namespace kovra
