@@ -15,6 +15,7 @@ namespace kovra {
 
 struct Array;
 struct ArrayStrings;
+class ChildGroupCache;
 
 // A node of the open document; valid while the reader that gave it stays open.
 using XmlNode = pugi::xml_node;
@@ -81,6 +82,8 @@ class XMLReader {
   mutable XmlNode cursorParent_;
   mutable XmlNode cursorChild_;
   mutable int64_t cursorPosition_ = -1;
+  // The children of the last nodes asked about, grouped by name (GetChildNames, GetChildIndexes).
+  std::unique_ptr<ChildGroupCache> groups_;
 };
 
 }  // namespace kovra

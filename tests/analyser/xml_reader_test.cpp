@@ -254,3 +254,61 @@ TEST(XmlReaderFiles, DeepDocumentsAndLongTexts) {
   EXPECT_EQ(reader.GetAttribute(a, u"v").size(), big.size());
   EXPECT_EQ(reader.GetNodeText(a).size(), big.size());
 }
+
+// Nodes with many different names (past the few compared one by one) asked about in turns, more
+// nodes than the reader keeps groups of, and a second document in the same reader.
+TEST(XmlReaderFiles, ManyNamesAcrossNodesAndDocuments) {
+  const int nodes = 7, names = 40;
+  std::string xml = "<root>";
+  std::vector<std::vector<std::string>> children(nodes);
+  for (int n = 0; n < nodes; ++n) {
+    xml += "<n" + std::to_string(n) + ">";
+    for (int i = 0; i < 3 * names; ++i) {
+      // names repeat out of order; every fifth is spelt with a capital and a prefix "v8:"
+      std::string name = "name" + std::to_string((i * 7 + n) % names);
+      if (i % 5 == 0) name = "v8:N" + name.substr(1);
+      children[n].push_back(name);
+      xml += "<" + name + ">" + std::to_string(i) + "</" + name + ">";
+    }
+    xml += "</n" + std::to_string(n) + ">";
+  }
+  xml += "</root>";
+
+  XMLReader reader;
+  ASSERT_TRUE(reader.OpenBytes(xml, u"memory"));
+  const XmlNode root = reader.SelectFirstNode(u"root");
+  for (int round = 0; round < 2; ++round) {
+    for (int k = 0; k < names; k += 3) {
+      for (int n = 0; n < nodes; ++n) {
+        const XmlNode node = reader.GetChildNode(root, u"n" + IntToAStr(n));
+        for (const std::string prefix : {"name", "Name"}) {
+          const std::string wanted = prefix + std::to_string(k);
+          std::vector<int64_t> expected;
+          for (size_t i = 0; i < children[n].size(); ++i) {
+            const std::string& raw = children[n][i];
+            if ((raw.rfind("v8:", 0) == 0 ? raw.substr(3) : raw) == wanted) expected.push_back(int64_t(i));
+          }
+          Array* positions = reader.GetChildIndexes(node, Utf8ToAStr(wanted));
+          std::vector<int64_t> got;
+          for (int64_t i = 0; i < positions->values.count; ++i) {
+            got.push_back(positions->values.GetL(i));
+            EXPECT_EQ(reader.GetNodeText(reader.GetChildByIndex(node, positions, i)), IntToAStr(got.back()));
+          }
+          FreeArray(positions);
+          EXPECT_EQ(got, expected) << n << " " << wanted;
+        }
+      }
+    }
+  }
+  // name0 .. name39 once each, whatever the case of their first spelling.
+  ArrayStrings* listed = reader.GetChildNames(reader.GetChildNode(root, u"n3"));
+  EXPECT_EQ(listed->Count(), names);
+  FreeArrayStrings(listed);
+
+  ASSERT_TRUE(reader.OpenBytes("<root><n0><other/><name1>x</name1></n0></root>", u"memory"));
+  const XmlNode n0 = reader.GetChildNode(reader.SelectFirstNode(u"root"), u"n0");
+  Array* positions = reader.GetChildIndexes(n0, u"name1");
+  ASSERT_EQ(positions->values.count, 1);
+  EXPECT_EQ(positions->values.GetL(0), 1);
+  FreeArray(positions);
+}
