@@ -152,17 +152,17 @@ class Reader {
   bool ReadLevel(std::string_view bytes, int depth) {
     Level level{bytes, {}, 0};
     std::string contents;
-    const uint64_t contentsCap = static_cast<uint64_t>(std::max<int64_t>(limits_.maxElements, 0)) * kRecordSize;
-    if (!ReadDocument(level, kFileHeaderSize, contentsCap, u"table of contents", contents)) return false;
+    if (!ReadDocument(level, kFileHeaderSize, bytes.size(), u"table of contents", contents)) return false;
     if (contents.size() % kRecordSize != 0) {
       return Refuse(u"table of contents of " + Number(contents.size()) + u" bytes is not a whole number of records");
     }
+    if (static_cast<int64_t>(contents.size() / kRecordSize) > limits_.maxElements - elements_) {
+      return Refuse(u"more than " + Number(static_cast<uint64_t>(limits_.maxElements)) + u" elements");
+    }
+    elements_ += static_cast<int64_t>(contents.size() / kRecordSize);  // counted before any is read
     std::unordered_set<std::string> names;
     std::string header, data, inflated;
     for (size_t at = 0; at < contents.size(); at += kRecordSize) {
-      if (++elements_ > limits_.maxElements) {
-        return Refuse(u"more than " + Number(static_cast<uint64_t>(limits_.maxElements)) + u" elements");
-      }
       const uint32_t headerAt = Word32(contents, at);
       const uint32_t dataAt = Word32(contents, at + 4);
       if (headerAt == kNone) return Refuse(u"an element has no header");
