@@ -82,6 +82,8 @@ const char* WithoutShortPrefix(const char* name) {
 // The DOM's name of a node: the element's name as written, or the fixed names of the other
 // kinds (pugixml's default options keep only elements, text and CDATA nodes).
 const char* DomName(XmlNode node) {
+  const char* name = node.name();  // "" for every node but elements (and declarations)
+  if (*name != 0) return name;
   switch (node.type()) {
     case pugi::node_pcdata:
       return "#text";
@@ -92,7 +94,7 @@ const char* DomName(XmlNode node) {
     case pugi::node_document:
       return "#document";
     default:
-      return node.name();
+      return name;
   }
 }
 
@@ -177,7 +179,8 @@ class ListedNames {
 };
 
 bool IsText(XmlNode node) {
-  return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
+  const pugi::xml_node_type type = node.type();
+  return type == pugi::node_pcdata || type == pugi::node_cdata;
 }
 
 // The texts of the node and all its descendants, appended in document order, by a walk that
@@ -317,16 +320,22 @@ class ChildGroupCache {
  public:
   const ChildGroups& For(XmlNode parent) {
     ++clock_;
+    if (entries_[last_].Parent() == parent) {  // the usual case: the same node again
+      used_[last_] = clock_;
+      return entries_[last_];
+    }
     size_t oldest = 0;
     for (size_t i = 0; i < entries_.size(); ++i) {
       if (entries_[i].Parent() == parent) {
         used_[i] = clock_;
+        last_ = i;
         return entries_[i];
       }
       if (used_[i] < used_[oldest]) oldest = i;
     }
     entries_[oldest].Build(parent);
     used_[oldest] = clock_;
+    last_ = oldest;
     return entries_[oldest];
   }
   void Forget() {
@@ -337,6 +346,7 @@ class ChildGroupCache {
   std::array<ChildGroups, 4> entries_;
   std::array<uint64_t, 4> used_{};
   uint64_t clock_ = 0;
+  size_t last_ = 0;  // the entry found last
 };
 
 std::string_view ComparedNodeName(XmlNode node) { return ComparedName(node); }
