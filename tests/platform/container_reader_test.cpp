@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,38 @@ TEST(ContainerReader, ADamagedContainerInsideAnElementRefusesTheWhole) {
   EXPECT_FALSE(UnpackContainerBytes(kovra::testing::WriteContainer(tree), folder.Path(), ContainerLimits(), reason));
   EXPECT_NE(reason.find(u"runs past the end"), AStr::npos) << AStrToUtf8(reason);
   EXPECT_TRUE(FolderIsEmpty(folder));
+}
+
+// Seeded random damage: whatever the bytes, the reading ends, a refusal leaves the folder empty,
+// and nothing appears beside the folder.
+TEST(ContainerReader, RandomDamageStaysInsideTheFolder) {
+  const std::vector<ContainerEntry> tree{
+      ContainerEntry::File("root", "{2,main,}"),
+      ContainerEntry::Folder("main.0", {ContainerEntry::File("text", std::string(100, 't')),
+                                        ContainerEntry::Folder("x", {ContainerEntry::File("y", "z")})}),
+      ContainerEntry::File("last", "l")};
+  const std::string bytes = kovra::testing::WriteContainer(tree, 32);
+  const char alphabet[] = "0123456789abcdef7 \r\n\xff\x00./";
+  std::mt19937 random(29);
+  TempFolder folder;
+  folder.MakeFolder("out");
+  int accepted = 0;
+  for (int round = 0; round < 600; ++round) {
+    std::string damaged = bytes;
+    for (int n = 1 + int(random() % 4); n > 0; --n) {
+      damaged[random() % damaged.size()] = alphabet[random() % (sizeof alphabet - 1)];
+    }
+    AStr reason;
+    if (UnpackContainerBytes(damaged, folder.Path("out"), ContainerLimits(), reason)) {
+      ++accepted;
+      std::filesystem::remove_all(folder.Native("out"));
+      folder.MakeFolder("out");
+    } else {
+      ASSERT_TRUE(std::filesystem::is_empty(folder.Native("out"))) << round << ": " << AStrToUtf8(reason);
+    }
+    ASSERT_EQ(kovra::testing::ReadFolderTree(folder.Native()).size(), 1u) << round;
+  }
+  EXPECT_LT(accepted, 600);  // damage that only hits padding or texts is still a container
 }
 
 TEST(ContainerReader, OnlyPlainNamesReachTheFolder) {
