@@ -3,6 +3,7 @@
 // every leaf's text the way the configuration readers do. Also long texts, to show linear time.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -307,6 +308,10 @@ BENCHMARK(BM_LongTextAndAttribute)->RangeMultiplier(4)->Range(1 << 20, 16 << 20)
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Keep freed memory in the process: otherwise each load hands its pages back and faults them
+  // in again, and the figures measure the machine's page faults more than the parsing.
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
   InitGlobalNames();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
