@@ -36,25 +36,35 @@ size_t DecodeUtf8(std::string_view s, size_t i, char32_t& cp) {
 }  // namespace
 
 AStr Utf8ToAStr(std::string_view utf8) {
-  AStr out;
-  out.reserve(utf8.size());
+  // No sequence makes more units than it has bytes, so the units are written straight into a
+  // text of the bytes' length, which is cut to size at the end.
+  AStr out(utf8.size(), u'\0');
+  char16_t* unit = out.data();
   for (size_t i = 0; i < utf8.size();) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    if (b < 0x80) {  // a run of ASCII, the usual text of names and numbers
+      do {
+        *unit++ = static_cast<unsigned char>(utf8[i++]);
+      } while (i < utf8.size() && static_cast<unsigned char>(utf8[i]) < 0x80);
+      continue;
+    }
     char32_t cp;
     size_t len = DecodeUtf8(utf8, i, cp);
     if (len == 0) {
-      out.push_back(u'\uFFFD');
+      *unit++ = u'\uFFFD';
       ++i;
       continue;
     }
     i += len;
     if (cp >= 0x10000) {
       cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+      *unit++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+      *unit++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
     } else {
-      out.push_back(static_cast<char16_t>(cp));
+      *unit++ = static_cast<char16_t>(cp);
     }
   }
+  out.resize(static_cast<size_t>(unit - out.data()));
   return out;
 }
 

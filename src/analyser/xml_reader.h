@@ -1,0 +1,89 @@
+// XMLReader: the thin layer through which the configuration readers see one XML file of a dump.
+// Nodes are pugixml handles (the empty handle is "none"); child names lose a two-letter
+// namespace prefix ("v8:item" is "item"); every miss gives none, "" or an empty collection.
+#pragma once
+#include <pugixml.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "runtime/astr.h"
+#include "runtime/values.h"
+
+namespace kovra {
+
+struct Array;
+struct ArrayStrings;
+class ChildGroupCache;
+
+// A node of the open document; valid while the reader that gave it stays open.
+using XmlNode = pugi::xml_node;
+
+// The name a child is compared by: the node name, except that a name of at least 4 characters
+// whose third character is ":" is taken after its first ":". Characters are UTF-16 units, so a
+// two-letter Cyrillic prefix counts as two, not four. Non-element nodes have their DOM names
+// ("#text", "#cdata-section").
+std::string_view ComparedNodeName(XmlNode node);
+
+class XMLReader {
+ public:
+  int64_t kind = KindFile;  // the kind word its makers set (32)
+
+  XMLReader();
+  ~XMLReader();
+  XMLReader(const XMLReader&) = delete;
+  XMLReader& operator=(const XMLReader&) = delete;
+
+  // Loads the file with pugixml's default options (whitespace-only text is no node, no DTD is
+  // read). On failure logs "Error in XMLReader::OpenFile - " + path and keeps an open, empty
+  // document. True when the file was loaded.
+  bool OpenFile(AStrView path);
+  // The same over bytes in memory (a fuzzer's entry); name only goes into the log line.
+  bool OpenBytes(std::string_view bytes, AStrView name);
+  // Drops the document; a second call does nothing.
+  void Close();
+  bool IsOpen() const { return document_ != nullptr; }
+
+  // The first node the XPath query selects on the document; none when nothing matches, when no
+  // document is open, or when the query fails (the failure's text goes to the message log).
+  XmlNode SelectFirstNode(AStrView query);
+  // A reader's start node: "MetaDataObject" (the child of that kind inside it unless kind is ""
+  // or "Rights"), "Rights" for kind "Rights", "Form" for kind "".
+  XmlNode GetRootNode(AStrView kind);
+
+  // First child whose compared name equals the name exactly; none when absent.
+  XmlNode GetChildNode(XmlNode node, AStrView name) const;
+  // GetNodeText of GetChildNode.
+  AStr GetChildText(XmlNode node, AStrView name) const;
+  // The node's text with that of all its descendants in document order; "" for none.
+  AStr GetNodeText(XmlNode node) const;
+  // A new unsorted Array of the 0-based positions of the matching children (empty when none
+  // match or node is none). The caller frees it.
+  Array* GetChildIndexes(XmlNode node, AStrView name) const;
+  // The child at the position held at element index of the positions. An index outside the
+  // Array raises the runtime's index error; a position outside the children gives none.
+  // Visiting the positions in order costs one step per child.
+  XmlNode GetChildByIndex(XmlNode node, const Array* positions, int64_t index) const;
+  // A new ArrayStrings of the compared names of the children, each name once in the order of
+  // its first appearance, names differing only in letter case counting as one (the first form
+  // kept). The caller frees it.
+  ArrayStrings* GetChildNames(XmlNode node) const;
+  // Value of the first attribute whose full name (prefix included) equals the name; "" when none.
+  AStr GetAttribute(XmlNode node, AStrView name) const;
+  // Text of "content" of the first child "item" whose child "lang" has the text "ru"; "" when none.
+  AStr GetTextRu(XmlNode node) const;
+
+ private:
+  bool FinishLoad(const pugi::xml_parse_result& result, AStrView name);
+
+  std::unique_ptr<pugi::xml_document> document_;  // none until opened, none again after Close
+  // Where GetChildByIndex last stopped, so that walking the positions in order is linear.
+  mutable XmlNode cursorParent_;
+  mutable XmlNode cursorChild_;
+  mutable int64_t cursorPosition_ = -1;
+  // The children of the last nodes asked about, grouped by name (GetChildNames, GetChildIndexes).
+  std::unique_ptr<ChildGroupCache> groups_;
+};
+
+}  // namespace kovra
