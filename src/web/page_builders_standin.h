@@ -1,8 +1,8 @@
 // Minimal stand-in for the page builders; replaced by the pages subsystem.
 // It offers the operations the dispatcher calls on the page builders, each doing the least the
 // dispatcher relies on: a page builder begins nothing new, adds one decoration saying that its
-// page is not built yet, finishes the page and returns its title. Tests may install PageBuilderHook to answer any builder with a
-// page of their own.
+// page is not built yet, finishes the page and returns its title. Tests may install
+// PageBuilderHook to answer any builder with a page of their own.
 #pragma once
 #include <functional>
 
