@@ -2,7 +2,6 @@
 // base, the path title, the file-library directories and the program title with its version.
 #include "datasource/data_base_server.h"
 
-#include "analyser/class_rmt.h"
 #include "datasource/module_registry.h"
 #include "platform/automation.h"
 #include "runtime/builtins_strings.h"

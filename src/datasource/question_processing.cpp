@@ -15,7 +15,6 @@
 #include "runtime/paths.h"
 #include "runtime/text_helpers.h"
 #include "runtime/unique_strings.h"
-#include "users/settings_store.h"
 #include "web/answer_driver.h"
 #include "web/dispatcher.h"
 #include "web/session_tab_store.h"
