@@ -5,10 +5,11 @@
 #include <map>
 #include <utility>
 
+#include "datasource/module_registry.h"
+#include "datasource/module_runner.h"
 #include "runtime/builtins_strings.h"
 #include "runtime/table_file.h"
 #include "runtime/unique_strings.h"
-#include "datasource/module_registry_standin.h"
 #include "users/settings_save.h"
 #include "users/settings_store.h"
 #include "users/store_names.h"

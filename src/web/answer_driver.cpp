@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "datasource/data_base_server.h"
 #include "runtime/builtins_strings.h"
 #include "runtime/date_text.h"
 #include "runtime/exception.h"
@@ -20,7 +21,6 @@
 #include "web/dispatcher.h"
 #include "web/history_records.h"
 #include "web/link_crawler.h"
-#include "web/page_builders_standin.h"
 #include "web/page_helpers.h"
 #include "web/session_tab_store.h"
 #include "web/web_context.h"

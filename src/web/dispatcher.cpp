@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "datasource/module_registry.h"
+#include "datasource/module_runner.h"
 #include "runtime/builtins_dates.h"
 #include "runtime/builtins_strings.h"
 #include "runtime/builtins_values.h"
@@ -15,7 +17,6 @@
 #include "runtime/text_helpers.h"
 #include "runtime/unique_strings.h"
 #include "users/accessible_objects.h"
-#include "users/data_query_standin.h"
 #include "users/password_check.h"
 #include "users/settings_store.h"
 #include "users/store_names.h"

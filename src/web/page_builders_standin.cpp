@@ -1,9 +1,10 @@
 // Minimal stand-in for the page builders; replaced by the pages subsystem.
 // Every page builder adds one decoration saying that its page is not built yet and finishes the
-// page; the built-in modules, the rights of a profile, the served base's session logins and
-// service tables, and the posted-values step are reduced to what the dispatcher relies on.
+// page; the choosers, the rights of a profile and the presentations of objects are reduced to
+// what the dispatcher relies on.
 #include "web/page_builders_standin.h"
 
+#include "datasource/module_registry.h"
 #include "runtime/builtins_strings.h"
 #include "runtime/text_helpers.h"
 #include "runtime/unique_strings.h"
@@ -16,7 +17,6 @@
 namespace kovra {
 
 PageBuilderHookFn PageBuilderHook;
-std::vector<AStr> ForgottenSessionLogins;
 
 namespace {
 
@@ -142,27 +142,10 @@ int GetRightsAccess(TWebContext& context, AStrView kind, AStrView name, AStrView
   return 0;
 }
 
-AStr RunBuiltInModule(TWebContext& context, AStrView moduleName) {
-  context.AnswerText = PresentationFromName(moduleName);
-  AStr result;
-  if (moduleName == u"SettingLogins" || moduleName == u"SettingForms" ||
-      moduleName == u"SearchByFilesConfigurations" || moduleName == u"Script") {
-    if (PageBuilderHook) {
-      result = PageBuilderHook(context, u"Module:" + AStr(moduleName), u"");
-    } else if (moduleName != u"SettingForms") {
-      // An empty text from the form settings means "show the object or list again".
-      result = AStr(moduleName) + u" - this module is not built yet";
-    }
-  } else {
-    result = u"External module not found " + AStr(moduleName);
-  }
-  FinishFormPage(context, u"", u"", u"");
-  return result;
+AStr ObjectPresentation(AStrView collection, AStrView objectName) {
+  const ValueTreeRow* row = FindObjectRow(collection, objectName);
+  return row == nullptr ? AStr(objectName) : GetObjectPropertyText(row, u"Presentation");
 }
-
-AStr GetKindCatalogue(AStrView) { return AStr(); }
-
-void ForgetSessionLogin(AStrView sessionId) { ForgottenSessionLogins.emplace_back(sessionId); }
 
 AStr ReturnNameTSByNumber(TWebContext&, AStrView, AStrView, AStrView) { return AStr(); }
 

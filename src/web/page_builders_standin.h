@@ -1,12 +1,10 @@
 // Minimal stand-in for the page builders; replaced by the pages subsystem.
-// It offers the operations the dispatcher calls on the page builders, the built-in module
-// runner and the served base, each doing the least the dispatcher relies on: a page builder
-// begins nothing new, adds one decoration saying that its page is not built yet, finishes the
-// page and returns its title. Tests may install PageBuilderHook to answer any builder with a
-// page of their own.
+// It offers the operations the dispatcher calls on the page builders, each doing the least the
+// dispatcher relies on: a page builder begins nothing new, adds one decoration saying that its
+// page is not built yet, finishes the page and returns its title. Tests may install
+// PageBuilderHook to answer any builder with a page of their own.
 #pragma once
 #include <functional>
-#include <vector>
 
 #include "runtime/astr.h"
 #include "runtime/collections.h"
@@ -53,26 +51,22 @@ void OpenFieldSelection(TWebContext& context, AStr& kind, AStr& name);
 // ReadOnly is "1".
 int GetRightsAccess(TWebContext& context, AStrView kind, AStrView name, AStrView rightsProfile);
 
-// ---- Served base and module registry. ----
-// Answers a question addressed to a built-in module: the answer text becomes the module name's
-// presentation, the module answers (the stand-in: "" after one decoration), the form page is
-// finished; any other name gives "External module not found " + name.
-AStr RunBuiltInModule(TWebContext& context, AStrView moduleName);
-// The dump folder name of a kind ("" for the stand-in).
-AStr GetKindCatalogue(AStrView kind);
-// The served base forgets the login its login question recorded for the session.
-void ForgetSessionLogin(AStrView sessionId);
+// ---- Main module of a 1C base. ----
 // The tabular section name of an object by its number, from the main module of a 1C base;
 // "" when no main module is open (always so here).
 AStr ReturnNameTSByNumber(TWebContext& context, AStrView kind, AStrView name, AStrView number);
 
+// ---- Presentations. ----
+// The presentation of an object of a collection in the module registry ("Catalogs", "Goods"):
+// its Presentation, else its Synonym, else its name; the name when the registry has no such
+// object.
+AStr ObjectPresentation(AStrView collection, AStrView objectName);
+
 // ---- Test hook. ----
-// When set, every page builder and built-in module above calls it with its own name (as
-// "BuildListFormPage", "Module:SettingLogins", ...) and a kind argument ("" when it takes none),
-// and returns what it returns instead of the stand-in page.
+// When set, every page builder above, and the stand-ins of the built-in modules, call it with
+// their own name (as "BuildListFormPage", "Module:SettingLogins", ...) and a kind argument (""
+// when they take none), and return what it returns instead of the stand-in page.
 using PageBuilderHookFn = std::function<AStr(TWebContext&, AStrView builder, AStrView kind)>;
 extern PageBuilderHookFn PageBuilderHook;
-// The session ids whose logins the served base was told to forget, in order (for tests).
-extern std::vector<AStr> ForgottenSessionLogins;
 
 }  // namespace kovra

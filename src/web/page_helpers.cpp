@@ -12,7 +12,8 @@
 #include "runtime/str_to_number.h"
 #include "runtime/table_operations.h"
 #include "runtime/unique_strings.h"
-#include "datasource/module_registry_standin.h"
+#include "datasource/module_registry.h"
+#include "web/page_builders_standin.h"
 #include "web/session_tab_store.h"
 #include "users/accessible_objects.h"
 #include "users/settings_store.h"
@@ -370,7 +371,7 @@ int64_t TWebContext::FillObjectsOfKind(ValueTable* table, AStrView rightsProfile
 
   for (int64_t i = 0; i < objectNames->values.count; ++i) {
     const AStr name = Type64ToStr(objectNames->values.items[i]);
-    const ValueTreeRow* objectRow = RegistryFindObjectRow(collection, name);
+    const ValueTreeRow* objectRow = FindObjectRow(collection, name);
     if (objectRow == nullptr) continue;
     const AStr presentation = ObjectPresentation(collection, name);
     if (!searchText.empty() &&

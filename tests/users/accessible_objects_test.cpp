@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "analyser/class_rmt.h"
+#include "datasource/data_base_server.h"
+#include "datasource/module_registry.h"
 #include "runtime/str_to_number.h"
+#include "runtime/unique_strings.h"
+#include "script/interpreter_standin.h"
 #include "store_fixture.h"
-#include "users/data_query_standin.h"
-#include "datasource/module_registry_standin.h"
 #include "users/object_counts.h"
 #include "users/settings_save.h"
 
@@ -16,15 +19,38 @@ using kovra::testing::StoreTest;
 
 namespace {
 
-ValueTreeRow* AddObject(ValueTree* table, AStrView name, AStrView presentation,
-                        AStrView content = u"", AStrView inInterface = u"") {
-  ValueTreeRow* row = AppendTableRow(table);
+// The objects table of a kind in the registry, with the Comment column a 1C base's collections
+// carry.
+ValueTable* AddKind(TModuleRegistry& registry, AStrView kind, AStrView collection) {
+  registry.GetKindRow(StrToType64(kind), collection);
+  ValueTable* objects = registry.GetKindTable(collection);
+  objects->AddMissingColumns(u"Comment");
+  return objects;
+}
+
+// An object row; the subsystem properties Content and IncludeInCommandInterface are kept as the
+// analyser keeps properties.
+ValueTreeRow* AddObject(TModuleRegistry& registry, ValueTreeRow* table, AStrView name,
+                        AStrView presentation, AStrView content = u"",
+                        AStrView inInterface = u"") {
+  ValueTreeRow* row = table->AddRow();
   row->SetSByName(u"Name", name);
   row->SetSByName(u"Presentation", presentation);
   row->SetSByName(u"Comment", AStr(name) + u" comment");
-  row->SetSByName(u"Content", content);
-  row->SetSByName(u"IncludeInCommandInterface", inInterface);
+  ClassRMT& analyser = *registry.GetMainAnalyser();
+  analyser.SetPropertyText(row, u"Content", content);
+  analyser.SetPropertyText(row, u"IncludeInCommandInterface", inInterface);
   return row;
+}
+
+// Counts the objects of each kind, as a reading of the configuration does.
+void CountObjects(TModuleRegistry& registry) {
+  ValueTable* kinds = registry.GetMainAnalyser()->TableConfiguration;
+  for (int64_t i = 0; i < kinds->RowCount(); ++i) {
+    ValueTreeRow* kind = (*kinds->rows)[static_cast<size_t>(i)];
+    const auto* objects = static_cast<const ValueTable*>(kind->GetVByName(u"VT"));
+    kind->SetLByName(u"Count", objects == nullptr ? 0 : objects->RowCount());
+  }
 }
 
 }  // namespace
@@ -33,33 +59,37 @@ class ObjectsTest : public StoreTest {
  protected:
   void SetUp() override {
     StoreTest::SetUp();
-    registry_ = new TModuleRegistry;
-    ModuleRegistry = registry_;
-    registry_->SetCollectionKind(u"Subsystems", u"Subsystem");
-    registry_->SetCollectionKind(u"Catalogs", u"Catalog");
-    registry_->SetCollectionKind(u"Documents", u"Document");
-    registry_->SetCollectionKind(u"Enums", u"Enum");  // no objects: not a type
-    ValueTree* subsystems = registry_->GetKindTable(u"Subsystems");
-    ValueTreeRow* sales =
-        AddObject(subsystems, u"Sales", u"Sales", u"Catalog.Goods,Document.Sale", u"1");
-    AddObject(subsystems, u"Stock", u"Stock", u"Catalog.Goods,Catalog.Stores");
-    // Sales holds the nested subsystem Returns under its "Subsystems" row.
+    ModuleRegistry = &registry_;
+    ServedBase = &base_;
+    registry_.Reset();
+    ValueTable* subsystems = AddKind(registry_, u"Subsystem", u"Subsystems");
+    ValueTable* catalogs = AddKind(registry_, u"Catalog", u"Catalogs");
+    ValueTable* documents = AddKind(registry_, u"Document", u"Documents");
+    AddKind(registry_, u"Enum", u"Enums");  // no objects: not a type
+    ValueTreeRow* sales = AddObject(registry_, subsystems, u"Sales", u"Sales",
+                                    u"Catalog.Goods,Document.Sale,Report.Sales", u"1");
+    AddObject(registry_, subsystems, u"Stock", u"Stock", u"Catalog.Goods,Catalog.Stores");
+    // Sales holds the nested subsystem Returns two levels below it.
     ValueTreeRow* group = sales->AddRow();
     group->SetSByName(u"Name", u"Subsystems");
     ValueTreeRow* returns = group->AddRow();
     returns->SetSByName(u"Name", u"Returns");
-    returns->SetSByName(u"Content", u"Document.Return,Document.Sale");
-    AddObject(registry_->GetKindTable(u"Catalogs"), u"Goods", u"Goods list");
-    AddObject(registry_->GetKindTable(u"Documents"), u"Sale", u"Sale");
+    registry_.GetMainAnalyser()->SetPropertyText(returns, u"Content",
+                                                 u"Document.Return,Document.Sale");
+    AddObject(registry_, catalogs, u"Goods", u"Goods list");
+    AddObject(registry_, documents, u"Sale", u"Sale");
+    AddObject(registry_, documents, u"Return", u"Return");
+    CountObjects(registry_);
     Load(store_);
   }
   void TearDown() override {
     ModuleRegistry = nullptr;
-    delete registry_;
-    CallServiceTableHook = nullptr;
+    ServedBase = nullptr;
+    ServiceTableHook = nullptr;
     StoreTest::TearDown();
   }
-  TModuleRegistry* registry_ = nullptr;
+  TModuleRegistry registry_;
+  TDataBaseServer base_;
   TWebContext store_;
 };
 
@@ -204,7 +234,7 @@ void FakeCounts(ValueTable* result, ValueTable*, AStrView, AStrView, Array*, Str
 
 TEST_F(ObjectsTest, CountsBecomeServiceParameters) {
   SetServiceParameter(store_, u"ObjectCount.Catalog.Old", u"5", u"Number.10", u"1");
-  CallServiceTableHook = FakeCounts;
+  ServiceTableHook = FakeCounts;
   FakeRows = {
       {u"Catalog", u"Old", u"0"}, {u"Catalog", u"New", u"7"}, {u"Catalog", u"Big", u"12345"}};
   FakeError.clear();
@@ -226,7 +256,7 @@ TEST_F(ObjectsTest, CountsBecomeServiceParameters) {
 }
 
 TEST_F(ObjectsTest, CountRequestsCarryTheLoginFlags) {
-  CallServiceTableHook = FakeCounts;
+  ServiceTableHook = FakeCounts;
   FakeRows.clear();
   FakeError.clear();
   CountObjectsOfTable(store_, u"Catalog");

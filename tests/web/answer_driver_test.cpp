@@ -64,6 +64,15 @@ class SessionCleaner : public DispatchTest {
     }
     context().LongTextStore->Add(u"long text of S1", u"S1");
     context().LongTextStore->Add(u"long text of S2", u"S2");
+    base_.SessionLogins = {{u"S1", u"Bob"}, {u"S2", u"Bob"}, {u"S9", u"Carol"}};
+  }
+  // The sessions whose logins the served base still knows.
+  std::string KnownSessionLogins() const {
+    std::string out;
+    for (const auto& [session, login] : base_.SessionLogins) {
+      out += (out.empty() ? "" : ",") + AStrToUtf8(session);
+    }
+    return out;
   }
   std::string Sessions(const char16_t* login) {
     std::string out;
@@ -93,9 +102,7 @@ TEST_F(SessionCleaner, ClearSessionsOfTheServerDeletesEveryListedSession) {
   EXPECT_EQ(context().LongTextStore->Count(), 3);
   EXPECT_EQ(LongText(1), "");
   EXPECT_EQ(LongText(2), "long text of S2");
-  ASSERT_EQ(ForgottenSessionLogins.size(), 2u);
-  EXPECT_EQ(AStrToUtf8(ForgottenSessionLogins[0]), "S1");
-  EXPECT_EQ(AStrToUtf8(ForgottenSessionLogins[1]), "S9");
+  EXPECT_EQ(KnownSessionLogins(), "S2");
   EXPECT_EQ(context().MessagesTable->RowCount(), 2);
   EXPECT_EQ(context().AnswerParameters->Count(), 0);  // no m: lines
 }
@@ -109,7 +116,7 @@ TEST_F(SessionCleaner, ClearSessionsFromOutsideDeletesNothing) {
   EXPECT_EQ(Sessions(u"Bob"), "S1,S2,");
   EXPECT_EQ(Sessions(u"Carol"), "S1,S2,S9,");
   EXPECT_EQ(LongText(1), "long text of S1");
-  EXPECT_TRUE(ForgottenSessionLogins.empty());
+  EXPECT_EQ(KnownSessionLogins(), "S1,S2,S9");
 }
 
 TEST_F(SessionCleaner, QuitOfAWebUserDeletesOnlyItsOwnSessions) {
@@ -122,8 +129,7 @@ TEST_F(SessionCleaner, QuitOfAWebUserDeletesOnlyItsOwnSessions) {
   EXPECT_EQ(Text(), "quit");
   EXPECT_EQ(Sessions(u"Bob"), "S2,");          // its own session S1 is gone
   EXPECT_EQ(Sessions(u"Carol"), "S1,S2,S9,");  // another login's sessions stay
-  ASSERT_EQ(ForgottenSessionLogins.size(), 1u);
-  EXPECT_EQ(AStrToUtf8(ForgottenSessionLogins[0]), "S1");
+  EXPECT_EQ(KnownSessionLogins(), "S2,S9");
   EXPECT_EQ(LongText(1), "");
   EXPECT_EQ(context().AnswerParameters->Count(), 0);
   EXPECT_EQ(context().MessagesTable->RowCount(), 1);

@@ -1,6 +1,6 @@
 // Shared fixture of the dispatcher, answer driver and link test tests: a loaded settings store
 // with logins of known passwords, a recording page-builder hook in place of the page builders,
-// and helpers that ask a question the way the served base hands it over.
+// a served base, and helpers that ask a question the way the served base hands it over.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "answer_test_support.h"
+#include "datasource/data_base_server.h"
 #include "runtime/password_digest.h"
 #include "runtime/unique_strings.h"
 #include "users/accessible_objects.h"
@@ -36,7 +37,7 @@ class DispatchTest : public LoadedContext {
     AddLogin(u"Bob", u"bob", u"1", u"Browse", u"");
     AddLogin(u"Carol", u"carol", u"1", u"Browse", u"AllFunctions=1");
     AddLogin(u"Dave", u"dave", u"", u"Browse", u"");
-    ForgottenSessionLogins.clear();
+    ServedBase = &base_;
     PageBuilderHook = [this](TWebContext& context, AStrView builder, AStrView kind) {
       calls_.push_back(AStrToUtf8(builder) + (kind.empty() ? "" : "(" + AStrToUtf8(kind) + ")"));
       const auto page = pages_.find(AStrToUtf8(builder) + "|" + AStrToUtf8(kind));
@@ -46,7 +47,7 @@ class DispatchTest : public LoadedContext {
   }
   void TearDown() override {
     PageBuilderHook = nullptr;
-    ForgottenSessionLogins.clear();
+    ServedBase = nullptr;
     LoadedContext::TearDown();
   }
 
@@ -115,6 +116,8 @@ class DispatchTest : public LoadedContext {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
+  // The served base whose session logins the session cleaner forgets (it is never opened).
+  TDataBaseServer base_;
   std::vector<std::string> calls_;
   std::map<std::string, std::function<AStr(TWebContext&)>> pages_;
 };

@@ -8,7 +8,7 @@
 #include "dispatch_test_support.h"
 #include "runtime/builtins_dates.h"
 #include "runtime/date_text.h"
-#include "users/data_query_standin.h"
+#include "script/interpreter_standin.h"
 #include "users/store_names.h"
 
 using namespace kovra;
@@ -470,7 +470,7 @@ struct DataSideCall {
 } lastDataCall;
 
 TEST_F(Dispatcher, DataRequestCarriesTheLoginFlags) {
-  CallServiceTableHook = [](ValueTable*, ValueTable*, AStrView kind, AStrView name, Array*,
+  ServiceTableHook = [](ValueTable*, ValueTable*, AStrView kind, AStrView name, Array*,
                             Structure* request, ValueTable*) {
     lastDataCall = {AStr(kind), AStr(name), request->GetSIfKnown(u"ShowNames"),
                     request->GetSIfKnown(u"ThisAdministrator")};
@@ -491,7 +491,7 @@ TEST_F(Dispatcher, DataRequestCarriesTheLoginFlags) {
   RunDataQuery(context(), nullptr, nullptr, u"Catalog", u"Goods", nullptr, request, nullptr);
   EXPECT_EQ(AStrToUtf8(lastDataCall.showNames), "");
   EXPECT_EQ(AStrToUtf8(lastDataCall.administrator), "1");
-  CallServiceTableHook = nullptr;
+  ServiceTableHook = nullptr;
   DeleteObject1C(request);
 }
 

@@ -8,8 +8,8 @@
 #include "runtime/builtins_dates.h"
 #include "runtime/date_text.h"
 #include "runtime/unique_strings.h"
+#include "datasource/module_registry.h"
 #include "web/page_helpers.h"
-#include "datasource/module_registry_standin.h"
 #include "web/session_tab_store.h"
 #include "web_test_support.h"
 
@@ -282,7 +282,9 @@ TEST_F(PageContext, ObjectCountsFromServiceParameters) {
 TEST_F(PageContext, ObjectsOfAKindThatAProfileMaySee) {
   TModuleRegistry registry;
   ModuleRegistry = &registry;
-  ValueTree* catalogs = registry.GetKindTable(u"Catalogs");
+  // A collection as a 1C base copies it: the columns Name, Presentation and Comment.
+  ValueTable* catalogs = registry.GetKindTable(u"Catalogs");
+  catalogs->AddMissingColumns(u"Name,Presentation,Comment");
   for (auto [name, presentation, comment] :
        {std::tuple{u"Goods", u"Goods and services", u"main"},
         std::tuple{u"Clients", u"Our clients", u""}, std::tuple{u"Zones", u"", u"regions"}}) {

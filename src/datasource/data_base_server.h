@@ -1,0 +1,196 @@
+// TDataBaseServer: the served base, one per process. It knows what is published (the base kind
+// and where it lies), owns the relay client and the script interpreter, opens and closes the
+// base (and with it the web-interface context), and is the one door through which every
+// question from outside reaches the web answer engine: the relay, the shared folder, the client
+// window running in the server's process and the server's own internal questions all hand their
+// question lines to ProcessQuestion and take back answer lines and a result text.
+//
+// Question lines are outside input: nothing they hold may crash the processing. What cannot be
+// answered is refused with a result text beginning "Error! "; a question whose lines cannot be
+// read at all (an odd number of lines, bad scrambled data) raises an Exception that the caller
+// records.
+//
+// Ownership: the served base owns its lists, the directories table, the relay client, the
+// interpreter and the automation connection; while a base is open it also owns the process-wide
+// web-interface context (CurrentWebContext), which it makes in Connect and destroys in
+// CloseContext. It reaches the process-wide module registry (ModuleRegistry), which the program
+// makes before it.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "datasource/php_exchange.h"
+#include "runtime/astr.h"
+#include "runtime/collections.h"
+#include "runtime/string_list.h"
+#include "runtime/text_files.h"
+
+namespace kovra {
+
+class AutomationObject;
+class TScriptInterpreter;
+class TWebContext;
+
+// One entry of the base-kind table.
+struct TDataBaseKind {
+  int kind;
+  AStr key;
+  AStr caption;
+};
+// The base kinds in list order: (0, "Kovra", "Kovra") for the program's own kinds (file library,
+// configuration analysis, search and check) and (1, "Com1C83", "Com 1C 8.3") for a 1C infobase.
+const std::vector<TDataBaseKind>& DataBaseKinds();
+// The key and the caption of entry n; "" outside the table.
+AStr DataBaseKindKey(int n);
+AStr DataBaseKindCaption(int n);
+
+// The program's name in titles; starts as "Kovra".
+extern AStr ProgramName;
+// The version text of a build date written as "Apr 25 2024": the year's last digit, "-", the
+// month number (0 for an unknown month), "-", the day ("4-4-25").
+AStr VersionTextFromBuildDate(AStrView buildDate);
+
+// Texts of the served base's own refusals.
+inline constexpr char16_t kLoginEmpty[] = u"Error! login empty";
+inline constexpr char16_t kLoginNotFound[] = u"Error! login not found";
+inline constexpr char16_t kLoginDisabled[] = u"Error! login disable";
+inline constexpr char16_t kCompressionRequired[] = u"Error! file compression required";
+inline constexpr char16_t kCompressionNotRequired[] = u"Error! file compression not required";
+inline constexpr char16_t kDecryptFailed[] = u"Error! DecryptStrings";
+inline constexpr char16_t kMaxPasswordErrors[] = u"Error! max errors pwd";
+inline constexpr char16_t kBaseNotOpen[] = u"Error! Local DB not access";
+// A session id handed over by a transport that is not made of digits only.
+inline constexpr char16_t kSessionIdRefused[] = u"Error! session id is not a number";
+
+class TDataBaseServer {
+ public:
+  TDataBaseServer();
+  ~TDataBaseServer();
+  TDataBaseServer(const TDataBaseServer&) = delete;
+  TDataBaseServer& operator=(const TDataBaseServer&) = delete;
+
+  // ---- Fields, in the program's order ----
+  std::vector<uint16_t> KeyData;        // the key data; empty until loaded
+  EncodedStringList InternalQuestionLines;  // internal questions; scratch for settings files
+  EncodedStringList InternalAnswerLines;    // answers of internal questions
+  EncodedStringList WorkLines;          // scratch of the question processing
+  int Open = 0;                         // 1 while a base is open
+  AStr KeyFilePath;                     // full path of the key file
+  AStr KeyChecksum;                     // decimal sum of the key units
+  int64_t KeyLength = 8388608;          // key units (16 MiB of key data)
+  AStr VersionText;                     // from the build date
+  int QuestionCompressed = 0;           // 1 while the current question travels scrambled
+  int IdleTicks = 0;                    // exchange ticks without a question (server window)
+  std::unique_ptr<AutomationObject> Connection1C;  // the 1C automation object; none here
+  int BaseKind = 0;                     // index into DataBaseKinds
+  AStr Path1C;                          // infobase folder or server reference
+  AStr User1C;
+  AStr Password1C;
+  AStr ModulesFolder;                   // folder of the external modules
+  AStr SettingsFolder;                  // settings directory of the web interface, "/" at the end
+  AStr PathTitle;                       // the answer header "path"
+  AStr SharedFolder;                    // shared folder of the exchange
+  AStr LogErrorText;                    // operator's text of the last failed login question
+  AStr AnswerErrorText;                 // client's text of the last failed login question
+  AStr LastQuestionKind;                // q of the last answered question
+  int CacheModules = 0;                 // 1 unless the server's debugging option is on
+  ValueTable* Directories = nullptr;    // "Path,Name,FilterByExtentions": file-library folders
+  int OwnQuestionMark = 0;              // 2 while the program runs a question of its own
+  std::unique_ptr<TPhpExchange> PhpExchange;       // the relay client
+  std::unique_ptr<TScriptInterpreter> Interpreter; // the script interpreter
+  std::map<AStr, AStr> SessionLogins;   // session id -> login accepted by its login question
+
+  // ---- Opening and closing ----
+  // Flag 0 only closes an open base; any other flag (re)opens the base of BaseKind. Callers set
+  // the key file, the registry's configuration path and settings lines, the 1C settings,
+  // CacheModules, ModulesFolder and SettingsFolder first, then read Open.
+  void Connect(int flag);
+  // Closes the settings store (which lists the relay site's files for deletion), sends that
+  // list, destroys the context, drops the automation connection and forgets the sessions'
+  // logins. Returns 0.
+  int CloseContext();
+  // The configuration path; else the configuration or modules folder named in the settings
+  // directory's "SearchAndCheck/VS1.ini" ("" when none is named there); else the name of the
+  // program's folder. Kept in PathTitle.
+  AStr DefinePathTitle();
+  // While open: copies Directories into the context's FileLibraryDirectories, counts them in the
+  // kind "Dir" of the configuration tree, and rewrites the directories' search settings files.
+  void FillDirectories();
+  // Does nothing (the server window's "Initial filling").
+  void InitialFilling() {}
+  // The program name, "-" and the version text.
+  AStr ProgramTitleWithVersion() const;
+  // A 1C infobase: checks the configuration and infobase settings and asks the automation layer
+  // for "V83.Application", which on this platform does not exist. 1 connected, 0 not; every
+  // failure goes to the message log.
+  int Connect1C();
+  TScriptInterpreter* GetScriptInterpreter() { return Interpreter.get(); }
+
+  // ---- Questions ----
+  // Answers the question lines into the answer lines (emptied first) for the session id: decodes
+  // a scrambled question, reads the pairs ("<CRLF>" and "<AMPE>" unescaped), checks the login
+  // unless the question is the program's own, lets the answer engine answer, writes the answer
+  // parameters as lines (every line break inside a text as "<CRLF>"), scrambles them when the
+  // question was scrambled, and sends the answer's files. Returns the result text. The session
+  // id is empty (internal questions) or digits only; any other id is refused before anything is
+  // read. Raises for lines that cannot be read and "Error! max errors pwd" after more than 50
+  // failed passwords.
+  AStr ProcessQuestion(StringList& questionLines, StringList& answerLines, AStrView sessionId);
+  // The question of the client window inside the server's process: answered as a question of the
+  // program itself with the client's scrambling setting, which is the client's own: the served
+  // base's fields are the same afterwards as before. "Error! Local DB not access" while closed.
+  AStr RunInProcessQuestion(StringList& questionLines, StringList& answerLines,
+                            AStrView sessionId, int scrambled);
+  // Runs a query text of name=value parts joined by "&" as a question of the program itself for
+  // the login Administrator, and writes the outcome to the message log.
+  void RunInternalQuestion(int validation, AStrView query);
+  // Answers the own question q = file name ("infobase.ini" or "logins.ini") and posts the answer
+  // lines to the relay site under that name. 1 done, 0 not (exchange not running, empty answer,
+  // access key refused), or the relay client's negative code.
+  int UpdateIniFileOnSite(AStrView fileName, AStrView baseTypeText);
+  // Sends the context's answer files: mode 1 into the shared folder, any other mode to the relay
+  // site; entries without a local path become the relay site's delete list.
+  void TransferAnswerFiles(int mode);
+  // The context's messages and errors into the message log (nothing without a context).
+  void CopyMessagesToLog();
+  void CopyErrorsToLog();
+  // Forgets every session of the shared folder: its ".ida" and ".idq" files and its folder are
+  // deleted and its login forgotten. Files whose names are no session ids are left alone.
+  // Returns the number of sessions.
+  int ClearSessionFiles();
+
+  // ---- Key data, scrambling, answer files and the login question ----
+  // Built in scrambling_standin.cpp until the key file and scrambling are built: no key data
+  // exists, so decoding fails ("error DefineDataForCrypt"), encoding gives "Error!
+  // DefineDataForCrypt", no session's login question is accepted, and files go out only plain.
+  // Decodes the hexadecimal lines (from the third line) into output; false on failure, with the
+  // reason as a line of output.
+  bool DecryptStrings(const StringList& scrambled, StringList& output, AStrView sessionId,
+                      AStrView checksumLine);
+  // Appends the scrambled lines of the source to the destination; the checksum (8 hexadecimal
+  // digits) or an error text.
+  AStr EncryptStrings(const StringList& source, StringList& destination, AStrView sessionId);
+  // An answer file to the relay site: the relay client's code (0 for a missing file).
+  int SendFileToSite(AStrView localPath, AStrView fileName, AStrView folder);
+  // An answer file into the shared folder's subfolder: true when copied.
+  bool CopyFileToPublicDir(AStrView localPath, AStrView fileName, AStrView folder);
+  // The login question of a session in lines b, b + 1, b + 2; true records the login in
+  // SessionLogins, false leaves the reasons in LogErrorText and AnswerErrorText.
+  bool CheckFirstSessionQuery(const StringList& lines, int64_t b, AStrView sessionId);
+  // "" when the login may open a scrambled session with this proof, else the refusal.
+  AStr CheckLogin(AStrView login, AStrView sessionId, AStrView proof);
+
+ private:
+  // The login tests of a question that is not the program's own; "" when it may be answered.
+  AStr CheckQuestionLogin(const TWebContext& context, AStrView login, bool scrambled);
+};
+
+// The process-wide served base; null while none is made.
+extern TDataBaseServer* ServedBase;
+
+// The served base forgets the login that the login question of the session recorded.
+void ForgetSessionLogin(AStrView sessionId);
+
+}  // namespace kovra
