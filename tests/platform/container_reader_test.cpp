@@ -262,13 +262,16 @@ TEST(ContainerReader, OnlyPlainNamesReachTheFolder) {
        u"is not a plain name"},
   };
   for (const Case& c : cases) {
-    TempFolder folder;
+    // The work folder sits inside a folder of the test's own, so an escape is seen there and
+    // nothing outside the test can be mistaken for one.
+    TempFolder outer;
+    outer.MakeFolder("work");
     AStr reason;
     const std::string bytes = kovra::testing::WriteContainer(c.tree);
-    EXPECT_FALSE(UnpackContainerBytes(bytes, folder.Path(), ContainerLimits(), reason)) << AStrToUtf8(c.reason);
+    EXPECT_FALSE(UnpackContainerBytes(bytes, outer.Path("work"), ContainerLimits(), reason)) << AStrToUtf8(c.reason);
     EXPECT_NE(reason.find(c.reason), AStr::npos) << AStrToUtf8(reason);
-    EXPECT_TRUE(FolderIsEmpty(folder)) << AStrToUtf8(c.reason);
-    EXPECT_FALSE(std::filesystem::exists(folder.Native() + "/../x")) << AStrToUtf8(c.reason);
+    EXPECT_TRUE(std::filesystem::is_empty(outer.Native("work"))) << AStrToUtf8(c.reason);
+    EXPECT_FALSE(outer.Exists("x")) << AStrToUtf8(c.reason);
   }
   // The longest plain name, Cyrillic names and the same name at two levels are fine.
   TempFolder folder;
