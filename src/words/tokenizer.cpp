@@ -3,6 +3,7 @@
 // read doubled quotes and comment markers.
 #include "words/tokenizer.h"
 
+#include <algorithm>
 #include <array>
 
 #include "analyser/class_rmt.h"
@@ -64,6 +65,7 @@ class Tokenizer {
   }
 
   int64_t Run(const StringList& lines, int64_t firstLine, int64_t& lastLine) {
+    ReserveRoom(lines, firstLine, lastLine);
     int64_t consumed = 0;
     bool closingNext = false;  // the line before ended the quoted module (mode 1)
     AStr halved;
@@ -93,6 +95,26 @@ class Tokenizer {
   }
 
  private:
+  // Gives the target room for every id the lines can make at most (a token per word and per
+  // other character, a line break per line), so that a long text is written into one buffer
+  // instead of being copied at every growth of the Array. Pairs of characters that make one
+  // token are the only room left over. Binary blocks of file-library texts (mode 2) would leave
+  // much room unused: those texts come in small chunks and grow the Array as it fills.
+  void ReserveRoom(const StringList& lines, int64_t firstLine, int64_t lastLine) {
+    if (sorted_ || binary_) return;
+    const int64_t end = std::min<int64_t>(lastLine, static_cast<int64_t>(lines.size()));
+    int64_t bound = end - firstLine;
+    for (int64_t n = firstLine; n <= end; ++n) {
+      bool inWord = false;
+      for (const char16_t c : lines[static_cast<size_t>(n - 1)]) {
+        const bool word = IsWordChar(c);
+        bound += (word && inWord) ? 0 : 1;
+        inWord = word;
+      }
+    }
+    if (bound > words_.capacity - words_.count) words_.SetCapacity(words_.count + bound);
+  }
+
   void Emit(int64_t id) {
     lastEmitted_ = id;
     if (sorted_) {
@@ -130,26 +152,24 @@ class Tokenizer {
   void WalkLine(const StringList& lines, const AStr* line, int64_t& n) {
     inComment_ = false;
     size_t len = line->size();
-    size_t wordStart = 0;
-    bool pending = false;
-    for (size_t i = 0; i < len; ++i) {
-      const char16_t c = (*line)[i];
-      if (IsWordChar(c)) {
-        if (!pending) wordStart = i;
-        pending = true;
-        continue;
-      }
-      if (pending) {
-        pending = false;
+    size_t i = 0;
+    while (i < len) {
+      if (IsWordChar((*line)[i])) {
+        // A word runs to the next character that is no word character; it is looked up once.
+        const size_t start = i;
+        do {
+          ++i;
+        } while (i < len && IsWordChar((*line)[i]));
         const int64_t before = lastEmitted_;
-        const AStrView word = AStrView(*line).substr(wordStart, i - wordStart);
+        const AStrView word = AStrView(*line).substr(start, i - start);
         EmitWord(word);
+        if (i == len) break;  // a word at the end of the line starts no binary block
         if (binary_ && before == wid::Less && word == kBinaryWord) {
-          const int64_t wordId = lastEmitted_;
           int64_t lineNumber = n;
           int64_t position = static_cast<int64_t>(i) + 1;
           int64_t lineLength = static_cast<int64_t>(len);
           if (SkipBinaryBlock(lines, lineNumber, position, lineLength, kBinaryWord)) {
+            const int64_t wordId = lastEmitted_;
             for (int64_t id : {int64_t{wid::Greater}, int64_t{wid::Less}, int64_t{wid::Slash}, wordId,
                                int64_t{wid::Greater}}) {
               Emit(id);
@@ -160,15 +180,15 @@ class Tokenizer {
               len = line->size();
               inComment_ = false;
             }
-            i = static_cast<size_t>(position - 1) - 1;  // the loop steps to position (1-based)
+            i = static_cast<size_t>(position - 1);  // just past the closing tag
             continue;
           }
           stopAfterLine_ = true;  // no closing tag: the call ends with this line
         }
       }
       ReadCharacter(*line, i, len);
+      ++i;
     }
-    if (pending) EmitWord(AStrView(*line).substr(wordStart));
   }
 
   // Reads the token that starts with the non-word character at i; moves i to its last character.
