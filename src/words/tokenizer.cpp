@@ -15,30 +15,24 @@ namespace {
 
 constexpr AStrView kBinaryWord = u"binary";
 
-// Character classes of the units below 128: word characters, and the one-character tokens of
-// ids 2-30 by their character (0 for a character that is none of them).
-struct AsciiTables {
-  std::array<bool, 128> word{};
+// The one-character tokens of ids 2-30 by their character (0 for a character that is none).
+constexpr std::array<int8_t, 128> MakeSingleTokens() {
   std::array<int8_t, 128> single{};
-};
-
-constexpr AsciiTables MakeAsciiTables() {
-  AsciiTables tables;
-  for (char16_t c = u'0'; c <= u'9'; ++c) tables.word[c] = true;
-  for (char16_t c = u'A'; c <= u'Z'; ++c) tables.word[c] = true;
-  for (char16_t c = u'a'; c <= u'z'; ++c) tables.word[c] = true;
-  tables.word[u'_'] = true;
   constexpr char16_t kSingles[] = u" \t*=\"'+-.:,;(){}[]\\/<>?!&#%$|";
   for (int i = 0; i + 1 < static_cast<int>(std::size(kSingles)); ++i) {
-    tables.single[kSingles[i]] = static_cast<int8_t>(wid::Blank + i);
+    single[kSingles[i]] = static_cast<int8_t>(wid::Blank + i);
   }
-  return tables;
+  return single;
 }
 
-constexpr AsciiTables kAscii = MakeAsciiTables();
+constexpr std::array<int8_t, 128> kSingleTokens = MakeSingleTokens();
 
 // Word characters: everything above 1000 (Cyrillic and beyond), digits, Latin letters and "_".
-inline bool IsWordChar(char16_t c) { return c < 128 ? kAscii.word[c] : c > 1000; }
+// Written without branches: the walk asks it of every character.
+inline bool IsWordChar(char16_t c) {
+  const unsigned u = c;
+  return (u - u'0' < 10u) | ((u | 0x20u) - u'a' < 26u) | (u == u'_') | (u > 1000u);
+}
 
 // The line with every doubled double quote turned into one, read from the left.
 AStr HalveDoubledQuotes(AStrView line) {
@@ -98,21 +92,23 @@ class Tokenizer {
   // Gives the target room for every id the lines can make at most (a token per word and per
   // other character, a line break per line), so that a long text is written into one buffer
   // instead of being copied at every growth of the Array. Pairs of characters that make one
-  // token are the only room left over. Binary blocks of file-library texts (mode 2) would leave
-  // much room unused: those texts come in small chunks and grow the Array as it fills.
+  // token are the only room left over. Modes 1 and 2 grow the Array as it fills: a quoted module
+  // ends long before the brace file that holds it, and binary blocks are skipped.
   void ReserveRoom(const StringList& lines, int64_t firstLine, int64_t lastLine) {
-    if (sorted_ || binary_) return;
+    if (sorted_ || binary_ || braceQuoted_) return;
     const int64_t end = std::min<int64_t>(lastLine, static_cast<int64_t>(lines.size()));
     int64_t bound = end - firstLine;
     for (int64_t n = firstLine; n <= end; ++n) {
       bool inWord = false;
       for (const char16_t c : lines[static_cast<size_t>(n - 1)]) {
         const bool word = IsWordChar(c);
-        bound += (word && inWord) ? 0 : 1;
+        bound += static_cast<int64_t>(!(word && inWord));
         inWord = word;
       }
     }
-    if (bound > words_.capacity - words_.count) words_.SetCapacity(words_.count + bound);
+    // Many small texts appended one after the other still grow the Array by a fifth at least.
+    const int64_t needed = words_.count + bound;
+    if (needed > words_.capacity) words_.SetCapacity(std::max(needed, words_.capacity + words_.capacity / 5 + 4));
   }
 
   void Emit(int64_t id) {
@@ -131,7 +127,7 @@ class Tokenizer {
   // A character that forms no longer token: its id among 2-30, else its own dictionary word.
   void EmitSingle(const AStr& line, size_t i) {
     const char16_t c = line[i];
-    const int64_t id = c < 128 ? kAscii.single[c] : 0;
+    const int64_t id = c < 128 ? kSingleTokens[c] : 0;
     Emit(id != 0 ? id : analyser_.GetWordId(AStrView(line).substr(i, 1), true));
   }
 
