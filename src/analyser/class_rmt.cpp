@@ -8,7 +8,7 @@
 #include "runtime/builtins_strings.h"
 #include "runtime/message_log.h"
 #include "runtime/unique_strings.h"
-#include "words/tokenizer_standin.h"
+#include "words/tokenizer.h"
 #include "words/word_dictionary.h"
 
 namespace kovra {
@@ -318,7 +318,7 @@ void ClassRMT::SetPropertyText(ValueTreeRow* row, AStrView key, AStrView text) {
   SetStringListText(ScratchText->lines, text);
   Array* words = NewArray();
   int64_t lastLine = 0;
-  TokenizeLines(*this, words, ScratchText->lines, 1, lastLine, 0);
+  TokenizeLines(*this, words, ScratchText->lines, 1, lastLine, kModuleText);
   ScratchText->lines.clear();
   if (words->values.count == 1) {
     properties->SetLByKey(keyValue, words->values.items[0]);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "analyser/class_rmt.h"
 #include "runtime/case_mapping.h"
@@ -69,12 +70,26 @@ bool MayBeBuiltIn(const WordLookup& lookup, AStrView word) {
 
 void WordLookup::ClearWords() {
   index.Clear();
+  recent.fill(Recent{});
   accountedFor = 0;
   variants.clear();
   variantOf.clear();
   variantsRowMade = false;
   variantsRowAfter = 0;
   ++version;
+}
+
+uint64_t WordLookup::RecentHash(AStrView word) {
+  // Four units at a time, mixed by multiplication; the length keeps prefixes apart.
+  uint64_t hash = word.size() * 0x9E3779B97F4A7C15ull;
+  size_t i = 0;
+  for (; i + 4 <= word.size(); i += 4) {
+    uint64_t chunk;
+    std::memcpy(&chunk, word.data() + i, sizeof chunk);
+    hash = (hash ^ chunk) * 0xFF51AFD7ED558CCDull;
+  }
+  for (; i < word.size(); ++i) hash = (hash ^ word[i]) * 0xC4CEB9FE1A85EC53ull;
+  return hash;
 }
 
 // ---- Keeping the index in step with ArrayUniqueWords ----
@@ -204,12 +219,23 @@ int64_t ClassRMT::GetWordId(AStrView word, bool noVariantCheck) {
   }
   SyncLookup();
   WordLookup& lookup = *Lookup;
+  const uint64_t hash = WordLookup::RecentHash(word);
+  const auto tag = static_cast<uint32_t>(hash);
+  WordLookup::Recent& recent = lookup.recent[(hash >> 52) & (WordLookup::kRecentSlots - 1)];
+  if (recent.tag == tag && recent.id != 0 && recent.id <= ArrayUniqueWords->values.count &&
+      WordTextView(recent.id) == word) {
+    return recent.id;
+  }
   const TextIndex::Place place = lookup.index.Find(word);
-  if (place.id != 0) return place.id;
+  if (place.id != 0) {
+    recent = {static_cast<uint32_t>(place.id), tag};
+    return place.id;
+  }
   const int64_t number = InternString(word);
   const int64_t id = ArrayUniqueWords->values.count + 1;
   ArrayUniqueWords->values.Add(StringValue(number));
   lookup.index.Insert(place, word, id);
+  recent = {static_cast<uint32_t>(id), tag};
   lookup.accountedFor = id;
   ++lookup.version;
   if (!noVariantCheck) RecordCaseVariant(id, word);

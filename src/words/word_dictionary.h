@@ -11,6 +11,7 @@
 // the index on request (ClassRMT::UniqueWordsTable), so adding a word never reorders table rows.
 // The dictionary operations themselves are methods of ClassRMT (word_dictionary.cpp).
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -62,6 +63,17 @@ struct WordLookup {
   int64_t builtInsCount = -1;
   AStr upperScratch;  // reused by the case-variant check
 
+  // The ids last found, by a hash of their texts: a module repeats its words, so most lookups end
+  // here with one comparison of texts instead of a search of the index. A slot keeps the id and
+  // other bits of the hash; only an id whose bits match has its text compared (an id of another
+  // text then just sends the lookup on to the index), so a miss reads no text.
+  struct Recent {
+    uint32_t id = 0;
+    uint32_t tag = 0;
+  };
+  static constexpr size_t kRecentSlots = 4096;
+  std::array<Recent, kRecentSlots> recent{};
+
   // Grows with every change; TableUniqueWords is current while tableVersion equals it.
   uint64_t version = 1;
   uint64_t tableVersion = 0;
@@ -69,6 +81,8 @@ struct WordLookup {
 
   // Forgets words and variants, keeping the built-in spellings.
   void ClearWords();
+  // The hash of a text for recent: the slot is its top bits, the tag its low half.
+  static uint64_t RecentHash(AStrView word);
 };
 
 }  // namespace kovra

@@ -1,0 +1,154 @@
+// Quick-search word sets of the configuration tree's nodes, and the word ids of row properties.
+#include "words/quick_search.h"
+
+#include "analyser/class_rmt.h"
+#include "runtime/array_strings.h"
+#include "runtime/message_log.h"
+#include "runtime/unique_strings.h"
+#include "words/clean_code.h"
+#include "words/row_cells.h"
+
+namespace kovra {
+
+namespace {
+
+void AddAll(Array* set, const Array* words) {
+  for (int64_t i = 0; i < words->values.count; ++i) set->FindOrAdd(words->values.items[i]);
+}
+
+Type64 TypeOf(const ValueTreeRow* row) {
+  const Type64* cell = RowCell(row, names::Type);
+  return cell == nullptr ? 0 : *cell;
+}
+
+// A number or word-id Array found in a property or in a cell of a property table: true when it
+// was one of those (added, skipped or logged as such), false for any other value.
+bool AddWordValue(Type64 value, Array* set) {
+  if (IsInteger(value)) {
+    if (value == 1) {
+      LogMessage(u"Error in UpdateWordsForQuickSearchFromPropertiesStructure,Id=1!");
+    } else if (value > 1) {
+      set->FindOrAdd(value);
+    }
+    return true;
+  }
+  if (const auto* words = static_cast<const Array*>(ObjectOfKindIn(value, KindArray))) {
+    AddAll(set, words);
+    return true;
+  }
+  return false;
+}
+
+void AddTableWords(const ValueTreeRow* table, AStrView entryName, Array* set) {
+  if (table->Cols == nullptr) return;
+  for (int64_t r = 0; r < table->RowCount(); ++r) {
+    for (const ValueTableColumn* column : *table->Cols) {
+      const Type64 cell = r < column->values.count ? column->values.items[r] : 0;
+      if (cell == 0 || cell == EmptyString) continue;
+      if (AddWordValue(cell, set)) continue;
+      LogMessage(u"Ошибка в ОбновитьСловаДляБыстрогоПоискаИзСтруктурыСвойств, тип в колонке " +
+                 Type64ToStr(column->nameKey) + u" in " + AStr(entryName) + u" Not processed!");
+    }
+  }
+}
+
+// The function rows of a module group: their clean code made when missing, their words added
+// to the node's set and to the group's own set.
+void UpdateModuleGroup(ClassRMT& analyser, ValueTreeRow* group, Array* set) {
+  Array* groupSet = ArrayInCell(group, names::TextWords);
+  const bool fresh = groupSet == nullptr;
+  if (fresh) groupSet = NewArray();
+  groupSet->values.Clear();
+  if (group->rows != nullptr) {
+    for (ValueTreeRow* function : *group->rows) {
+      if (RowCell(function, names::CleanCode) != nullptr && RowCell(function, names::MPS) != nullptr) {
+        BuildCleanCode(analyser, function, false);
+      }
+      if (const Array* words = ArrayInCell(function, names::TextWords)) {
+        AddAll(set, words);
+        AddAll(groupSet, words);
+      }
+    }
+  }
+  if (!fresh) return;
+  if (RowCell(group, names::TextWords) != nullptr) {
+    group->SetO(names::TextWords, groupSet);
+  } else {
+    FreeArray(groupSet);
+  }
+}
+
+}  // namespace
+
+void UpdateWordsForQuickSearch(ClassRMT& analyser, ValueTreeRow* node) {
+  if (node == nullptr) return;
+  Array* set = ArrayInCell(node, names::TextWords);
+  const bool fresh = set == nullptr;
+  if (fresh) set = NewArray();
+  set->values.Clear();
+  set->sorted = 1;
+
+  if (node->rows != nullptr) {
+    for (ValueTreeRow* child : *node->rows) {
+      const Type64 type = TypeOf(child);
+      if (type == names::Content) {
+        if (const Array* words = ArrayInCell(child, names::TextWords)) AddAll(set, words);
+        continue;
+      }
+      if (type == names::Functions) {
+        UpdateModuleGroup(analyser, child, set);
+        continue;
+      }
+      if (child->rows == nullptr) continue;
+      for (ValueTreeRow* row : *child->rows) {
+        const Type64 rowType = TypeOf(row);
+        const Array* words = ArrayInCell(row, names::TextWords);
+        if (ArrayHasValue(analyser.TypesForQuickSearch, rowType)) {
+          if (ArrayHasValue(analyser.TypesForQuickSearchNested, rowType)) {
+            UpdateWordsForQuickSearch(analyser, row);
+            words = ArrayInCell(row, names::TextWords);
+          }
+          if (words != nullptr) AddAll(set, words);
+        } else {
+          LogMessage(u"UpdateWordsForQuickSearch - This type is not included in the search, Type== " +
+                     Type64ToStr(rowType));
+          if (words != nullptr) {
+            LogMessage(u"UpdateWordsForQuickSearch - Длина STVAdd.TextWords== " + IntToAStr(words->values.count));
+          }
+        }
+        UpdateWordsForQuickSearchFromPropertiesStructure(row, set);
+      }
+    }
+  }
+  UpdateWordsForQuickSearchFromPropertiesStructure(node, set);
+
+  if (fresh) {
+    if (RowCell(node, names::TextWords) == nullptr) {
+      FreeArray(set);  // a node without the column keeps no set
+      return;
+    }
+    node->SetO(names::TextWords, set);
+  }
+  if (RowCell(node, names::StructureProperties) != nullptr) {
+    node->SetPropertyNumber(u"UniqueWords", set->values.count);
+  }
+}
+
+void UpdateWordsForQuickSearchFromPropertiesStructure(const ValueTreeRow* row, Array* set) {
+  const Structure* properties = PropertyStructureOf(row);
+  if (properties == nullptr || set == nullptr) return;
+  for (int64_t k = 0; k < properties->Count(); ++k) {
+    const Type64 value = properties->values->values.items[k];
+    if (AddWordValue(value, set)) continue;
+    const AStr name = Type64ToStr(properties->keys->values.items[k]);
+    if (const auto* table = static_cast<const ValueTreeRow*>(ObjectOfKindIn(value, KindValueTable))) {
+      AddTableWords(table, name, set);
+      continue;
+    }
+    // Moments are no words; a string list holds texts, not word ids.
+    if (IsMomentValue(value) || ObjectOfKindIn(value, KindArrayStrings) != nullptr) continue;
+    LogMessage(u"Error in UpdateWordsForQuickSearchFromPropertyStructure, type in " + name + u" Not processed!");
+  }
+}
+
+}  // namespace kovra
