@@ -10,7 +10,7 @@
 #include "runtime/paths.h"
 #include "runtime/text_helpers.h"
 #include "runtime/unique_strings.h"
-#include "words/tokenizer_standin.h"
+#include "words/tokenizer.h"
 
 namespace kovra {
 
@@ -57,15 +57,6 @@ const ValueTable* ConfigurationOf(const TModuleRegistry* registry) {
   if (registry == nullptr) return nullptr;
   ClassRMT* analyser = const_cast<TModuleRegistry*>(registry)->GetMainAnalyser();
   return analyser == nullptr ? nullptr : analyser->TableConfiguration;
-}
-
-// The word ids of the lines in the main analyser's dictionary (the caller frees the Array).
-Array* LinesToWords(ClassRMT& analyser, const StringList& lines) {
-  Array* words = NewArray();
-  analyser.InitPredefinedWords();
-  int64_t lastLine = 0;
-  TokenizeLines(analyser, words, lines, 1, lastLine, 0);
-  return words;
 }
 
 }  // namespace
@@ -293,7 +284,7 @@ AStr ModuleTextToHtml(AStrView moduleText) {
   if (analyser == nullptr) return u"<br>";
   StringList lines;
   SetStringListText(lines, moduleText);
-  Array* words = LinesToWords(*analyser, lines);
+  Array* words = TextToWords(*analyser, &lines);
   const AStr html = u"<br>" + ColourModuleText(*analyser, words, nullptr, u"", u"", u"");
   FreeArray(words);
   return html;
