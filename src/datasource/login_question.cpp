@@ -50,7 +50,8 @@ bool TDataBaseServer::CheckFirstSessionQuery(const StringList& lines, int64_t b,
   LogErrorText.clear();
   AnswerErrorText.clear();
   const AStr session = u", Session: " + AStr(sessionId);
-  if (b < 0 || static_cast<int64_t>(lines.size()) < b + 3) {
+  const auto count = static_cast<int64_t>(lines.size());
+  if (b < 0 || count < 3 || b > count - 3) {
     LogErrorText = u"Error! CheckFirstSessionQuery - file no idq" + session;
     AnswerErrorText = kLoginQuestionMissing;
     return false;

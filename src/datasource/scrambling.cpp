@@ -2,8 +2,6 @@
 // of the served base's scrambling operations (scrambling_key.cpp) and of the fuzz targets.
 #include "datasource/scrambling.h"
 
-#include <algorithm>
-
 #include "runtime/exception.h"
 
 namespace kovra {

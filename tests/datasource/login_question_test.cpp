@@ -3,6 +3,7 @@
 // session opened this way answered end to end through the question processing.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 
 #include "datasource/login_question.h"
@@ -86,6 +87,8 @@ TEST_F(LoginQuestion, RefusalsTellTheClientAndTheOperatorWithoutSecrets) {
       {Lines({u"5", u"1234567-1", u"Carol", kTestKeyChecksum}), 2, u"Error! file no idq",
        u"Error! CheckFirstSessionQuery - file no idq" + s},
       {Lines({u"Carol", kTestKeyChecksum, carolProof}), -1, u"Error! file no idq",
+       u"Error! CheckFirstSessionQuery - file no idq" + s},
+      {Lines({u"Carol", kTestKeyChecksum, carolProof}), INT64_MAX, u"Error! file no idq",
        u"Error! CheckFirstSessionQuery - file no idq" + s},
       {Lines({u"Carol", u"12345", carolProof}), 0, u"Error! file compression other, see on server",
        u"Error! CheckFirstSessionQuery - file compression other, 12345(client) <> ***(" + key + u")" + s},
