@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "datasource/php_exchange.h"
@@ -161,23 +162,60 @@ class TDataBaseServer {
   // Returns the number of sessions.
   int ClearSessionFiles();
 
-  // ---- Key data, scrambling, answer files and the login question ----
-  // Built in scrambling_standin.cpp until the key file and scrambling are built: no key data
-  // exists, so decoding fails ("error DefineDataForCrypt"), encoding gives "Error!
-  // DefineDataForCrypt", no session's login question is accepted, and files go out only plain.
-  // Decodes the hexadecimal lines (from the third line) into output; false on failure, with the
-  // reason as a line of output.
+  // ---- Key file and scrambling (scrambling_key.cpp) ----
+  // Loads KeyData and KeyChecksum from KeyFilePath: 1 loaded; 0 no path (the key held is kept);
+  // -3 no such file or it cannot be read; -4 a file shorter than KeyLength bytes ("File smaller
+  // than 8 Mb!"). After -3 and -4 no key data is held and KeyChecksum keeps its old text.
+  int DefineDataForCrypt();
+  // The key file as the user set it: "" is the program's own file, "\" reads as "/", a path
+  // starting with "/" is taken as it stands and any other is taken below SettingsFolder. The key
+  // is loaded when the path differs from KeyFilePath; nothing is reported.
+  void SetCompressionFile(AStrView path);
+  // Writes a new key file of random words (from the system's cryptographic source) at
+  // KeyFilePath, readable by its owner only when it is new, and loads it. 1 done; 0 for no path,
+  // the program's own file, or a file that cannot be written (logged).
+  int CreateCompressionFile();
+  // Appends the hexadecimal lines of the source's plain text (scrambled for the session id) to
+  // the destination and returns the checksum line, or "Error! DefineDataForCrypt" when no key
+  // data can be loaded. Raises ConversionError for a session id whose tail is not a number.
+  AStr EncryptStrings(const StringList& source, StringList& destination, AStrView sessionId);
+  // Decodes a scrambled text ("cryptcrc", checksum, hexadecimal lines) into the output: true
+  // with the plain lines appended; false with the reason appended as a line ("error
+  // DefineDataForCrypt", "empty decrypt data", "error decrypt data, SsIn->Count = " and the line
+  // count). Raises ConversionError for digits that are not hexadecimal and for a session id
+  // whose tail is not a number. A plain entry point: any lines may be given.
   bool DecryptStrings(const StringList& scrambled, StringList& output, AStrView sessionId,
                       AStrView checksumLine);
-  // Appends the scrambled lines of the source to the destination; the checksum (8 hexadecimal
-  // digits) or an error text.
-  AStr EncryptStrings(const StringList& source, StringList& destination, AStrView sessionId);
-  // An answer file to the relay site: the relay client's code (0 for a missing file).
+  // A whole stream scrambled or unscrambled into the destination (emptied first); the sum of the
+  // plain units, or 4294967295 with the destination unchanged when no key data can be loaded.
+  uint32_t ScrambleStream(const std::string& source, std::string& destination);
+  uint32_t UnscrambleStream(const std::string& source, std::string& destination);
+
+  // ---- Answer files (scrambling_files.cpp) ----
+  // The relay client's download stream and request body stream are the buffers, so one transfer
+  // runs at a time. While QuestionCompressed is 1 files travel scrambled; when no key data can be
+  // loaded then, nothing is sent or written. Names that come from answers (folder, file name)
+  // must stay inside the folder they are meant for; other names are refused.
+  // An answer file posted to the relay site into the folder (scrambled: "cr" + folder): the
+  // relay client's code, 0 for a missing file or a refused name. The outcome is logged.
   int SendFileToSite(AStrView localPath, AStrView fileName, AStrView folder);
-  // An answer file into the shared folder's subfolder: true when copied.
+  // An answer file written into SharedFolder/folder/fileName: true when written.
   bool CopyFileToPublicDir(AStrView localPath, AStrView fileName, AStrView folder);
-  // The login question of a session in lines b, b + 1, b + 2; true records the login in
-  // SessionLogins, false leaves the reasons in LogErrorText and AnswerErrorText.
+  // The client's fetch of an answer file from the relay into the local path (folders made,
+  // unscrambled while QuestionCompressed is 1): the bytes fetched, 0 when nothing came or
+  // nothing could be written, or the relay client's negative code.
+  int DownloadFileFromSite(AStrView localPath, AStrView url);
+  // The client's copy of SharedFolder/fileName to the local path (unscrambled while
+  // QuestionCompressed is 1): true when written.
+  bool CopyFileFromPublicDir(AStrView localPath, AStrView fileName);
+  // While QuestionCompressed is 1: the file unscrambled in place, 1; otherwise 0.
+  int UnscrambleFile(AStrView path);
+
+  // ---- The login question of a session (login_question.cpp) ----
+  // The login question of a session in lines b (login), b + 1 (key checksum), b + 2 (password
+  // proof). True records the login in SessionLogins; false leaves the operator's reason in
+  // LogErrorText and the client's in AnswerErrorText. Needs an open base for its logins. A plain
+  // entry point: any lines may be given.
   bool CheckFirstSessionQuery(const StringList& lines, int64_t b, AStrView sessionId);
   // "" when the login may open a scrambled session with this proof, else the refusal.
   AStr CheckLogin(AStrView login, AStrView sessionId, AStrView proof);

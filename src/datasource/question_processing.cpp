@@ -5,7 +5,9 @@
 #include <exception>
 
 #include "datasource/data_base_server.h"
+#include "datasource/login_question.h"
 #include "datasource/question_lines.h"
+#include "datasource/scrambling.h"
 #include "runtime/builtins_dates.h"
 #include "runtime/builtins_strings.h"
 #include "runtime/date_text.h"
@@ -24,7 +26,6 @@ namespace kovra {
 
 namespace {
 
-constexpr char16_t kScrambledMarker[] = u"cryptcrc";
 // The name of the delete list of answer files posted to the relay site.
 constexpr char16_t kDeleteListName[] = u"delfiles.ini";
 
@@ -92,15 +93,7 @@ void AppendAnswerPairs(const ValueList* answer, StringList& lines) {
 AStr TDataBaseServer::CheckQuestionLogin(const TWebContext& context, AStrView login,
                                          bool scrambled) {
   if (login.empty()) return kLoginEmpty;
-  const ValueTreeRow* row = nullptr;
-  const ValueTable* logins = context.TableLogins;
-  for (int64_t i = 0; logins != nullptr && i < logins->RowCount(); ++i) {
-    const ValueTreeRow* candidate = (*logins->rows)[static_cast<size_t>(i)];
-    if (candidate->GetSByName(u"Description") == login) {
-      row = candidate;
-      break;
-    }
-  }
+  const ValueTreeRow* row = FindLoginRow(context.TableLogins, login);
   if (row == nullptr) return kLoginNotFound;
   if (!IsLoginFlagSet(row, u"Includ")) return kLoginDisabled;
   QuestionCompressed = IsLoginFlagSet(row, u"Deflate") ? 1 : 0;

@@ -1,0 +1,114 @@
+// The answer files of the served base on their way out (to the relay site, into the shared
+// folder) and in (the client's fetch from the relay or the shared folder), scrambled while the
+// question travels scrambled. The relay client's two memory streams are the buffers.
+#include "datasource/data_base_server.h"
+#include "datasource/scrambling.h"
+#include "runtime/exception.h"
+#include "runtime/file_system.h"
+#include "runtime/message_log.h"
+#include "runtime/paths.h"
+#include "runtime/text_files.h"
+
+namespace kovra {
+
+namespace {
+
+// A folder and file name from an answer that the relay site may be given: both stay inside the
+// site's folder (an empty folder is none), and the folder cannot add fields to the post's form.
+bool IsSafeSiteName(AStrView folder, AStrView fileName) {
+  if (!IsSafeRelativePath(fileName)) return false;
+  if (folder.empty()) return true;
+  return IsSafeRelativePath(folder) && folder.find(u'&') == AStrView::npos;
+}
+
+// A whole file written through a temporary name, its folder made first; false on any failure.
+bool SaveWholeFile(AStrView path, const std::string& bytes) {
+  try {
+    const AStr folder = ExtractFolder(path);
+    if (!folder.empty() && !EnsureDirectory(folder)) return false;
+    WriteFileAtomically(path, bytes);
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+// The content of a local file for sending, in the relay client's download stream: scrambled
+// (through the request body stream) when asked. False when the file cannot be read or no key
+// data can be loaded; the download stream is then empty.
+bool LoadOutgoingFile(TDataBaseServer& base, AStrView localPath, bool scrambled) {
+  TPhpExchange& relay = *base.PhpExchange;
+  relay.DownloadStream.clear();
+  AStr error;
+  if (!scrambled) return ReadFileBytes(localPath, relay.DownloadStream, error);
+  const bool read = ReadFileBytes(localPath, relay.RequestBody, error);
+  if (read) base.ScrambleStream(relay.RequestBody, relay.DownloadStream);
+  relay.RequestBody.clear();
+  return read && !base.KeyData.empty();
+}
+
+// Saves the relay client's download stream at the local path, unscrambled (through the request
+// body stream) when asked. False when no key data can be loaded or the file cannot be written;
+// nothing is written then.
+bool SaveIncomingFile(TDataBaseServer& base, AStrView localPath, bool scrambled) {
+  TPhpExchange& relay = *base.PhpExchange;
+  if (!scrambled) return SaveWholeFile(localPath, relay.DownloadStream);
+  base.UnscrambleStream(relay.DownloadStream, relay.RequestBody);
+  const bool saved = !base.KeyData.empty() && SaveWholeFile(localPath, relay.RequestBody);
+  relay.RequestBody.clear();
+  return saved;
+}
+
+}  // namespace
+
+int TDataBaseServer::SendFileToSite(AStrView localPath, AStrView fileName, AStrView folder) {
+  if (!FileExists(localPath)) return 0;
+  const bool scrambled = QuestionCompressed == 1;
+  AStr form;
+  if (!folder.empty()) form = AStr(scrambled ? u"folder=cr" : u"folder=") + AStr(folder);
+  int code = 0;
+  if (IsSafeSiteName(folder, fileName) && LoadOutgoingFile(*this, localPath, scrambled)) {
+    code = PhpExchange->AnswerSendData(u"", form, fileName, kPostDownloadStream);
+  }
+  LogMessage((code == 1 ? u"File sent to the site - " : u"Error sending file to site - ") +
+             AStr(localPath) + u" -> " + form + u", fne=" + AStr(fileName));
+  return code;
+}
+
+bool TDataBaseServer::CopyFileToPublicDir(AStrView localPath, AStrView fileName,
+                                          AStrView folder) {
+  if (!FileExists(localPath) || SharedFolder.empty()) return false;
+  // Both names come from the answer: the file must land inside the shared folder.
+  const AStr target = SafeJoin(SharedFolder, folder);
+  const AStr file = target.empty() ? AStr() : SafeJoin(target, fileName);
+  if (file.empty()) return false;
+  // A file of a scrambled question is always scrambled: the client unscrambles what it copies.
+  if (!LoadOutgoingFile(*this, localPath, QuestionCompressed == 1)) return false;
+  return SaveWholeFile(file, PhpExchange->DownloadStream);
+}
+
+int TDataBaseServer::DownloadFileFromSite(AStrView localPath, AStrView url) {
+  const int code = PhpExchange->LoadUrlToStream(url);
+  if (code <= 0) return code;
+  return SaveIncomingFile(*this, localPath, QuestionCompressed == 1) ? code : 0;
+}
+
+bool TDataBaseServer::CopyFileFromPublicDir(AStrView localPath, AStrView fileName) {
+  if (SharedFolder.empty()) return false;
+  // The name comes from an answer: only a file inside the shared folder is taken.
+  const AStr source = SafeJoin(SharedFolder, fileName);
+  if (source.empty() || !FileExists(source)) return false;
+  TPhpExchange& relay = *PhpExchange;
+  AStr error;
+  if (!ReadFileBytes(source, relay.DownloadStream, error)) return false;
+  return SaveIncomingFile(*this, localPath, QuestionCompressed == 1);
+}
+
+int TDataBaseServer::UnscrambleFile(AStrView path) {
+  if (QuestionCompressed != 1) return 0;
+  AStr error;
+  if (!ReadFileBytes(path, PhpExchange->DownloadStream, error)) return 0;
+  return SaveIncomingFile(*this, path, true) ? 1 : 0;
+}
+
+}  // namespace kovra
