@@ -39,14 +39,15 @@ class PagesTest : public DispatchTest {
     registry_.SetCollectionKind(u"Documents", u"Document");
     registry_.SetCollectionKind(u"Enums", u"Enum");
     ValueTree* subsystems = registry_.GetKindTable(u"Subsystems");
-    AddObject(subsystems, u"Sales", u"", u"Catalog.Goods,Document.Sale", u"1");
+    AddObject(subsystems, u"Sales", u"Sales", u"Catalog.Goods,Document.Sale", u"1");
     AddObject(subsystems, u"Stock", u"Warehouse stock", u"Catalog.Goods,Catalog.Stores", u"1");
-    AddObject(subsystems, u"Hidden", u"", u"Catalog.Secret", u"");
-    ValueTreeRow* finance = AddObject(subsystems, u"Finance", u"", u"Catalog.Accounts", u"1");
+    AddObject(subsystems, u"Hidden", u"Hidden", u"Catalog.Secret", u"");
+    ValueTreeRow* finance =
+        AddObject(subsystems, u"Finance", u"Finance", u"Catalog.Accounts", u"1");
     ValueTreeRow* nested = finance->AddRow();
     nested->SetSByName(u"Name", u"Subsystems");
-    AddObject(nested, u"Payments", u"", u"Document.Payment", u"1");
-    AddObject(nested, u"Archive", u"", u"Document.Old", u"");
+    AddObject(nested, u"Payments", u"Payments", u"Document.Payment", u"1");
+    AddObject(nested, u"Archive", u"Archive", u"Document.Old", u"");
     ValueTree* catalogs = registry_.GetKindTable(u"Catalogs");
     AddObject(catalogs, u"Goods", u"Goods and services");
     AddObject(catalogs, u"Stores", u"");

@@ -249,6 +249,8 @@ TEST_F(Dispatcher, PageBuilderByKind) {
       {u"Constant.Rate", "BuildObjectFormPage(Constant)", nullptr, "Constant"},
       {u"Subsystem.Sales", "", "Composition subsystem 'Sales' empty or unavailable for this login",
        "Subsystem"},
+      {u"Subsystem", "", "Composition subsystem '' empty or unavailable for this login",
+       "Subsystem"},
       {u"Module.EventLog", "BuildUsersPage(EventLog)", nullptr, "Module"},
       {u"Report.Sales", "", "In development - Report.Sales", "Report"},
       {u"Catalog.Goods", "BuildListFormPage(Catalog)", nullptr, "Catalog"},
