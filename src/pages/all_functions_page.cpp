@@ -51,10 +51,16 @@ void AddDecoration(TWebContext& context, AStrView title) {
                  u"Title=" + EscapeTitleValue(title));
 }
 
-void CopyObjectRow(ValueTable* work, const ValueTreeRow* source) {
+// A registry object's presentation falls back to its synonym, then to its name.
+void CopyObjectRow(ValueTable* work, const ValueTreeRow* source, bool registryRow) {
   ValueTreeRow* row = AppendTableRow(work);
   row->SetL(names::Name, CellValue(source, names::Name));
-  row->SetL(names::Presentation, CellValue(source, names::Presentation));
+  if (registryRow) {
+    SetCellText(row, names::Presentation,
+                registry_standin::ObjectPropertyText(source, u"Presentation"));
+  } else {
+    row->SetL(names::Presentation, CellValue(source, names::Presentation));
+  }
   row->SetL(names::Comment, CellValue(source, names::Comment));
 }
 
@@ -75,7 +81,7 @@ void GatherAllObjects(TWebContext& context, ValueTable* work, AStrView kind, con
         continue;
       }
     }
-    CopyObjectRow(work, row);
+    CopyObjectRow(work, row, !ownList);
   }
   if (list != nullptr) DeleteObject1C(list);
 }
