@@ -342,13 +342,12 @@ AStr BuildPageOfKind(TWebContext& c, const AStr& kind, const AStr& name) {
     c.Question = u"Cf." + c.Question;
     return RunBuiltInModule(c, u"SearchByFilesConfigurations");
   }
-  // "q=Subsystem" alone lists the subsystems: it is no page of a kind.
-  if (kind == u"Subsystem") return BuildSubsystemPage(c);
   if (!kind.empty() && name.empty()) {
     c.AddAnswerParameter(u"img", GetKindCatalogue(kind));
     return BuildAllFunctionsPage(c, kind);
   }
   if (kind == u"Dir") return RunBuiltInModule(c, u"SearchByFilesConfigurations");
+  if (kind == u"Subsystem") return BuildSubsystemPage(c);
   if (kind == u"Module" && OneOf(name, {u"Users", u"ActiveUsers", u"EventLog"})) {
     return BuildUsersPage(c, name);
   }

@@ -49,15 +49,25 @@ TEST_F(SubsystemPage, ContentWithThatOfTheNestedSubsystems) {
 }
 
 TEST_F(SubsystemPage, ListOfSubsystemsShownInTheCommandInterface) {
+  // The question "q=Subsystem" alone is a page of a kind (the dispatcher's rule for a kind
+  // without an object comes first); the list is the page without a subsystem name.
   Answer(As(u"Administrator", {{u"q", u"Subsystem"}}));
-  EXPECT_EQ(Text(), "Subsystems");
+  EXPECT_EQ(Text(), "Subsystems (all)");
+  const auto list = [this](const std::u16string& login) {
+    Answer(As(login, {{u"q", u"Menu"}}));
+    context().QuestionKind = u"Subsystem";
+    context().QuestionName.clear();
+    context().AnswerParameters->Clear();
+    return AStrToUtf8(BuildSubsystemPage(context()));
+  };
+  EXPECT_EQ(list(u"Administrator"), "Subsystems");
   EXPECT_EQ(Lines("g:0"), std::string("g:0:t=g\n") +
                               "g:0:0=<br><font size=4>Subsystem</font>\n" + "g:0:1=" + kLink +
                               "Subsystem.Sales\">Sales</a>\n" + "g:0:2=" + kLink +
                               "Subsystem.Stock\">Warehouse stock</a>\n" + "g:0:3=" + kLink +
                               "Subsystem.Finance\">Finance</a>\n" + "g:0:c=4\n");
   // A login sees only the subsystems it may open.
-  Answer(As(u"Sam", {{u"q", u"Subsystem"}}));
+  EXPECT_EQ(list(u"Sam"), "Subsystems");
   EXPECT_EQ(Lines("g:0:"), std::string("g:0:t=g\n") + "g:0:0=<br><font size=4>Subsystem</font>\n" +
                                "g:0:1=" + kLink + "Subsystem.Stock\">Warehouse stock</a>\n" +
                                "g:0:c=2\n");
