@@ -50,13 +50,6 @@ void CopyChoiceToOwner(TWebContext& context, AStrView ownerTab, Type64 columnKey
 
 }  // namespace
 
-AStr BuildHomePage(TWebContext& c) { return StandinPage(c, u"BuildHomePage", u"", u"Home page"); }
-AStr BuildAllFunctionsPage(TWebContext& c, AStrView kind) {
-  return StandinPage(c, u"BuildAllFunctionsPage", kind, u"All functions");
-}
-AStr BuildSubsystemPage(TWebContext& c) {
-  return StandinPage(c, u"BuildSubsystemPage", u"", u"Subsystem");
-}
 AStr BuildPeriodPickerPage(TWebContext& c) {
   return StandinPage(c, u"BuildPeriodPickerPage", u"", u"Period");
 }
@@ -127,19 +120,6 @@ void OpenFieldSelection(TWebContext& context, AStr& kind, AStr& name) {
   context.CurrrentView.clear();
   context.CurrentActions.clear();
   context.CurrentUniqueIdentifier.clear();
-}
-
-int GetRightsAccess(TWebContext& context, AStrView kind, AStrView name, AStrView rightsProfile) {
-  const ValueTable* objects = GetRightsAccessibleObjects(context, rightsProfile);
-  if (objects == nullptr) return 0;
-  for (int64_t i = 0; i < objects->RowCount(); ++i) {
-    const ValueTreeRow* row = (*objects->rows)[static_cast<size_t>(i)];
-    if (row->GetSByName(u"Type") != kind) continue;
-    const AStr objectName = row->GetSByName(u"Name");
-    if (!objectName.empty() && objectName != name) continue;
-    return row->GetSByName(u"ReadOnly") == u"1" ? 1 : 2;
-  }
-  return 0;
 }
 
 AStr ObjectPresentation(AStrView collection, AStrView objectName) {
