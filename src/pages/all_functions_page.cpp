@@ -1,9 +1,9 @@
 // The All functions page and the page of one kind.
 #include "pages/all_functions_page.h"
 
-#include "datasource/module_registry_standin.h"
+#include "datasource/module_registry.h"
 #include "pages/command_catalogue.h"
-#include "pages/configuration_standin.h"
+#include "pages/home_page.h"
 #include "pages/object_lines.h"
 #include "runtime/builtins_strings.h"
 #include "runtime/builtins_values.h"
@@ -56,8 +56,7 @@ void CopyObjectRow(ValueTable* work, const ValueTreeRow* source, bool registryRo
   ValueTreeRow* row = AppendTableRow(work);
   row->SetL(names::Name, CellValue(source, names::Name));
   if (registryRow) {
-    SetCellText(row, names::Presentation,
-                registry_standin::ObjectPropertyText(source, u"Presentation"));
+    SetCellText(row, names::Presentation, GetObjectPropertyText(source, u"Presentation"));
   } else {
     row->SetL(names::Presentation, CellValue(source, names::Presentation));
   }
@@ -75,7 +74,8 @@ void GatherAllObjects(TWebContext& context, ValueTable* work, AStrView kind, con
   for (int64_t i = 0; objects != nullptr && i < objects->RowCount(); ++i) {
     const ValueTreeRow* row = (*objects->rows)[static_cast<size_t>(i)];
     if (!search.text.empty()) {
-      const AStr second = CellText(row, ownList ? names::Presentation : names::Synonym);
+      const AStr second = ownList ? CellText(row, names::Presentation)
+                                  : GetObjectPropertyText(row, u"Synonym");
       if (MatchesSearchString(search.text, search.exact, CellText(row, names::Name), second,
                               u"") == 0) {
         continue;
@@ -124,8 +124,7 @@ AStr BuildAllFunctionsPage(TWebContext& context, AStrView kind) {
     answer = KindListPresentation(kind) + u" (all)";
     context.AddAnswerParameter(u"q", kind);
   } else {
-    answer = u"All functions " + registry_standin::ConfigurationSynonym() + u" - " +
-             registry_standin::ConfigurationVersion();
+    answer = u"All functions " + ConfigurationHeading();
     if (search.text.empty()) {
       context.AddLinkRow(u"q=SAC&view=HistorySearchs", u"Search history", u"");
       if (administrator) AddDecoration(context, TextToLinks(u"About", u"Common information"));

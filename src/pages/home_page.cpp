@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "datasource/module_registry_standin.h"
+#include "datasource/module_registry.h"
+#include "datasource/module_runner.h"
 #include "pages/all_functions_page.h"
-#include "pages/configuration_standin.h"
 #include "pages/main_menu.h"
 #include "pages/object_lines.h"
 #include "runtime/builtins_strings.h"
@@ -22,8 +22,6 @@
 namespace kovra {
 
 namespace {
-
-namespace standin = registry_standin;
 
 constexpr char16_t kContentColumns[] = u"Type,Name,Presentation";
 constexpr char16_t kInCommandInterface[] = u"IncludeInCommandInterface";
@@ -53,33 +51,34 @@ void AddContentRows(const TWebContext& context, ValueTreeRow* parent, const Valu
 // nested subsystems shown in the command interface with theirs.
 void AddSubsystemGroup(const TWebContext& context, ValueTree* tree, ValueTable* work,
                        AStrView name, AStrView filter) {
-  const ValueTreeRow* subsystem = standin::FindObjectRow(u"Subsystems", name);
-  if (subsystem == nullptr || standin::ObjectPropertyValue(subsystem, kInCommandInterface) == 0) {
-    return;
-  }
+  const ValueTreeRow* subsystem = FindObjectRow(u"Subsystems", name);
+  if (subsystem == nullptr || GetObjectPropertyValue(subsystem, kInCommandInterface) == 0) return;
   ValueTreeRow* group =
-      FindOrAddPathRow(tree, name, standin::ObjectPropertyText(subsystem, u"Presentation"));
+      FindOrAddPathRow(tree, name, GetObjectPropertyText(subsystem, u"Presentation"));
   if (!filter.empty() && filter != name) return;
-  if (standin::CountRowsWithName(subsystem, kNestedSubsystems) == 0) {
+  if (CountRowsWithName(subsystem, kNestedSubsystems) == 0) {
     ListContent(work, subsystem);
     AddContentRows(context, group, work, true);
     return;
   }
-  for (const ValueTreeRow* nested : standin::ChildRowsOfName(subsystem, kNestedSubsystems)) {
-    if (standin::ObjectPropertyValue(nested, kInCommandInterface) == 0) continue;
-    ValueTreeRow* nestedRow =
-        FindOrAddPathRow(group, nested->GetSByName(u"Name"),
-                         standin::ObjectPropertyText(nested, u"Presentation"));
+  Array* nestedRows = ChildRowsOfName(subsystem, kNestedSubsystems);
+  for (int64_t i = 0; i < nestedRows->values.count; ++i) {
+    const auto* nested =
+        static_cast<const ValueTreeRow*>(Type64ToObject(nestedRows->values.items[i]));
+    if (GetObjectPropertyValue(nested, kInCommandInterface) == 0) continue;
+    ValueTreeRow* nestedRow = FindOrAddPathRow(group, nested->GetSByName(u"Name"),
+                                               GetObjectPropertyText(nested, u"Presentation"));
     ListContent(work, nested);
     AddContentRows(context, nestedRow, work, false);
   }
+  FreeArray(nestedRows);
 }
 
 // A granted built-in module or file-library directory: the group of its collection, and for the
 // wanted group the object under its kind. Names never show in these groups.
 void AddCollectionGroup(ValueTree* tree, AStrView kind, AStrView name, AStrView filter) {
   const AStr collection = KindToCollectionName(kind);
-  const AStr presentation = CollectionObjectPresentation(collection, name);
+  const AStr presentation = ObjectPresentation(collection, name);
   if (presentation.empty()) return;
   ValueTreeRow* group = FindOrAddPathRow(tree, collection, collection);
   if (!filter.empty() && filter != collection) return;
@@ -121,12 +120,18 @@ void WriteHomePage(TWebContext& context, const ValueTree* tree, const ValueTreeR
 
 }  // namespace
 
-AStr CollectionObjectPresentation(AStrView collection, AStrView name) {
+AStr ObjectPresentation(AStrView collection, AStrView name) {
   if (collection == u"Modules" || collection == u"Directories" || collection == u"Types") {
     return PresentationFromName(name);
   }
-  const ValueTreeRow* row = standin::FindObjectRow(collection, name);
+  const ValueTreeRow* row = FindObjectRow(collection, name);
   return row == nullptr ? AStr() : row->GetSByName(u"Presentation");
+}
+
+AStr ConfigurationHeading() {
+  if (ModuleRegistry == nullptr) return u" - ";
+  return ModuleRegistry->GetConfigurationSynonym() + u" - " +
+         ModuleRegistry->GetRootPropertyText(u"Version");
 }
 
 AStr BuildSubsystemTree(TWebContext& context, ValueTree* tree, AStrView filter, AStrView) {
@@ -178,7 +183,7 @@ AStr BuildHomePage(TWebContext& context) {
   }
   WriteHomePage(context, tree, selected);
   DeleteObject1C(tree);
-  return standin::ConfigurationSynonym() + u" - " + standin::ConfigurationVersion();
+  return ConfigurationHeading();
 }
 
 }  // namespace kovra

@@ -19,10 +19,14 @@ class TWebContext;
 // is not used. An empty tree when the profile has no accessible-objects table.
 AStr BuildSubsystemTree(TWebContext& context, ValueTree* tree, AStrView filter, AStrView login);
 
-// The presentation of an object of a collection in the menus: for "Modules", "Directories" and
-// "Types" made from its name, otherwise the Presentation of its row in the module registry, ""
-// when the registry has no such row.
-AStr CollectionObjectPresentation(AStrView collection, AStrView name);
+// The presentation of an object of a collection in the menus and the object lists of a login:
+// for "Modules", "Directories" and "Types" made from its name, otherwise the Presentation of its
+// row in the module registry, "" when the registry has no such row.
+AStr ObjectPresentation(AStrView collection, AStrView name);
+
+// The configuration's synonym (its name when the synonym is empty), " - " and its version, as
+// the home page and the All functions page head themselves.
+AStr ConfigurationHeading();
 
 // Answers the home page into the context and returns the answer text: the configuration's
 // synonym, " - " and its version. A login without groups gets the All functions page when it is

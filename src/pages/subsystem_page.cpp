@@ -3,23 +3,20 @@
 
 #include <vector>
 
-#include "datasource/module_registry_standin.h"
-#include "pages/configuration_standin.h"
+#include "datasource/module_registry.h"
+#include "datasource/module_runner.h"
 #include "pages/object_lines.h"
 #include "pages/rights_access.h"
 #include "runtime/unique_strings.h"
 #include "users/accessible_objects.h"
 #include "web/answer_keys.h"
 #include "web/form_writer.h"
-#include "web/page_builders_standin.h"
 #include "web/session_tab_store.h"
 #include "web/web_context.h"
 
 namespace kovra {
 
 namespace {
-
-namespace standin = registry_standin;
 
 // The subsystems shown in the command interface, as work rows of the question's kind.
 void ListSubsystems(TWebContext& context, ValueTable* work) {
@@ -83,9 +80,9 @@ AStr BuildSubsystemPage(TWebContext& context) {
     ListSubsystems(context, work);
     top->SetS(names::Presentation, context.QuestionKind);
   } else {
-    const ValueTreeRow* subsystem = standin::FindObjectRow(u"Subsystems", name);
+    const ValueTreeRow* subsystem = FindObjectRow(u"Subsystems", name);
     if (subsystem != nullptr) CallFormContent(work, subsystem, 1);
-    top->SetS(names::Presentation, standin::ObjectPropertyText(subsystem, u"Presentation"));
+    top->SetS(names::Presentation, GetObjectPropertyText(subsystem, u"Presentation"));
     text = u"Composition subsystem '" + name + u"' with all nested subsystems";
   }
   PlaceWorkRows(context, top, work);

@@ -1,16 +1,12 @@
 // Minimal stand-in for the page builders; replaced by the pages subsystem.
 // Every page builder adds one decoration saying that its page is not built yet and finishes the
-// page; the choosers, the rights of a profile and the presentations of objects are reduced to
-// what the dispatcher relies on.
+// page; the choosers are reduced to what the dispatcher relies on.
 #include "web/page_builders_standin.h"
 
-#include "datasource/module_registry.h"
 #include "runtime/builtins_strings.h"
 #include "runtime/text_helpers.h"
 #include "runtime/unique_strings.h"
-#include "users/accessible_objects.h"
 #include "web/form_tree.h"
-#include "web/login_properties.h"
 #include "web/session_tab_store.h"
 #include "web/web_context.h"
 
@@ -120,11 +116,6 @@ void OpenFieldSelection(TWebContext& context, AStr& kind, AStr& name) {
   context.CurrrentView.clear();
   context.CurrentActions.clear();
   context.CurrentUniqueIdentifier.clear();
-}
-
-AStr ObjectPresentation(AStrView collection, AStrView objectName) {
-  const ValueTreeRow* row = FindObjectRow(collection, objectName);
-  return row == nullptr ? AStr(objectName) : GetObjectPropertyText(row, u"Presentation");
 }
 
 AStr ReturnNameTSByNumber(TWebContext&, AStrView, AStrView, AStrView) { return AStr(); }

@@ -47,12 +47,6 @@ void OpenFieldSelection(TWebContext& context, AStr& kind, AStr& name);
 // "" when no main module is open (always so here).
 AStr ReturnNameTSByNumber(TWebContext& context, AStrView kind, AStrView name, AStrView number);
 
-// ---- Presentations. ----
-// The presentation of an object of a collection in the module registry ("Catalogs", "Goods"):
-// its Presentation, else its Synonym, else its name; the name when the registry has no such
-// object.
-AStr ObjectPresentation(AStrView collection, AStrView objectName);
-
 // ---- Test hook. ----
 // When set, every page builder above, and the stand-ins of the built-in modules, call it with
 // their own name (as "BuildListFormPage", "Module:SettingLogins", ...) and a kind argument (""

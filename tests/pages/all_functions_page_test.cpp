@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "pages_test_support.h"
-#include "users/data_query_standin.h"
 #include "web/login_properties.h"
 
 using namespace kovra;
@@ -40,11 +39,7 @@ class AllFunctions : public PagesTest {
   void SetUp() override {
     PagesTest::SetUp();
     Fake::asked.clear();
-    CallServiceTableHook = &Fake::Answer;
-  }
-  void TearDown() override {
-    CallServiceTableHook = nullptr;
-    PagesTest::TearDown();
+    ServiceTableHook = &Fake::Answer;
   }
   // The page's element lines after the search bar ("g:1" on), as lines.
   std::string Elements() const {
@@ -83,7 +78,9 @@ TEST_F(AllFunctions, IndexOfALoginShowsOnlyWhatItMaySee) {
 
 TEST_F(AllFunctions, IndexOfAnAdministratorShowsEverythingAndTheCommonInformation) {
   Answer(As(u"Administrator", {{u"q", u"AllFunctions"}}));
+  // The built-in web modules the registry lists come first, as the registry holds its kinds.
   EXPECT_EQ(Elements(), std::string(kKind) + "About\">Common information</a>\n" + kKind +
+                            "Module\">Modules</a> (4)\n" + kKind +
                             "Subsystem\">Subsystems</a> (4)\n" + kKind +
                             "Catalog\">Catalogs</a> (4)\n" + kKind +
                             "Document\">Documents</a> (3)\n" + kKind + "Enum\">Enums</a> (1)\n");
@@ -176,7 +173,7 @@ TEST_F(AllFunctions, OnlyWithDataAndTheRecountOfAnAdministrator) {
   Fake::asked.clear();
   Answer(As(u"Administrator", {{u"q", u"AllFunctions"}, {u"action", u"UpdateAllCount"}}));
   EXPECT_EQ(Fake::asked.size(), 8u);
-  EXPECT_EQ(Value("g:3"), std::string(kKind) + "Catalog\">Catalogs</a> (4)");
+  EXPECT_EQ(Value("g:4"), std::string(kKind) + "Catalog\">Catalogs</a> (4)");
 }
 
 TEST_F(AllFunctions, EnumsAreNotOfferedOnlyWithData) {

@@ -37,7 +37,7 @@ TEST_F(HomePage, GoldenAnswerOfALoginWithPartOfTheConfiguration) {
                                  "g:0:0:t=g\n"
                                  "g:0:0:0=<br><font size=4>Catalogs</font>\n"
                                  "g:0:0:1=") +
-                         kLink + "Catalog.Goods\">Goods</a> (1\u00A0250)\n" +
+                         kLink + "Catalog.Goods\">Goods and services</a> (1\u00A0250)\n" +
                          "g:0:0:2=" + kLink + "Catalog.Stores\">Stores</a>\n" +
                          "g:0:0:c=3\n"
                          "b:0=Refresh\n"
@@ -80,12 +80,13 @@ TEST_F(HomePage, AGroupNoLongerGrantedGivesTheFirstGroupWithItsObjects) {
 
 TEST_F(HomePage, NestedSubsystemsAreTheHeadersOfTheirObjects) {
   Answer(As(u"Administrator", {{u"q", u"Menu"}, {u"page", u"Finance"}}));
-  // Groups in the order of the profile's rows; Hidden is not shown in the command interface.
+  // Groups in the order of the profile's rows, which grants every object: the subsystems (Hidden
+  // is not shown in the command interface), then the built-in modules the registry lists.
   EXPECT_EQ(Lines("g:0:b:"), "g:0:b:0:v=Sales\n"
                              "g:0:b:1:v=Stock\n"
                              "g:0:b:1=Warehouse stock\n"
                              "g:0:b:2:v=Finance\n"
-                             "g:0:b:3:v=Directories\n");
+                             "g:0:b:3:v=Modules\n");
   // Only the nested subsystem shown in the command interface, with its own objects; the objects
   // directly in Finance are not listed.
   EXPECT_EQ(Lines("g:0:0"), std::string("g:0:0:t=g\n") +
@@ -101,7 +102,8 @@ TEST_F(HomePage, ShowNamesPutsThePathBeforeTheObjectsOfSubsystems) {
                    u"ShowNames", u"1");
   Answer(As(u"Sam", {{u"q", u"Menu"}, {u"page", u"Stock"}}));
   EXPECT_EQ(Value("g:0:0:1"), std::string(kLink) +
-                                  "Catalog.Goods\">Catalog.Goods - Goods</a> (1\u00A0250)");
+                                  "Catalog.Goods\">Catalog.Goods - Goods and services</a> "
+                                  "(1\u00A0250)");
   // The groups of built-in modules and directories never show names.
   Answer(As(u"Sam", {{u"q", u"Menu"}, {u"page", u"Directories"}}));
   EXPECT_EQ(Value("g:0:0:1"), std::string(kLink) + "Dir.DirectoryForTest\">Directory for test</a>");
@@ -132,23 +134,24 @@ TEST_F(HomePage, SubsystemTreeListsEveryGroupButFillsOnlyTheFilteredOne) {
     const ValueTreeRow* group = (*tree->rows)[static_cast<size_t>(i)];
     filled += AStrToUtf8(group->GetSByName(u"Path")) + ":" + std::to_string(group->RowCount()) + " ";
   }
-  EXPECT_EQ(filled, "Sales:0 Stock:1 Finance:0 Directories:0 ");
+  EXPECT_EQ(filled, "Sales:0 Stock:1 Finance:0 Modules:0 ");
   DeleteObject1C(tree);
 }
 
 TEST(ObjectPresentation, ModulesDirectoriesAndTypesAreMadeFromTheirNames) {
-  EXPECT_EQ(AStrToUtf8(CollectionObjectPresentation(u"Modules", u"EventLog")), "Event log");
-  EXPECT_EQ(AStrToUtf8(CollectionObjectPresentation(u"Directories", u"MyFilms")), "My films");
-  EXPECT_EQ(AStrToUtf8(CollectionObjectPresentation(u"Types", u"InformationRegister")),
+  EXPECT_EQ(AStrToUtf8(ObjectPresentation(u"Modules", u"EventLog")), "Event log");
+  EXPECT_EQ(AStrToUtf8(ObjectPresentation(u"Directories", u"MyFilms")), "My films");
+  EXPECT_EQ(AStrToUtf8(ObjectPresentation(u"Types", u"InformationRegister")),
             "Information register");
   // Without a registry row there is no presentation.
-  EXPECT_EQ(AStrToUtf8(CollectionObjectPresentation(u"Catalogs", u"Goods")), "");
+  EXPECT_EQ(AStrToUtf8(ObjectPresentation(u"Catalogs", u"Goods")), "");
 }
 
 TEST_F(HomePage, ObjectPresentationOfARegistryObject) {
-  EXPECT_EQ(AStrToUtf8(CollectionObjectPresentation(u"Catalogs", u"Goods")), "Goods and services");
-  EXPECT_EQ(AStrToUtf8(CollectionObjectPresentation(u"Catalogs", u"Stores")), "");
-  EXPECT_EQ(AStrToUtf8(CollectionObjectPresentation(u"Catalogs", u"Missing")), "");
+  // The Presentation of the registry row: the synonym, or the name of an object without one.
+  EXPECT_EQ(AStrToUtf8(ObjectPresentation(u"Catalogs", u"Goods")), "Goods and services");
+  EXPECT_EQ(AStrToUtf8(ObjectPresentation(u"Catalogs", u"Stores")), "Stores");
+  EXPECT_EQ(AStrToUtf8(ObjectPresentation(u"Catalogs", u"Missing")), "");
 }
 
 TEST_F(HomePage, MainMenuByLoginBaseAndAdministrator) {

@@ -19,16 +19,18 @@ constexpr char kLink[] = "&nbsp&nbsp&nbsp&nbsp&nbsp<a target=\"_blank\" href=\"r
 
 TEST_F(SubsystemPage, GoldenAnswerOfOneSubsystem) {
   Answer(As(u"Sam", {{u"q", u"Subsystem.Stock"}}));
-  // Kind headers show the kind as the content names it; an object without records has no count.
+  // Kind headers show the kind as the content names it; objects show their presentations in the
+  // registry; an object without records has no count; the picture is the kind's dump folder.
   EXPECT_EQ(Lines(), std::string("idps=1\n"
                                  "g:t=g\n"
                                  "g:c=1\n"
                                  "g:0:t=g\n"
                                  "g:0:0=<br><font size=4>Catalog</font>\n"
                                  "g:0:1=") +
-                         kLink + "Catalog.Goods\">Goods</a> (1\u00A0250)\n" + "g:0:2=" + kLink +
-                         "Catalog.Stores\">Stores</a>\n" +
+                         kLink + "Catalog.Goods\">Goods and services</a> (1\u00A0250)\n" +
+                         "g:0:2=" + kLink + "Catalog.Stores\">Stores</a>\n" +
                          "g:0:c=3\n"
+                         "img=Subsystems\n"
                          "b:0=Refresh\n"
                          "b:0:v=Update\n"
                          "b:c=1\n"
@@ -61,14 +63,14 @@ TEST_F(SubsystemPage, ListOfSubsystemsShownInTheCommandInterface) {
     return AStrToUtf8(BuildSubsystemPage(context()));
   };
   EXPECT_EQ(list(u"Administrator"), "Subsystems");
-  EXPECT_EQ(Lines("g:0"), std::string("g:0:t=g\n") +
+  EXPECT_EQ(BuiltLines("g:0"), std::string("g:0:t=g\n") +
                               "g:0:0=<br><font size=4>Subsystem</font>\n" + "g:0:1=" + kLink +
                               "Subsystem.Sales\">Sales</a>\n" + "g:0:2=" + kLink +
                               "Subsystem.Stock\">Warehouse stock</a>\n" + "g:0:3=" + kLink +
                               "Subsystem.Finance\">Finance</a>\n" + "g:0:c=4\n");
   // A login sees only the subsystems it may open.
   EXPECT_EQ(list(u"Sam"), "Subsystems");
-  EXPECT_EQ(Lines("g:0:"), std::string("g:0:t=g\n") + "g:0:0=<br><font size=4>Subsystem</font>\n" +
+  EXPECT_EQ(BuiltLines("g:0:"), std::string("g:0:t=g\n") + "g:0:0=<br><font size=4>Subsystem</font>\n" +
                                "g:0:1=" + kLink + "Subsystem.Stock\">Warehouse stock</a>\n" +
                                "g:0:c=2\n");
 }
@@ -100,7 +102,7 @@ TEST_F(SubsystemPage, NothingToShow) {
   EXPECT_EQ(AStrToUtf8(BuildSubsystemPage(context())),
             "Under development, show subsystem subsystem Finance.Payments");
   EXPECT_EQ(AStrToUtf8(context().PageTitle), "Finance.Payments");
-  EXPECT_EQ(Lines(), "");
+  EXPECT_EQ(BuiltLines(""), "");
 }
 
 TEST_F(SubsystemPage, ShowNamesPutsThePathBeforeThePresentation) {

@@ -16,7 +16,7 @@ class Visibility : public PagesTest {
   // True when the page shows the text: some answer value other than the question and the
   // answer text, which repeat what the login asked.
   bool Shows(const std::string& text) const {
-    for (const auto& [name, value] : kovra::testing::AnswerOf(*context_)) {
+    for (const auto& [name, value] : Pairs()) {
       if (name != "q" && name != "a" && value.find(text) != std::string::npos) return true;
     }
     return false;

@@ -4,9 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "datasource/module_registry_standin.h"
+#include "datasource/module_registry.h"
 #include "dispatch_test_support.h"
-#include "pages/configuration_standin.h"
 #include "runtime/message_log.h"
 #include "runtime/table_file.h"
 
@@ -94,16 +93,17 @@ class LinkTest : public DispatchTest {
   void SetUp() override {
     DispatchTest::SetUp();
     ModuleRegistry = &registry_;
-    registry_.SetCollectionKind(u"Catalogs", u"Catalog");
-    AppendTableRow(registry_.GetKindTable(u"Catalogs"))->SetSByName(u"Name", u"Goods");
-    registry_standin::SetRootProperty(u"Synonym", u"Trade");
-    registry_standin::SetRootProperty(u"Version", u"1.0");
+    registry_.Reset();
+    ValueTreeRow* catalogs = registry_.GetKindRow(StrToType64(u"Catalog"), u"Catalogs");
+    registry_.GetKindTable(u"Catalogs")->AddRow()->SetSByName(u"Name", u"Goods");
+    catalogs->SetLByName(u"Count", 1);
+    registry_.SetRootProperty(u"Synonym", u"Trade");
+    registry_.SetRootProperty(u"Version", u"1.0");
     Page("BuildAboutPage", "",
          LinksPage({u"q=History", u"q=Catalog.Goods", u"q=History&sort=x"}, u"About"));
     Page("BuildHistoryPage", "", LinksPage({u"q=Period"}, u"History"));
   }
   void TearDown() override {
-    registry_standin::ClearRootProperties();
     ModuleRegistry = nullptr;
     DispatchTest::TearDown();
   }
