@@ -20,6 +20,10 @@
 #include "users/password_check.h"
 #include "users/settings_store.h"
 #include "users/store_names.h"
+#include "pages/all_functions_page.h"
+#include "pages/home_page.h"
+#include "pages/rights_access.h"
+#include "pages/subsystem_page.h"
 #include "web/form_tree.h"
 #include "web/form_writer.h"
 #include "web/login_properties.h"
@@ -415,17 +419,17 @@ int SetUpLogin(TWebContext& context) {
 }
 
 int ApplyObjectAccess(TWebContext& context, AStrView kind, AStrView name) {
-  int granted = GetLoginProperty(context.LoginRow, u"AllFunctions") == u"1" ? 1 : 0;
+  context.ObjectAccessible = GetLoginProperty(context.LoginRow, u"AllFunctions") == u"1" ? 1 : 0;
   const AStr rights =
       context.LoginRow == nullptr ? AStr() : context.LoginRow->GetSByName(u"Rights");
+  // The rights decision updates both flags; only full access lifts ReadOnly.
   if (GetRightsAccess(context, kind, name, rights) == 2) {
-    granted = 1;
+    context.ObjectAccessible = 1;
     context.ReadOnly = 0;
   } else {
     context.ReadOnly = 1;
   }
-  context.ObjectAccessible = granted;
-  return granted;
+  return context.ObjectAccessible;
 }
 
 void RunDataQuery(TWebContext& context, ValueTable* result, ValueTable* tabTable, AStrView kind,

@@ -34,8 +34,9 @@ void FindCurrentLogin(TWebContext& context);
 int SetUpLogin(TWebContext& context);
 
 // The login's access to (kind, name): granted when the login property AllFunctions is "1" or
-// its rights profile has full access (2), which also lowers ReadOnly to 0; otherwise ReadOnly is
-// 1. The grant is left in ObjectAccessible and returned.
+// its rights profile lists the object or its whole kind (GetRightsAccess). Full access (2)
+// lowers ReadOnly to 0; any other answer sets it to 1. The grant is left in ObjectAccessible
+// and returned.
 int ApplyObjectAccess(TWebContext& context, AStrView kind, AStrView name);
 
 // A data request of a page builder: the login's display and administrator flags are put into

@@ -1,16 +1,12 @@
 // Minimal stand-in for the page builders; replaced by the pages subsystem.
 // Every page builder adds one decoration saying that its page is not built yet and finishes the
-// page; the choosers, the rights of a profile and the presentations of objects are reduced to
-// what the dispatcher relies on.
+// page; the choosers are reduced to what the dispatcher relies on.
 #include "web/page_builders_standin.h"
 
-#include "datasource/module_registry.h"
 #include "runtime/builtins_strings.h"
 #include "runtime/text_helpers.h"
 #include "runtime/unique_strings.h"
-#include "users/accessible_objects.h"
 #include "web/form_tree.h"
-#include "web/login_properties.h"
 #include "web/session_tab_store.h"
 #include "web/web_context.h"
 
@@ -50,13 +46,6 @@ void CopyChoiceToOwner(TWebContext& context, AStrView ownerTab, Type64 columnKey
 
 }  // namespace
 
-AStr BuildHomePage(TWebContext& c) { return StandinPage(c, u"BuildHomePage", u"", u"Home page"); }
-AStr BuildAllFunctionsPage(TWebContext& c, AStrView kind) {
-  return StandinPage(c, u"BuildAllFunctionsPage", kind, u"All functions");
-}
-AStr BuildSubsystemPage(TWebContext& c) {
-  return StandinPage(c, u"BuildSubsystemPage", u"", u"Subsystem");
-}
 AStr BuildPeriodPickerPage(TWebContext& c) {
   return StandinPage(c, u"BuildPeriodPickerPage", u"", u"Period");
 }
@@ -127,24 +116,6 @@ void OpenFieldSelection(TWebContext& context, AStr& kind, AStr& name) {
   context.CurrrentView.clear();
   context.CurrentActions.clear();
   context.CurrentUniqueIdentifier.clear();
-}
-
-int GetRightsAccess(TWebContext& context, AStrView kind, AStrView name, AStrView rightsProfile) {
-  const ValueTable* objects = GetRightsAccessibleObjects(context, rightsProfile);
-  if (objects == nullptr) return 0;
-  for (int64_t i = 0; i < objects->RowCount(); ++i) {
-    const ValueTreeRow* row = (*objects->rows)[static_cast<size_t>(i)];
-    if (row->GetSByName(u"Type") != kind) continue;
-    const AStr objectName = row->GetSByName(u"Name");
-    if (!objectName.empty() && objectName != name) continue;
-    return row->GetSByName(u"ReadOnly") == u"1" ? 1 : 2;
-  }
-  return 0;
-}
-
-AStr ObjectPresentation(AStrView collection, AStrView objectName) {
-  const ValueTreeRow* row = FindObjectRow(collection, objectName);
-  return row == nullptr ? AStr(objectName) : GetObjectPropertyText(row, u"Presentation");
 }
 
 AStr ReturnNameTSByNumber(TWebContext&, AStrView, AStrView, AStrView) { return AStr(); }

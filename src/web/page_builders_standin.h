@@ -15,9 +15,6 @@ namespace kovra {
 class TWebContext;
 
 // ---- Page builders. Each returns the answer text of its page. ----
-AStr BuildHomePage(TWebContext& context);
-AStr BuildAllFunctionsPage(TWebContext& context, AStrView kind);
-AStr BuildSubsystemPage(TWebContext& context);
 AStr BuildPeriodPickerPage(TWebContext& context);
 AStr BuildMomentPickerPage(TWebContext& context, AStrView kind);
 AStr BuildHistoryPage(TWebContext& context);
@@ -45,22 +42,10 @@ void ApplySelectValue(TWebContext& context, AStrView ownerTab);
 // CurrentActions and CurrentUniqueIdentifier, and sets Question to kind + "." + name.
 void OpenFieldSelection(TWebContext& context, AStr& kind, AStr& name);
 
-// ---- Rights. ----
-// Access of a rights profile to an object or a whole kind from its accessible-objects table:
-// 0 none, 1 read only, 2 full. A row (Type = kind, Name = name or "") gives 2, or 1 when its
-// ReadOnly is "1".
-int GetRightsAccess(TWebContext& context, AStrView kind, AStrView name, AStrView rightsProfile);
-
 // ---- Main module of a 1C base. ----
 // The tabular section name of an object by its number, from the main module of a 1C base;
 // "" when no main module is open (always so here).
 AStr ReturnNameTSByNumber(TWebContext& context, AStrView kind, AStrView name, AStrView number);
-
-// ---- Presentations. ----
-// The presentation of an object of a collection in the module registry ("Catalogs", "Goods"):
-// its Presentation, else its Synonym, else its name; the name when the registry has no such
-// object.
-AStr ObjectPresentation(AStrView collection, AStrView objectName);
 
 // ---- Test hook. ----
 // When set, every page builder above, and the stand-ins of the built-in modules, call it with

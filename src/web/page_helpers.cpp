@@ -13,7 +13,7 @@
 #include "runtime/table_operations.h"
 #include "runtime/unique_strings.h"
 #include "datasource/module_registry.h"
-#include "web/page_builders_standin.h"
+#include "pages/home_page.h"
 #include "web/session_tab_store.h"
 #include "users/accessible_objects.h"
 #include "users/settings_store.h"

@@ -30,6 +30,12 @@ StringList Lines(std::initializer_list<const char16_t*> lines) {
   return list;
 }
 
+// The answer text of the home page of the base the fixture opens: the configuration's name (the
+// mode "SAC", it has no synonym), " - " and its version, the program's title.
+std::string HomePage(const TDataBaseServer& base) {
+  return "SAC - " + AStrToUtf8(base.ProgramTitleWithVersion());
+}
+
 // ---- End to end ----
 
 TEST_F(QuestionProcessing, RelayQuestionOfACheckedLoginIsAnsweredWithTheMenu) {
@@ -42,9 +48,9 @@ TEST_F(QuestionProcessing, RelayQuestionOfACheckedLoginIsAnsweredWithTheMenu) {
   relay.QuestionLines = groups[0].lines;
   const AStr result = base_.ProcessQuestion(relay.QuestionLines, relay.AnswerLines, groups[0].idq);
 
-  EXPECT_EQ(AStrToUtf8(result), "Home page");
+  EXPECT_EQ(AStrToUtf8(result), HomePage(base_));
   EXPECT_EQ(PairValue(relay.AnswerLines, u"q"), "Menu");
-  EXPECT_EQ(PairValue(relay.AnswerLines, u"a"), "Home page");
+  EXPECT_EQ(PairValue(relay.AnswerLines, u"a"), HomePage(base_));
   EXPECT_EQ(PairValue(relay.AnswerLines, u"img"), "Cf");
   EXPECT_NE(PairValue(relay.AnswerLines, u"idps"), "<none>");
   EXPECT_NE(PairValue(relay.AnswerLines, u"g:t"), "<none>");  // the page's form tree
@@ -65,15 +71,15 @@ TEST_F(QuestionProcessing, InProcessMenuIsAnsweredAndLeavesTheServedBaseAsItWas)
   StringList question = Lines({u"q", u"Menu"});
   StringList answer = Lines({u"stale"});
   const AStr result = base_.RunInProcessQuestion(question, answer, u"1", 0);
-  EXPECT_EQ(AStrToUtf8(result), "Home page");
-  EXPECT_EQ(PairValue(answer, u"a"), "Home page");
+  EXPECT_EQ(AStrToUtf8(result), HomePage(base_));
+  EXPECT_EQ(PairValue(answer, u"a"), HomePage(base_));
   EXPECT_EQ(context().CurrrentLogin, u"Administrator");  // the program's own question
   EXPECT_EQ(base_.OwnQuestionMark, 0);
 
   // A scrambling client: its setting marks the menu's result, and stays the client's.
   const AStr shared = base_.SharedFolder;
   EXPECT_EQ(AStrToUtf8(base_.RunInProcessQuestion(question, answer, u"1", 1)),
-            "Home page, Session=1");
+            HomePage(base_) + ", Session=1");
   EXPECT_EQ(base_.QuestionCompressed, 0);
   EXPECT_EQ(base_.OwnQuestionMark, 0);
   EXPECT_EQ(base_.SharedFolder, shared);
@@ -119,7 +125,7 @@ TEST_F(QuestionProcessing, MenuCryOfAScramblingLoginGetsItsPairsInTheClear) {
   StringList question = Lines({u"login", u"Carol", u"pwd", u"carol", u"q", u"MenuCry"});
   StringList answer;
   EXPECT_EQ(AStrToUtf8(base_.ProcessQuestion(question, answer, u"1234567")),
-            "Home page, Session=1234567");
+            HomePage(base_) + ", Session=1234567");
   EXPECT_EQ(PairValue(answer, u"q"), "Menu");
   ASSERT_GE(answer.size(), 4u);
   // The clear pairs are followed by the marker and the checksum of no scrambled text; without
@@ -143,7 +149,7 @@ TEST_F(QuestionProcessing, FailedPasswordsAboveFiftyStopTheQuestion) {
   StringList question = Lines({u"q", u"Menu"});
   StringList answer;
   context().FailedPasswordCount = 50;
-  EXPECT_EQ(AStrToUtf8(base_.RunInProcessQuestion(question, answer, u"1", 0)), "Home page");
+  EXPECT_EQ(AStrToUtf8(base_.RunInProcessQuestion(question, answer, u"1", 0)), HomePage(base_));
   context().FailedPasswordCount = 51;
   try {
     base_.RunInProcessQuestion(question, answer, u"1", 0);
@@ -197,7 +203,7 @@ TEST_F(QuestionProcessing, OnlyDigitSessionIdsAreTaken) {
     EXPECT_TRUE(answer.empty());
   }
   StringList answer;
-  EXPECT_EQ(AStrToUtf8(base_.ProcessQuestion(question, answer, u"000123")), "Home page");
+  EXPECT_EQ(AStrToUtf8(base_.ProcessQuestion(question, answer, u"000123")), HomePage(base_));
 }
 
 TEST_F(QuestionProcessing, OddLinesRaiseTheListIndexError) {
@@ -287,7 +293,7 @@ TEST_F(AnswerFiles, TheSessionIdChoosesWhereTheFilesOfAnAnswerGo) {
       c.AnswerFiles->Add(path, siteName);
       return AStr(u"page");
     };
-    StringList question = Lines({u"login", u"Bob", u"pwd", u"bob", u"q", u"Menu"});
+    StringList question = Lines({u"login", u"Bob", u"pwd", u"bob", u"q", u"History"});
     StringList answer;
     base_.ProcessQuestion(question, answer, session);
   }

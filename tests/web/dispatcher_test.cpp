@@ -64,7 +64,7 @@ TEST_F(Dispatcher, LoginParametersAreTrimmedButTheActionIsNot) {
   EXPECT_EQ(AStrToUtf8(context().CurrrentLogin), "Bob");
   EXPECT_EQ(AStrToUtf8(context().CurrentSession), "S1");
   EXPECT_EQ(AStrToUtf8(context().CurrentActions), " Update ");
-  EXPECT_EQ(Calls(), "BuildHomePage");
+  EXPECT_EQ(AStrToUtf8(context().QuestionKind), "Menu");
 }
 
 TEST_F(Dispatcher, UpdateAndActionLaterParameterWins) {
@@ -80,7 +80,7 @@ TEST_F(Dispatcher, OwnAndScrambledQuestions) {
   Dispatch({{u"login", u"Bob"}, {u"pwd", u"nothing"}, {u"q", u"Menu"}}, 2);
   EXPECT_EQ(AStrToUtf8(context().CurrrentLogin), "Administrator");
   EXPECT_EQ(context().ThisAdministrator, 1);
-  EXPECT_EQ(Calls(), "BuildHomePage");
+  EXPECT_EQ(AStrToUtf8(context().QuestionKind), "Menu");
 
   // A decoded scrambled question: its session's login, no password comparison.
   Dispatch({{u"login", u"Bob"}, {u"q", u"Menu"}}, 3);
@@ -171,7 +171,7 @@ TEST_F(Dispatcher, ParametersNoTableKeepsAreNotInterned) {
   passing.push_back({u"fresh-name-with-no-value", u""});
   passing.push_back({u"ch:fresh-group:fresh-key", u""});
   Dispatch(passing);
-  EXPECT_EQ(Calls(), "BuildHomePage");
+  EXPECT_EQ(AStrToUtf8(context().QuestionKind), "Menu");
   Dispatch({{u"login", u"fresh-login"}, {u"pwd", u"fresh-password"}, {u"idq", u"fresh-session"}});
   EXPECT_EQ(Text(), "User 'fresh-login' Not registered");
   // A quit naming sessions the login never had.
@@ -228,13 +228,14 @@ TEST_F(Dispatcher, PageBuilderByKind) {
     const char* text;  // nullptr: the builder's name
     const char* kind;
   } cases[] = {
-      {u"Menu", "BuildHomePage", nullptr, "Menu"},
+      // The home page of a configuration without synonym and version.
+      {u"Menu", "", " - ", "Menu"},
       {u"History", "BuildHistoryPage", nullptr, "History"},
       {u"Favorites", "BuildFavoritesPage", nullptr, "Favorite"},
-      {u"AllFunctions", "BuildAllFunctionsPage", nullptr, "AllFunctions"},
-      {u"Directories", "BuildAllFunctionsPage(Directories)", nullptr, "Directories"},
-      {u"Catalog.", "BuildAllFunctionsPage(Catalog)", nullptr, "Catalog"},
-      {u"Report", "BuildAllFunctionsPage(Report)", nullptr, "Report"},
+      {u"AllFunctions", "", "All functions  - ", "AllFunctions"},
+      {u"Directories", "", "Directories (all)", "Directories"},
+      {u"Catalog.", "", "Catalogs (all)", "Catalog"},
+      {u"Report", "", "Reports (all)", "Report"},
       {u"Date", "BuildMomentPickerPage(Date)", nullptr, "Date"},
       {u"Period", "BuildPeriodPickerPage", nullptr, "Period"},
       {u"Type.String", "BuildValueTypePage", nullptr, "Type"},
@@ -246,7 +247,9 @@ TEST_F(Dispatcher, PageBuilderByKind) {
       {u"About", "BuildAboutPage", nullptr, "About"},
       {u"Constant", "BuildConstantsPage", nullptr, "Constant"},
       {u"Constant.Rate", "BuildObjectFormPage(Constant)", nullptr, "Constant"},
-      {u"Subsystem.Sales", "BuildSubsystemPage", nullptr, "Subsystem"},
+      {u"Subsystem.Sales", "", "Composition subsystem 'Sales' empty or unavailable for this login",
+       "Subsystem"},
+      {u"Subsystem", "", "Subsystems (all)", "Subsystem"},
       {u"Module.EventLog", "BuildUsersPage(EventLog)", nullptr, "Module"},
       {u"Report.Sales", "", "In development - Report.Sales", "Report"},
       {u"Catalog.Goods", "BuildListFormPage(Catalog)", nullptr, "Catalog"},
@@ -282,17 +285,25 @@ TEST_F(Dispatcher, AccessOfALoginThatIsNoAdministrator) {
   EXPECT_EQ(Calls(), "");
   EXPECT_NE(Value("b:c"), "<absent>");
 
+  // The profile Browse is read-only: a listed object is shown, never changed.
   Allow(u"Browse", u"Catalog", u"Goods");
   Dispatch(Bob({{u"q", u"Catalog.Goods"}}));
   EXPECT_EQ(Calls(), "BuildListFormPage(Catalog)");
-  EXPECT_EQ(context().ReadOnly, 0);
-
-  // Read-only access alone grants nothing; with AllFunctions it shows the page read-only.
+  EXPECT_EQ(context().ReadOnly, 1);
   Allow(u"Browse", u"Document", u"", u"1");
   Dispatch(Bob({{u"q", u"Document.Sale"}}));
-  EXPECT_EQ(Text(), "Document.Sale Not available to user Bob");
+  EXPECT_EQ(Calls(), "BuildListFormPage(Document)");
+  EXPECT_EQ(context().ReadOnly, 1);
   Dispatch({{u"idq", u"S1"}, {u"login", u"Carol"}, {u"pwd", u"carol"}, {u"q", u"Document.Sale"}});
   EXPECT_EQ(Calls(), "BuildListFormPage(Document)");
+  EXPECT_EQ(context().ReadOnly, 1);
+
+  // Once the profile may change data, an object listed without the read-only mark may be
+  // changed; one granted read-only through its kind still not.
+  SetCellByName(FindRowByText(context().TableRights, u"Description", u"Browse"), u"ReadOnly", u"");
+  Dispatch(Bob({{u"q", u"Catalog.Goods"}}));
+  EXPECT_EQ(context().ReadOnly, 0);
+  Dispatch(Bob({{u"q", u"Document.Sale"}}));
   EXPECT_EQ(context().ReadOnly, 1);
 
   // Free kinds and the search history of the module are open to everyone.

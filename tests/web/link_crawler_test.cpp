@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "datasource/module_registry.h"
 #include "dispatch_test_support.h"
 #include "runtime/message_log.h"
 #include "runtime/table_file.h"
@@ -84,16 +85,29 @@ std::function<AStr(TWebContext&)> LinksPage(std::vector<std::u16string> queries,
   };
 }
 
+// The test starts from the All functions page of a configuration with one catalog: for an
+// administrator it links to the page of common information and to the catalogs (a link the
+// test skips).
 class LinkTest : public DispatchTest {
  protected:
   void SetUp() override {
     DispatchTest::SetUp();
-    Page("BuildAllFunctionsPage", "",
-         LinksPage({u"q=History", u"q=Catalog.Goods", u"q=History&sort=x", u"q=About"}, u"All"));
+    ModuleRegistry = &registry_;
+    registry_.Reset();
+    ValueTreeRow* catalogs = registry_.GetKindRow(StrToType64(u"Catalog"), u"Catalogs");
+    registry_.GetKindTable(u"Catalogs")->AddRow()->SetSByName(u"Name", u"Goods");
+    catalogs->SetLByName(u"Count", 1);
+    registry_.SetRootProperty(u"Synonym", u"Trade");
+    registry_.SetRootProperty(u"Version", u"1.0");
+    Page("BuildAboutPage", "",
+         LinksPage({u"q=History", u"q=Catalog.Goods", u"q=History&sort=x"}, u"About"));
     Page("BuildHistoryPage", "", LinksPage({u"q=Period"}, u"History"));
-    Page("BuildValueTypePage", "", LinksPage({u"q=Date"}, u"Types"));
-    Page("BuildAboutPage", "", LinksPage({}, u"About"));
   }
+  void TearDown() override {
+    ModuleRegistry = nullptr;
+    DispatchTest::TearDown();
+  }
+  TModuleRegistry registry_;
   std::string Refs() {
     std::string out;
     ValueTable* refs = NewValueTable(u"");
@@ -114,17 +128,14 @@ TEST_F(LinkTest, AdministratorTestsEveryLinkThreeLevelsDeep) {
       {{u"idq", u"S1"}, {u"login", u"Administrator"}, {u"pwd", u"adm"}, {u"q", u"TestAllLinks"}});
 
   const std::string sft = Settings("TestAllLinks.sft").string();
-  EXPECT_EQ(Text(), "OK, TestAllLinks, checked links = 4, see dir and file " + sft);
-  EXPECT_EQ(Refs(),
-            "rb-form.php?q=History,rb-form.php?q=Period,rb-form.php?q=Type,rb-form.php?q=About");
-  // The page reached last (Type) is only scanned: its link to Date is never answered.
-  EXPECT_EQ(Calls(),
-            "BuildAllFunctionsPage,BuildHistoryPage,BuildPeriodPickerPage,"
-            "BuildValueTypePage,BuildAboutPage");
+  EXPECT_EQ(Text(), "OK, TestAllLinks, checked links = 3, see dir and file " + sft);
+  EXPECT_EQ(Refs(), "rb-form.php?q=About,rb-form.php?q=History,rb-form.php?q=Period");
+  // The page reached last (Period) is only scanned: its link to Type is never answered.
+  EXPECT_EQ(Calls(), "BuildAboutPage,BuildHistoryPage,BuildPeriodPickerPage");
   EXPECT_EQ(Value("title"), "TestAllLinks");
   EXPECT_EQ(Value("t:0"), "<absent>");
   EXPECT_FALSE(std::filesystem::exists(Settings("TestAllLinks/stale")));
-  for (const char* name : {"q=History.ini", "q=Period.ini", "q=Type.ini", "q=About.ini"}) {
+  for (const char* name : {"q=About.ini", "q=History.ini", "q=Period.ini"}) {
     const std::string record = ReadFile(Settings(std::string("TestAllLinks/") + name));
     EXPECT_EQ(record.rfind("\xEF\xBB\xBF[", 0), 0u) << name;
     EXPECT_NE(record.find("\r\n-\r\na="), std::string::npos) << name;
@@ -139,14 +150,16 @@ TEST_F(LinkTest, AnE0AnswerStopsTheTestAtEveryLevel) {
   Answer(
       {{u"idq", u"S1"}, {u"login", u"Administrator"}, {u"pwd", u"adm"}, {u"q", u"TestAllLinks"}});
 
-  EXPECT_EQ(Text(), "Error, TestAllLinks, checked links = 2, see dir and file " +
+  EXPECT_EQ(Text(), "Error, TestAllLinks, checked links = 3, see dir and file " +
                         Settings("TestAllLinks.sft").string());
-  EXPECT_EQ(Calls(), "BuildAllFunctionsPage,BuildHistoryPage,BuildPeriodPickerPage");
-  ASSERT_EQ(context().ErrorsTable->RowCount(), 2);
+  EXPECT_EQ(Calls(), "BuildAboutPage,BuildHistoryPage,BuildPeriodPickerPage");
+  ASSERT_EQ(context().ErrorsTable->RowCount(), 3);
   EXPECT_EQ(AStrToUtf8((*context().ErrorsTable->rows)[0]->GetSByName(u"Error")),
             "Error while testing question - q=Period");
   EXPECT_EQ(AStrToUtf8((*context().ErrorsTable->rows)[1]->GetSByName(u"Error")),
             "Error while testing question - q=History");
+  EXPECT_EQ(AStrToUtf8((*context().ErrorsTable->rows)[2]->GetSByName(u"Error")),
+            "Error while testing question - q=About");
   // The failing page stays in the answer.
   EXPECT_EQ(Value("e:0"), "Broken period");
   bool logged = false;
@@ -157,8 +170,8 @@ TEST_F(LinkTest, AnE0AnswerStopsTheTestAtEveryLevel) {
 
 TEST_F(LinkTest, NoTestForALoginThatIsNoAdministratorOrAWrongPassword) {
   Answer({{u"idq", u"S1"}, {u"login", u"Carol"}, {u"pwd", u"carol"}, {u"q", u"TestAllLinks"}});
-  EXPECT_EQ(Text(), "All");
-  EXPECT_EQ(Calls(), "BuildAllFunctionsPage");
+  EXPECT_EQ(Text(), "All functions Trade - 1.0");
+  EXPECT_EQ(AStrToUtf8(context().QuestionKind), "AllFunctions");
   EXPECT_EQ(context().TestAllLinksMode, 0);
   EXPECT_FALSE(std::filesystem::exists(Settings("TestAllLinks.sft")));
 

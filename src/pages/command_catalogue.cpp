@@ -1,5 +1,5 @@
-// Minimal stand-in for the page builders' shared services; replaced by the page builders.
-#include "web/page_services_standin.h"
+// The command catalogue and the one operation that adds a command to a page.
+#include "pages/command_catalogue.h"
 
 #include "runtime/builtins_strings.h"
 #include "runtime/unique_strings.h"
@@ -16,7 +16,8 @@ struct CatalogueEntry {
   const char16_t* hint;  // null: the caller's hint stays
 };
 
-// The command catalogue: default caption and, for some names, a default hint.
+// The catalogue, in the program's order: name, default caption and, for some names, the hint
+// that replaces the caller's.
 constexpr CatalogueEntry kCatalogue[] = {
     {u"Update", u"Refresh", nullptr},
     {u"Menu", u"Menu", nullptr},
@@ -55,34 +56,52 @@ constexpr CatalogueEntry kCatalogue[] = {
     {u"VarSettingsBack", u"Back", u"Leave the current settings option"},
 };
 
+const CatalogueEntry* FindEntry(AStrView name) {
+  for (const CatalogueEntry& entry : kCatalogue) {
+    if (name == entry.name) return &entry;
+  }
+  return nullptr;
+}
+
+// The hint of "Forms": on a list page (no object open) it names the list form.
+AStr FormsHint(const TWebContext& context, AStrView hint) {
+  if (!context.CurrentUniqueIdentifier.empty()) return AStr(hint);
+  return AStr(hint) + u" списка";
+}
+
+// The hint of "VarSettings": the description of the settings variant the tab uses, when the
+// tab is tied to a tab kept across sessions that has one.
+AStr VariantSettingsHint(TWebContext& context, AStrView hint) {
+  const AStr tab = context.GetQuestionParameter(u"idps");
+  if (tab.empty()) return AStr(hint);
+  const AStr keptTab = context.GetSessionTabProperty(context.CurrrentLogin, context.CurrentSession,
+                                                     tab, u"NumberTabWithoutSession");
+  if (keptTab.empty()) return AStr(hint);
+  const AStr description = context.GetSessionTabProperty(context.CurrrentLogin, u"", keptTab,
+                                                         u"DescriptionVariantsSettings");
+  if (description.empty()) return AStr(hint);
+  return u"Current settings option: " + description;
+}
+
 }  // namespace
 
 void AddCommand(TWebContext& context, AStrView name, AStrView capt, AStrView hint) {
   AStr caption = TrimAll(capt);
   AStr tooltip = TrimAll(hint);
   if (caption.empty()) {
-    caption = PresentationFromName(name);
-    for (const CatalogueEntry& entry : kCatalogue) {
-      if (name != entry.name) continue;
-      caption = entry.caption;
-      if (entry.hint != nullptr) tooltip = entry.hint;
-      break;
+    if (const CatalogueEntry* entry = FindEntry(name)) {
+      caption = entry->caption;
+      if (entry->hint != nullptr) tooltip = entry->hint;
+      if (name == u"Forms") tooltip = FormsHint(context, tooltip);
+      if (name == u"VarSettings") tooltip = VariantSettingsHint(context, tooltip);
+    } else {
+      caption = PresentationFromName(name);
     }
   }
   ValueTreeRow* row = AppendTableRow(context.CommandsTable);
   row->SetS(names::Name, name);
   row->SetS(names::Capt, caption);
   row->SetS(names::Hint, tooltip);
-}
-
-void BuildMainMenu(TWebContext& context) {
-  context.AddLinkRow(u"q=AllFunctions", u"All functions", u"");
-  context.AddLinkRow(u"q=History", u"History", u"");
-  context.AddLinkRow(u"q=Favorite", u"Favorites", u"");
-  if (context.ThisAdministrator == 1) {
-    context.AddLinkRow(u"q=Module.Logins", u"Setting logins", u"");
-    context.AddLinkRow(u"q=Module.SAC", u"Finding and checking modules", u"");
-  }
 }
 
 }  // namespace kovra
