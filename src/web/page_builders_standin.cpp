@@ -147,6 +147,4 @@ AStr ObjectPresentation(AStrView collection, AStrView objectName) {
   return row == nullptr ? AStr(objectName) : GetObjectPropertyText(row, u"Presentation");
 }
 
-AStr ReturnNameTSByNumber(TWebContext&, AStrView, AStrView, AStrView) { return AStr(); }
-
 }  // namespace kovra

@@ -51,11 +51,6 @@ void OpenFieldSelection(TWebContext& context, AStr& kind, AStr& name);
 // ReadOnly is "1".
 int GetRightsAccess(TWebContext& context, AStrView kind, AStrView name, AStrView rightsProfile);
 
-// ---- Main module of a 1C base. ----
-// The tabular section name of an object by its number, from the main module of a 1C base;
-// "" when no main module is open (always so here).
-AStr ReturnNameTSByNumber(TWebContext& context, AStrView kind, AStrView name, AStrView number);
-
 // ---- Presentations. ----
 // The presentation of an object of a collection in the module registry ("Catalogs", "Goods"):
 // its Presentation, else its Synonym, else its name; the name when the registry has no such
