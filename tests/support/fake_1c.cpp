@@ -263,7 +263,7 @@ FakeMainModule::FakeMainModule() {
   NewTable("TableLogins", "Description,Password,Includ,HideInList,ReadOnly,Properties,MomentLastQuestion,"
                           "Deflate,Rights");
   NewTable("TableSettingsOptions", "Type,Name,Description,Text,AddParameters");
-  NewTable("TableParametersSession", "Session,Tab,Property,Value,Type");
+  NewTable("TableParametersSession", "Session,Tab,Property,Value,Type,TablePropertiesTab,MomentChange");
   NewTable("TableButtons", "Name,Capt,Hint");
   NewTable("TableTrasitions", "Ref,Capt,Hint");
   NewTable("TableMessages", "Moment,Message");
