@@ -12,8 +12,8 @@
 //
 // Ownership: the served base owns its lists, the directories table, the relay client, the
 // interpreter and the automation connection; while a base is open it also owns the process-wide
-// web-interface context (CurrentWebContext), which it makes in Connect and destroys in
-// CloseContext. It reaches the process-wide module registry (ModuleRegistry), which the program
+// web-interface context (CurrentWebContext) and, for a 1C infobase, the main-module bridge
+// (CurrentMainModule1C), which it makes in Connect and destroys in CloseContext. It reaches the process-wide module registry (ModuleRegistry), which the program
 // makes before it.
 #pragma once
 #include <cstdint>
