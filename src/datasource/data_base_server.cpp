@@ -2,8 +2,8 @@
 // base, the path title, the file-library directories and the program title with its version.
 #include "datasource/data_base_server.h"
 
+#include "datasource/main_module_1c.h"
 #include "datasource/module_registry.h"
-#include "platform/automation.h"
 #include "runtime/builtins_strings.h"
 #include "runtime/exception.h"
 #include "runtime/file_system.h"
@@ -27,7 +27,6 @@ namespace {
 constexpr char16_t kDirectoryColumns[] = u"Path,Name,FilterByExtentions";
 // The settings text of the first search-and-check variant, under the settings directory.
 constexpr char16_t kFirstVariantSettings[] = u"SearchAndCheck/VS1.ini";
-constexpr char16_t kAutomationServer[] = u"V83.Application";
 
 // The last element of the program's folder.
 AStr ProgramFolderName() { return PathElementFromEnd(ProgramFolder(), 0); }
@@ -45,9 +44,6 @@ AStr FolderNamedInSettings(const StringList& lines) {
   }
   return AStr();
 }
-
-// A message whose line feeds would break a log line: each becomes " - ".
-AStr OneLine(AStrView text) { return ReplaceAll(ReplaceAll(text, u"\r", u""), u"\n", u" - "); }
 
 }  // namespace
 
@@ -108,13 +104,19 @@ TDataBaseServer::~TDataBaseServer() {
 
 // ---- Opening and closing ----
 
-int TDataBaseServer::CloseContext() {
+void TDataBaseServer::ReleaseContextAndBridge() {
   if (CurrentWebContext != nullptr) {
     CloseSettingsStore(*CurrentWebContext);
     TransferAnswerFiles(0);
     DestroyWebContext();
   }
-  Connection1C.reset();
+  delete CurrentMainModule1C;
+  CurrentMainModule1C = nullptr;
+}
+
+int TDataBaseServer::CloseContext() {
+  ReleaseContextAndBridge();
+  Connection1C.Release();
   SessionLogins.clear();
   return 0;
 }
@@ -160,38 +162,9 @@ void TDataBaseServer::Connect(int flag) {
   }
 
   Interpreter->Start(registry->GetMainAnalyser());
-  if (BaseKind == 1) Interpreter->Base1C = 1;
+  Interpreter->Base1C = BaseKind == 1 ? 1 : 0;
   registry->GetKindRow(StrToType64(u"Subsystem"), u"Subsystems");
   FillDirectories();
-}
-
-int TDataBaseServer::Connect1C() {
-  const AStr configuration =
-      ModuleRegistry == nullptr ? AStr() : ExpandProgramPath(ModuleRegistry->ConfigurationPath);
-  if (configuration.empty()) {
-    LogMessage(u"Not set path to configuration!");
-    return 0;
-  }
-  if (!FileExists(JoinPath(configuration, u"Configuration.xml"))) {
-    LogMessage(u"Not found files configuration!");
-    return 0;
-  }
-  if (Path1C.empty()) {
-    LogMessage(u"Not set path to database 1C!");
-    return 0;
-  }
-  try {
-    Connection1C = CreateAutomationObject(kAutomationServer);
-    // An automation server would be connected to the infobase and open the main module here;
-    // none exists on this platform, so creation has raised above.
-    LogMessage(u"The 1C main module cannot be opened on this platform");
-    Connection1C.reset();
-  } catch (const Exception& error) {
-    LogMessage(u"error when connecting 1C - " + OneLine(error.Message()));
-    Connection1C.reset();
-  }
-  LogMessage(u"Connection to " + AStr(kAutomationServer) + u" failed (" + Path1C + u")");
-  return 0;
 }
 
 AStr TDataBaseServer::DefinePathTitle() {

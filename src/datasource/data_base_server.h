@@ -12,8 +12,8 @@
 //
 // Ownership: the served base owns its lists, the directories table, the relay client, the
 // interpreter and the automation connection; while a base is open it also owns the process-wide
-// web-interface context (CurrentWebContext), which it makes in Connect and destroys in
-// CloseContext. It reaches the process-wide module registry (ModuleRegistry), which the program
+// web-interface context (CurrentWebContext) and, for a 1C infobase, the main-module bridge
+// (CurrentMainModule1C), which it makes in Connect and destroys in CloseContext. It reaches the process-wide module registry (ModuleRegistry), which the program
 // makes before it.
 #pragma once
 #include <cstdint>
@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "datasource/php_exchange.h"
+#include "platform/automation.h"
 #include "runtime/astr.h"
 #include "runtime/collections.h"
 #include "runtime/string_list.h"
@@ -30,7 +31,6 @@
 
 namespace kovra {
 
-class AutomationObject;
 class TScriptInterpreter;
 class TWebContext;
 
@@ -84,7 +84,7 @@ class TDataBaseServer {
   AStr VersionText;                     // from the build date
   int QuestionCompressed = 0;           // 1 while the current question travels scrambled
   int IdleTicks = 0;                    // exchange ticks without a question (server window)
-  std::unique_ptr<AutomationObject> Connection1C;  // the 1C automation object; none here
+  AutomationValue Connection1C;         // the 1C automation object; the integer 0 when none
   int BaseKind = 0;                     // index into DataBaseKinds
   AStr Path1C;                          // infobase folder or server reference
   AStr User1C;
@@ -123,11 +123,25 @@ class TDataBaseServer {
   void InitialFilling() {}
   // The program name, "-" and the version text.
   AStr ProgramTitleWithVersion() const;
-  // A 1C infobase: checks the configuration and infobase settings and asks the automation layer
-  // for "V83.Application", which on this platform does not exist. 1 connected, 0 not; every
-  // failure goes to the message log.
-  int Connect1C();
   TScriptInterpreter* GetScriptInterpreter() { return Interpreter.get(); }
+
+  // ---- A 1C infobase over automation (infobase_1c.cpp) ----
+  // Checks the configuration and infobase settings, creates "V83.Application", connects it to
+  // the infobase and opens the main module (ConnectMainModule). 1 connected, 0 not; every
+  // failure goes to the message log, which never shows the connection string or the password.
+  int Connect1C();
+  // Replaces the context and the bridge by new ones over "MainModule.epf" of the modules folder
+  // and fills the context from the bridge. 1 connected, 0 not.
+  int ConnectMainModule();
+  // Logs the versions of the platform and of the external modules read from a temporary main
+  // module, then leaves the base closed.
+  void LogVersions1C();
+  // The full-text index of the infobase. Update and Check give the method's result plus 1;
+  // IsFullTextIndexActual nonzero when the index is up to date. Failures raise.
+  void ClearFullTextIndex();
+  int UpdateFullTextIndex();
+  int CheckFullTextIndex();
+  int IsFullTextIndexActual();
 
   // ---- Questions ----
   // Answers the question lines into the answer lines (emptied first) for the session id: decodes
@@ -221,6 +235,9 @@ class TDataBaseServer {
   AStr CheckLogin(AStrView login, AStrView sessionId, AStrView proof);
 
  private:
+  // Closes the store of the current context, sends its delete list, frees the context and then
+  // the main-module bridge (so no context keeps a freed bridge).
+  void ReleaseContextAndBridge();
   // The login tests of a question that is not the program's own; "" when it may be answered.
   AStr CheckQuestionLogin(const TWebContext& context, AStrView login, bool scrambled);
 };

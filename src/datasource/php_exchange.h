@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "datasource/relay_requests.h"
+#include "datasource/relay_statistics.h"
 #include "platform/http_client.h"
 #include "runtime/astr.h"
 #include "runtime/calendar.h"
@@ -103,6 +104,41 @@ class TPhpExchange {
   // answer file download.
   int SendDataToCR(AStrView name, AStrView extension, AStrView scriptUrl, const StringList& content,
                    StringList& result);
+
+  // ---- Statistics and remote file lists (relay_statistics.cpp) ----
+  // Session statistics, in order of the sessions' first counted question; kept while the
+  // statistics flag is on.
+  std::vector<TIdqStatistics> IdqStatistics;
+  // The value of the first pair of the question lines with that name (case-sensitive); "" when
+  // none. "login" gives "Guest" when its value is empty or missing.
+  AStr GetQueryParameter(AStrView name) const;
+  // While the statistics flag is on: the session's record (made when missing) counts one more
+  // question and keeps the longest time, or, with the end flag, takes the moment as its end.
+  void AddIdqStatistics(AStrView sessionId, AStrView login, int endFlag, int milliseconds);
+  // While the statistics flag is on: forgets the sessions that ended before today and writes the
+  // log of today (code page 1251) beside the settings file, replacing the one written earlier.
+  void SaveIdqStatistics(AStrView settingsPath);
+  // Brings the local folder up to date from the list file of the site folder: every listed file
+  // newer than the local one is downloaded. The log receives a line per file and per error; a
+  // name that would leave the local folder is a bad line, which ends the update. Returns the
+  // number of lines in the log afterwards.
+  int UpdateFilesFromList(AStrView siteFolderUrl, AStrView listName, AStrView localFolder, StringList& log);
+
+  // ---- Answer pairs and question lines (element_tree.cpp) ----
+  // Appends the pair when both texts are filled; line breaks inside them become "<CRLF>".
+  void AddAnswerPair(AStrView name, AStrView value);
+  // Appends the name and the decimal text when the integer is not 0 and the name is filled.
+  void AddAnswerPairInt(AStrView name, int32_t value);
+  // The element under the key: its text, then ":c" (count), ":t", ":n" and ":v" when filled.
+  void AddAnswerElement(AStrView key, int32_t count, AStrView text, AStrView t, AStrView n, AStrView v);
+  // Appends the error "e:" + n and counts it in "e:c" (the count grows also for an empty text).
+  void AddAnswerError(AStrView text);
+  // 1 when a name line of the question lines is the name, else 0.
+  int HasQuestionParameter(AStrView name) const;
+  // The value after the first such name line as a decimal integer; 0 when absent or no number.
+  int32_t GetQuestionParameterInt(AStrView name) const;
+  // Replaces the value after the first such name line, or appends the pair.
+  void SetQuestionLine(AStrView name, AStrView value);
 
   // The relay address with "index.php" replaced by the script (and its query).
   AStr ScriptAddress(AStrView script) const;

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "datasource/main_module_1c.h"
 #include "datasource/module_registry.h"
 #include "runtime/string_list.h"
 #include "runtime/text_helpers.h"
@@ -61,6 +62,9 @@ void TScriptInterpreter::GetServiceTable(ValueTable* result, ValueTable* tabTabl
                                          ValueTable* filters) {
   if (ServiceTableHook != nullptr) {
     ServiceTableHook(result, tabTable, kind, name, columns, request, filters);
+  } else if (Base1C != 0) {
+    // A 1C infobase fills its lists through the main module.
+    FillTableForListWithMeans1C(result, tabTable, kind, name, columns, request, filters);
   }
 }
 

@@ -2,8 +2,9 @@
 // owns, its data side (service tables and subsystem content) reduced to what the pages rely on,
 // and the built-in web module "Script". The interpreter replaces this file.
 //
-// Until the interpreter exists no data side answers a service table: the result stays empty, as
-// for the program's own kinds. Tests may put a fake data side in its place (ServiceTableHook).
+// Until the interpreter exists no data side answers a service table of the program's own kinds:
+// the result stays empty. A 1C infobase answers it through its main module. Tests may put a
+// fake data side in place of both (ServiceTableHook).
 #pragma once
 #include "runtime/astr.h"
 #include "runtime/collections.h"
@@ -32,7 +33,8 @@ class TScriptInterpreter {
 
   // Binds the main analyser; returns "".
   AStr Start(ClassRMT* mainAnalyser);
-  // A data request: answered by ServiceTableHook when one is set, else nothing is filled.
+  // A data request: answered by ServiceTableHook when one is set, else by the main module of a
+  // 1C infobase (Base1C), else nothing is filled.
   void GetServiceTable(ValueTable* result, ValueTable* tabTable, AStrView kind, AStrView name,
                        Array* columns, Structure* request, ValueTable* filters);
   // Appends to the table (given "Type,Name,Presentation" when it has no columns) one row per data

@@ -3,6 +3,7 @@
 // rows.
 #include "users/settings_store.h"
 
+#include "datasource/main_module_1c.h"
 #include "runtime/builtins_strings.h"
 #include "runtime/file_system.h"
 #include "runtime/message_log.h"
@@ -211,8 +212,8 @@ void LoadSettingsStore(TWebContext& context) {
   context.LoginFormSettingsCache = NewMap();
   context.SpareMap = NewMap();
   context.RetiredLoginTables = NewArray();
-  // No main-module bridge or interpreter exists yet: the served base sets them when it has one.
-  context.MainModule = nullptr;
+  // The bridge of a 1C infobase, when one is open; the served base sets its interpreter itself.
+  context.MainModule = GetMainModule1C(context.CatalogExternalModules, context.CatalogExternalSettings);
   context.ScriptInterpreter = nullptr;
   context.LongTextStore->Add(u"", u"");
   context.CommandsTable->AddMissingColumns(u"Name,Capt,Hint");

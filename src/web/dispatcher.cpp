@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "datasource/main_module_1c.h"
 #include "datasource/module_registry.h"
 #include "datasource/module_runner.h"
 #include "runtime/builtins_dates.h"

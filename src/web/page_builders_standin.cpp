@@ -118,6 +118,5 @@ void OpenFieldSelection(TWebContext& context, AStr& kind, AStr& name) {
   context.CurrentUniqueIdentifier.clear();
 }
 
-AStr ReturnNameTSByNumber(TWebContext&, AStrView, AStrView, AStrView) { return AStr(); }
 
 }  // namespace kovra

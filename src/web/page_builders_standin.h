@@ -42,10 +42,6 @@ void ApplySelectValue(TWebContext& context, AStrView ownerTab);
 // CurrentActions and CurrentUniqueIdentifier, and sets Question to kind + "." + name.
 void OpenFieldSelection(TWebContext& context, AStr& kind, AStr& name);
 
-// ---- Main module of a 1C base. ----
-// The tabular section name of an object by its number, from the main module of a 1C base;
-// "" when no main module is open (always so here).
-AStr ReturnNameTSByNumber(TWebContext& context, AStrView kind, AStrView name, AStrView number);
 
 // ---- Test hook. ----
 // When set, every page builder above, and the stand-ins of the built-in modules, call it with

@@ -120,7 +120,7 @@ TEST_F(ServedBase, A1CInfobaseFailsCleanlyWithoutAnAutomationServer) {
   base_.Connect(1);
   EXPECT_EQ(base_.Open, 0);
   EXPECT_EQ(CurrentWebContext, nullptr);
-  EXPECT_EQ(base_.Connection1C, nullptr);
+  EXPECT_FALSE(base_.Connection1C.IsObject());
   EXPECT_TRUE(LoggedLine("error when connecting 1C - No automation server exists on this "
                          "platform for V83.Application"));
   EXPECT_TRUE(LoggedLine("Connection to V83.Application failed (/bases/trade)"));
