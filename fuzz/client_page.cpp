@@ -1,13 +1,12 @@
 // Fuzz target: answer parameters (name/value pairs) written as an HTML page by the client
 // renderer. The renderer ends and never crashes, and no answer text brings a script into the
-// page: every "<script" in it is the renderer's own audio script.
+// page: every "<script" in it is the renderer's own audio script, and every quoted address
+// (href, src) is one IsSafeAddress lets through.
 //
 // Input: name NUL text NUL name NUL text ...
-#include <algorithm>
-
 #include "client/answer_values.h"
 #include "client/html_form_renderer.h"
-#include "runtime/paths.h"
+#include "client/page_markup.h"
 #include "support/fuzz_support.h"
 
 using namespace kovra;
@@ -19,14 +18,30 @@ constexpr char16_t kAudioScript[] = u"<script>var curaudio = document.getElement
 
 char16_t Lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
 
-void CheckScripts(const AStr& page) {
-  static constexpr AStrView kOpen = u"<script";
-  for (size_t at = 0; at + kOpen.size() <= page.size(); ++at) {
-    bool same = true;
-    for (size_t k = 0; k < kOpen.size() && same; ++k) same = Lower(page[at + k]) == kOpen[k];
-    if (!same) continue;
-    fuzz::Check(AStrView(page).substr(at).starts_with(kAudioScript), "no script comes from an answer text",
-                AStrView(page).substr(at, 200));
+// True when the page holds the lower-case text at that place, ignoring the letter case.
+bool HoldsAt(const AStr& page, size_t at, AStrView lower) {
+  if (at + lower.size() > page.size()) return false;
+  for (size_t k = 0; k < lower.size(); ++k) {
+    if (Lower(page[at + k]) != lower[k]) return false;
+  }
+  return true;
+}
+
+void CheckScriptsAndAddresses(const AStr& page) {
+  const AStrView view(page);
+  for (size_t at = 0; at < page.size(); ++at) {
+    if (HoldsAt(page, at, u"<script")) {
+      fuzz::Check(view.substr(at).starts_with(kAudioScript), "no script comes from an answer text",
+                  view.substr(at, 200));
+    }
+    for (const AStrView attribute : {AStrView(u" href=\""), AStrView(u" src=\"")}) {
+      if (!HoldsAt(page, at, attribute)) continue;
+      const size_t from = at + attribute.size();
+      const size_t end = page.find(u'"', from);
+      fuzz::Check(end != AStr::npos, "a quoted address ends", view.substr(at, 200));
+      const AStr address = DecodeCharacterReferences(view.substr(from, end - from));
+      fuzz::Check(IsSafeAddress(address), "every address in the page is a safe one", address);
+    }
   }
 }
 
@@ -43,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   renderer.TempFolder = folder;
   const AStr page = renderer.RenderPage(values);
   fuzz::Check(page.starts_with(u"<html><head>") && page.ends_with(u"</body></html>"), "a whole page is written");
-  CheckScripts(page);
+  CheckScriptsAndAddresses(page);
   fuzz::EndRun();
   return 0;
 }
