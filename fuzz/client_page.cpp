@@ -27,12 +27,32 @@ bool HoldsAt(const AStr& page, size_t at, AStrView lower) {
   return true;
 }
 
+// Walks the page's tags as a browser reads them: "<" opens a tag, ">" outside quotes ends it.
+// Answer texts in content have their "<" written "&lt;", so text that looks like a tag there is
+// not one and is not checked.
 void CheckScriptsAndAddresses(const AStr& page) {
   const AStrView view(page);
+  bool inTag = false;
   for (size_t at = 0; at < page.size(); ++at) {
-    if (HoldsAt(page, at, u"<script")) {
-      fuzz::Check(view.substr(at).starts_with(kAudioScript), "no script comes from an answer text",
-                  view.substr(at, 200));
+    const char16_t c = page[at];
+    if (!inTag) {
+      if (c != u'<') continue;
+      inTag = true;
+      if (HoldsAt(page, at, u"<script")) {
+        fuzz::Check(view.substr(at).starts_with(kAudioScript), "no script comes from an answer text",
+                    view.substr(at, 200));
+      }
+      continue;
+    }
+    if (c == u'>') {
+      inTag = false;
+      continue;
+    }
+    if (c == u'"') {
+      const size_t end = page.find(u'"', at + 1);
+      fuzz::Check(end != AStr::npos, "a quoted attribute value ends", view.substr(at, 200));
+      at = end;
+      continue;
     }
     for (const AStrView attribute : {AStrView(u" href=\""), AStrView(u" src=\"")}) {
       if (!HoldsAt(page, at, attribute)) continue;
@@ -41,6 +61,8 @@ void CheckScriptsAndAddresses(const AStr& page) {
       fuzz::Check(end != AStr::npos, "a quoted address ends", view.substr(at, 200));
       const AStr address = DecodeCharacterReferences(view.substr(from, end - from));
       fuzz::Check(IsSafeAddress(address), "every address in the page is a safe one", address);
+      at = end;
+      break;
     }
   }
 }
