@@ -36,20 +36,21 @@ bool IsHexDigit(char16_t c) {
   return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
 
-// True for a moment- or UUID-shaped text that StrToType64 would refuse: written plain, such a
-// string would end the reading of the whole file.
-bool ReaderWouldRefuse(AStrView text) {
+// True for a moment- or UUID-shaped text that StrToType64 would refuse (written plain, such a
+// string would end the reading of the whole file) or would read as a moment or UUID that writes
+// back as another text ("2024-03-01 00:00:+0", upper-case hex digits): the string would change.
+bool ReaderWouldNotGiveBack(AStrView text) {
   if (HasMomentShape(text)) {
     try {
-      StrToMoment(text);
-      return false;
+      return MomentToStr(StrToMoment(text)) != text;
     } catch (const Exception&) {
       return true;
     }
   }
   if (HasUuidShape(text)) {
     for (size_t k = 0; k < text.size(); ++k) {
-      if (k != 8 && k != 13 && k != 18 && k != 23 && !IsHexDigit(text[k])) return true;
+      if (k == 8 || k == 13 || k == 18 || k == 23) continue;
+      if (!IsHexDigit(text[k]) || (text[k] >= u'A' && text[k] <= u'F')) return true;
     }
   }
   return false;
@@ -59,7 +60,7 @@ bool NeedsEscape(Type64 value, AStrView text) {
   if (text.empty()) return false;
   if (text[0] == kEscapeMarker) return true;
   if (text.find_first_of(u"\r\n") != AStrView::npos) return true;
-  return IsStringValue(value) && ReaderWouldRefuse(text);
+  return IsStringValue(value) && ReaderWouldNotGiveBack(text);
 }
 
 AStr EscapedLine(AStrView text) {

@@ -19,7 +19,8 @@
 //   - holds CR or LF,
 //   - begins with the marker U+001B (ESC), or
 //   - is a string the reader could not take back: moment- or UUID-shaped but no valid moment or
-//     UUID (plain, it would end the reading);
+//     UUID (plain, it would end the reading), or a moment or UUID written otherwise than the
+//     writer writes it (plain, it would come back as another text);
 // the escaped line is U+001B followed by the text with "\" written "\\", CR "\r" and LF "\n".
 // The reader turns a line that begins with U+001B back into exactly that text, kept as a string.
 // Every other cell is written byte for byte in the plain form, so files without such cells are

@@ -134,7 +134,9 @@ TEST_F(TableFileTest, RoundTripKeepsEveryKindOfCell) {
   const AStr awkward[] = {u"a\nb",          u"a\rb",          u"a\r\nb",        u"\n",
                           u"\r\n\r\n",      u"end\n",         u"back\\slash\n", u"\\n literal",
                           u"\x1B",          u"\x1B\\n",       u"[section]",     u"Привет, мир",
-                          u"zzzz-zz-zz zz:zz:zz", u"zzzzzzzz-zzzz-zzzz-zzzz-zzzzzzzzzzzz"};
+                          u"zzzz-zz-zz zz:zz:zz", u"zzzzzzzz-zzzz-zzzz-zzzz-zzzzzzzzzzzz",
+                          // Read as a moment or UUID, these would come back as other texts.
+                          u"2024-03-01 00:00:+0", u"2024-03-01 +0:00:00", u"0123ABCD-4567-89ef-0123-456789abcdef"};
   TableHolder t(NewValueTable(u"Kind,Value"));
   auto add = [&](Type64 kind, Type64 value) {
     ValueTreeRow* row = t->AddRow(-1);

@@ -1,0 +1,101 @@
+// Fuzz target: the readers of relay replies. A reply's lines go through the group parser, the
+// question scan, the session-state reader, the reader of "rb-cr.php" replies and the answer
+// header. Groups stay inside the reply, in order and without overlap; the readers never raise.
+// The first two lines also serve as the post's name and extension for the "rb-cr.php" reader.
+#include "datasource/relay_replies.h"
+#include "platform/code_pages.h"
+#include "runtime/message_log.h"
+#include "support/fuzz_support.h"
+
+using namespace kovra;
+
+namespace {
+
+bool IsPlainNumber(AStrView text) {
+  if (text.empty() || text.size() > 9) return false;
+  for (const char16_t c : text) {
+    if (c < u'0' || c > u'9') return false;
+  }
+  return true;
+}
+
+void ReadGroups(const StringList& reply) {
+  std::vector<RelayGroup> groups;
+  const int count = ParseRelayGroups(reply, groups);
+  fuzz::Check(count == static_cast<int>(groups.size()), "the group count is the number of groups");
+  const int64_t total = static_cast<int64_t>(reply.size());
+  int64_t end = 0;
+  for (const RelayGroup& group : groups) {
+    fuzz::Check(group.firstLine >= end, "groups come in order without overlap");
+    fuzz::Check(group.count >= 2 && group.firstLine + group.count <= total, "a group stays inside the reply");
+    fuzz::Check(static_cast<int64_t>(group.lines.size()) == group.count - 2, "a group holds count - 2 lines");
+    for (size_t k = 0; k < group.lines.size(); ++k) {
+      fuzz::Check(group.lines[k] == reply[static_cast<size_t>(group.firstLine) + 2 + k], "group lines are the reply's");
+    }
+    fuzz::Check(IsPlainNumber(group.idq) && (group.num.empty() || IsPlainNumber(group.num)),
+                "a group's session id and request number are plain numbers");
+    if (group.kind == RelayGroupKind::Fetch) fuzz::Check(group.count == 2, "a fetch group has count 2");
+    if (group.kind == RelayGroupKind::Login) fuzz::Check(group.count == 5 && group.num == u"1", "a login group");
+    end = group.firstLine + group.count;
+  }
+  // Skipped lines are logged by runs: never more log lines than the reply has lines.
+  fuzz::Check(LogCount() <= total, "skipped lines do not flood the log");
+}
+
+void ScanLines(const StringList& lines) {
+  bool scrambled = false;
+  AStr q;
+  AStr login;
+  ScanQuestionLines(lines, scrambled, q, login);
+  if (!q.empty()) {
+    bool follows = false;
+    for (size_t k = 0; k + 1 < lines.size() && !follows; ++k) follows = lines[k] == u"q" && lines[k + 1] == q;
+    fuzz::Check(follows, "q is the line after a line \"q\"", q);
+  }
+}
+
+void ReadSessionStates(const StringList& reply) {
+  std::vector<RelaySessionState> pairs;
+  int active = -1;
+  int deleted = -1;
+  ParseSessionStates(reply, pairs, active, deleted);
+  fuzz::Check(pairs.size() == reply.size() / 2, "one pair per two lines");
+  fuzz::Check(active >= 0 && deleted >= 0 && static_cast<size_t>(active + deleted) <= pairs.size(),
+              "state counts stay inside the pairs");
+}
+
+void ReadCrReply(AStrView reply, AStrView name, AStrView extension) {
+  StringList result{u"stale"};
+  const CrReplyKind kind = InterpretCrReply(reply, name, extension, result);
+  switch (kind) {
+    case CrReplyKind::AnswerFile:
+      fuzz::Check(reply == name && extension == u".q" && result.empty(), "an answer file is the echo of a question");
+      break;
+    case CrReplyKind::Done: fuzz::Check(!result.empty(), "a done reply has result lines"); break;
+    case CrReplyKind::Nothing: fuzz::Check(result.size() == 1, "an empty reply has one result line"); break;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::StartRun();
+  const std::string_view bytes = fuzz::Bytes(data, size);
+  const StringList reply = fuzz::Utf8Lines(bytes);
+
+  ReadGroups(reply);
+  ScanLines(reply);
+  ReadSessionStates(reply);
+
+  const AStr name = reply.empty() ? AStr() : reply[0];
+  const AStr extension = reply.size() < 2 ? AStr(u".q") : reply[1];
+  ReadCrReply(DecodeCodePage(bytes, CodePage::Cp1251), name, extension);
+  ReadCrReply(name, name, extension);
+
+  StringList answer{u"rest"};
+  InsertAnswerHeader(answer, fuzz::Utf8Text(bytes));
+  fuzz::Check(answer.size() == 3 && answer[0] == u"answer" && answer[1].find(u'\n') == AStr::npos,
+              "the answer header is two lines without line feeds");
+  fuzz::EndRun();
+  return 0;
+}
