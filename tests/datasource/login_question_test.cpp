@@ -202,7 +202,9 @@ TEST_F(LoginQuestion, AScrambledQuestionOfTheSessionIsAnsweredScrambledForItsLog
   StringList question = Lines({u"cryptcrc", u""});
   question[1] = client.EncryptStrings(plain, question, kSession);
   StringList answer;
-  EXPECT_EQ(base_.ProcessQuestion(question, answer, kSession), u"Home page, Session=1234567");
+  // The home page answers with the base kind and the program title.
+  const AStr homeTitle = u"SAC - " + base_.ProgramTitleWithVersion();
+  EXPECT_EQ(base_.ProcessQuestion(question, answer, kSession), homeTitle + u", Session=1234567");
   EXPECT_EQ(context().CurrrentLogin, u"Carol");
   EXPECT_EQ(context().GetQuestionParameter(u"note"), u"Привет\r\nмир");
   EXPECT_EQ(context().GetQuestionParameter(u"q"), u"Menu");
@@ -214,7 +216,7 @@ TEST_F(LoginQuestion, AScrambledQuestionOfTheSessionIsAnsweredScrambledForItsLog
   EXPECT_EQ(answer[0], u"cryptcrc");
   StringList decoded;
   ASSERT_TRUE(client.DecryptStrings(answer, decoded, kSession, answer[1]));
-  EXPECT_EQ(PairValue(decoded, u"a"), "Home page");
+  EXPECT_EQ(PairValue(decoded, u"a"), AStrToUtf8(homeTitle));
   EXPECT_EQ(PairValue(decoded, u"q"), "Menu");
 
   // The same question in another session that never sent its login question.
