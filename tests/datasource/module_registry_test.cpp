@@ -170,8 +170,9 @@ TEST_F(Registry, TextsOfWordsAndModules) {
 
   StringList example;
   registry_.GetDefaultParametersText(example);
-  ASSERT_FALSE(example.empty());
-  EXPECT_EQ(example[0], u"[ParametersCheckingModules]");
+  ASSERT_EQ(example.size(), 38u);
+  EXPECT_EQ(example[0], u"//CatalgModulesConfiguration=. // can use a relative path or (\".\"=ProgramDirectory() "
+                        u"without the last slash)");
 }
 
 TEST(RegistryAbsent, QuestionsWithoutARegistryFindNothing) {
