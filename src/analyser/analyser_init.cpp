@@ -50,12 +50,13 @@ Structure* NewStructure() {
 // The work sets, the string lists and the scratch texts, each made when missing: all of them on
 // the first initialisation, afterwards only those that FreeAnalyserData freed.
 void EnsureWorkSets(ClassRMT& analyser) {
-  for (Array** set : {&analyser.ModuleRows, &analyser.ParserModuleVariables, &analyser.ParserExportVariables,
-                      &analyser.ParserParameters, &analyser.TextFileExtensions, &analyser.AudioFileExtensions,
-                      &analyser.VideoFileExtensions, &analyser.PictureFileExtensions,
-                      &analyser.ArchiveFileExtensions, &analyser.XmlFileExtensions, &analyser.AVTypesForReferences,
-                      &analyser.GlobalContextWords, &analyser.MetadataCollectionWords, &analyser.MetadataKindWords,
-                      &analyser.EndFunctionWords, &analyser.ValWords, &analyser.AVFilterByMetadataSubsystems}) {
+  for (Array** set :
+       {&analyser.ModuleRows, &analyser.ParserModuleVariables, &analyser.ParserExportVariables,
+        &analyser.ParserParameters, &analyser.TextFileExtensions, &analyser.AudioFileExtensions,
+        &analyser.VideoFileExtensions, &analyser.PictureFileExtensions, &analyser.ArchiveFileExtensions,
+        &analyser.XmlFileExtensions, &analyser.AVTypesForReferences, &analyser.GlobalContextWords,
+        &analyser.MetadataCollectionWords, &analyser.MetadataKindWords, &analyser.EndFunctionWords,
+        &analyser.ValWords, &analyser.AVFilterByMetadataSubsystems}) {
     EnsureArray(*set);
   }
   for (Array*& set : analyser.WorkSets) EnsureArray(set);
@@ -159,7 +160,9 @@ void FreeLoadedState(Structure* state) {
     if (object == nullptr || std::find(freed.begin(), freed.end(), object) != freed.end()) continue;
     freed.push_back(object);
     const int64_t kind = KindOfObject(object);
-    if (kind == KindValueTable || kind == KindValueTree) static_cast<ValueTreeRow*>(object)->ClearStructureProperties();
+    if (kind == KindValueTable || kind == KindValueTree) {
+      static_cast<ValueTreeRow*>(object)->ClearStructureProperties();
+    }
     DeleteObject1C(object);
   }
   DeleteObject1C(state);
@@ -248,15 +251,17 @@ void FillDefaultParameters(ClassRMT& analyser) {
   for (int64_t i = 0; i < defaults->RowCount(); ++i) {
     const ValueTreeRow* row = (*defaults->rows)[static_cast<size_t>(i)];
     if (!row->GetSByName(u"Field1").empty()) continue;  // a skipped row is no parameter
-    analyser.SetParameterRow(row->GetSByName(u"Field2"), row->GetSByName(u"Field3"), row->GetSByName(u"Field4"), 0,
-                             row->GetSByName(u"Field5"));
+    analyser.SetParameterRow(row->GetSByName(u"Field2"), row->GetSByName(u"Field3"),
+                             row->GetSByName(u"Field4"), 0, row->GetSByName(u"Field5"));
   }
   DeleteObject1C(defaults);
 }
 
 // ---- The saved state ----
 
-AStr AnalyserStatePath(const ClassRMT& analyser) { return StrReplace(analyser.SettingsFilePath, u".ini", u".rdt"); }
+AStr AnalyserStatePath(const ClassRMT& analyser) {
+  return StrReplace(analyser.SettingsFilePath, u".ini", u".rdt");
+}
 
 Structure* MakeAnalyserState(const ClassRMT& analyser) {
   Structure* state = NewStructure();
@@ -267,7 +272,9 @@ Structure* MakeAnalyserState(const ClassRMT& analyser) {
                            analyser.AVTypesForReferences, analyser.AVFilterByMetadataSubsystems,
                            analyser.SubsystemFilterRoots, analyser.SubsystemFilterPaths,
                            analyser.ModulesNotRead};
-  for (size_t i = 0; i < std::size(objects); ++i) state->SetL(kStateEntries[i].key, ObjectOrNothing(objects[i]));
+  for (size_t i = 0; i < std::size(objects); ++i) {
+    state->SetL(kStateEntries[i].key, ObjectOrNothing(objects[i]));
+  }
 
   ValueTreeRow* added = NewValueTable(u"Property,Value");
   ValueTreeRow* interval = added->AddRow(-1);
@@ -277,7 +284,8 @@ Structure* MakeAnalyserState(const ClassRMT& analyser) {
   ValueTreeRow* changed = added->AddRow(-1);
   changed->kind = KindValueTableRow;
   changed->SetS(names::Property, u"LastChangedModules");
-  changed->SetL(names::Value, IsMomentValue(analyser.LastChangedModules) ? analyser.LastChangedModules : EmptyMoment);
+  changed->SetL(names::Value,
+                IsMomentValue(analyser.LastChangedModules) ? analyser.LastChangedModules : EmptyMoment);
   state->SetV(kTableAddProperties, added);
   return state;
 }

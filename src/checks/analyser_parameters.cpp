@@ -48,13 +48,20 @@ const SwitchField kSwitches[] = {
 
 // The switches that make a check run (AnyCheckEnabled).
 int64_t ClassRMT::*const kCheckSwitches[] = {
-    &ClassRMT::CheckConfigurationModules,      &ClassRMT::CheckExternalModules,
-    &ClassRMT::CheckUseCommonFunctions,        &ClassRMT::CheckMissingConfigurationMetadata,
-    &ClassRMT::CheckDeviationsInSameFunctions, &ClassRMT::CheckUnusedVariables,
-    &ClassRMT::CheckFunctionParameters,        &ClassRMT::CheckUnusedFunctions,
-    &ClassRMT::CheckEmptyFunctions,            &ClassRMT::CheckEmptyConstructions,
-    &ClassRMT::CheckRequests,                  &ClassRMT::CheckIncorrectColumnNames,
-    &ClassRMT::CheckCallsCommonFunctions,      &ClassRMT::CheckMatchFirstLinesFunctions,
+    &ClassRMT::CheckConfigurationModules,
+    &ClassRMT::CheckExternalModules,
+    &ClassRMT::CheckUseCommonFunctions,
+    &ClassRMT::CheckMissingConfigurationMetadata,
+    &ClassRMT::CheckDeviationsInSameFunctions,
+    &ClassRMT::CheckUnusedVariables,
+    &ClassRMT::CheckFunctionParameters,
+    &ClassRMT::CheckUnusedFunctions,
+    &ClassRMT::CheckEmptyFunctions,
+    &ClassRMT::CheckEmptyConstructions,
+    &ClassRMT::CheckRequests,
+    &ClassRMT::CheckIncorrectColumnNames,
+    &ClassRMT::CheckCallsCommonFunctions,
+    &ClassRMT::CheckMatchFirstLinesFunctions,
 };
 
 // The event handlers of object and manager modules, and the fill-check handler.
@@ -99,7 +106,9 @@ Type64 TimeFilterOf(ClassRMT& analyser) {
 }  // namespace
 
 bool IsMarkedParameterRow(const ValueTreeRow* row) {
-  if (row == nullptr || row->owner == nullptr || row->owner->ColumnByKey(names::Mark) == nullptr) return false;
+  if (row == nullptr || row->owner == nullptr || row->owner->ColumnByKey(names::Mark) == nullptr) {
+    return false;
+  }
   const Type64 mark = row->GetL(names::Mark);
   return mark == 1 || (IsStringValue(mark) && row->GetS(names::Mark) == u"1");
 }
@@ -138,7 +147,9 @@ AStr ClassRMT::GetParameter(AStrView name, int mode) const {
 
 ValueTreeRow* ClassRMT::SetParameterRow(AStrView name, AStrView presentation, AStrView value, int64_t mark,
                                         AStrView comment) {
-  if (TableParameters == nullptr || TableParameters->ColumnCount() != 6) PrepareAnalyserTable(u"TableParameters", false);
+  if (TableParameters == nullptr || TableParameters->ColumnCount() != 6) {
+    PrepareAnalyserTable(u"TableParameters", false);
+  }
   ValueTreeRow* row = FindParameterRow(name);
   if (row == nullptr) {
     row = TableParameters->AddRow(-1);
@@ -182,10 +193,13 @@ void ClassRMT::ApplyParameters() {
   CommonModulesForCallChecks.clear();
   FilterByTimeChange = TimeFilterOf(*this);
 
-  for (const SwitchField& entry : kSwitches) this->*(entry.field) = IsMarkedParameterRow(FindParameterRow(entry.key)) ? 1 : 0;
+  for (const SwitchField& entry : kSwitches) {
+    this->*(entry.field) = IsMarkedParameterRow(FindParameterRow(entry.key)) ? 1 : 0;
+  }
 
   FilterByNameToUnloadPartConfiguration = GetParameter(u"FilterByNameToUnloadPartConfiguration", 0);
-  CatalogForUploadingPartConfiguration = ExpandProgramPath(GetParameter(u"CatalogForUploadingPartConfiguration", 0));
+  CatalogForUploadingPartConfiguration =
+      ExpandProgramPath(GetParameter(u"CatalogForUploadingPartConfiguration", 0));
   PathProcessingFixModules = ExpandProgramPath(GetParameter(u"PathProcessingFixModules", 0));
   CatalogForFixedModules = ExpandProgramPath(GetParameter(u"CatalogForFixedModules", 0));
   CatalogModulesConfigurationTypicalForMerging =
@@ -193,12 +207,15 @@ void ClassRMT::ApplyParameters() {
   WordsForSkipFunctionsOnMerge = GetParameter(u"WordsForSkipFunctionsOnMerge", 0);
 
   // The mark, not the value: a marked row counts 1 whatever number it holds.
-  CountUseCommonFunctionsAsBug = IsMarkedParameterRow(FindParameterRow(u"CountUseCommonFunctionsAsBug")) ? 1 : 0;
+  CountUseCommonFunctionsAsBug =
+      IsMarkedParameterRow(FindParameterRow(u"CountUseCommonFunctionsAsBug")) ? 1 : 0;
 
   MaxRepetitionsFunctionDefinitionsForCheckingDeviations = 0;
   if (CheckDeviationsInSameFunctions != 0) {
     const AStr repetitions = GetParameter(u"MaxRepetitionsFunctionDefinitionsForCheckingDeviations", 0);
-    if (!repetitions.empty()) MaxRepetitionsFunctionDefinitionsForCheckingDeviations = StrToNumber(repetitions);
+    if (!repetitions.empty()) {
+      MaxRepetitionsFunctionDefinitionsForCheckingDeviations = StrToNumber(repetitions);
+    }
   }
 
   if (CheckCallsCommonFunctions != 0 || CheckUseCommonFunctions != 0) {
@@ -225,7 +242,9 @@ void ClassRMT::PrepareCheckSettings() {
   }
   FreePhraseTexts(ErroneousPhraseTexts);
 
-  if (MetadataCollectionWords == nullptr || MetadataCollectionWords->values.count == 0) FillMetadataWordSets();
+  if (MetadataCollectionWords == nullptr || MetadataCollectionWords->values.count == 0) {
+    FillMetadataWordSets();
+  }
 
   ExcludedVariableIds = WordIdsFromList(*this, GetParameter(u"CheckUnusedVariables", 1));
   ExcludedParameterIds = WordIdsFromList(*this, GetParameter(u"CheckFunctionParameters", 1));

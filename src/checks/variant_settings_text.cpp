@@ -121,7 +121,9 @@ int ClassRMT::LoadParametersFile(bool check) {
 void ClassRMT::ParseParametersText(const StringList& lines, bool check) {
   FillDefaultParameters(*this);
   PrepareAnalyserTable(u"TableMessages", true);
-  for (int64_t i = 0; i < TableParameters->RowCount(); ++i) (*TableParameters->rows)[static_cast<size_t>(i)]->SetL(names::Mark, 0);
+  for (int64_t i = 0; i < TableParameters->RowCount(); ++i) {
+    (*TableParameters->rows)[static_cast<size_t>(i)]->SetL(names::Mark, 0);
+  }
 
   bool inSection = false;
   AStr key;
@@ -136,8 +138,9 @@ void ClassRMT::ParseParametersText(const StringList& lines, bool check) {
     if (IsMarkedParameterRow(row) && !value.empty()) {
       // A key given again adds to its value; phrases are separated by blanks, so a repeated
       // phrase loses the blanks inside it.
-      const AStr joined = key == u"ErroneousPhrases" ? row->GetS(names::Value) + u" " + StrReplace(value, u" ", u"")
-                                                      : row->GetS(names::Value) + u"," + value;
+      const AStr joined = key == u"ErroneousPhrases"
+                              ? row->GetS(names::Value) + u" " + StrReplace(value, u" ", u"")
+                              : row->GetS(names::Value) + u"," + value;
       SetParameterCellText(row, names::Value, joined);
     } else {
       row->SetL(names::Mark, 1);

@@ -1,8 +1,8 @@
 // The settings text of an analyser variant: one section "[ParametersCheckingModules]" with one
 // line per parameter. This header holds the reader of a single line, a plain function over text
-// that the settings reader of ClassRMT (ParseParametersText, variant_settings_text.cpp) runs on every
-// line; the writer, the example text and the file operations are members of ClassRMT
-// (class_rmt.h).
+// that the settings reader of ClassRMT (ParseParametersText) runs on every line; the writer, the
+// example text and the file operations are members of ClassRMT (class_rmt.h), defined in
+// variant_settings_text.cpp.
 #pragma once
 #include "runtime/astr.h"
 

@@ -39,7 +39,9 @@ std::vector<AStr> TemplateKeys() {
   TableHolder defaults(TableFromTemplate(GetTemplate(u"ClassRMT.TableParametersByDefault")));
   std::vector<AStr> keys;
   for (int64_t i = 0; i < defaults->RowCount(); ++i) {
-    if (RowAt(defaults, i)->GetSByName(u"Field1").empty()) keys.push_back(RowAt(defaults, i)->GetSByName(u"Field2"));
+    if (RowAt(defaults, i)->GetSByName(u"Field1").empty()) {
+      keys.push_back(RowAt(defaults, i)->GetSByName(u"Field2"));
+    }
   }
   return keys;
 }
@@ -48,7 +50,8 @@ std::vector<AStr> TemplateKeys() {
 void AddConfigurationObject(ClassRMT& analyser) {
   ValueTreeRow* kind = analyser.TableConfiguration->AddRow(-1);
   kind->SetS(names::Name, u"Catalog");
-  ValueTreeRow* objects = NewValueTree(u"Type,Name,Presentation,Text,TextWords,CleanCode,MPS,IdName,StructureProperties");
+  ValueTreeRow* objects =
+      NewValueTree(u"Type,Name,Presentation,Text,TextWords,CleanCode,MPS,IdName,StructureProperties");
   kind->SetO(names::VT, objects);
   ValueTreeRow* object = objects->AddRow(-1);
   object->SetS(names::Name, u"Goods");

@@ -17,12 +17,18 @@ class Parameters : public ::testing::Test {
   void SetUp() override { InitAnalyser(analyser_, false); }
 
   // Marks the parameter with the value; the key must be a default parameter.
-  void Mark(AStrView key, AStrView value) { ASSERT_NE(analyser_.SetParameterValueAndMark(key, value, 1), nullptr) << AStrToUtf8(key); }
-  void Unmark(AStrView key, AStrView value) { ASSERT_NE(analyser_.SetParameterValueAndMark(key, value, 0), nullptr); }
+  void Mark(AStrView key, AStrView value) {
+    ASSERT_NE(analyser_.SetParameterValueAndMark(key, value, 1), nullptr) << AStrToUtf8(key);
+  }
+  void Unmark(AStrView key, AStrView value) {
+    ASSERT_NE(analyser_.SetParameterValueAndMark(key, value, 0), nullptr);
+  }
 
   std::vector<AStr> Words(const Array* ids) {
     std::vector<AStr> texts;
-    for (int64_t i = 0; ids != nullptr && i < ids->values.count; ++i) texts.push_back(analyser_.GetWordText(ids->values.items[i]));
+    for (int64_t i = 0; ids != nullptr && i < ids->values.count; ++i) {
+      texts.push_back(analyser_.GetWordText(ids->values.items[i]));
+    }
     return texts;
   }
 
@@ -35,12 +41,9 @@ TEST_F(Parameters, ThreeReadingsOfAValue) {
     bool marked;
     AStrView mode0, mode1, mode255;
   } cases[] = {
-      {u"!A,B", true, u"", u"A,B", u"!A,B"},
-      {u"!A,!B", true, u"", u"A,B", u"!A,!B"},
-      {u"A,B", true, u"A,B", u"", u"A,B"},
-      {u"", true, u"", u"", u""},
-      {u"1", false, u"", u"", u""},
-      {u"!A", false, u"", u"", u""},
+      {u"!A,B", true, u"", u"A,B", u"!A,B"}, {u"!A,!B", true, u"", u"A,B", u"!A,!B"},
+      {u"A,B", true, u"A,B", u"", u"A,B"},   {u"", true, u"", u"", u""},
+      {u"1", false, u"", u"", u""},          {u"!A", false, u"", u"", u""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(AStrToUtf8(c.value));
@@ -105,13 +108,20 @@ TEST_F(Parameters, SwitchesFollowMarksNotValues) {
 
 TEST_F(Parameters, AnyCheckEnabledCountsFourteenSwitches) {
   int64_t ClassRMT::*const counted[] = {
-      &ClassRMT::CheckConfigurationModules,      &ClassRMT::CheckExternalModules,
-      &ClassRMT::CheckUseCommonFunctions,        &ClassRMT::CheckMissingConfigurationMetadata,
-      &ClassRMT::CheckDeviationsInSameFunctions, &ClassRMT::CheckUnusedVariables,
-      &ClassRMT::CheckFunctionParameters,        &ClassRMT::CheckUnusedFunctions,
-      &ClassRMT::CheckEmptyFunctions,            &ClassRMT::CheckEmptyConstructions,
-      &ClassRMT::CheckRequests,                  &ClassRMT::CheckIncorrectColumnNames,
-      &ClassRMT::CheckCallsCommonFunctions,      &ClassRMT::CheckMatchFirstLinesFunctions,
+      &ClassRMT::CheckConfigurationModules,
+      &ClassRMT::CheckExternalModules,
+      &ClassRMT::CheckUseCommonFunctions,
+      &ClassRMT::CheckMissingConfigurationMetadata,
+      &ClassRMT::CheckDeviationsInSameFunctions,
+      &ClassRMT::CheckUnusedVariables,
+      &ClassRMT::CheckFunctionParameters,
+      &ClassRMT::CheckUnusedFunctions,
+      &ClassRMT::CheckEmptyFunctions,
+      &ClassRMT::CheckEmptyConstructions,
+      &ClassRMT::CheckRequests,
+      &ClassRMT::CheckIncorrectColumnNames,
+      &ClassRMT::CheckCallsCommonFunctions,
+      &ClassRMT::CheckMatchFirstLinesFunctions,
   };
   for (int64_t ClassRMT::*field : counted) {
     analyser_.*field = 1;
@@ -155,7 +165,8 @@ TEST_F(Parameters, AnUnreadableDateIsToldAndTheOtherSettingsStillApply) {
   EXPECT_EQ(analyser_.CheckRequests, 1);
   EXPECT_EQ(analyser_.WordsForSkipFunctionsOnMerge, u"Skip");
   ASSERT_EQ(analyser_.TableMessages->RowCount(), 1);
-  EXPECT_EQ((*analyser_.TableMessages->rows)[0]->GetS(names::Message).substr(0, 21), u"FilterByTimeChange - ");
+  EXPECT_EQ((*analyser_.TableMessages->rows)[0]->GetS(names::Message).substr(0, 21),
+            u"FilterByTimeChange - ");
 }
 
 TEST_F(Parameters, TextsAndPathsByTheirModes) {
@@ -198,17 +209,16 @@ TEST_F(Parameters, CommonModuleFilterJoinsBothChecks) {
     AStrView uses;
     AStrView filter;
   } cases[] = {
-      {true, u"A,B", true, u"C", u"A,B,C"},
-      {true, u"A,B", false, u"C", u"A,B"},
-      {false, u"A,B", true, u"!C", u"!C"},
-      {true, u"", true, u"", u""},
+      {true, u"A,B", true, u"C", u"A,B,C"}, {true, u"A,B", false, u"C", u"A,B"},
+      {false, u"A,B", true, u"!C", u"!C"},  {true, u"", true, u"", u""},
       {false, u"A", false, u"C", u""},
   };
   for (const auto& c : cases) {
     analyser_.SetParameterValueAndMark(u"CheckCallsCommonFunctions", c.calls, c.callsMarked ? 1 : 0);
     analyser_.SetParameterValueAndMark(u"CheckUseCommonFunctions", c.uses, c.usesMarked ? 1 : 0);
     analyser_.ApplyParameters();
-    EXPECT_EQ(analyser_.CommonModulesForCallChecks, c.filter) << AStrToUtf8(c.calls) << " " << AStrToUtf8(c.uses);
+    EXPECT_EQ(analyser_.CommonModulesForCallChecks, c.filter)
+        << AStrToUtf8(c.calls) << " " << AStrToUtf8(c.uses);
   }
 }
 
@@ -229,7 +239,8 @@ TEST_F(Parameters, CheckSettingsOfAPass) {
     EXPECT_EQ(Words(analyser_.ErroneousWordIds), (std::vector<AStr>{u"Go", u"Goto"}));
     EXPECT_EQ(analyser_.HasErroneousWords, 1);
     ASSERT_EQ(analyser_.ErroneousPhraseTexts->values.count, 2);  // "Go" alone is no phrase
-    const auto* phrase = static_cast<const Array*>(Type64ToObject(analyser_.ErroneousPhraseTexts->values.items[0]));
+    const auto* phrase =
+        static_cast<const Array*>(Type64ToObject(analyser_.ErroneousPhraseTexts->values.items[0]));
     EXPECT_EQ(Words(phrase), (std::vector<AStr>{u"Documents", u".", u"Operation"}));
     EXPECT_EQ(Words(analyser_.ErroneousPhraseFirstIds), (std::vector<AStr>{u"Documents", u"Catalogs"}));
     ASSERT_EQ(analyser_.TableSubstitutionVariableModule->RowCount(), 1);

@@ -60,7 +60,8 @@ TEST(ReadSettingsLine, KindsOfLines) {
       {u"[Other]", true, SettingsLineKind::Header, false, u"", u""},
       {u"[parameterscheckingmodules]", true, SettingsLineKind::Header, false, u"", u""},
       {u"CheckRequests=1", false, SettingsLineKind::Ignored, false, u"", u""},
-      {u"[ParametersCheckingModules]x", true, SettingsLineKind::Parameter, true, u"[ParametersCheckingModules]x", u""},
+      {u"[ParametersCheckingModules]x", true, SettingsLineKind::Parameter, true,
+       u"[ParametersCheckingModules]x", u""},
       {u"CheckRequests=1", true, SettingsLineKind::Parameter, true, u"CheckRequests", u"1"},
       {u"CheckUnusedVariables", true, SettingsLineKind::Parameter, true, u"CheckUnusedVariables", u""},
       {u"CatalgModulesConfiguration=C:\\Dump // old", true, SettingsLineKind::Parameter, true,
@@ -83,20 +84,11 @@ TEST(ReadSettingsLine, KindsOfLines) {
 
 TEST_F(SettingsText, InactiveLinesRepeatedKeysUnknownKeysAndCheckSlowCycles) {
   analyser_.SetParameterValueAndMark(u"CheckRequests", u"1", 1);  // a load starts from the defaults
-  Parse({u"// a variant of the shop",
-         u"CheckUnusedFunctions=1",
-         u"[ParametersCheckingModules]",
-         u"//ReadFormModules=1",
-         u"CheckUnusedVariables",
-         u"FilterByFileName=*.epf",
-         u"FilterByFileName=*.erf // reports too",
-         u"CheckSlowCycles=1",
-         u"NoSuchKey=5",
-         u"ErroneousPhrases=Documents.Operation",
-         u"ErroneousPhrases=Catalogs .Goods",
-         u"CheckEmptyConstructions = 1",
-         u"[Other]",
-         u"CheckExternalModules=1"});
+  Parse({u"// a variant of the shop", u"CheckUnusedFunctions=1", u"[ParametersCheckingModules]",
+         u"//ReadFormModules=1", u"CheckUnusedVariables", u"FilterByFileName=*.epf",
+         u"FilterByFileName=*.erf // reports too", u"CheckSlowCycles=1", u"NoSuchKey=5",
+         u"ErroneousPhrases=Documents.Operation", u"ErroneousPhrases=Catalogs .Goods",
+         u"CheckEmptyConstructions = 1", u"[Other]", u"CheckExternalModules=1"});
 
   EXPECT_EQ(MarkedRows(), (std::vector<std::pair<AStr, AStr>>{
                               {u"FilterByFileName", u"*.epf,*.erf"},
@@ -116,7 +108,8 @@ TEST_F(SettingsText, InactiveLinesRepeatedKeysUnknownKeysAndCheckSlowCycles) {
 }
 
 TEST_F(SettingsText, ARepeatedKeyWithAnEmptyValueEmptiesItAndKeepsTheMark) {
-  Parse({u"[ParametersCheckingModules]", u"FilterByFileName=*.epf", u"FilterByFileName=*.erf", u"FilterByFileName"});
+  Parse({u"[ParametersCheckingModules]", u"FilterByFileName=*.epf", u"FilterByFileName=*.erf",
+         u"FilterByFileName"});
   EXPECT_EQ(MarkOf(u"FilterByFileName"), 1);
   EXPECT_EQ(ValueOf(u"FilterByFileName"), u"");
   // An empty first value, then a filled one.
@@ -137,26 +130,30 @@ TEST_F(SettingsText, WrittenLinesOfTheDefaultRows) {
   EXPECT_EQ(text[0], u"[ParametersCheckingModules]");
   auto line = [&](AStrView key) {
     for (const AStr& l : text) {
-      if (l.starts_with(u"//" + AStr(key) + u"=") || l == u"//" + AStr(key) || l.starts_with(u"//" + AStr(key) + u" "))
-        return l;
+      const AStr head = u"//" + AStr(key);
+      if (l == head || l.starts_with(head + u"=") || l.starts_with(head + u" ")) return l;
     }
     return AStr();
   };
   EXPECT_EQ(line(u"CheckEmptyConstructions"), u"//CheckEmptyConstructions=1");
-  EXPECT_EQ(line(u"FilterByTimeChange"), u"//FilterByTimeChange=2018-12-31 // can check only fresh files by modification date");
+  EXPECT_EQ(line(u"FilterByTimeChange"),
+            u"//FilterByTimeChange=2018-12-31 // can check only fresh files by modification date");
   EXPECT_EQ(line(u"SubstitutionVariableModule"), u"//SubstitutionVariableModule");
   EXPECT_EQ(line(u"CheckUnusedVariables"),
-            u"//CheckUnusedVariables // specify excluded variable names separated by commas (at the beginning of the "
+            u"//CheckUnusedVariables // specify excluded variable names separated by commas (at the "
+            u"beginning of the "
             u"line !)");
 
   analyser_.SetParameterValueAndMark(u"CheckRequests", u"", 1);
   analyser_.SetParameterValueAndMark(u"CatalogExternalFiles", u"/srv/docs", 1);
   const StringList marked = analyser_.ParametersToText();
   EXPECT_NE(std::find(marked.begin(), marked.end(), u"CheckRequests"), marked.end());
-  EXPECT_NE(std::find(marked.begin(), marked.end(),
-                      u"CatalogExternalFiles=/srv/docs // can specify several directories with text files separated "
-                      u"by commas, you can use relative"),
-            marked.end());
+  EXPECT_NE(
+      std::find(
+          marked.begin(), marked.end(),
+          u"CatalogExternalFiles=/srv/docs // can specify several directories with text files separated "
+          u"by commas, you can use relative"),
+      marked.end());
 }
 
 TEST_F(SettingsText, ExampleTextListsEveryDefaultParameterInactive) {
@@ -166,10 +163,12 @@ TEST_F(SettingsText, ExampleTextListsEveryDefaultParameterInactive) {
     EXPECT_TRUE(line.starts_with(u"//")) << AStrToUtf8(line);
     EXPECT_EQ(line.find(u"CheckSlowCycles"), AStr::npos);
   }
-  EXPECT_EQ(example[3], u"//CatalogExternalModules=C:\\Epfs // can specify several directories separated by commas, you "
-                        u"can specify the path to one module, you can use a relative path");
-  EXPECT_EQ(example[11], u"//CheckUnusedVariables= // specify excluded variable names separated by commas (at the "
-                         u"beginning of the line !)");
+  EXPECT_EQ(example[3],
+            u"//CatalogExternalModules=C:\\Epfs // can specify several directories separated by commas, you "
+            u"can specify the path to one module, you can use a relative path");
+  EXPECT_EQ(example[11],
+            u"//CheckUnusedVariables= // specify excluded variable names separated by commas (at the "
+            u"beginning of the line !)");
   EXPECT_EQ(example[17], u"//CheckEmptyConstructions=1");
   EXPECT_EQ(example[34], u"//SubstitutionVariableModule=");
   // Read back, the example sets nothing.
@@ -219,24 +218,22 @@ TEST_F(SettingsText, ChecksOfPathsAndExclusionLists) {
   ASSERT_TRUE(folder.ok());
   folder.Write("modules/a.epf", "x");
   const AStr missing = folder.Path("missing");
-  Parse({u"[ParametersCheckingModules]",
-         u"FilterByFileName=!a,!b",
-         u"FilterByFileName=!a,b",
-         u"FilterByNameForConfigurationModules=CommonModules,!Acc!",
-         u"CatalgModulesConfiguration=" + missing,
+  Parse({u"[ParametersCheckingModules]", u"FilterByFileName=!a,!b", u"FilterByFileName=!a,b",
+         u"FilterByNameForConfigurationModules=CommonModules,!Acc!", u"CatalgModulesConfiguration=" + missing,
          u"CatalogExternalModules=" + folder.Path("modules"),
          u"CatalogExternalModules=" + folder.Path("modules/a.epf"),
-         u"CatalogExternalFiles=" + missing + u"," + missing,
-         u"FilterBySubsystem=!a!b"},
+         u"CatalogExternalFiles=" + missing + u"," + missing, u"FilterBySubsystem=!a!b"},
         true);
-  EXPECT_EQ(Messages(), (std::vector<AStr>{
-                            u"FilterByFileName there can be only one character in the parameter ! - !a,!b",
-                            u"FilterByNameForConfigurationModules there can be only one character in the parameter ! "
-                            u"- CommonModules,!Acc!",
-                            u"CatalgModulesConfiguration Not found - " + missing,
-                        }));
+  EXPECT_EQ(Messages(),
+            (std::vector<AStr>{
+                u"FilterByFileName there can be only one character in the parameter ! - !a,!b",
+                u"FilterByNameForConfigurationModules there can be only one character in the parameter ! "
+                u"- CommonModules,!Acc!",
+                u"CatalgModulesConfiguration Not found - " + missing,
+            }));
   // Without the check nothing is told.
-  Parse({u"[ParametersCheckingModules]", u"FilterByFileName=!a,!b", u"CatalgModulesConfiguration=" + missing});
+  Parse(
+      {u"[ParametersCheckingModules]", u"FilterByFileName=!a,!b", u"CatalgModulesConfiguration=" + missing});
   EXPECT_TRUE(Messages().empty());
 }
 
