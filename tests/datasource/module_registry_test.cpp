@@ -175,6 +175,16 @@ TEST_F(Registry, TextsOfWordsAndModules) {
                         u"without the last slash)");
 }
 
+TEST_F(Registry, ReloadingReadsTheSettingsLinesIntoTheMainAnalyser) {
+  registry_.ConfigurationPath = u"/srv/dump";
+  registry_.SettingsLines = {u"[ParametersCheckingModules]", u"CheckRequests", u"CatalgModulesConfiguration=/other"};
+  registry_.ReloadModules();
+  const ClassRMT* analyser = registry_.GetMainAnalyser();
+  EXPECT_EQ(analyser->TableParameters->RowCount(), 38);
+  EXPECT_EQ(analyser->CheckRequests, 1);
+  EXPECT_EQ(analyser->CatalgModulesConfiguration, u"/srv/dump");  // the configuration path wins
+}
+
 TEST(RegistryAbsent, QuestionsWithoutARegistryFindNothing) {
   ASSERT_EQ(ModuleRegistry, nullptr);
   EXPECT_EQ(RegistryGetKindTable(u"Catalogs"), nullptr);
