@@ -178,13 +178,13 @@ class ClassRMT {
   ValueTreeRow* MergeTable = nullptr;
   ValueTreeRow* TableCommonFunctions = nullptr;  // functions of common modules
 
-  AStr SettingsFilePath;  // the variant's settings file (".ini")
+  AStr SettingsFilePath;  // the variant's settings file (".ini"): its parameters file path
 
   ValueTreeRow* TableMetadata = nullptr;
   int64_t CheckUseCommonFunctions = 0;
   int64_t CountUseCommonFunctionsAsBug = 0;
   ValueTreeRow* TableConfiguration = nullptr;  // the configuration items
-  AStr CommonModulesForCallChecks;
+  AStr CommonModulesForCallChecks;  // the common-module filter of the common-function checks
   Type64 LastChangedModules = EmptyMoment;  // the latest modification among the sources read
 
   AStr FilterByNameToUnloadPartConfiguration;
@@ -194,7 +194,8 @@ class ClassRMT {
 
   ValueTreeRow* TableMessages = nullptr;  // "Moment,Message": the analyser's own message log
   AStr ErroneousWords;
-  ValueTreeRow* TableSubstitutionVariableModule = nullptr;  // "Variable,Module"
+  // "Variable,Module": the substitution pairs of SubstitutionVariableModule as word ids.
+  ValueTreeRow* TableSubstitutionVariableModule = nullptr;
   int64_t SearchHitLimit = 0;
   int64_t SearchHitLimitReached = 0;
 
@@ -252,6 +253,63 @@ class ClassRMT {
   // Frees the property objects and word arrays (TextWords, CleanCode, MPS) held below the row
   // and deletes its child rows.
   void FreeRowWordArrays(ValueTreeRow* row);
+  // Frees TableConfiguration with the word arrays and properties below its items; left null.
+  void FreeConfigurationTable();
+
+  // ---- Parameters of the variant (checks/analyser_parameters.cpp) ----
+  // TableParameters "Mark,Name,Presentation,Value,Comment,Order": one row per parameter key; a
+  // parameter counts only while its Mark is 1. The settings fields above that carry the keys'
+  // names follow the table through ApplyParameters; the check settings of a pass through
+  // PrepareCheckSettings (CommonModulesForCallChecks is the common-module filter,
+  // TableSubstitutionVariableModule the substitution pairs).
+
+  // The row of the key; null when there is none. Nothing is interned for an unknown key.
+  ValueTreeRow* FindParameterRow(AStrView name) const;
+  // The value of a marked parameter as the mode reads it; "" for a missing or unmarked one.
+  // Mode 0: the value unless it begins with "!" (then ""); mode 1: a value beginning with "!"
+  // with every "!" removed, else ""; any other mode (255): the value unchanged.
+  AStr GetParameter(AStrView name, int mode) const;
+  // Finds or appends the row of the key: a new row gets the value and the mark, an existing one
+  // keeps them; the presentation and the comment are replaced in both cases. Returns the row.
+  ValueTreeRow* SetParameterRow(AStrView name, AStrView presentation, AStrView value, int64_t mark,
+                                AStrView comment);
+  // Sets the value and the mark of an existing row and returns it; null (nothing changed) for an
+  // unknown key.
+  ValueTreeRow* SetParameterValueAndMark(AStrView name, AStrView value, int64_t mark);
+  // The Mark of the key's row; defaultMark when there is no row.
+  int64_t GetParameterMark(AStrView name, int64_t defaultMark) const;
+  // Copies the table into the settings fields: the texts and paths by their modes (paths made
+  // absolute from the program folder), FilterByTimeChange as the day of its date, the 17
+  // switches and CountUseCommonFunctionsAsBug from the rows' marks (never their values),
+  // MaxRepetitionsFunctionDefinitionsForCheckingDeviations and the common-module filter.
+  void ApplyParameters();
+  // True when one of the 14 check switches is on (CheckFunctionReturns, ReadFormModules and
+  // ReadTemplates do not count).
+  bool AnyCheckEnabled() const;
+  // Rebuilds the check settings of a pass: the exclusion and handler id sets, the erroneous
+  // words and phrases, and the substitution pairs.
+  void PrepareCheckSettings();
+
+  // ---- Settings text of the variant (checks/variant_settings_text.cpp) ----
+  // SettingsFilePath is the settings text: "[ParametersCheckingModules]" and one line per
+  // parameter, key "=" value " // " comment, an unmarked one behind "//".
+
+  // The settings text of the table: the section line, then one line per row in table order.
+  StringList ParametersToText() const;
+  // The example text: one inactive line per default parameter, with its example value and
+  // comment; no section line.
+  StringList ExampleParametersText() const;
+  // Writes ParametersToText to SettingsFilePath: 1 written, 0 no path (nothing written), -1 the
+  // write failed (its reason added to TableMessages).
+  int SaveParametersFile();
+  // Reads SettingsFilePath into the parameters (ParseParametersText): 1. No file: the defaults,
+  // the message "No file" with the path, -1, and the settings fields stay as they were.
+  int LoadParametersFile(bool check);
+  // Reads settings lines into TableParameters from the defaults up, then ApplyParameters. Only
+  // the lines of the section "[ParametersCheckingModules]" count; a key given again appends its
+  // value; an unknown key adds "Parameter is not recognized" with the key. With check set, a
+  // single path that does not exist and a "!" used twice in an exclusion list add messages too.
+  void ParseParametersText(const StringList& lines, bool check);
 
   // ---- Word dictionary (words/word_dictionary.cpp) ----
 
@@ -289,8 +347,6 @@ class ClassRMT {
  private:
   void InitFields();
   void FreeFields();
-  // Frees TableConfiguration with the word arrays and properties below its items.
-  void FreeConfigurationTable();
   // The dictionary's internal steps.
   void EnsurePredefinedWords();
   void SyncLookup();

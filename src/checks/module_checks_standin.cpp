@@ -11,12 +11,6 @@ void RunAnalyser(ClassRMT& analyser, int /*flag*/) {
   analyser.AddMessage(u"The module analysis is not built yet, nothing was read", u"");
 }
 
-void ParseParametersText(ClassRMT& /*analyser*/, const StringList& /*lines*/, int /*flag*/) {}
-
-StringList ExampleParametersText(ClassRMT& /*analyser*/) {
-  return StringList{u"[ParametersCheckingModules]"};
-}
-
 AStr ColourModuleText(ClassRMT& analyser, const Array* words, const Array* /*highlighted*/,
                       AStrView /*linkSetting1*/, AStrView /*linkSetting2*/,
                       AStrView /*linkSetting3*/) {

@@ -1,9 +1,8 @@
 // Stand-in for the module checks and analysis until they are built: the least the module
-// registry asks of them (a full run, the settings lines, the example settings text and the
-// coloured module text). The module checks replace this file.
+// registry asks of them (a full run and the coloured module text). The analyser run and the
+// coloured module text replace this file.
 #pragma once
 #include "runtime/astr.h"
-#include "runtime/string_list.h"
 #include "runtime/value_array.h"
 
 namespace kovra {
@@ -13,11 +12,6 @@ class ClassRMT;
 // One full run of the analyser: the stand-in reads nothing and adds one message saying so to the
 // analyser's message table.
 void RunAnalyser(ClassRMT& analyser, int flag);
-// Parses settings lines into the analyser's parameter table: the stand-in changes nothing.
-void ParseParametersText(ClassRMT& analyser, const StringList& lines, int flag);
-// The example settings text: the stand-in gives only the section line
-// "[ParametersCheckingModules]".
-StringList ExampleParametersText(ClassRMT& analyser);
 // The text of a word array as markup: the stand-in gives the words' texts with "&", "<" and ">"
 // escaped and every line break as "<br>"; nothing is coloured or linked.
 AStr ColourModuleText(ClassRMT& analyser, const Array* words, const Array* highlighted,

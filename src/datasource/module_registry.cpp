@@ -2,7 +2,7 @@
 // the questions the pages ask of the configuration.
 #include "datasource/module_registry.h"
 
-#include "analyser/analyser_init_standin.h"
+#include "analyser/analyser_init.h"
 #include "analyser/class_rmt.h"
 #include "checks/module_checks_standin.h"
 #include "runtime/builtins_strings.h"
@@ -77,17 +77,17 @@ ValueTable* TModuleRegistry::ConfigurationTable() {
 }
 
 void TModuleRegistry::Reset() {
-  InitAnalyser(*mainAnalyser_, 0);
+  InitAnalyser(*mainAnalyser_, false);
   mainAnalyser_->CatalgModulesConfiguration = ExpandProgramPath(ConfigurationPath);
   if (ValueTreeRow* root = RootOf(mainAnalyser_.get())) root->ClearStructureProperties();
 }
 
 void TModuleRegistry::ReloadModules() {
   ClassRMT& analyser = *mainAnalyser_;
-  InitAnalyser(analyser, 0);
+  InitAnalyser(analyser, false);
   analyser.CatalgModulesConfiguration.clear();
   if (!ConfigurationPath.empty()) {
-    ParseParametersText(analyser, SettingsLines, 0);
+    analyser.ParseParametersText(SettingsLines, false);
     analyser.CatalgModulesConfiguration = ExpandProgramPath(ConfigurationPath);
     RunAnalyser(analyser, 0);
     const ValueTable* messages = analyser.TableMessages;
@@ -183,7 +183,7 @@ int64_t TModuleRegistry::CountErrors(int newFlag) {
 }
 
 void TModuleRegistry::GetDefaultParametersText(StringList& list) {
-  list = ExampleParametersText(*mainAnalyser_);
+  list = mainAnalyser_->ExampleParametersText();
 }
 
 // ---- Questions of the pages ----

@@ -170,8 +170,19 @@ TEST_F(Registry, TextsOfWordsAndModules) {
 
   StringList example;
   registry_.GetDefaultParametersText(example);
-  ASSERT_FALSE(example.empty());
-  EXPECT_EQ(example[0], u"[ParametersCheckingModules]");
+  ASSERT_EQ(example.size(), 38u);
+  EXPECT_EQ(example[0], u"//CatalgModulesConfiguration=. // can use a relative path or (\".\"=ProgramDirectory() "
+                        u"without the last slash)");
+}
+
+TEST_F(Registry, ReloadingReadsTheSettingsLinesIntoTheMainAnalyser) {
+  registry_.ConfigurationPath = u"/srv/dump";
+  registry_.SettingsLines = {u"[ParametersCheckingModules]", u"CheckRequests", u"CatalgModulesConfiguration=/other"};
+  registry_.ReloadModules();
+  const ClassRMT* analyser = registry_.GetMainAnalyser();
+  EXPECT_EQ(analyser->TableParameters->RowCount(), 38);
+  EXPECT_EQ(analyser->CheckRequests, 1);
+  EXPECT_EQ(analyser->CatalgModulesConfiguration, u"/srv/dump");  // the configuration path wins
 }
 
 TEST(RegistryAbsent, QuestionsWithoutARegistryFindNothing) {
