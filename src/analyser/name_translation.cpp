@@ -11,10 +11,8 @@
 #include "analyser/class_rmt.h"
 #include "runtime/array_strings.h"
 #include "runtime/case_mapping.h"
-#include "runtime/row_key_index.h"
 #include "runtime/unique_strings.h"
 #include "runtime/value_tree.h"
-#include "words/predefined_words.h"
 
 namespace kovra {
 
