@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "analyser/analyser_init_standin.h"
+#include "analyser/analyser_init.h"
 #include "analyser/class_rmt.h"
 #include "analyser/module_parser.h"
 #include "analyser/type_descriptions.h"

@@ -1,6 +1,5 @@
 // Helpers the analyser tests share: a fresh analyser initialised as the module registry
-// initialises one (with the translation tables the initialisation loads, made here while it
-// does not load them), an owner row below its configuration row, row texts and cells as text,
+// initialises one, an owner row below its configuration row, row texts and cells as text,
 // and the lines of a fixture file.
 #pragma once
 #include <gtest/gtest.h>
@@ -9,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "analyser/analyser_init_standin.h"
+#include "analyser/analyser_init.h"
 #include "analyser/class_rmt.h"
 #include "runtime/array_strings.h"
 #include "runtime/objects.h"
@@ -21,31 +20,10 @@
 
 namespace kovra::testing {
 
-// The non-empty cells of one column of a template table, in row order.
-inline ArrayStrings* TemplateColumn(AStrView section, AStrView column) {
-  ValueTreeRow* table = TableFromTemplate(GetTemplate(section));
-  ArrayStrings* list = NewArrayStrings();
-  for (int64_t i = 0; i < table->RowCount(); ++i) {
-    const AStr text = (*table->rows)[static_cast<size_t>(i)]->GetSByName(column);
-    if (!text.empty()) list->lines.push_back(text);
-  }
-  DeleteObject1C(table);
-  return list;
-}
-
-// A fresh analyser after InitAnalyser. The name translation table and the property-name lists
-// are loaded here when the initialisation has not loaded them.
+// A fresh analyser after InitAnalyser, with the predefined words in its dictionary.
 inline std::unique_ptr<ClassRMT> FreshAnalyser() {
   auto analyser = std::make_unique<ClassRMT>();
   InitAnalyser(*analyser, 0);
-  if (analyser->TableForTranslationNames == nullptr) {
-    analyser->TableForTranslationNames = TableFromTemplate(GetTemplate(u"ClassRMT.TableForTranslationNames"));
-  }
-  if (analyser->NamesTranslatedValues == nullptr) {
-    analyser->NamesTranslatedValues = TemplateColumn(u"ClassRMT.TableNamesForTranslationValues", u"Field1");
-    analyser->NamesWordTextValues = TemplateColumn(u"ClassRMT.TableNamesForTranslationValues", u"Field2");
-    analyser->NamesNumberValues = TemplateColumn(u"ClassRMT.TableNamesForTranslationValues", u"Field3");
-  }
   if (analyser->WordCount() == 0) analyser->InitPredefinedWords();
   return analyser;
 }
