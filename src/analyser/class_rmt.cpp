@@ -344,6 +344,28 @@ Array* GetPropertyWordArray(const ValueTreeRow* row, AStrView key) {
   return static_cast<Array*>(ObjectOfKind(properties->values->values.items[at], KindArray));
 }
 
+void ClearRowProperty(ValueTreeRow* row, AStrView key) {
+  Structure* properties = PropertyStructureOf(row);
+  const int64_t at = EntryByText(properties, key);
+  if (at < 0) return;
+  void* old = IsObjectValue(properties->values->values.items[at]) ? Type64ToObject(properties->values->values.items[at])
+                                                                   : nullptr;
+  RemoveEntry(properties, at);
+  if (old != nullptr) DeleteObject1C(old);
+}
+
+void ClearOwnProperties(ValueTreeRow* row) {
+  Structure* properties = PropertyStructureOf(row);
+  if (properties == nullptr) return;
+  for (int64_t k = 0; k < properties->Count(); ++k) {
+    const Type64 value = properties->values->values.items[k];
+    if (IsObjectValue(value)) DeleteObject1C(Type64ToObject(value));
+  }
+  properties->cursor->index = -1;
+  properties->keys->values.Clear();
+  properties->values->values.Clear();
+}
+
 // ---- Rows of the configuration tables ----
 
 ValueTreeRow* ClassRMT::FindOrAddObjectRow(ValueTreeRow* table, AStrView type, AStrView name, bool atTop) {

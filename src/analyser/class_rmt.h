@@ -374,6 +374,11 @@ Type64 GetPropertyValueRawCopy(const ValueTreeRow* row, Type64 key);
 Array* GetPropertyWordArray(const ValueTreeRow* row, AStrView key);
 // The row's property Structure, or null (no column, no properties, or no owner).
 Structure* PropertyStructureOf(const ValueTreeRow* row);
+// Removes the entry of the key text from the row's properties, freeing the object it held;
+// nothing when there is none.
+void ClearRowProperty(ValueTreeRow* row, AStrView key);
+// Empties the row's own properties, freeing the objects they held; the rows below keep theirs.
+void ClearOwnProperties(ValueTreeRow* row);
 // True when ext is exactly "cpp" or "h".
 bool IsCppExtension(AStrView ext);
 // A new ValueTable whose columns are the parts of the comma list, empty parts included.
