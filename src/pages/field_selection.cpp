@@ -89,6 +89,8 @@ int OpenFieldSelection(TWebContext& context, AStr& kind, AStr& name) {
   const AStr field = StrAfter(context.CurrentActions, u":");
   ValueTable* ownerTable = context.CurrentTabProperties;
 
+  AStr fieldKind = kind;
+  AStr fieldName = name;
   AStr value;
   AStr offered;
   AStr chooser;
@@ -96,8 +98,8 @@ int OpenFieldSelection(TWebContext& context, AStr& kind, AStr& name) {
     const ValueTreeRow* row = (*ownerTable->rows)[static_cast<size_t>(i)];
     const AStr property = CellText(row, names::Property);
     if (property == field) {
-      kind = CellText(row, names::Type);
-      name = CellText(row, names::Name);
+      fieldKind = CellText(row, names::Type);
+      fieldName = CellText(row, names::Name);
       value = CellText(row, names::Value);
       offered = CellText(row, names::TypesForChoose);
     } else if (property == mode && CellText(row, names::UI) == field) {
@@ -107,13 +109,17 @@ int OpenFieldSelection(TWebContext& context, AStr& kind, AStr& name) {
 
   // A choice form is answered without the rights check of its kind, so a chooser that lists
   // objects opens only for a login that may read them (the field's type can come from a posted
-  // link).
-  if (mode != u"seltype" && !IsPickerKind(kind) && !LoginMayOpen(context, kind, name)) {
-    context.AddErrorRow(kind + u"." + name + u" Not available to user " + context.CurrrentLogin,
+  // link). Refused, the question goes on as the owner's own.
+  if (mode != u"seltype" && !IsPickerKind(fieldKind) &&
+      !LoginMayOpen(context, fieldKind, fieldName)) {
+    context.AddErrorRow(fieldKind + u"." + fieldName + u" Not available to user " +
+                            context.CurrrentLogin,
                         u"");
     context.CurrentActions.clear();
     return 0;
   }
+  kind = fieldKind;
+  name = fieldName;
 
   // A chooser is a tab of its own: a record that names the owner tab itself starts a new one.
   if (chooser.empty() || chooser == owner) {
