@@ -13,6 +13,8 @@
 #include "runtime/message_log.h"
 #include "runtime/objects.h"
 #include "runtime/paths.h"
+#include "runtime/string_list.h"
+#include "runtime/text_files.h"
 #include "runtime/text_helpers.h"
 #include "runtime/unique_strings.h"
 #include "users/store_names.h"
@@ -54,26 +56,54 @@ void CloseRecord(OpenRecord& record) {
   record = OpenRecord();
 }
 
-// One line after a record's bracket line.
-void ReadRecordLine(OpenRecord& record, const AStr& line) {
+// The line without the blanks around it (every character up to the space is a blank).
+AStrView Trimmed(AStrView line) {
+  size_t begin = 0;
+  size_t end = line.size();
+  while (begin < end && line[begin] <= u' ') ++begin;
+  while (end > begin && line[end - 1] <= u' ') --end;
+  return line.substr(begin, end - begin);
+}
+
+// One line after a record's bracket line: split at its first "=" (at its first "." when it has
+// none, as the key=value reading of the program does); a key "e:" + i is an error.
+void ReadRecordLine(OpenRecord& record, AStrView line) {
   ++record.lines;
-  AStr value;
-  const AStr key = SplitAtEqualsOrDot(line, value);
-  // An error line "e:" + i; its count "e:c" is no error.
-  if (StrStartsWith(key, u"e:")) {
-    if (key.find(u"e:c") == AStr::npos) {
+  size_t at = line.find(u'=');
+  if (at == AStrView::npos) at = line.find(u'.');
+  if (at == AStrView::npos || at == 0) return;
+  const AStrView key = line.substr(0, at);
+  const AStrView value = line.substr(at + 1);
+  if (key.starts_with(u"e:")) {
+    // The count line "e:c" is no error.
+    if (key.find(u"e:c") == AStrView::npos) {
       record.row->SetSByName(u"Error", EscapeMarkupText(UnescapeHistoryText(value)));
     }
     return;
   }
-  if (key.find(u':') != AStr::npos) return;
   if (key == u"ie") {
-    record.row->SetSByName(u"IntervalExecution", value == u"0" ? AStr() : value);
+    record.row->SetSByName(u"IntervalExecution", value == u"0" ? AStrView() : value);
   } else if (key == u"q") {
     record.question = UnescapeHistoryText(value);
   } else if ((key == u"a" || key == u"title") && !value.empty()) {
     record.answer = UnescapeHistoryText(value);
   }
+}
+
+// The text of a history file: UTF-8, or as the text-file reader falls back for other files.
+AStr HistoryFileText(AStrView path) {
+  std::string bytes;
+  AStr error;
+  if (!ReadFileBytes(path, bytes, error)) {
+    LogMessage(u"Error " + error + u" in SL->LoadFromFile " + AStr(path));
+    return AStr();
+  }
+  AStr text;
+  TextEncoding found = TextEncoding::Utf8;
+  if (DecodeTextBytes(bytes, TextEncoding::Utf8, text, found, error)) return text;
+  TextDocument document;
+  document.Read(path);
+  return JoinStrings(document.lines, u"\n");
 }
 
 // The logins whose history the page reads: an administrator's filter (every login when empty,
@@ -116,16 +146,20 @@ std::vector<AStr> PeriodFiles(const AStr& folder, const AStr& period) {
 }  // namespace
 
 int64_t ReadHistoryFile(ValueTable* table, AStrView path, AStrView period, AStrView login) {
-  TextDocument document;
-  document.Read(path);
+  const AStr text = HistoryFileText(path);
+  const AStrView all(text);
   int64_t added = 0;
   OpenRecord record;
-  for (const AStr& raw : document.lines) {
-    const AStr line = TrimAll(raw);
-    if (StrStartsWith(line, u"[")) {
+  size_t start = 0;
+  while (start < all.size()) {
+    size_t end = all.find_first_of(u"\r\n", start);
+    if (end == AStrView::npos) end = all.size();
+    const AStrView line = Trimmed(all.substr(start, end - start));
+    start = end + (end + 1 < all.size() && all[end] == u'\r' && all[end + 1] == u'\n' ? 2 : 1);
+    if (line.starts_with(u"[")) {
       CloseRecord(record);
-      const AStr moment = line.size() >= 2 ? line.substr(1, line.size() - 2) : AStr();
-      if (!StrStartsWith(moment, period)) continue;
+      const AStrView moment = line.size() >= 2 ? line.substr(1, line.size() - 2) : AStrView();
+      if (!moment.starts_with(period)) continue;
       record.row = AppendTableRow(table);
       record.row->SetLByName(u"Moment", TextToMomentOrEmpty(moment));
       record.row->SetSByName(u"Login", login);
