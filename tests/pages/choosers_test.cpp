@@ -251,6 +251,15 @@ TEST_F(Choosers, ChooserOfObjectsOpensOnlyForALoginThatMayReadThem) {
   EXPECT_EQ(AStrToUtf8(context().GetSessionWideProperty(kGrantedTabOwnerPrefix + Utf8ToAStr(owner))),
             "");
 
+  // A tab that claims an owner by a posted TabOwner and asks a chooser of an object its login
+  // may not read: the refused opening records no chooser, so the claim grants nothing.
+  Answer(As(u"Tom", {{u"q", u"Catalog.Secret"},
+                     {u"idps", u"77"},
+                     {u"TabOwner", Utf8ToAStr(owner)},
+                     {u"action", u"select:Nothing"}}));
+  EXPECT_EQ(Text(), "Catalog.Secret Not available to user Tom");
+  EXPECT_EQ(AStrToUtf8(context().GetSessionWideProperty(kGrantedTabOwnerPrefix + AStr(u"77"))), "");
+
   // The field's own type opens.
   SetTabPropertyRow(context().GetTabPropertiesTable(kSession, Utf8ToAStr(owner)), u"Store", u"",
                     u"", u"Catalog", u"Stores", u"");
