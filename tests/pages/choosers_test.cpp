@@ -110,6 +110,25 @@ TEST_F(Choosers, PeriodChoiceByButton) {
   EXPECT_EQ(AStrToUtf8(MonthName(context(), 0)).substr(0, 17), "January,February,");
 }
 
+TEST_F(Choosers, PeriodChooserShowsTheFieldsPeriod) {
+  const std::string owner = OwnerWithField(u"Span", u"Period", u"", u"");
+  SetTabPropertyRow(context().GetTabPropertiesTable(kSession, Utf8ToAStr(owner)), u"Span", u"2024",
+                    u"", u"Period", u"", u"");
+  Answer(As(u"Administrator", {{u"idps", Utf8ToAStr(owner)}, {u"action", u"select:Span"}}));
+  EXPECT_EQ(Text(), "Period selection");
+  EXPECT_EQ(Value("g:0"), "Current period: 01.01.2024 - 31.12.2024");
+  EXPECT_EQ(Value("g:2:1:0:v"), "31");
+  EXPECT_EQ(Value("g:2:1:1:v"), "December");
+  EXPECT_EQ(Value("g:2:1:2:v"), "2024");
+  EXPECT_EQ(Value("g:2:1:2:1"), "2004");
+  EXPECT_EQ(Value("b:0:v"), "Select");
+  EXPECT_EQ(Value("b:1:v"), "Cancel");
+  // "Select" itself leaves the period as it was.
+  Answer(As(u"Administrator", {{u"idps", Utf8ToAStr(Value("idps"))}, {u"action", u"Select"}}));
+  EXPECT_EQ(Value("idps"), owner);
+  EXPECT_EQ(Cell(owner, u"Span", names::Value), "2024");
+}
+
 TEST_F(Choosers, MomentChoiceByButton) {
   const Params may7 = {{u"p:Year", u"2024"}, {u"p:Month", u"May"}, {u"p:Day", u"07"}};
   const struct {
