@@ -285,6 +285,9 @@ TEST_F(AnswerFiles, TheSessionIdChoosesWhereTheFilesOfAnAnswerGo) {
   StartRelay();
   const std::vector<std::pair<const char16_t*, std::string>> sessions = {
       {u"1", "one.txt"}, {u"123456", "six.txt"}, {u"1234567", "seven.txt"}};
+  // The constants page (a page builder still standing in) is open to a login with all functions.
+  SetCellByName(FindRowByText(context().TableLogins, u"Description", u"Bob"), u"Properties",
+                u"AllFunctions=1");
   for (const auto& [session, name] : sessions) {
     folder_.Write("local/" + name, name);
     const AStr path = folder_.Path("local/" + name);
@@ -293,7 +296,7 @@ TEST_F(AnswerFiles, TheSessionIdChoosesWhereTheFilesOfAnAnswerGo) {
       c.AnswerFiles->Add(path, siteName);
       return AStr(u"page");
     };
-    StringList question = Lines({u"login", u"Bob", u"pwd", u"bob", u"q", u"History"});
+    StringList question = Lines({u"login", u"Bob", u"pwd", u"bob", u"q", u"Constant"});
     StringList answer;
     base_.ProcessQuestion(question, answer, session);
   }
