@@ -72,14 +72,14 @@ bool ReadKey(const std::string& path, std::string& key, AStr& error) {
   return true;
 }
 
-// The user's key: read from its file, or made there when the file does not exist yet.
-bool LoadKey(std::string& key, AStr& error) {
+// The user's key: read from its file, or, with make, made there when the file does not exist yet.
+bool LoadKey(std::string& key, AStr& error, bool make) {
   const std::string path = ProtectionKeyPath();
   if (path.empty()) {
     error = u"The protection key has no place: no home folder is known";
     return false;
   }
-  if (access(path.c_str(), F_OK) == 0) return ReadKey(path, key, error);
+  if (!make || access(path.c_str(), F_OK) == 0) return ReadKey(path, key, error);
   const std::string folder = path.substr(0, path.rfind('/'));
   if (!MakeFolders(folder)) {
     error = SystemError("The folder of the protection key cannot be made", folder, errno);
@@ -161,7 +161,7 @@ bool ProtectText(AStrView plain, AStrView context, AStr& stored, AStr& error) {
   stored.clear();
   if (plain.empty()) return true;
   std::string key;
-  if (!LoadKey(key, error)) return false;
+  if (!LoadKey(key, error, true)) return false;
   const std::string data = AStrToUtf8(plain);
   const std::string aad = AStrToUtf8(context);
   std::string out(kNonceSize + data.size() + kTagSize, '\0');
@@ -203,7 +203,7 @@ bool UnprotectText(AStrView stored, AStrView context, AStr& plain, AStr& error) 
     return false;
   }
   std::string key;
-  if (!LoadKey(key, error)) return false;
+  if (!LoadKey(key, error, false)) return false;
   const std::string aad = AStrToUtf8(context);
   const size_t size = bytes.size() - kNonceSize - kTagSize;
   std::string data(size, '\0');

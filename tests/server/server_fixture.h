@@ -53,7 +53,7 @@ class ServerWindowTest : public ::testing::Test {
   TFormKovra& Make(AStrView handOver = u"", ServerWindowOptions options = {}) {
     form_.reset();
     ApplicationHint = AStr(handOver);
-    options.programPath = Program();
+    if (options.programPath.empty()) options.programPath = Program();
     form_ = std::make_unique<TFormKovra>(loop_, options);
     return *form_;
   }
