@@ -299,10 +299,12 @@ void TFormKovra::FormCloseQuery(bool& canClose) {
     return;
   }
   if (ExitRequested == 1) {
+    // Once torn down the window has nothing left to stop or write.
+    canClose = true;
+    if (!base_) return;
     SwitchExchange(0);
     WriteSettings();
     Teardown();
-    canClose = true;
     return;
   }
   canClose = false;

@@ -79,6 +79,25 @@ AStr OwnProgramFile() {
   return n > 0 ? Utf8ToAStr(std::string(buffer, static_cast<size_t>(n))) : AStr(u"./kovra");
 }
 
+// Shows an error that reached the loop in the error box (headless: the log) and goes on.
+void ShowLoopError(AStrView message) {
+  CurrentDesktop().MessageBox(message, ProgramName, MessageButtons::Ok, MessageIcon::Error);
+}
+
+// Runs the loop until it is quit; an error raised by a handler is shown and the loop goes on.
+void RunLoop(PollLoop& loop) {
+  for (;;) {
+    try {
+      loop.Run();
+      return;
+    } catch (const Exception& error) {
+      ShowLoopError(error.Message());
+    } catch (const std::exception&) {
+      ShowLoopError(u"");
+    }
+  }
+}
+
 // Runs the server window until it closes.
 void RunServer(PollLoop& loop, InstanceGuard* guard, const ProgramOptions& options) {
   ServerWindowOptions start;
@@ -110,7 +129,7 @@ void RunServer(PollLoop& loop, InstanceGuard* guard, const ProgramOptions& optio
   form.OnClose = [&loop] { loop.Quit(); };
 
   form.ServeWithoutOperator();
-  loop.Run();
+  RunLoop(loop);
   if (signals >= 0) loop.UnwatchDescriptor(signals);
 }
 

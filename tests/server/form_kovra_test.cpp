@@ -120,6 +120,14 @@ TEST_F(ServerWindow, ClosingHidesUntilTheExitIsRequested) {
   EXPECT_EQ(ServedBase, nullptr);
   EXPECT_EQ(ModuleRegistry, nullptr);
   EXPECT_EQ(CurrentWebContext, nullptr);
+
+  // A second exit request (a second signal) finds nothing to stop or write.
+  const std::string written = folder_.Read("program/Kovra.ini");
+  LogClear();
+  w.Get<Memo>(u"MemoInform").Clear();
+  w.RequestExit();
+  EXPECT_EQ(folder_.Read("program/Kovra.ini"), written);
+  EXPECT_FALSE(LoggedLine("Shutdown completed."));
 }
 
 TEST_F(ServerWindow, TheStopLeavesTheConnectionEditsEditableAndAStartIsRefused) {
