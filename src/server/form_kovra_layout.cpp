@@ -7,14 +7,14 @@ namespace kovra {
 
 namespace {
 
-struct EditSpec {
+struct EditLayout {
   const char16_t* name;
   const char16_t* caption;
   const char16_t* text;  // the layout's own text (first run)
 };
 
 // The labelled edits: the caption is the edit's label.
-constexpr EditSpec kEdits[] = {
+constexpr EditLayout kEdits[] = {
     {u"EditNameConf", u"Description:", u""},
     {u"EditPathCms", u"Path to configuration:", u""},
     {u"Edit1CPathExe", u"Path to 1C bin:", u""},
@@ -35,12 +35,12 @@ constexpr EditSpec kEdits[] = {
     {u"EditLoginDebugOnSite", u"", u"Administrator"},
 };
 
-struct CaptionSpec {
+struct ControlCaption {
   const char16_t* name;
   const char16_t* caption;
 };
 
-constexpr CaptionSpec kCheckBoxes[] = {
+constexpr ControlCaption kCheckBoxes[] = {
     {u"CBConnect", u"Launch an exchange"},
     {u"CBAutoStart", u"Connect at startup"},
     {u"CBInTray", u"Collapse to the tray when successfully connected"},
@@ -55,7 +55,7 @@ constexpr CaptionSpec kCheckBoxes[] = {
     {u"CBAutDumpConfig", u"automatically unload at startup"},
 };
 
-constexpr CaptionSpec kButtons[] = {
+constexpr ControlCaption kButtons[] = {
     {u"ButtonShowDebug", u"D"},
     {u"ButtonClient", u"Client"},
     {u"ButtonUpdate", u"Update"},
@@ -77,7 +77,7 @@ constexpr CaptionSpec kButtons[] = {
     {u"SBDirsOpen", u"Open the selected directory"},
 };
 
-constexpr CaptionSpec kLabels[] = {
+constexpr ControlCaption kLabels[] = {
     {u"LabelProgramSite", u""},
     {u"Label13", u""},
     {u"LabelVersion", u""},
@@ -96,7 +96,7 @@ constexpr CaptionSpec kLabels[] = {
     {u"Label19", u"Settings Directory:"},
 };
 
-constexpr CaptionSpec kPages[] = {
+constexpr ControlCaption kPages[] = {
     {u"TabSheetMessages", u"Messages"},
     {u"TabSheetDebugLast", u"Questions and answers"},
     {u"TabSheetDB", u"Setting up the database"},
@@ -106,7 +106,7 @@ constexpr CaptionSpec kPages[] = {
     {u"TabSheetAbout", u"About the program"},
 };
 
-constexpr CaptionSpec kDatabasePages[] = {
+constexpr ControlCaption kDatabasePages[] = {
     {u"TabSheetDirs", u"Directories for access"},
     {u"TabSheetConf", u"Configuring the configuration"},
     {u"TabSheetCom", u"Configuring Com 8.3"},
@@ -118,16 +118,16 @@ constexpr CaptionSpec kDatabasePages[] = {
 void TFormKovra::BuildLayout() {
   Add<Panel>(u"PanelTop");
   Add<Panel>(u"PanelUpdateTop");
-  for (const CaptionSpec& spec : kLabels) Add<Label>(spec.name).SetCaption(spec.caption);
-  for (const CaptionSpec& spec : kButtons) Add<Button>(spec.name).SetCaption(spec.caption);
+  for (const ControlCaption& item : kLabels) Add<Label>(item.name).SetCaption(item.caption);
+  for (const ControlCaption& item : kButtons) Add<Button>(item.name).SetCaption(item.caption);
   Get<Button>(u"ButtonShowDebug").SetHint(u"Debugging");
   Get<Button>(u"ButtonClient").SetHint(u"Local client and login settings");
   Get<Button>(u"ButtonOpenFolderProgram").SetHint(u"Open a directory with log files");
-  for (const CaptionSpec& spec : kCheckBoxes) Add<CheckBox>(spec.name).SetCaption(spec.caption);
-  for (const EditSpec& spec : kEdits) {
-    Edit& edit = Add<Edit>(spec.name);
-    edit.SetCaption(spec.caption);
-    edit.SetText(spec.text);
+  for (const ControlCaption& item : kCheckBoxes) Add<CheckBox>(item.name).SetCaption(item.caption);
+  for (const EditLayout& item : kEdits) {
+    Edit& edit = Add<Edit>(item.name);
+    edit.SetCaption(item.caption);
+    edit.SetText(item.text);
   }
   Get<Edit>(u"Edit1CPassword").SetMasked(true);
   Get<Edit>(u"EditPhpPassword").SetMasked(true);
@@ -136,9 +136,9 @@ void TFormKovra::BuildLayout() {
   Add<Memo>(u"MemoCf");
 
   PageControl& pages = Add<PageControl>(u"PageControl");
-  for (const CaptionSpec& spec : kPages) Add<Page>(spec.name, pages).SetCaption(spec.caption);
+  for (const ControlCaption& item : kPages) Add<Page>(item.name, pages).SetCaption(item.caption);
   PageControl& databasePages = Add<PageControl>(u"PageControlForDB");
-  for (const CaptionSpec& spec : kDatabasePages) Add<Page>(spec.name, databasePages).SetCaption(spec.caption);
+  for (const ControlCaption& item : kDatabasePages) Add<Page>(item.name, databasePages).SetCaption(item.caption);
 
   Add<ListView>(u"ListViewDirs").SetColumns({{u"Directory", 300}, {u"Filter by extensions", 200}});
   for (const char16_t* name : {u"ListViewQ", u"ListViewA", u"ListViewQ2", u"ListViewA2"}) {
