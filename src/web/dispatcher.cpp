@@ -124,7 +124,9 @@ AStr CheckLogin(TWebContext& c) {
   if (!IsLoginFlagSet(c.LoginRow, u"Includ")) return u"User '" + c.CurrrentLogin + u"' disabled";
   if (c.ThisAdministrator == 3) return AStr();
   const AStr stored = TrimAll(c.LoginRow->GetSByName(u"Password"));
-  if (CheckPassword(c, stored, c.QuestionPassword) != 1) return u"Invalid password";
+  const int checked = CheckPassword(c, stored, c.QuestionPassword);
+  if (checked == kPasswordCheckRefused) return PasswordChecksRefusedText(c.CurrrentLogin);
+  if (checked != 1) return u"Invalid password";
   return AStr();
 }
 

@@ -144,20 +144,13 @@ TEST_F(QuestionProcessing, ScrambledQuestionThatCannotBeDecodedIsRefused) {
   EXPECT_EQ(answer, Lines({u"a", u"Error! DecryptStrings"}));
 }
 
-TEST_F(QuestionProcessing, FailedPasswordsAboveFiftyStopTheQuestion) {
+TEST_F(QuestionProcessing, FailedPasswordsAboveFiftyDoNotStopTheAnswering) {
   Open();
   StringList question = Lines({u"q", u"Menu"});
   StringList answer;
-  context().FailedPasswordCount = 50;
-  EXPECT_EQ(AStrToUtf8(base_.RunInProcessQuestion(question, answer, u"1", 0)), HomePage(base_));
   context().FailedPasswordCount = 51;
-  try {
-    base_.RunInProcessQuestion(question, answer, u"1", 0);
-    ADD_FAILURE() << "no exception";
-  } catch (const Exception& error) {
-    EXPECT_EQ(AStrToUtf8(error.Message()), "Error! max errors pwd");
-  }
-  EXPECT_TRUE(answer.empty());
+  EXPECT_EQ(AStrToUtf8(base_.RunInProcessQuestion(question, answer, u"1", 0)), HomePage(base_));
+  EXPECT_FALSE(answer.empty());
 }
 
 // ---- Question and answer lines ----
