@@ -2,12 +2,16 @@
 // the brace-text spreadsheet walk, the XML spreadsheet, text templates, and the cell budget that
 // keeps a file naming huge row or column numbers from taking all memory.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "analyser/metadata_test_helpers.h"
 #include "analyser/template_readers.h"
+#include "runtime/file_system.h"
 #include "runtime/objects.h"
 
 using namespace kovra;
@@ -178,4 +182,27 @@ TEST_F(TemplateTest, TextTemplates) {
   dump.Write("Other.txt", "Другой\r\n");
   EXPECT_EQ(ReadTextTemplate(*analyser, row, dump.Path("Other.txt")), 1);
   EXPECT_EQ(RowWords(*analyser, row), u"Другой");
+}
+
+// A text template that exists but cannot be read must not take the words of the text that was
+// last tokenised through ScratchText. A write-only kernel attribute is such a file even for root.
+TEST_F(TemplateTest, AnUnreadableTextTemplateTakesNoEarlierText) {
+  std::string unreadable;
+  for (const char* candidate : {"/sys/bus/platform/uevent", "/sys/bus/pci/uevent", "/sys/bus/cpu/uevent"}) {
+    if (FileSizeOf(Utf8ToAStr(candidate)) <= 3) continue;
+    const int fd = open(candidate, O_RDONLY);
+    if (fd < 0) {
+      unreadable = candidate;
+      break;
+    }
+    close(fd);
+  }
+  if (unreadable.empty()) GTEST_SKIP() << "no file here exists yet refuses to be read";
+  std::filesystem::create_symlink(unreadable, dump.Native("Template.txt"));
+
+  analyser->ScratchText->lines = {u"Текст прежнего свойства"};
+  ValueTreeRow* row = TemplateRow();
+  EXPECT_EQ(ReadTextTemplate(*analyser, row, dump.Path("Template.txt")), 0);
+  EXPECT_EQ(CellArray(row, u"TextWords"), nullptr);
+  EXPECT_TRUE(analyser->ScratchText->lines.empty());
 }
