@@ -19,26 +19,6 @@ namespace kovra {
 
 namespace {
 
-bool IsStopWord(int64_t w) {
-  switch (w) {
-    case wid::Semicolon:
-    case wid::CloseParen:
-    case wid::CloseBracket:
-    case wid::Then:
-    case wid::ElseIf:
-    case wid::EndIf:
-    case wid::Do:
-    case wid::To:
-    case wid::EndDo:
-    case wid::EndFunction:
-    case wid::EndProcedure:
-    case wid::Comma:
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool IsMultiplication(int64_t w) { return w == wid::Asterisk || w == wid::Slash; }
 
 // A call waiting for its "(" or "()".
@@ -87,8 +67,20 @@ int64_t TScriptInterpreter::ExecuteConstruction(TVariables& vars, TResult& r, co
   for (int64_t p = start; p < bound; ++p) {
     if (!Step()) return bound;
     const int64_t w = code.At(p);
-    if (IsStopWord(w)) return p;
     switch (w) {
+      case wid::Semicolon:
+      case wid::CloseParen:
+      case wid::CloseBracket:
+      case wid::Then:
+      case wid::ElseIf:
+      case wid::EndIf:
+      case wid::Do:
+      case wid::To:
+      case wid::EndDo:
+      case wid::EndFunction:
+      case wid::EndProcedure:
+      case wid::Comma:
+        return p;  // a stop word
       case wid::New:
         p = ExecuteNew(r, code, p + 1);
         continue;
@@ -146,9 +138,22 @@ int64_t TScriptInterpreter::ExecuteConstruction(TVariables& vars, TResult& r, co
         TResult right;
         int64_t q;
         const int64_t next = code.At(p + 1);
-        if (IsNumberWord(next)) {
-          right.SetTyped(wid::Number, classes_->NumberOf(next));
+        if (classes_->IsNumberWord(next)) {
+          const int64_t number = classes_->NumberOf(next);
           q = p + 2;
+          // The common case of a number added to a number, done here: the same as AddDecCES.
+          int64_t sum = 0;
+          if ((w == wid::Plus || w == wid::Minus) && !IsMultiplication(code.At(q)) && r.Has(kKeyValue) &&
+              r.Has(kKeyIdType) && r.idType == wid::Number && IsInteger(r.value) &&
+              !(w == wid::Plus ? __builtin_add_overflow(r.value, number, &sum)
+                               : __builtin_sub_overflow(r.value, number, &sum)) &&
+              sum >= kMinInteger) {
+            r.value = sum;
+            if (code.At(q) == wid::Semicolon) return q;
+            p = q - 1;
+            continue;
+          }
+          right.SetTyped(wid::Number, number);
         } else {
           q = ExecuteConstruction(vars, right, code, p + 1, bound);
           if (q >= bound) return bound;
@@ -285,7 +290,7 @@ int64_t TScriptInterpreter::ExecuteConstruction(TVariables& vars, TResult& r, co
         break;
     }
 
-    if (IsNumberWord(w)) {
+    if (classes_->IsNumberWord(w)) {
       r.SetTyped(wid::Number, classes_->NumberOf(w));
       continue;
     }
@@ -338,7 +343,14 @@ int64_t TScriptInterpreter::ExecuteConstruction(TVariables& vars, TResult& r, co
     }
     TResult right;
     const int64_t q = ExecuteConstruction(vars, right, code, p + 2, bound);
-    if (right.Has(kKeyValue)) SetVariable(vars, w, &right);
+    if (right.Has(kKeyValue)) {
+      // Rows keep their addresses; a variable the right side made is found again.
+      if (variable != nullptr) {
+        AssignVariable(*variable, right);
+      } else {
+        SetVariable(vars, w, &right);
+      }
+    }
     return q;
   }
   return bound;

@@ -163,13 +163,15 @@ ValueTreeRow* TScriptInterpreter::ModuleFunctionRow(int64_t id) const {
   return found == functionRows_.end() ? nullptr : found->second;
 }
 
+void TScriptInterpreter::EnsureWordClasses() {
+  if (classes_ != nullptr || Analyser == nullptr) return;
+  classes_ = std::make_shared<TWordClasses>();
+  classes_->Build(*Analyser);
+}
+
 bool TScriptInterpreter::IsNumberWord(int64_t id) {
-  if (classes_ == nullptr) {
-    if (Analyser == nullptr) return false;
-    classes_ = std::make_shared<TWordClasses>();
-    classes_->Build(*Analyser);
-  }
-  return classes_->IsNumberWord(id);
+  EnsureWordClasses();
+  return classes_ != nullptr && classes_->IsNumberWord(id);
 }
 
 // ---- Texts and error lines ----
@@ -218,10 +220,8 @@ bool TScriptInterpreter::BudgetSpent() {
   return false;
 }
 
-bool TNesting::Allowed(TScriptInterpreter& interpreter) const {
-  if (run_->Stopped()) return false;
-  if (run_->depth <= run_->limits.maxDepth) return true;
-  interpreter.LimitReached(u"Nesting is too deep", 0);
+bool TNesting::Refused(TScriptInterpreter& interpreter) const {
+  if (!run_->Stopped()) interpreter.LimitReached(u"Nesting is too deep", 0);
   return false;
 }
 
@@ -243,14 +243,16 @@ TRunScope::~TRunScope() {
 TVariable& TScriptInterpreter::SetVariable(TVariables& vars, int64_t word, const TResult* source) {
   TVariable* row = word != 0 ? vars.Find(word) : nullptr;
   if (row == nullptr) row = &vars.Append(word);
-  if (source != nullptr) {
-    if (source->Has(kKeyValue)) row->value = source->value;
-    if (source->Has(kKeyIdType)) row->idType = source->idType;
-    if (source->Has(kKeyIdCategory)) row->idCategory = source->idCategory;
-    if (source->Has(kKeyIdNam)) row->idNam = source->idNam;
-    row->typNam = TTypeName{row->idType, row->idCategory, row->idNam};
-  }
+  if (source != nullptr) AssignVariable(*row, *source);
   return *row;
+}
+
+void TScriptInterpreter::AssignVariable(TVariable& row, const TResult& source) {
+  if (source.Has(kKeyValue)) row.value = source.value;
+  if (source.Has(kKeyIdType)) row.idType = source.idType;
+  if (source.Has(kKeyIdCategory)) row.idCategory = source.idCategory;
+  if (source.Has(kKeyIdNam)) row.idNam = source.idNam;
+  row.typNam = TTypeName{row.idType, row.idCategory, row.idNam};
 }
 
 void TScriptInterpreter::SetVariableValue(TVariables& vars, int64_t word, Type64 value) {

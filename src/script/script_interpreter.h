@@ -88,6 +88,8 @@ class TScriptInterpreter {
   // The variable of the word (a new row when word is 0 or unknown) gets the source's value keys;
   // returns the row.
   TVariable& SetVariable(TVariables& vars, int64_t word, const TResult* source);
+  // The source's value keys into an existing row (SetVariable without the search).
+  static void AssignVariable(TVariable& row, const TResult& source);
   // Sets a variable from a bare value: an existing row changes its Value only; a new one gets the
   // word of the value's type name as IdType.
   void SetVariableValue(TVariables& vars, int64_t word, Type64 value);
@@ -167,6 +169,8 @@ class TScriptInterpreter {
   ValueTreeRow* ModuleFunctionRow(int64_t id) const;
   // Rebuilds the context when the analyser's modules were read again since it was built.
   void RefreshIfModulesReread();
+  // Makes the word sets when this interpreter has none yet.
+  void EnsureWordClasses();
   // Walk helpers.
   int64_t ReadArguments(TVariables& vars, TResult& args, const TCode& code, int64_t p, int64_t bound);
   int64_t MemberOfVariable(TVariables& vars, TResult& r, TVariable& variable, const TCode& code,
@@ -215,9 +219,12 @@ class TNesting {
   TNesting(const TNesting&) = delete;
   TNesting& operator=(const TNesting&) = delete;
   // False (with the limit's line) when this level is past the depth limit or the run is over.
-  bool Allowed(TScriptInterpreter& interpreter) const;
+  bool Allowed(TScriptInterpreter& interpreter) const {
+    return (run_->depth <= run_->limits.maxDepth && !run_->Stopped()) || Refused(interpreter);
+  }
 
  private:
+  bool Refused(TScriptInterpreter& interpreter) const;
   TRunState* run_;
 };
 

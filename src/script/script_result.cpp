@@ -44,19 +44,13 @@ void TResult::SetParameterValue(int64_t n, Type64 v, int64_t type) {
 
 // ---- Variables ----
 
-TVariable* TVariables::Find(int64_t id) {
+TVariable* TVariables::FindIndexed(int64_t id) {
   if (id == 0) return nullptr;
-  if (slots_.empty()) {
-    for (TVariable& row : rows_) {
-      if (row.id == id) return &row;
-    }
-    return nullptr;
-  }
   const size_t mask = slots_.size() - 1;
   for (size_t slot = SlotOf(id, mask);; slot = (slot + 1) & mask) {
     const int32_t row = slots_[slot];
     if (row < 0) return nullptr;
-    if (rows_[static_cast<size_t>(row)].id == id) return &rows_[static_cast<size_t>(row)];
+    if (ids_[static_cast<size_t>(row)] == id) return pointers_[static_cast<size_t>(row)];
   }
 }
 
@@ -64,6 +58,8 @@ TVariable& TVariables::Append(int64_t id) {
   rows_.emplace_back();
   TVariable& row = rows_.back();
   row.id = id;
+  ids_.push_back(id);
+  pointers_.push_back(&row);
   const int32_t number = static_cast<int32_t>(rows_.size() - 1);
   if (!slots_.empty()) {
     if (rows_.size() * 2 > slots_.size()) Rehash(slots_.size() * 2);
@@ -79,7 +75,7 @@ void TVariables::Index(int64_t id, int32_t row) {
   size_t slot = SlotOf(id, mask);
   while (slots_[slot] >= 0) {
     // The first row of a name is the one found; a later row of the same name is never indexed.
-    if (rows_[static_cast<size_t>(slots_[slot])].id == id) return;
+    if (ids_[static_cast<size_t>(slots_[slot])] == id) return;
     slot = (slot + 1) & mask;
   }
   slots_[slot] = row;
@@ -87,8 +83,8 @@ void TVariables::Index(int64_t id, int32_t row) {
 
 void TVariables::Rehash(size_t slotCount) {
   slots_.assign(slotCount, -1);
-  for (size_t i = 0; i < rows_.size(); ++i) {
-    if (rows_[i].id != 0) Index(rows_[i].id, static_cast<int32_t>(i));
+  for (size_t i = 0; i < ids_.size(); ++i) {
+    if (ids_[i] != 0) Index(ids_[i], static_cast<int32_t>(i));
   }
 }
 
@@ -96,12 +92,13 @@ void TVariables::Rehash(size_t slotCount) {
 
 void CopyResult(TResult& target, const TResult& source) {
   constexpr uint32_t kMoved = kKeyValue | kKeyIdType | kKeyIdNam | kKeyIdCategory | kKeyTypNam;
-  target.keys = (target.keys & ~kMoved) | (source.keys & kMoved);
-  target.value = source.value;
-  target.idType = source.idType;
-  target.idNam = source.idNam;
-  target.idCategory = source.idCategory;
-  target.typNam = source.typNam;
+  const uint32_t keys = source.keys;
+  target.keys = (target.keys & ~kMoved) | (keys & kMoved);
+  if ((keys & kKeyValue) != 0) target.value = source.value;
+  if ((keys & kKeyIdType) != 0) target.idType = source.idType;
+  if ((keys & kKeyIdNam) != 0) target.idNam = source.idNam;
+  if ((keys & kKeyIdCategory) != 0) target.idCategory = source.idCategory;
+  if ((keys & kKeyTypNam) != 0) target.typNam = source.typNam;
 }
 
 void RowToResult(TResult& target, const TVariable& row) {

@@ -37,19 +37,22 @@ struct TArgument {
 };
 
 // The result structure: one value with its type words, the further arguments of a call, and
-// the three steering keys of conditions and loops.
+// the three steering keys of conditions and loops. A slot is meaningful only while its key is
+// present; a new structure sets nothing but its keys, so that making one costs a few stores.
 struct TResult {
-  uint32_t keys = 0;        // ResultKey bits of the keys present
-  Type64 value = 0;         // Value
-  int64_t idType = 0;       // IdType
-  int64_t idCategory = 0;   // IdCategory
-  int64_t idNam = 0;        // IdNam
-  TTypeName typNam;         // TypNam
-  int64_t id = 0;           // Id (the Name key is the text of this word)
-  std::vector<TArgument> arguments;  // Value2 at index 0, Value3 at 1, ...
+  uint32_t keys = 0;           // ResultKey bits of the keys present
   bool thisCondition = false;  // ThisCondition: comparisons, AND and OR are allowed
   bool breakSet = false;       // Break: set by Break until the enclosing loop consumes it
   bool continueSet = false;    // Continue: likewise for Continue
+  Type64 value;                // Value
+  int64_t idType;              // IdType
+  int64_t idCategory;          // IdCategory
+  int64_t idNam;               // IdNam
+  TTypeName typNam;            // TypNam
+  int64_t id;                  // Id (the Name key is the text of this word)
+  std::vector<TArgument> arguments;  // Value2 at index 0, Value3 at 1, ...
+
+  TResult() {}  // NOLINT: the slots stay unset until their keys are set
 
   bool Has(uint32_t key) const { return (keys & key) != 0; }
   void Remove(uint32_t key) { keys &= ~key; }
@@ -67,7 +70,11 @@ struct TResult {
     SetValue(v);
   }
   // Every key removed: the structure is emptied.
-  void Clear() { *this = TResult(); }
+  void Clear() {
+    keys = 0;
+    thisCondition = breakSet = continueSet = false;
+    arguments.clear();
+  }
 
   // Argument n as a key: "Value" for n of 1 or less, "Value" followed by n otherwise.
   bool HasArgument(int64_t n) const;
@@ -98,17 +105,26 @@ struct TVariable {
 class TVariables {
  public:
   // The row of that name; null when there is none (and always for 0).
-  TVariable* Find(int64_t id);
+  TVariable* Find(int64_t id) {
+    if (!slots_.empty()) return FindIndexed(id);
+    for (size_t i = 0; i < ids_.size(); ++i) {
+      if (ids_[i] == id && id != 0) return pointers_[i];
+    }
+    return nullptr;
+  }
   // A new row with the id and every other cell empty.
   TVariable& Append(int64_t id);
   int64_t Count() const { return static_cast<int64_t>(rows_.size()); }
 
  private:
+  TVariable* FindIndexed(int64_t id);
   void Index(int64_t id, int32_t row);
   void Rehash(size_t slotCount);
 
   std::deque<TVariable> rows_;
-  std::vector<int32_t> slots_;  // row numbers by hashed id, -1 free; empty while few rows
+  std::vector<int64_t> ids_;     // the id of each row, in row order: scanned while there are few
+  std::vector<TVariable*> pointers_;  // each row, in row order
+  std::vector<int32_t> slots_;   // row numbers by hashed id, -1 free; empty while few rows
 };
 
 // Makes the target's Value, IdType, IdNam, IdCategory and TypNam those of the source: each key

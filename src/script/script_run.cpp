@@ -87,7 +87,7 @@ AStr TScriptInterpreter::RunScript(AStrView text, ValueTable* result) {
       }
     } else {
       result->AddMissingColumns(u"Value,Type");
-      const Array* array = outcome.Has(kKeyValue) && outcome.idType == wid::Array
+      const Array* array = outcome.Has(kKeyValue) && outcome.Has(kKeyIdType) && outcome.idType == wid::Array
                                ? static_cast<const Array*>(ObjectOfKindIn(outcome.value, KindArray))
                                : nullptr;
       if (array != nullptr) {
@@ -120,6 +120,7 @@ AStr TScriptInterpreter::RunScript(AStrView text, ValueTable* result) {
 
 int TScriptInterpreter::ExecuteFunction(TResult& args) {
   if (Analyser == nullptr || CurrentFunction == nullptr) return -1;
+  EnsureWordClasses();
   std::unique_ptr<TRunState> ownRun;
   std::unique_ptr<TRunScope> scope;
   if (run_ == nullptr) {
@@ -230,6 +231,7 @@ int TScriptInterpreter::ExecuteModule(TResult& result, AStrView kind, AStrView m
   if (topLevel) {
     Errors.clear();
     RefreshIfModulesReread();
+    EnsureWordClasses();
     ownRun = std::make_unique<TRunState>(Limits);
     scope = std::make_unique<TRunScope>(*this, ownRun.get(), this);
   }

@@ -43,8 +43,9 @@ uint8_t& TWordClasses::BitsFor(int64_t id) {
   return bits_[static_cast<size_t>(id)];
 }
 
-bool TWordClasses::IsNumberWord(int64_t id) {
-  if (id <= wid::kLastPredefined) return id >= wid::Digit0 && id <= wid::Digit9;
+static_assert(wid::Digit0 == 47 && wid::kLastPredefined == 734, "the digit words and the predefined ids");
+
+bool TWordClasses::ExamineNumberWord(int64_t id) {
   if (analyser_ == nullptr || id > analyser_->WordCount()) return false;
   uint8_t& bits = BitsFor(id);
   if ((bits & kNumberKnown) != 0) return (bits & kNumber) != 0;

@@ -30,7 +30,12 @@ class TWordClasses {
   bool IsCommonModule(int64_t id) const { return (Bits(id) & kCommonModule) != 0; }
   // True when the word's text is not empty and every character is a decimal digit; the answer is
   // kept, so a text is examined once.
-  bool IsNumberWord(int64_t id);
+  bool IsNumberWord(int64_t id) {
+    if (id <= kLastPredefinedWord) return id >= kFirstDigitWord && id < kFirstDigitWord + 10;
+    const uint8_t bits = Bits(id);
+    if ((bits & kNumberKnown) != 0) return (bits & kNumber) != 0;
+    return ExamineNumberWord(id);
+  }
   // The value of a number word: its text read by StrToNumber.
   int64_t NumberOf(int64_t id) const;
 
@@ -42,6 +47,11 @@ class TWordClasses {
     return id > 0 && static_cast<uint64_t>(id) < bits_.size() ? bits_[static_cast<size_t>(id)] : 0;
   }
   uint8_t& BitsFor(int64_t id);
+  bool ExamineNumberWord(int64_t id);
+
+  // The digit words 0-9 and the last predefined id (words/predefined_words.h).
+  static constexpr int64_t kFirstDigitWord = 47;
+  static constexpr int64_t kLastPredefinedWord = 734;
 
   ClassRMT* analyser_ = nullptr;
   std::vector<uint8_t> bits_;                     // entry per word id
