@@ -14,7 +14,11 @@ namespace kovra {
 struct TScriptLimits {
   int64_t maxWords = 200'000'000;  // words walked by the run and its child interpreters
   int64_t maxMilliseconds = 5'000; // wall-clock time of the run
-  int64_t maxDepth = 1'000;        // nested walks and calls (expressions, If, loops, calls)
+  // Nested walks and calls (expressions, If, loops, calls). Measured under AddressSanitizer, a
+  // level takes at most about 2.7 KB of stack (nested parentheses and calls; a recursive
+  // common-module call about 2.2 KB per level), so 1000 levels stay under 3 MB of the 8 MB
+  // stack; an optimised build takes far less.
+  int64_t maxDepth = 1'000;
   int64_t maxTextUnits = 4 << 20;  // UTF-16 units of the texts the run adds to the interned table
   int64_t maxObjects = 100'000;    // objects the run makes (New, arrays of built-ins)
   int64_t maxElements = 1 << 20;   // elements put into those objects
