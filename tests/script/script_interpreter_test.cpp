@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/message_log.h"
+#include "runtime/value_array.h"
 #include "script/builtin_functions.h"
 #include "script_test_support.h"
 
@@ -134,6 +135,33 @@ TEST_F(ScriptInterpreterTest, ExecuteModuleRunsAFunctionByName) {
   TResult made;
   EXPECT_EQ(interpreter.ExecuteModule(made, u"CommonModule", u"Utils", u"MakeArray"), 1);
   EXPECT_FALSE(made.Has(kKeyValue));
+}
+
+TEST_F(ScriptInterpreterTest, ARunFreesOnlyWhatItMade) {
+  // The caller's Array goes in as the argument and comes back as the procedure's result: the run
+  // must leave it alone (the sanitizers see a use after free otherwise).
+  Array* mine = NewArray();
+  mine->AddS(u"kept");
+  TResult args;
+  args.SetParameterValue(0, ObjectValue(mine, KindArray), wid::Array);
+  EXPECT_EQ(interpreter.ExecuteModule(args, u"CommonModule", u"Utils", u"NoReturn"), 1);
+  ASSERT_TRUE(args.Has(kKeyValue));
+  EXPECT_EQ(args.value, ObjectValue(mine, KindArray));
+  EXPECT_EQ(mine->values.count, 1);
+  EXPECT_EQ(mine->values.items[0], StrToType64(u"kept"));
+  FreeArray(mine);
+}
+
+TEST_F(ScriptInterpreterTest, ForToLimitsAddNoWords) {
+  // The inner limits 7, 14 and 21 are computed: only 7 is a word of the text. A limit kept as a
+  // word would leave 14 and 21 in the dictionary, and a new word per run for each new limit.
+  const AStr script = u"n = 0; For j = 1 To 3 Do For i = 1 To j * 7 Do n = n + 1; EndDo; EndDo; Return n;";
+  EXPECT_EQ(Run(script).rows, std::vector<AStr>{u"42 | Number"});
+  const int64_t words = analyser->WordCount();
+  EXPECT_EQ(Run(script).rows, std::vector<AStr>{u"42 | Number"});
+  EXPECT_EQ(analyser->WordCount(), words);
+  EXPECT_EQ(analyser->GetWordId(u"14"), words + 1);  // new only now
+  EXPECT_EQ(analyser->GetWordId(u"21"), words + 2);
 }
 
 TEST_F(ScriptInterpreterTest, AnErrorLineWithoutACurrentFunctionHasAnEmptyName) {
