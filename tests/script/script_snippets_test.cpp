@@ -10,8 +10,16 @@
 namespace kovra {
 namespace {
 
-TScriptLimits Small(int64_t TScriptLimits::*field, int64_t value) {
+// The default limits without the clock: a loaded machine under the sanitizers must not turn a
+// snippet's own line into "Interrupting a long execution". Only the clock's snippet sets a time.
+TScriptLimits Unhurried() {
   TScriptLimits limits;
+  limits.maxMilliseconds = 600'000;
+  return limits;
+}
+
+TScriptLimits Small(int64_t TScriptLimits::*field, int64_t value) {
+  TScriptLimits limits = Unhurried();
   limits.*field = value;
   return limits;
 }
@@ -21,7 +29,7 @@ struct Snippet {
   AStr script;
   bool fails;
   std::vector<AStr> rows;  // "value | type" for a success, the error lines for a failure
-  TScriptLimits limits = TScriptLimits();
+  TScriptLimits limits = Unhurried();
 };
 
 AStr Repeated(AStrView part, int times) {

@@ -115,6 +115,8 @@ struct ScriptFixture : ::testing::Test {
     analyser->InitPredefinedWords();
     AddFixtureModules(*analyser);
     interpreter.Start(analyser.get());
+    // No clock: a loaded machine under the sanitizers must not end a run early.
+    interpreter.Limits.maxMilliseconds = 600'000;
   }
   ~ScriptFixture() override { LogClear(); }
 
