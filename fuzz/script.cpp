@@ -73,15 +73,16 @@ Kept* MakeKept() {
   AddModules(*kept->analyser);
   kept->interpreter.Start(kept->analyser.get());
   TScriptLimits& limits = kept->interpreter.Limits;
-  limits.maxWords = 200'000;
-  limits.maxMilliseconds = 1'000;
+  limits.maxWords = 20'000;
+  limits.maxMilliseconds = 250;
+  limits.maxDepth = 100;
   limits.maxTextUnits = 2'048;
   limits.maxObjects = 200;
   limits.maxElements = 2'000;
   limits.maxErrorLines = 50;
   limits.maxMessages = 50;
   limits.maxScriptUnits = 16'384;
-  limits.loopPasses = 10'000;
+  limits.loopPasses = 1'000;
   kept->result = NewValueTable(u"");
   // The first run makes the script item; later runs only replace its text.
   kept->interpreter.RunScript(u"Return 1;", kept->result);
