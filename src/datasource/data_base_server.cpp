@@ -11,7 +11,7 @@
 #include "runtime/paths.h"
 #include "runtime/text_helpers.h"
 #include "runtime/unique_strings.h"
-#include "script/interpreter_standin.h"
+#include "script/script_interpreter.h"
 #include "users/settings_save.h"
 #include "web/login_properties.h"
 #include "web/session_tab_store.h"

@@ -12,7 +12,7 @@
 #include "runtime/message_log.h"
 #include "runtime/paths.h"
 #include "runtime/text_helpers.h"
-#include "script/interpreter_standin.h"
+#include "script/script_interpreter.h"
 #include "users/settings_store.h"
 #include "web/session_tab_store.h"
 #include "web/web_context.h"

@@ -4,6 +4,7 @@
 
 #include "analyser/analyser_init.h"
 #include "analyser/class_rmt.h"
+#include "analyser/module_access_standin.h"
 #include "checks/module_checks_standin.h"
 #include "runtime/builtins_strings.h"
 #include "runtime/message_log.h"
@@ -77,6 +78,7 @@ ValueTable* TModuleRegistry::ConfigurationTable() {
 }
 
 void TModuleRegistry::Reset() {
+  NoteModulesReread();
   InitAnalyser(*mainAnalyser_, false);
   mainAnalyser_->CatalgModulesConfiguration = ExpandProgramPath(ConfigurationPath);
   if (ValueTreeRow* root = RootOf(mainAnalyser_.get())) root->ClearStructureProperties();
@@ -84,6 +86,7 @@ void TModuleRegistry::Reset() {
 
 void TModuleRegistry::ReloadModules() {
   ClassRMT& analyser = *mainAnalyser_;
+  NoteModulesReread();
   InitAnalyser(analyser, false);
   analyser.CatalgModulesConfiguration.clear();
   if (!ConfigurationPath.empty()) {
@@ -154,7 +157,10 @@ ValueTable* TModuleRegistry::GetKindTable(AStrView collection) {
   return objects;
 }
 
-void TModuleRegistry::RerunMainAnalyser() { RunAnalyser(*mainAnalyser_, 0); }
+void TModuleRegistry::RerunMainAnalyser() {
+  NoteModulesReread();
+  RunAnalyser(*mainAnalyser_, 0);
+}
 
 ClassRMT* TModuleRegistry::GetVariantAnalyser(AStrView variantName, AStrView settingsPath) {
   for (const Variant& variant : variants_) {
@@ -167,6 +173,7 @@ ClassRMT* TModuleRegistry::GetVariantAnalyser(AStrView variantName, AStrView set
 }
 
 void TModuleRegistry::FreeVariantAnalysers() {
+  NoteModulesReread();
   for (Variant& variant : variants_) variant.analyser->FreeAnalyserData();
   variants_.clear();
   mainAnalyser_->FreeAnalyserData();

@@ -6,7 +6,7 @@
 #include "datasource/data_base_server.h"
 #include "runtime/builtins_strings.h"
 #include "sacmodule/sac_module_standin.h"
-#include "script/interpreter_standin.h"
+#include "script/service_tables_standin.h"
 #include "users/setting_modules_standin.h"
 #include "web/form_tree.h"
 #include "web/web_context.h"

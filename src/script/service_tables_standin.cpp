@@ -1,5 +1,5 @@
-// Stand-in for the script interpreter; the interpreter replaces it.
-#include "script/interpreter_standin.h"
+// Stand-in for the interpreter's data side and the "Script" module; their issues replace it.
+#include "script/service_tables_standin.h"
 
 #include <vector>
 
@@ -51,11 +51,6 @@ void AppendContent(ValueTable* table, const ValueTreeRow* row, std::vector<AStr>
 }
 
 }  // namespace
-
-AStr TScriptInterpreter::Start(ClassRMT* mainAnalyser) {
-  Analyser = mainAnalyser;
-  return AStr();
-}
 
 void TScriptInterpreter::GetServiceTable(ValueTable* result, ValueTable* tabTable, AStrView kind,
                                          AStrView name, Array* columns, Structure* request,
