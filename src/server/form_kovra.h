@@ -141,8 +141,9 @@ class TFormKovra : public Window {
   // the exchange timer on); anything else stops it. A failed start leaves "Launch an exchange"
   // unchecked with the reason in the log.
   void SwitchExchange(int on);
-  // Serving without an operator (no display): opens the base with the settings as they are and
-  // says in the log what is served and where.
+  // Serving without an operator (no display): starts the exchange (unless the autorun will), or
+  // at least opens the base with the settings as they are, and says in the log what is served
+  // and where.
   void ServeWithoutOperator();
 
   // ---- Exchange start and stop (exchange.cpp) ----

@@ -191,6 +191,10 @@ TEST_F(ServerWindow, HandingTheSettingsOverOpensAFileLibrary) {
   EXPECT_TRUE(LoggedLine("Serving a file library of directories - 1"));
   EXPECT_TRUE(LoggedLine("Served directory - " + AStrToUtf8(folder_.Path("library"))));
   EXPECT_TRUE(LoggedLine("Shared folder of the exchange - " + program + "/Exchange"));
+  // Nobody is there to click "Launch an exchange": the exchange over the shared folder runs.
+  EXPECT_TRUE(CheckOf(u"CBConnect").Checked());
+  EXPECT_TRUE(w.Get<Timer>(u"Timer").Enabled());
+  EXPECT_TRUE(LoggedPart("Network sharing enabled (" + program + "/Exchange), Type base== Kovra"));
   EXPECT_EQ(LogCount(), 0) << "the log went to the Messages page";
 }
 
