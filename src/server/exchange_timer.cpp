@@ -2,6 +2,8 @@
 // counts idle ticks, clears old relay sessions about once an hour, drops to the standby interval
 // after five idle minutes, and in standby reads the command file and runs the night check of
 // external modules.
+#include <algorithm>
+
 #include "runtime/builtins_dates.h"
 #include "runtime/builtins_strings.h"
 #include "runtime/date_text.h"
@@ -61,7 +63,7 @@ void TFormKovra::TimerTimer() {
     timer.SetInterval(StandbyInterval);
     UpdateTrayIcon(u"ImageTrayWait");
     status.SetPanelText(0, u"standby mode (" + IntToAStr(StandbyInterval) + u" ms.)");
-    if (Get<CheckBox>(u"CBAutoUpdateModules").Checked()) NightUpdate();
+    if (Get<CheckBox>(u"CBAutoUpdateModules").Checked()) NightUpdate(NowText());
   } else if (timer.Interval() == StandbyInterval) {
     // Work came, or the timer was left at the standby interval: back to the exchange interval.
     int32_t exchangeInterval = kIntervalWithoutNumber;
@@ -78,8 +80,8 @@ void TFormKovra::TimerTimer() {
   if (base_ && Get<CheckBox>(u"CBConnect").Checked()) timer.SetEnabled(true);
 }
 
-void TFormKovra::NightUpdate() {
-  const AStr hour = NowText().substr(11, 2);
+void TFormKovra::NightUpdate(AStrView now) {
+  const AStr hour(now.substr(std::min<size_t>(11, now.size()), 2));
   if (hour != u"03") {
     NightUpdateDone = 0;
     return;

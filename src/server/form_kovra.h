@@ -164,8 +164,9 @@ class TFormKovra : public Window {
   // Reads and deletes the command file; its section "RunNow" starting with "Close()" ends the
   // program.
   void CheckCommandFile();
-  // The check of external modules once in the night hour 03 (standby ticks only).
-  void NightUpdate();
+  // The check of external modules once in the night hour 03 (standby ticks only); now is the
+  // moment as "yyyy-mm-dd hh:mm:ss".
+  void NightUpdate(AStrView now);
 
   // ---- Shared-folder exchange ----
   // One pass over the shared folder: the number of things handled.

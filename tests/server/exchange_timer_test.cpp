@@ -144,4 +144,45 @@ TEST_F(ExchangeTimerTest, ATickAfterTheStopLeavesTheTimerOff) {
   EXPECT_EQ(w.Base()->Open, 0);
 }
 
+TEST_F(ExchangeTimerTest, TheNightCheckRunsOnceInTheHour03AndRestartsTheExchangeForAnUpdate) {
+  TFormKovra& w = StartedOverSharedFolder();
+  int checks = 0;
+  int updates = 0;
+  bool runningDuringUpdate = true;
+  ListView& files = w.Get<ListView>(u"ListViewUpdateFiles");
+  // The check and the download of modules as their buttons do them: one module to update.
+  w.Get<Button>(u"ButtonUpdateCheck").OnClick = [&] {
+    ++checks;
+    files.ClearRows();
+    files.AddRow({u"MainModule.epf"}).checked = true;
+  };
+  w.Get<Button>(u"ButtonUpdateEpfs").OnClick = [&] {
+    ++updates;
+    runningDuringUpdate = Running();
+  };
+  w.NightUpdate(u"2026-12-16 02:59:00");
+  EXPECT_EQ(checks, 0);
+  w.NightUpdate(u"2026-12-16 03:10:00");
+  EXPECT_EQ(checks, 1);
+  EXPECT_EQ(updates, 1);
+  EXPECT_FALSE(runningDuringUpdate) << "the exchange is stopped while modules are replaced";
+  EXPECT_TRUE(Running()) << "and runs again afterwards";
+  EXPECT_TRUE(LoggedPart("Automatic updating of external modules..."));
+  w.NightUpdate(u"2026-12-16 03:40:00");
+  EXPECT_EQ(checks, 1) << "once a night";
+  w.NightUpdate(u"2026-12-16 04:00:00");
+  EXPECT_EQ(w.NightUpdateDone, 0);
+
+  // The next night finds nothing new.
+  w.Get<Button>(u"ButtonUpdateCheck").OnClick = [&] {
+    ++checks;
+    files.ClearRows();
+  };
+  LogClear();
+  w.NightUpdate(u"2026-12-17 03:05:00");
+  EXPECT_EQ(checks, 2);
+  EXPECT_EQ(updates, 1);
+  EXPECT_TRUE(LoggedLine("No new versions of external modules."));
+}
+
 }  // namespace

@@ -104,6 +104,8 @@ TEST_F(RelayPassTest, EveryKindOfGroupIsAnsweredAsItsKindSays) {
   EXPECT_FALSE(relay_.AnswerFor("7100006", "1").has_value());
   // Skipped lines are logged without their content.
   w.FlushMessages(0);
+  EXPECT_TRUE(LoggedLine("Relay reply: lines 1 to 2 skipped, not a group count"));
+  EXPECT_TRUE(LoggedLine("Relay reply: lines 28 to 30 skipped, group longer than the reply"));
   EXPECT_FALSE(LoggedPart("bob"));
 }
 
