@@ -116,7 +116,6 @@ int TFormKovra::RelayPass() {
         ++QuestionsAnswered;
         base.OwnQuestionMark = 0;
         RunQuestion(idq);
-        if (!base_) return result;
         if (scrambled) q = base.LastQuestionKind;
         lastQuestionMs = SteadyMs() - started;
         if (lastQuestionMs > LongestQuestion) LongestQuestion = static_cast<int32_t>(lastQuestionMs);
@@ -150,6 +149,9 @@ int TFormKovra::RelayPass() {
     }
     if (Get<CheckBox>(u"CBDebug").Checked()) FlushMessages(0);
     ++result;
+    // A question that lost the base (a lost 1C link stops the exchange) ends the pass: the
+    // questions after it stay on the relay for the next start.
+    if (base.Open == 0) break;
   }
 
   StatusBar& status = Get<StatusBar>(u"StatusBar");
