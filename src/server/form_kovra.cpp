@@ -352,18 +352,6 @@ void TFormKovra::FlushMessages(int showPage) {
   if (showPage != 0) Get<PageControl>(u"PageControl").SetActivePage(&Get<Page>(u"TabSheetMessages"));
 }
 
-void TFormKovra::SwitchExchange(int on) {
-  if (on != 1) {
-    StopExchange();
-    return;
-  }
-  // The start is made by the exchange once it attaches itself to "Launch an exchange".
-  CheckBox& connect = Get<CheckBox>(u"CBConnect");
-  SilentHandlers quiet(connect);
-  connect.SetChecked(false);
-  LogMessage(u"The exchange cannot be started: this program serves questions in its own process only");
-}
-
 void TFormKovra::StopExchange() {
   CheckBox& connect = Get<CheckBox>(u"CBConnect");
   {
@@ -391,7 +379,11 @@ void TFormKovra::StopExchange() {
 
 void TFormKovra::ServeWithoutOperator() {
   LogMessageDetail(u"Settings file", SettingsPath);
-  if (ApplyModuleParameters() == 0) {
+  // Without an operator to click "Launch an exchange" the exchange starts now (or when the
+  // autorun countdown ends); when it cannot start, questions are still answered in this process.
+  CheckBox& connect = Get<CheckBox>(u"CBConnect");
+  if (!Get<CheckBox>(u"CBAutoStart").Checked() && !connect.Checked()) connect.SetChecked(true);
+  if (base_->Open == 0 && ApplyModuleParameters() == 0) {
     LogMessage(u"Error! The base did not open: nothing is served");
     FlushMessages(1);
     return;

@@ -130,7 +130,7 @@ TEST_F(ServerWindow, ClosingHidesUntilTheExitIsRequested) {
   EXPECT_FALSE(LoggedLine("Shutdown completed."));
 }
 
-TEST_F(ServerWindow, TheStopLeavesTheConnectionEditsEditableAndAStartIsRefused) {
+TEST_F(ServerWindow, TheStopLeavesTheConnectionEditsEditable) {
   TFormKovra& w = Make();
   int clicks = 0;
   CheckOf(u"CBConnect").OnClick = [&clicks] { ++clicks; };
@@ -144,11 +144,6 @@ TEST_F(ServerWindow, TheStopLeavesTheConnectionEditsEditableAndAStartIsRefused) 
   EXPECT_FALSE(w.Get<Timer>(u"Timer").Enabled());
   EXPECT_FALSE(EditOf(u"EditPhpPassword").ReadOnly());
   EXPECT_TRUE(w.Get<Button>(u"SBSelPath").Enabled());
-
-  LogClear();
-  w.SwitchExchange(1);
-  EXPECT_TRUE(LoggedLine("The exchange cannot be started: this program serves questions in its own process only"));
-  EXPECT_FALSE(CheckOf(u"CBConnect").Checked());
 }
 
 TEST_F(ServerWindow, TheMessagesPageKeepsTheNewest10000LinesNewestFirst) {
@@ -196,6 +191,10 @@ TEST_F(ServerWindow, HandingTheSettingsOverOpensAFileLibrary) {
   EXPECT_TRUE(LoggedLine("Serving a file library of directories - 1"));
   EXPECT_TRUE(LoggedLine("Served directory - " + AStrToUtf8(folder_.Path("library"))));
   EXPECT_TRUE(LoggedLine("Shared folder of the exchange - " + program + "/Exchange"));
+  // Nobody is there to click "Launch an exchange": the exchange over the shared folder runs.
+  EXPECT_TRUE(CheckOf(u"CBConnect").Checked());
+  EXPECT_TRUE(w.Get<Timer>(u"Timer").Enabled());
+  EXPECT_TRUE(LoggedPart("Network sharing enabled (" + program + "/Exchange), Type base== Kovra"));
   EXPECT_EQ(LogCount(), 0) << "the log went to the Messages page";
 }
 
