@@ -133,12 +133,19 @@ void TDataBaseClient::DeleteOldRequestFiles() {
   if (pending.empty()) return;
   const AStr session = JoinPath(NormalizeSeparators(Address), SessionId);
   if (!DirectoryExists(session)) return;
+  // A request whose answer marker is still there has not had its receipt seen by the server:
+  // its files stay until the server has dropped its answer, which it does only while the
+  // question's marker and the receipt are both there.
+  StringList waiting;
   for (const AStr& number : pending) {
-    for (const char16_t* extension : {u".qe", u".qb", u".ar"}) {
-      DeleteFileIfExists(JoinPath(session, number + extension));
+    const AStr request = JoinPath(session, number);
+    if (FileExists(request + u".ae")) {
+      waiting.push_back(number);
+      continue;
     }
+    for (const char16_t* extension : {u".qe", u".qb", u".ar"}) DeleteFileIfExists(request + extension);
   }
-  pending.clear();
+  pending = std::move(waiting);
 }
 
 bool TDataBaseClient::WaitForMarker(TClientTab& tab, AStrView marker) {

@@ -4,6 +4,7 @@
 // question files, and two clients that start in the same second.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -118,13 +119,22 @@ TEST_F(SharedFolderClientTest, ARequestWritesItsQuestionBeforeItsMarkerAndReceip
   EXPECT_TRUE(folder_.Exists(dir + "2.ar"));
   EXPECT_EQ(client_.PendingRequests.lines, StringList{u"2"});
 
-  // The next question deletes the client's files of request 2, not the server's.
+  // While the server has not seen the receipt (its marker is there), the client's files stay:
+  // without the question's marker the server would never drop its answer.
   server_ = nullptr;
   Ask({u"q", u"Menu"});
-  for (const char* name : {"2.qe", "2.qb", "2.ar"}) EXPECT_FALSE(folder_.Exists(dir + name)) << name;
-  EXPECT_TRUE(folder_.Exists(dir + "2.ab"));
+  for (const char* name : {"2.qe", "2.qb", "2.ar"}) EXPECT_TRUE(folder_.Exists(dir + name)) << name;
+  EXPECT_EQ(client_.PendingRequests.lines, StringList{u"2"});
   EXPECT_TRUE(folder_.Exists(dir + "3.qe"));
+
+  // Once the server dropped its answer, the next question deletes the client's files.
+  std::filesystem::remove(folder_.Native(dir + "2.ae"));
+  std::filesystem::remove(folder_.Native(dir + "2.ab"));
+  tab_.Waiting = 0;
+  client_.ClientQuery(tab_);
+  for (const char* name : {"2.qe", "2.qb", "2.ar"}) EXPECT_FALSE(folder_.Exists(dir + name)) << name;
   EXPECT_TRUE(client_.PendingRequests.lines.empty());
+  EXPECT_TRUE(folder_.Exists(dir + "3.qe")) << "the question waiting for its answer stays";
 }
 
 TEST_F(SharedFolderClientTest, AReAskDoesNotWriteTheQuestionAgain) {

@@ -9,6 +9,9 @@
 #include "datasource/key_files.h"
 #include "datasource/login_question.h"
 #include "runtime/password_digest.h"
+#include "runtime/paths.h"
+#include "users/settings_store.h"
+#include "web/session_tab_store.h"
 #include "server_fixture.h"
 #include "support/test_relay.h"
 #include "web/form_tree.h"
@@ -38,6 +41,7 @@ class ClientRoadsTest : public ServerWindowTest {
     SetCellByName(row, u"Includ", u"1");
     SetCellByName(row, u"Deflate", u"1");
     SetCellByName(row, u"Rights", u"Administrator");
+    SetCellByName(row, u"Properties", u"AllFunctions=1");
     // The constants page names a picture of the server as an answer file "fs/pic.png".
     folder_.Write("served/pic.png", kPicture);
     PageBuilderHook = [this](TWebContext& context, AStrView, AStrView kind) {
@@ -111,20 +115,25 @@ TEST_F(ClientRoadsTest, ThroughTheSharedFolderServedByTheExchangePass) {
   Ask({});
   EXPECT_EQ(tab_.Waiting, 0);
   EXPECT_EQ(passes, 1);
-  EXPECT_EQ(Pair(u"a"), HomePage() + ", Session=" + AStrToUtf8(client_.SessionId));
+  EXPECT_EQ(Pair(u"a"), HomePage());
   const std::string s = AStrToUtf8(client_.SessionId);
   EXPECT_FALSE(folder_.Exists("shared/" + s + ".idq"));
 
   Ask({u"q", u"Menu", u"idps", u"t1"});
   EXPECT_EQ(Pair(u"a").rfind(HomePage(), 0), 0u) << Pair(u"a");
 
-  Ask({u"q", u"Constant", u"idps", u"t1"});
+  Ask({u"q", u"Constant"});
   EXPECT_EQ(Pair(u"a"), "Constants");
   EXPECT_EQ(FetchPicture(), kPicture);
-  // The request files of the answers read are gone after the next question.
+  // The next question: the server sees the receipt and drops its answer, then the client's
+  // following question drops the client's files.
+  Ask({u"q", u"Menu"});
+  EXPECT_FALSE(folder_.Exists("shared/" + s + "/3.ab"));
+  EXPECT_FALSE(folder_.Exists("shared/" + s + "/3.ae"));
   Ask({u"q", u"Menu"});
   EXPECT_FALSE(folder_.Exists("shared/" + s + "/3.qb"));
-  EXPECT_FALSE(folder_.Exists("shared/" + s + "/3.ab")) << "the receipt made the server drop its answer";
+  EXPECT_FALSE(folder_.Exists("shared/" + s + "/3.ar"));
+  EXPECT_EQ(Pair(u"a").rfind(HomePage(), 0), 0u);
 }
 
 // The relay site plays its part; the server's side of the relay is taken by the test: it reads
@@ -163,7 +172,7 @@ TEST_F(ClientRoadsTest, ThroughTheRelaySite) {
   serve(u"1");
   client_.ClientQuery(tab_);  // the waiting timer's re-ask
   EXPECT_EQ(tab_.Waiting, 0);
-  EXPECT_EQ(Pair(u"a"), HomePage() + ", Session=" + AStrToUtf8(s));
+  EXPECT_EQ(Pair(u"a"), HomePage());
 
   Ask({u"q", u"Menu", u"idps", u"t1"});
   serve(u"2");
@@ -172,6 +181,15 @@ TEST_F(ClientRoadsTest, ThroughTheRelaySite) {
   const std::vector<RecordedRequest> asks = relay.RequestsTo("rb-cr.php");
   EXPECT_EQ(asks.back().Query("action"), "ga");
   EXPECT_EQ(asks.back().Query("num"), "2");
+
+  // The server posts the answer's files to the relay site; the client fetches them from there.
+  base_->PhpExchange->RelayAddress = Utf8ToAStr(relay.RelayAddress());
+  Ask({u"q", u"Constant"});
+  serve(u"3");
+  client_.ClientQuery(tab_);
+  EXPECT_EQ(Pair(u"a"), "Constants");
+  EXPECT_EQ(FetchPicture(), kPicture);
+  EXPECT_FALSE(relay.File("crcrfs/pic.png").has_value()) << "the scrambled folder is marked once";
 }
 
 }  // namespace
