@@ -3,6 +3,7 @@
 // answers that cannot be unscrambled, and the files an answer names.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 
 #include "datasource/data_base_client.h"
@@ -12,6 +13,7 @@
 #include "runtime/builtins_dates.h"
 #include "runtime/values.h"
 #include "served_base_fixture.h"
+#include "support/test_relay.h"
 
 using namespace kovra;
 using namespace kovra::testing;
@@ -337,6 +339,92 @@ TEST_F(DataBaseClientTest, SharedFolderFilesComeFromTheirCrFolderAndStayInsideTe
   }
   EXPECT_FALSE(folder_.Exists("settings/outside.png"));
   EXPECT_FALSE(folder_.Exists("settings/Temp/outside.png"));
+}
+
+// ---- The relay road ----
+
+class RelayRoadTest : public DataBaseClientTest {
+ protected:
+  void SetUp() override {
+    DataBaseClientTest::SetUp();
+    ASSERT_TRUE(relay_.Running());
+    base_.SetCompressionFile(KeyFiles::Get().Full());
+    client_.Scrambled = 1;
+    client_.KeyFilePath = KeyFiles::Get().Full();
+    client_.SetAddress(Utf8ToAStr(relay_.Base()));
+    ASSERT_EQ(client_.ModeConnection, kRoadRelay);
+    client_.NextRequestNumber();  // the login is done
+    tab_.QuestionLines = {u"q", u"Menu"};
+    tab_.RequestNumber = client_.NextRequestNumber();
+    name_ = AStrToUtf8(client_.SessionId) + "-2";
+  }
+  TestRelay relay_;
+  TClientTab tab_;
+  std::string name_;
+};
+
+TEST_F(RelayRoadTest, RepliesOfTheRelayReachTheTab) {
+  struct Case {
+    const char* name;
+    ClientReplyMode mode;
+    std::string answer;
+    StringList tab;
+    int waiting;
+  };
+  const Case cases[] = {
+      // Two lines that are not "WaitingAnswer" end the wait and are taken as they stand.
+      {"two lines", ClientReplyMode::Inline, "e:0\r\nrefused\r\n", {u"e:0", u"refused"}, 0},
+      {"answer file", ClientReplyMode::Echo, "a\r\nx\r\ny\r\n", {u"not found string cryptcrc"}, 0},
+      {"waiting", ClientReplyMode::Waiting, "a\r\nx\r\ny\r\n", {u"Waiting for server response (3 s.)"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    relay_.SetClientReplyMode(c.mode);
+    relay_.SetAnswer(AStrToUtf8(client_.SessionId), "2", c.answer);
+    tab_.Waiting = 0;
+    client_.ClientQuery(tab_);
+    EXPECT_EQ(tab_.AnswerLines, c.tab);
+    EXPECT_EQ(tab_.Waiting, c.waiting);
+  }
+  // The re-ask of a waiting tab polls for the answer and posts nothing.
+  const size_t posts = relay_.RequestsTo("rb-cr.php").size();
+  client_.ClientQuery(tab_);
+  const std::vector<RecordedRequest> asks = relay_.RequestsTo("rb-cr.php");
+  ASSERT_EQ(asks.size(), posts + 1);
+  EXPECT_EQ(asks.back().method, "GET");
+  EXPECT_EQ(asks.back().Query("idq"), AStrToUtf8(client_.SessionId));
+  EXPECT_EQ(tab_.Waiting, 0);
+  EXPECT_EQ(tab_.AnswerLines, StringList{u"not found string cryptcrc"});
+}
+
+TEST_F(RelayRoadTest, AQuestionThatCannotBePostedIsReported) {
+  relay_.StopListening();
+  client_.ClientQuery(tab_);
+  ASSERT_EQ(tab_.AnswerLines.size(), 1u);
+  EXPECT_EQ(AStrToUtf8(tab_.AnswerLines[0]).rfind("Error! send data in http = -", 0), 0u) << AStrToUtf8(tab_.AnswerLines[0]);
+  EXPECT_EQ(tab_.Waiting, 0);
+}
+
+TEST_F(RelayRoadTest, AFileOfTheWrongSizeStopsTheFetching) {
+  std::string first;
+  base_.ScrambleStream("0123456789", first);
+  relay_.PutFile("crfs/a.png", first);
+  relay_.PutFile("crfs/b.png", first);
+  std::vector<int> pauses;
+  client_.Sleep = [&](int ms) { pauses.push_back(ms); };
+  client_.AddFileItem(u"a", u"fs/a.png");
+  client_.SetFileItemValue(u"a", u"2500");  // not the 10 bytes that come
+  client_.AddFileItem(u"b", u"fs/b.png");
+  client_.SetFileItemValue(u"b", u"10");
+  const AStr local = folder_.Path("settings/Temp/fs/a.png");
+  EXPECT_EQ(client_.LoadAnswerFiles(), u"Error! load file " + local + u", byte = 10");
+  EXPECT_EQ(pauses, std::vector<int>{2}) << "size / 1000 ms before the file, none for the next";
+  EXPECT_FALSE(folder_.Exists("settings/Temp/fs/b.png"));
+
+  client_.SetFileItemValue(u"a", u"10");
+  std::filesystem::remove(folder_.Native("settings/Temp/fs/a.png"));
+  EXPECT_EQ(client_.LoadAnswerFiles(), u"");
+  EXPECT_EQ(folder_.Read("settings/Temp/fs/b.png"), "0123456789") << "unscrambled";
 }
 
 }  // namespace
