@@ -352,18 +352,6 @@ void TFormKovra::FlushMessages(int showPage) {
   if (showPage != 0) Get<PageControl>(u"PageControl").SetActivePage(&Get<Page>(u"TabSheetMessages"));
 }
 
-void TFormKovra::SwitchExchange(int on) {
-  if (on != 1) {
-    StopExchange();
-    return;
-  }
-  // The start is made by the exchange once it attaches itself to "Launch an exchange".
-  CheckBox& connect = Get<CheckBox>(u"CBConnect");
-  SilentHandlers quiet(connect);
-  connect.SetChecked(false);
-  LogMessage(u"The exchange cannot be started: this program serves questions in its own process only");
-}
-
 void TFormKovra::StopExchange() {
   CheckBox& connect = Get<CheckBox>(u"CBConnect");
   {

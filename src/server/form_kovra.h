@@ -142,12 +142,46 @@ class TFormKovra : public Window {
   // Moves the message log to the Messages page, newest line first (at most 10000 lines); with
   // showPage the Messages page becomes the active one.
   void FlushMessages(int showPage);
-  // 0 stops the exchange. Starting it belongs to the exchange, which attaches itself to
-  // "Launch an exchange"; until then a start is refused with a log line.
+  // 1 starts the exchange (key file, relay check, the base opened, the relay's files posted,
+  // the exchange timer on); anything else stops it. A failed start leaves "Launch an exchange"
+  // unchecked with the reason in the log.
   void SwitchExchange(int on);
   // Serving without an operator (no display): opens the base with the settings as they are and
   // says in the log what is served and where.
   void ServeWithoutOperator();
+
+  // ---- Exchange start and stop (exchange.cpp) ----
+  // The click of "Launch an exchange": switches the exchange to the box's state once the autorun
+  // countdown is over, and sets the window's controls for the new state.
+  void CBConnectClick();
+  // A tick of the autorun countdown: 3, 2, 1 in the top panel, then the exchange starts.
+  void TimerStartTimer();
+  // " (disabled)" on the relay settings tab while "Connect to PHP" is off.
+  void CBConnectPhpClick();
+  // " (Only locally)" on "Launch an exchange" while "Only locally" is on.
+  void CBOnlyLocalClick();
+
+  // ---- Exchange timer and standby (exchange_timer.cpp) ----
+  // One tick: the shared-folder and relay passes, idle count, hourly clearing of old relay
+  // sessions, standby and the command file.
+  void TimerTimer();
+  // Reads and deletes the command file; its section "RunNow" starting with "Close()" ends the
+  // program.
+  void CheckCommandFile();
+  // The check of external modules once in the night hour 03 (standby ticks only).
+  void NightUpdate();
+
+  // ---- Relay exchange (relay_pass.cpp) ----
+  // One pass over the relay's waiting questions: 0 when the relay gave nothing, else 1 plus the
+  // number of groups handled.
+  int RelayPass();
+  // Lets the web answer engine forget the sessions the relay lists as "delete"; report 1 always
+  // logs the counts.
+  void ClearOldConnections(int report);
+  void ButtonClearOldConnnectClick();
+  // 1 when the address looks like a configured relay address ("http...", "/rdbs", no "-XXX-");
+  // otherwise the error label says so and 0.
+  int CheckConnectionAddress(AStrView address);
 
   // Handlers of the window's switches that the settings reading runs.
   void CBTypeBaseChange();
@@ -162,6 +196,13 @@ class TFormKovra : public Window {
   void ApplyNameConfDefault();
   void WriteErrorRecord(AStrView message, AStrView session);
   void StopExchange();
+  // The start half of SwitchExchange: true when the exchange runs.
+  bool StartExchange();
+  // The common end of a start or stop: what may be edited while the exchange runs.
+  void SetExchangeControls(bool running);
+  // The tray hint lines of a running exchange.
+  void BuildRunningTrayHint(AStrView suffix);
+  void AttachExchangeHandlers();
   // Reads an interval field: its number, or the default for a text that is no number; writes the
   // number back when the field shows another text.
   int32_t ReadIntervalField(AStrView field, int32_t fallback, int32_t lowest);

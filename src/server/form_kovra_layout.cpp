@@ -69,6 +69,7 @@ constexpr ControlCaption kButtons[] = {
     {u"ButtonUpdateCheck", u"Check for updates"},
     {u"ButtonUpdateEpfs", u"Update the selected modules"},
     {u"BBCreateFileCrypt", u"Create file for compression"},
+    {u"ButtonClearOldConnnect", u"Clearing old connections"},
     {u"SBSelPath", u"..."},
     {u"SBSelPath1C", u"..."},
     {u"SBSelFileCry", u"..."},
@@ -189,6 +190,7 @@ void TFormKovra::AttachHandlers() {
   Get<CheckBox>(u"CBDebug2").OnClick = [this] { CBDebug2Click(); };
   Get<CheckBox>(u"CBKeepStatistic").OnClick = [this] { CBKeepStatisticClick(); };
   Get<CheckBox>(u"CBAdminOff").OnClick = [this] { CBAdminOffClick(); };
+  AttachExchangeHandlers();
 }
 
 }  // namespace kovra

@@ -130,7 +130,7 @@ TEST_F(ServerWindow, ClosingHidesUntilTheExitIsRequested) {
   EXPECT_FALSE(LoggedLine("Shutdown completed."));
 }
 
-TEST_F(ServerWindow, TheStopLeavesTheConnectionEditsEditableAndAStartIsRefused) {
+TEST_F(ServerWindow, TheStopLeavesTheConnectionEditsEditable) {
   TFormKovra& w = Make();
   int clicks = 0;
   CheckOf(u"CBConnect").OnClick = [&clicks] { ++clicks; };
@@ -144,11 +144,6 @@ TEST_F(ServerWindow, TheStopLeavesTheConnectionEditsEditableAndAStartIsRefused) 
   EXPECT_FALSE(w.Get<Timer>(u"Timer").Enabled());
   EXPECT_FALSE(EditOf(u"EditPhpPassword").ReadOnly());
   EXPECT_TRUE(w.Get<Button>(u"SBSelPath").Enabled());
-
-  LogClear();
-  w.SwitchExchange(1);
-  EXPECT_TRUE(LoggedLine("The exchange cannot be started: this program serves questions in its own process only"));
-  EXPECT_FALSE(CheckOf(u"CBConnect").Checked());
 }
 
 TEST_F(ServerWindow, TheMessagesPageKeepsTheNewest10000LinesNewestFirst) {

@@ -117,9 +117,11 @@ TEST_F(RunQuestionTest, AnswersOfTheLoginBeingDebuggedOnTheSiteEndWithTheDebugLi
 }
 
 TEST_F(RunQuestionTest, WrongPasswordsOfOneLoginNeverStopTheServerForEveryoneElse) {
-  TFormKovra& w = Opened();
-  AddLogin(u"Bob", u"bob");
+  // The exchange runs (the base opened by its start), then Bob gets a login.
+  TFormKovra& w = Make();
   CheckOf(u"CBConnect").SetChecked(true);
+  ASSERT_EQ(w.Base()->Open, 1);
+  AddLogin(u"Bob", u"bob");
   int refused = 0;
   for (int i = 0; i < 60; ++i) {
     StringList answer;
