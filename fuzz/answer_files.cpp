@@ -45,7 +45,10 @@ State& Kept() {
 void Check(const TClientTab& tab, const TDataBaseClient& client, const char* road) {
   fuzz::Check(tab.Waiting == 0, "the answer was found", Utf8ToAStr(road));
   const StringList& raw = client.AnswerLines.lines;
-  fuzz::Check(!raw.empty() && !tab.AnswerLines.empty(), "an answer reaches the tab", Utf8ToAStr(road));
+  fuzz::Check(!raw.empty(), "the road always leaves an answer", Utf8ToAStr(road));
+  // A scrambled text may decode to nothing; anything else reaches the tab.
+  const bool scrambled = raw.size() > 2 && raw[0] == u"cryptcrc";
+  fuzz::Check(scrambled || !tab.AnswerLines.empty(), "an answer reaches the tab", Utf8ToAStr(road));
   if (raw.size() <= 2) {
     fuzz::Check(tab.AnswerLines == raw, "a short answer is taken as it stands", Utf8ToAStr(road));
   } else if (raw[0] != u"cryptcrc") {
