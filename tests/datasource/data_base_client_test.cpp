@@ -382,6 +382,8 @@ TEST_F(RelayRoadTest, RepliesOfTheRelayReachTheTab) {
     relay_.SetClientReplyMode(c.mode);
     relay_.SetAnswer(AStrToUtf8(client_.SessionId), "2", c.answer);
     tab_.Waiting = 0;
+    tab_.StartMoment = 0;
+    tab_.Elapsed = 0;
     client_.ClientQuery(tab_);
     EXPECT_EQ(tab_.AnswerLines, c.tab);
     EXPECT_EQ(tab_.Waiting, c.waiting);
