@@ -130,8 +130,11 @@ TEST_F(SharedFolderPassTest, ARefusedLoginGetsTheClientsRefusalAndNoSession) {
     EXPECT_FALSE(Known(c.session));
     if (!c.logged.empty()) EXPECT_TRUE(LoggedLine(c.logged));
   }
-  // The operator's text names the key file; the client never gets it.
-  for (const Case& c : cases) EXPECT_EQ(folder_.Read("shared/" + c.session + ".ida").find("cry)"), std::string::npos);
+  // The operator's text (which names the key file) never reaches the client.
+  for (const Case& c : cases) {
+    EXPECT_EQ(folder_.Read("shared/" + c.session + ".ida").find("CheckFirstSessionQuery"), std::string::npos);
+  }
+  EXPECT_TRUE(LoggedPart("Error! CheckFirstSessionQuery - file compression other, 1234(client) <> ***("));
 }
 
 TEST_F(SharedFolderPassTest, AQuestionIsAnsweredOncePerMarkerAndItsAnswerDroppedAfterTheReceipt) {
