@@ -11,13 +11,15 @@ using namespace kovra;
 
 namespace {
 
-bool IsPlainNumber(AStrView text) {
-  if (text.empty() || text.size() > 9) return false;
+bool IsDigits(AStrView text, size_t most) {
+  if (text.empty() || text.size() > most) return false;
   for (const char16_t c : text) {
     if (c < u'0' || c > u'9') return false;
   }
   return true;
 }
+
+bool IsPlainNumber(AStrView text) { return IsDigits(text, 9); }
 
 void ReadGroups(const StringList& reply) {
   std::vector<RelayGroup> groups;
@@ -32,7 +34,7 @@ void ReadGroups(const StringList& reply) {
     for (size_t k = 0; k < group.lines.size(); ++k) {
       fuzz::Check(group.lines[k] == reply[static_cast<size_t>(group.firstLine) + 2 + k], "group lines are the reply's");
     }
-    fuzz::Check(IsPlainNumber(group.idq) && (group.num.empty() || IsPlainNumber(group.num)),
+    fuzz::Check(IsDigits(group.idq, 18) && (group.num.empty() || IsPlainNumber(group.num)),
                 "a group's session id and request number are plain numbers");
     if (group.kind == RelayGroupKind::Fetch) fuzz::Check(group.count == 2, "a fetch group has count 2");
     if (group.kind == RelayGroupKind::Login) fuzz::Check(group.count == 5 && group.num == u"1", "a login group");

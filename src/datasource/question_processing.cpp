@@ -283,6 +283,11 @@ void TDataBaseServer::TransferAnswerFiles(int mode) {
     const AStr fileName = name.substr(slash + 1);
     if (mode == 1) {
       CopyFileToPublicDir(path, fileName, folder);
+    } else if (QuestionCompressed == 1 && StrStartsWith(folder, u"cr")) {
+      // The answer engine already put "cr" before the name of a scrambling login's file, and
+      // SendFileToSite puts it before the folder of every scrambled file: once is where the
+      // client fetches it (its address, "/cr" and the name the answer gives).
+      SendFileToSite(path, fileName, folder.substr(2));
     } else {
       SendFileToSite(path, fileName, folder);
     }

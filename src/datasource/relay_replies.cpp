@@ -21,6 +21,16 @@ int64_t PlainNumber(AStrView text) {
 
 bool IsPlainNumber(AStrView text) { return PlainNumber(text) >= 0; }
 
+// A relay session id: 1 to 18 decimal digits. A client's id is the relay's seconds followed by
+// random digits, so that clients starting in the same second keep apart.
+bool IsRelaySessionId(AStrView text) {
+  if (text.empty() || text.size() > 18) return false;
+  for (char16_t c : text) {
+    if (c < u'0' || c > u'9') return false;
+  }
+  return true;
+}
+
 // Collects runs of adjacent skipped lines so that each run gives one log line, with the reason
 // of its first line: a reply of garbage cannot flood the log.
 class SkipLog {
@@ -105,7 +115,7 @@ int ParseRelayGroups(const StringList& reply, std::vector<RelayGroup>& groups) {
     } else {
       group.idq = header;
     }
-    if (!IsPlainNumber(group.idq) || (!group.num.empty() && !IsPlainNumber(group.num))) {
+    if (!IsRelaySessionId(group.idq) || (!group.num.empty() && !IsPlainNumber(group.num))) {
       skipped.Skip(i, i + count - 1, u"session id or request number not a number");
       i += count;
       continue;

@@ -133,6 +133,11 @@ class TFormKovra : public Window {
   // and the result text come back.
   AStr LocalQuery(const StringList& requestLines, StringList& answerLines, AStrView session);
 
+  // ---- The shared-folder exchange (shared_folder_pass.cpp) ----
+  // One pass over the served base's shared folder: the questions of the known sessions and the
+  // new login questions are answered. Gives the number of logins and questions answered.
+  int SharedFolderPass();
+
   // ---- What the exchange and the window need of this part ----
   // Moves the message log to the Messages page, newest line first (at most 10000 lines); with
   // showPage the Messages page becomes the active one.
@@ -167,10 +172,6 @@ class TFormKovra : public Window {
   // The check of external modules once in the night hour 03 (standby ticks only); now is the
   // moment as "yyyy-mm-dd hh:mm:ss".
   void NightUpdate(AStrView now);
-
-  // ---- Shared-folder exchange ----
-  // One pass over the shared folder: the number of things handled.
-  int SharedFolderPass();
 
   // ---- Relay exchange (relay_pass.cpp) ----
   // One pass over the relay's waiting questions: 0 when the relay gave nothing, else 1 plus the

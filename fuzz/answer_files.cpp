@@ -1,0 +1,101 @@
+// Fuzz target: answer files of the shared folder as the client reads them. The input is laid as
+// a session's answer N.ab (with its marker) and as the login answer S.ida, and a scrambled base
+// takes it: a file that is no scrambled text, a wrong checksum, digits that are not hexadecimal
+// or any other bytes are reported in the tab's answer lines, never raised; a decoded answer's
+// lines are what the plain text held.
+#include "datasource/data_base_client.h"
+#include "datasource/data_base_server.h"
+#include "runtime/file_system.h"
+#include "runtime/paths.h"
+#include "support/fuzz_support.h"
+
+using namespace kovra;
+
+namespace {
+
+struct State {
+  TDataBaseServer base;
+  AStr shared;
+  AStr keyFile;
+};
+
+State& Kept() {
+  return fuzz::KeptState([] {
+    auto* state = new State;
+    const AStr folder = fuzz::KeptTempFolder();
+    state->base.SettingsFolder = JoinPath(folder, u"settings") + u"/";
+    state->shared = JoinPath(folder, u"shared");
+    state->keyFile = JoinPath(folder, u"key.cry");
+    EnsureDirectory(state->shared);
+    // A key file of the least accepted size, of a fixed sequence.
+    std::string key(8388608, '\0');
+    uint32_t x = 2463534242u;
+    for (char& byte : key) {
+      x ^= x << 13;
+      x ^= x >> 17;
+      x ^= x << 5;
+      byte = static_cast<char>(x >> 11);
+    }
+    fuzz::WriteWholeFile(PathToNative(state->keyFile), key);
+    state->base.SetCompressionFile(state->keyFile);
+    return state;
+  });
+}
+
+void Check(const TClientTab& tab, const TDataBaseClient& client, const char* road) {
+  fuzz::Check(tab.Waiting == 0, "the answer was found", Utf8ToAStr(road));
+  const StringList& raw = client.AnswerLines.lines;
+  fuzz::Check(!raw.empty(), "the road always leaves an answer", Utf8ToAStr(road));
+  // A scrambled text may decode to nothing; anything else reaches the tab.
+  const bool scrambled = raw.size() > 2 && raw[0] == u"cryptcrc";
+  fuzz::Check(scrambled || !tab.AnswerLines.empty(), "an answer reaches the tab", Utf8ToAStr(road));
+  if (raw.size() <= 2) {
+    fuzz::Check(tab.AnswerLines == raw, "a short answer is taken as it stands", Utf8ToAStr(road));
+  } else if (raw[0] != u"cryptcrc") {
+    fuzz::Check(tab.AnswerLines == StringList{u"not found string cryptcrc"}, "a plain answer is reported");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::StartRun();
+  State& state = Kept();
+  ServedBase = &state.base;
+  const std::string_view bytes = fuzz::Bytes(data, size);
+
+  TDataBaseClient client;
+  client.Sleep = [](int) {};
+  client.UnixTime = [] { return int64_t{1765000123}; };
+  client.Scrambled = 1;
+  client.KeyFilePath = state.keyFile;
+  client.SetAddress(state.shared);
+  const AStr s = client.SessionId;
+  const AStr session = JoinPath(state.shared, s);
+
+  // The login's answer, laid by the "server" during the client's first pause.
+  const AStr ida = JoinPath(state.shared, s + u".ida");
+  client.Sleep = [&](int) { fuzz::WriteWholeFile(PathToNative(ida), bytes); };
+  TClientTab tab;
+  tab.RequestNumber = client.NextRequestNumber();
+  client.ClientQuery(tab);
+  Check(tab, client, "the login's answer is read");
+
+  // The answer of request 2, laid the same way.
+  EnsureDirectory(session);
+  client.Sleep = [&](int) {
+    fuzz::WriteWholeFile(PathToNative(JoinPath(session, u"2.ab")), bytes);
+    fuzz::WriteWholeFile(PathToNative(JoinPath(session, u"2.ae")), "");
+  };
+  tab.QuestionLines = {u"q", u"Menu"};
+  tab.RequestNumber = client.NextRequestNumber();
+  client.ClientQuery(tab);
+  Check(tab, client, "a question's answer is read");
+
+  DeletePathQuietly(session);
+  DeleteFileIfExists(ida);
+  DeleteFileIfExists(JoinPath(state.shared, s + u".idq"));
+  ServedBase = nullptr;
+  fuzz::EndRun();
+  return 0;
+}

@@ -1,0 +1,195 @@
+// The server's passes over the shared folder: logins accepted and refused, questions answered
+// once per marker, receipts, sessions the server does not know, names that are no session ids,
+// and a folder path too short to serve.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "datasource/key_files.h"
+#include "datasource/login_question.h"
+#include "runtime/password_digest.h"
+#include "runtime/paths.h"
+#include "users/settings_store.h"
+#include "web/session_tab_store.h"
+#include "runtime/text_files.h"
+#include "server/shared_folder_pass.h"
+#include "server_fixture.h"
+#include "web/web_context.h"
+
+using namespace kovra;
+using namespace kovra::testing;
+
+namespace {
+
+const std::string kMark = "\xEF\xBB\xBF";
+
+std::string FileOf(const StringList& lines) {
+  std::string bytes = kMark;
+  for (const AStr& line : lines) bytes += AStrToUtf8(line) + "\r\n";
+  return bytes;
+}
+
+class SharedFolderPassTest : public ServerWindowTest {
+ protected:
+  void SetUp() override {
+    ServerWindowTest::SetUp();
+    TFormKovra& w = Make();
+    ASSERT_EQ(w.ApplyModuleParameters(), 1);
+    base_ = w.Base();
+    base_->SetCompressionFile(KeyFiles::Get().Full());
+    ASSERT_FALSE(base_->KeyData.empty());
+    folder_.MakeFolder("shared");
+    base_->SharedFolder = folder_.Path("shared");
+    AddLogin(u"Carol", u"carol", u"1");
+    AddLogin(u"Bob", u"bob", u"");
+  }
+  void AddLogin(AStrView name, AStrView password, AStrView deflate) {
+    ValueTreeRow* row = AppendTableRow(CurrentWebContext->TableLogins);
+    SetCellByName(row, u"Description", name);
+    SetCellByName(row, u"Password", PasswordDigest(password));
+    SetCellByName(row, u"Includ", u"1");
+    SetCellByName(row, u"Deflate", deflate);
+    SetCellByName(row, u"Rights", u"Administrator");
+  }
+  // The login question of a client for the session, as its S.idq holds it.
+  void LayLogin(const std::string& s, AStrView login, AStrView password) {
+    StringList lines;
+    ASSERT_EQ(BuildLoginQuestion(*base_, lines, login, PasswordDigest(password), Utf8ToAStr(s)), u"");
+    folder_.Write("shared/" + s + ".idq", FileOf(lines));
+  }
+  // A scrambled question of the session, as N.qb and N.qe.
+  void LayQuestion(const std::string& s, const std::string& n, const StringList& question) {
+    StringList lines = {u"cryptcrc", u""};
+    lines[1] = base_->EncryptStrings(question, lines, Utf8ToAStr(s));
+    folder_.Write("shared/" + s + "/" + n + ".qb", FileOf(lines));
+    folder_.Write("shared/" + s + "/" + n + ".qe", kMark);
+  }
+  StringList Read(const std::string& relative) {
+    EncodedStringList list;
+    list.defaultEncoding = TextEncoding::Utf8;
+    LoadStringsFromFile(list, folder_.Path(relative));
+    return list.lines;
+  }
+  // The plain answer of a scrambled answer file.
+  StringList Decoded(const std::string& relative, const std::string& s) {
+    const StringList lines = Read(relative);
+    StringList plain;
+    if (lines.size() < 2 || lines[0] != u"cryptcrc") return {u"<not scrambled>"};
+    if (!base_->DecryptStrings(lines, plain, Utf8ToAStr(s), lines[1])) return {u"<not decoded>"};
+    return plain;
+  }
+  static std::string Pair(const StringList& lines, const std::u16string& name) {
+    for (size_t i = 0; i + 1 < lines.size(); i += 2) {
+      if (lines[i] == name) return AStrToUtf8(lines[i + 1]);
+    }
+    return "<none>";
+  }
+  bool Known(const std::string& s) { return StringListIndexOf(form().KnownSessions.lines, Utf8ToAStr(s)) >= 0; }
+
+  TDataBaseServer* base_ = nullptr;
+};
+
+TEST_F(SharedFolderPassTest, AnAcceptedLoginOpensTheSessionWithTheScrambledMenu) {
+  LayLogin("4711", u"Carol", u"carol");
+  EXPECT_EQ(form().SharedFolderPass(), 1);
+  EXPECT_TRUE(folder_.Exists("shared/4711")) << "the session folder";
+  EXPECT_TRUE(Known("4711"));
+  EXPECT_EQ(folder_.Read("shared/4711.ida").rfind(kMark + "cryptcrc\r\n", 0), 0u);
+  const StringList menu = Decoded("shared/4711.ida", "4711");
+  EXPECT_NE(Pair(menu, u"a"), "<none>");
+  EXPECT_NE(Pair(menu, u"g:t"), "<none>") << "a whole page";
+  EXPECT_TRUE(folder_.Exists("shared/4711.idq")) << "the client's file stays for the client";
+  // Answered once: the next pass leaves the login alone.
+  EXPECT_EQ(form().SharedFolderPass(), 0);
+}
+
+TEST_F(SharedFolderPassTest, ARefusedLoginGetsTheClientsRefusalAndNoSession) {
+  struct Case {
+    std::string session;
+    std::string idq;
+    std::string answer;
+    std::string logged;
+  };
+  StringList wrong;
+  ASSERT_EQ(BuildLoginQuestion(*base_, wrong, u"Carol", PasswordDigest(u"guess"), u"5"), u"");
+  StringList plain;
+  ASSERT_EQ(BuildLoginQuestion(*base_, plain, u"Bob", PasswordDigest(u"bob"), u"6"), u"");
+  const Case cases[] = {
+      {"505", FileOf(wrong), "Error! pwd error for login: Carol", "Error! pwd error for login: Carol, Session: 505"},
+      {"506", FileOf(plain), "Error! login compression not required: Bob", ""},
+      // A plain client's first question, not a login question.
+      {"507", FileOf({u"q", u"Menu"}), "Error! file no idq", "Error! CheckFirstSessionQuery - file no idq, Session: 507"},
+      {"508", FileOf({u"Carol", u"1234", u"00000000"}), "Error! file compression other, see on server", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.session);
+    folder_.Write("shared/" + c.session + ".idq", c.idq);
+    EXPECT_EQ(form().SharedFolderPass(), 1);
+    EXPECT_EQ(Read("shared/" + c.session + ".ida"), StringList{Utf8ToAStr(c.answer)});
+    EXPECT_FALSE(folder_.Exists("shared/" + c.session));
+    EXPECT_FALSE(Known(c.session));
+    if (!c.logged.empty()) EXPECT_TRUE(LoggedLine(c.logged));
+  }
+  // The operator's text (which names the key file) never reaches the client.
+  for (const Case& c : cases) {
+    EXPECT_EQ(folder_.Read("shared/" + c.session + ".ida").find("CheckFirstSessionQuery"), std::string::npos);
+  }
+  EXPECT_TRUE(LoggedPart("Error! CheckFirstSessionQuery - file compression other, 1234(client) <> ***("));
+}
+
+TEST_F(SharedFolderPassTest, AQuestionIsAnsweredOncePerMarkerAndItsAnswerDroppedAfterTheReceipt) {
+  LayLogin("4711", u"Carol", u"carol");
+  ASSERT_EQ(form().SharedFolderPass(), 1);
+  LayQuestion("4711", "2", {u"q", u"Menu", u"idps", u"t1"});
+  EXPECT_EQ(form().SharedFolderPass(), 1);
+  const StringList answer = Decoded("shared/4711/2.ab", "4711");
+  EXPECT_NE(Pair(answer, u"a"), "<none>");
+  EXPECT_EQ(folder_.Read("shared/4711/2.ae"), kMark);
+
+  // Answered and not yet received: nothing more happens, even when the answer is changed.
+  folder_.Write("shared/4711/2.ab", "kept");
+  EXPECT_EQ(form().SharedFolderPass(), 0);
+  EXPECT_EQ(folder_.Read("shared/4711/2.ab"), "kept");
+
+  // The receipt drops the server's files, also before the client has dropped its own.
+  folder_.Write("shared/4711/2.ar", kMark);
+  EXPECT_EQ(form().SharedFolderPass(), 0);
+  EXPECT_FALSE(folder_.Exists("shared/4711/2.ab"));
+  EXPECT_FALSE(folder_.Exists("shared/4711/2.ae"));
+  EXPECT_TRUE(folder_.Exists("shared/4711/2.qb"));
+  EXPECT_EQ(form().SharedFolderPass(), 0) << "no error when they are gone already";
+}
+
+TEST_F(SharedFolderPassTest, IncompleteQuestionsAndForeignNamesArePassedOver) {
+  LayLogin("4711", u"Carol", u"carol");
+  ASSERT_EQ(form().SharedFolderPass(), 1);
+  folder_.Write("shared/4711/7.qe", kMark);          // no question file
+  folder_.Write("shared/4711/8.qb", FileOf({u"q", u"Menu"}));  // no marker yet
+  folder_.Write("shared/4711/x1.qe", kMark);         // no request number
+  folder_.Write("shared/4711/x1.qb", FileOf({u"q", u"Menu"}));
+  folder_.Write("shared/notanid.idq", FileOf({u"Carol", u"1", u"2"}));
+  folder_.Write("shared/1234567.idq", FileOf({u"Carol", u"1", u"2"}));  // a relay-sized id
+  EXPECT_EQ(form().SharedFolderPass(), 0);
+  for (const char* name : {"4711/7.ab", "4711/8.ab", "4711/x1.ab", "notanid.ida", "1234567.ida"}) {
+    EXPECT_FALSE(folder_.Exists(std::string("shared/") + name)) << name;
+  }
+}
+
+TEST_F(SharedFolderPassTest, SessionsTheServerDidNotOpenAreNotServed) {
+  folder_.Write("shared/4800.ida", kMark + "old\r\n");
+  folder_.MakeFolder("shared/4800");
+  LayQuestion("4800", "2", {u"q", u"Menu"});
+  EXPECT_EQ(form().SharedFolderPass(), 0);
+  EXPECT_FALSE(folder_.Exists("shared/4800/2.ab"));
+  EXPECT_EQ(SessionFolderPass(form(), u"4800"), 1) << "the session pass itself answers whatever it is given";
+}
+
+TEST_F(SharedFolderPassTest, AShortFolderPathIsNotServed) {
+  LayLogin("4711", u"Carol", u"carol");
+  base_->SharedFolder = u"/tm";
+  EXPECT_EQ(form().SharedFolderPass(), 0);
+  base_->SharedFolder = folder_.Path("shared");
+  EXPECT_EQ(form().SharedFolderPass(), 1);
+}
+
+}  // namespace
