@@ -186,6 +186,18 @@ TEST_F(ObjectPage, ErrorOfTheDataSideAndAQuestionThroughTheDispatcher) {
   EXPECT_EQ(Text(), "Catalog - Goods - Pen");
   EXPECT_EQ(Value("e:0"), "Object not found");
   EXPECT_EQ(Value("img"), "e");
+
+  // A named constant is answered by the object page: one property list without a header.
+  fakeData.error.clear();
+  fakeData.presentation = u"Exchange rate";
+  fakeData.columns = u"Property,Value";
+  fakeData.rows = {{u"Rate", u"1.5"}};
+  Answer(As(u"Administrator", {{u"q", u"Constant.Rate"}}));
+  EXPECT_EQ(Text(), "Constant - Rate - Exchange rate");
+  EXPECT_EQ(Elements(), "Table Table [WidthColumn=0;WithoutMarked=1;"
+                        "ColumnNameForMarked=UIForMarked;WithoutHeader=1]\n");
+  EXPECT_EQ(Value("g:0:0:0"), "Rate");
+  EXPECT_EQ(Value("g:0:0:1"), "1.5");
 }
 
 }  // namespace
