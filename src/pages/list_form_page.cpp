@@ -127,7 +127,10 @@ AStr BuildListFormPage(TWebContext& c) {
       LoadFormSettings(c, c.LoginRow, kind, objectName, u"FormList", false, &fileRead);
   // The first list of an object keeps its completed settings as the login's file, where the
   // settings module finds them and the next question reads them.
-  if (!fileRead && settings->RowCount() > 0 && c.TestAllLinksMode == 0) {
+  if (!fileRead && settings->RowCount() > 0 && c.TestAllLinksMode == 0 &&
+      !FormSettingsPath(c, c.LoginRow == nullptr ? AStr() : c.LoginRow->GetSByName(u"Description"),
+                        kind, objectName, u"FormList")
+           .empty()) {
     SaveFormSettings(c, c.LoginRow, kind, objectName, u"FormList", settings);
   }
   ValueTable* filters = c.FilterConditions;

@@ -258,4 +258,13 @@ TEST_F(ListPage, FirstListMakesTheSettingsFileAndTheNextReadsIt) {
   EXPECT_EQ(LastCall("Catalog.Goods")->columns, "Description");
 }
 
+TEST_F(ListPage, ObjectNameThatCouldLeaveTheFolderGivesOneErrorLineAndNoFile) {
+  fakeData.settings[u"Catalog.a/../../b"] = {{u"1", u"Description", u"String", u"Description", u""}};
+  Build(u"Wes", u"Catalog", u"a/../../b", u"9");
+  EXPECT_EQ(ErrorRows(), "The name can not be used in a file path - Catalog.a/../../b.FormList\n");
+  EXPECT_FALSE(folder_.Exists("settings/Logins/Wes/Forms"));
+  EXPECT_FALSE(folder_.Exists("settings/b.FormList.sft"));
+  EXPECT_EQ(LastCall("Catalog.a/../../b")->columns, "Description");
+}
+
 }  // namespace
