@@ -2,6 +2,7 @@
 #include "pages/marked_objects.h"
 
 #include "pages/command_catalogue.h"
+#include "pages/list_form_page.h"
 #include "pages/page_tables.h"
 #include "pages/rights_access.h"
 #include "runtime/collections.h"
@@ -11,7 +12,6 @@
 #include "web/element_properties.h"
 #include "web/form_tree.h"
 #include "web/login_properties.h"
-#include "web/page_builders_standin.h"
 #include "web/row_marks.h"
 #include "web/session_tab_store.h"
 #include "web/web_context.h"

@@ -23,19 +23,23 @@
 #include "users/store_names.h"
 #include "pages/about_page.h"
 #include "pages/all_functions_page.h"
+#include "pages/constants_page.h"
 #include "pages/favorites_page.h"
 #include "pages/field_selection.h"
 #include "pages/history_page.h"
 #include "pages/home_page.h"
+#include "pages/list_form_page.h"
 #include "pages/marked_objects.h"
 #include "pages/moment_picker.h"
+#include "pages/object_form_page.h"
 #include "pages/period_picker.h"
 #include "pages/rights_access.h"
 #include "pages/subsystem_page.h"
+#include "pages/users_page.h"
+#include "web/page_builders_standin.h"
 #include "web/form_tree.h"
 #include "web/form_writer.h"
 #include "web/login_properties.h"
-#include "web/page_builders_standin.h"
 #include "web/page_helpers.h"
 #include "web/periods.h"
 #include "web/session_tab_store.h"
@@ -321,6 +325,13 @@ void CloseTabularSection(TWebContext& c, const AStr& kind, const AStr& name) {
   c.SetAnswerParameter(u"q", c.Question);
 }
 
+// A page of the data (list, object, constants, infobase users): a test's PageBuilderHook answers
+// in its place when one is set, so that the answer engine's tests choose the page they need.
+AStr DataPage(TWebContext& c, AStrView builder, AStrView kind, AStr (*build)(TWebContext&)) {
+  if (PageBuilderHook) return PageBuilderHook(c, builder, kind);
+  return build(c);
+}
+
 // Step 15f: the page builder of the kind.
 AStr BuildPageOfKind(TWebContext& c, const AStr& kind, const AStr& name) {
   if (kind == u"Menu") {
@@ -350,7 +361,10 @@ AStr BuildPageOfKind(TWebContext& c, const AStr& kind, const AStr& name) {
   }
   if (kind == u"SAC" || kind == u"Cf") return RunBuiltInModule(c, u"SearchByFilesConfigurations");
   if (kind == u"About") return BuildAboutPage(c);
-  if (kind == u"Constant") return name.empty() ? BuildConstantsPage(c) : BuildObjectFormPage(c);
+  if (kind == u"Constant") {
+    return name.empty() ? DataPage(c, u"BuildConstantsPage", u"", BuildConstantsPage)
+                        : DataPage(c, u"BuildObjectFormPage", kind, BuildObjectFormPage);
+  }
   if (kind == u"CommonModule") {
     c.Question = u"Cf." + c.Question;
     return RunBuiltInModule(c, u"SearchByFilesConfigurations");
@@ -362,11 +376,14 @@ AStr BuildPageOfKind(TWebContext& c, const AStr& kind, const AStr& name) {
   if (kind == u"Dir") return RunBuiltInModule(c, u"SearchByFilesConfigurations");
   if (kind == u"Subsystem") return BuildSubsystemPage(c);
   if (kind == u"Module" && OneOf(name, {u"Users", u"ActiveUsers", u"EventLog"})) {
+    if (PageBuilderHook) return PageBuilderHook(c, u"BuildUsersPage", name);
     return BuildUsersPage(c, name);
   }
   if (InNameSet(c.KindsInDevelopment, kind)) return u"In development - " + c.Question;
   if (!kind.empty()) {
-    return c.CurrentUniqueIdentifier.empty() ? BuildListFormPage(c) : BuildObjectFormPage(c);
+    return c.CurrentUniqueIdentifier.empty()
+               ? DataPage(c, u"BuildListFormPage", kind, BuildListFormPage)
+               : DataPage(c, u"BuildObjectFormPage", kind, BuildObjectFormPage);
   }
   return u"Type not defined";
 }

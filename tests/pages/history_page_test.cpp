@@ -85,9 +85,9 @@ TEST_F(HistoryPage, RecordsOfTheWriterSeenByAnAdministratorAndByOneLogin) {
   // Newest first; every login; the link asks the question again, captioned by its answer.
   EXPECT_EQ(Column(u"Login"), "Administrator\nBob\nSam\n");
   EXPECT_EQ(Column(u"Question"), "Subsystem.Sales\nCatalog.Goods\nSubsystem.Stock\n");
-  EXPECT_EQ(Column(u"Answer"), "Sales\nList\nStock\n");
+  EXPECT_EQ(Column(u"Answer"), "Sales\nCatalog -\nStock\n");
   EXPECT_EQ(Column(u"Query"),
-            "<a[Subsystem.Sales]>Sales</a>\n<a[Catalog.Goods]>List</a>\n"
+            "<a[Subsystem.Sales]>Sales</a>\n<a[Catalog.Goods]>Catalog -</a>\n"
             "<a[Subsystem.Stock]>Stock</a>\n");
   EXPECT_TRUE(AnswerMentions("href=\"rb-form.php?q=Subsystem.Sales\">Sales</a>"));
   EXPECT_NE(Value("b:0:v"), "<absent>");

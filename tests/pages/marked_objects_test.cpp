@@ -22,6 +22,10 @@ std::vector<std::string> requests;
 
 void RecordRequest(ValueTable* result, ValueTable*, AStrView kind, AStrView name, Array*,
                    Structure* request, ValueTable* filters) {
+  // Only the batch requests (they carry an action, possibly empty); the list page's own
+  // requests are not the subject here.
+  Type64 action = 0;
+  if (!request->GetL(u"CurrentActions", action)) return;
   std::string rows;
   result->AddMissingColumns(u"Ref,DeletionMark");
   for (int64_t i = 0; i < filters->RowCount(); ++i) {
@@ -153,11 +157,11 @@ TEST_F(MarkedObjects, AllRowsMarkOrNoMarks) {
 
   // Without marks, and for the action List, the list is answered and the view cleared.
   Answer(As(u"Administrator", {{u"q", u"Document.Sale"}, {u"view", u"Checked"}}));
-  EXPECT_EQ(Text(), "List");
+  EXPECT_EQ(Text(), "Document - ");
   const std::string marked = ListWithMarks(u"Administrator", u"Document.Sale", {u"d1"});
   Answer(As(u"Administrator",
             {{u"idps", Utf8ToAStr(marked)}, {u"view", u"Checked"}, {u"action", u"List"}}));
-  EXPECT_EQ(Text(), "List");
+  EXPECT_EQ(Text(), "Document - ");
   EXPECT_TRUE(requests.empty());
   EXPECT_NE(AStrToUtf8(context().CurrrentView), "Checked");
 }

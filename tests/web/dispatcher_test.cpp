@@ -476,9 +476,11 @@ TEST_F(Dispatcher, CloseOfATabularSectionShowsTheObject) {
 }
 
 TEST_F(Dispatcher, CheckedAndFormsViews) {
-  // Without marked rows the view of the marked objects shows the list.
+  // Without marked rows the view of the marked objects shows the list (the list page itself,
+  // which the batch actions call directly).
   Dispatch(Admin({{u"q", u"Catalog.Goods"}, {u"view", u"Checked"}}));
-  EXPECT_EQ(Calls(), "BuildListFormPage(Catalog)");
+  EXPECT_EQ(Calls(), "");
+  EXPECT_EQ(Text(), "Catalog - ");
 
   // Form settings that answer nothing show the list again, without view, page and action.
   Page("Module:SettingForms", "", [](TWebContext&) { return AStr(); });
