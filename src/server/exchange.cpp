@@ -154,6 +154,7 @@ bool TFormKovra::StartExchange() {
     // An "https://" address stays as it is: the relay is reached over TLS with its certificate
     // checked.
     relay.RelayAddress = Get<Edit>(u"EditPhpAddress").Text();
+    relay.Settings = RelaySite;
     relay.AccessKey = key;
     relay.ConnectPhp();
     if (relay.Status < 1) return false;

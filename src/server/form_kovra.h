@@ -73,6 +73,10 @@ class TFormKovra : public Window {
   AStr TrayHint;                   // the text behind the tray icon's hint
   int NightUpdateDone = 0;         // 1 once the night check ran in the current 03 hour
   EncodedStringList WorkList;      // scratch lines (settings file, tray hint, error records)
+  // What this server and its relay site agree on: the hosts a relay address may name and the
+  // site's readiness text. Kept in the settings file ("RelayHosts", a comma list, and
+  // "RelayReadyText"), written only when they differ from the shipped values.
+  RelaySiteSettings RelaySite = DefaultRelaySiteSettings();
   EncodedStringList SectionList;   // scratch lines of settings sections
   EncodedStringList RequestLines;  // question lines read from the shared folder
   EncodedStringList AnswerLines;   // answer lines written to the shared folder, relay replies

@@ -36,6 +36,23 @@ AStr SiteHost(AStrView site) {
 
 AStr Decimal(int64_t value) { return IntToString(value); }
 
+// The host names of a "RelayHosts" value: comma-separated, blanks around each trimmed, empty
+// items dropped.
+std::vector<AStr> SplitRelayHosts(AStrView list) {
+  std::vector<AStr> hosts;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t end = list.find(u',', start);
+    if (end == AStrView::npos) end = list.size();
+    AStrView item = list.substr(start, end - start);
+    while (!item.empty() && item.front() == u' ') item.remove_prefix(1);
+    while (!item.empty() && item.back() == u' ') item.remove_suffix(1);
+    if (!item.empty()) hosts.emplace_back(item);
+    start = end + 1;
+  }
+  return hosts;
+}
+
 }  // namespace
 
 // ---- Reading ----
@@ -73,6 +90,14 @@ void TFormKovra::ReadSettings() {
   }
   Memo& analyser = Get<Memo>(u"MemoCf");
   for (const AStr& line : file.analyserLines) analyser.AddLine(line);
+
+  // The relay site's settings, when the file names them.
+  RelaySite = DefaultRelaySiteSettings();
+  if (const AStr hosts = file.Value(u"RelayHosts"); !hosts.empty()) {
+    RelaySite.acceptedHosts.clear();
+    for (const AStr& host : SplitRelayHosts(hosts)) RelaySite.acceptedHosts.push_back(host);
+  }
+  if (const AStr ready = file.Value(u"RelayReadyText"); !ready.empty()) RelaySite.readinessText = ready;
 
   // Position and size.
   RestoreFormBounds(file.Value(u"FormBounds"), Bounds);
@@ -151,6 +176,13 @@ void TFormKovra::WriteSettings() {
     pairs.emplace_back(key, Get<CheckBox>(key).Checked() ? u"1" : u"0");
   }
   pairs.emplace_back(u"CBTypeBase", Get<ComboBox>(u"CBTypeBase").Text());
+  const RelaySiteSettings shipped = DefaultRelaySiteSettings();
+  if (RelaySite.acceptedHosts != shipped.acceptedHosts) {
+    AStr hosts;
+    for (const AStr& host : RelaySite.acceptedHosts) hosts += (hosts.empty() ? u"" : u",") + host;
+    pairs.emplace_back(u"RelayHosts", hosts);
+  }
+  if (RelaySite.readinessText != shipped.readinessText) pairs.emplace_back(u"RelayReadyText", RelaySite.readinessText);
 
   std::vector<SettingsDirectoryRow> directories;
   if (base_) {

@@ -346,3 +346,22 @@ TEST_F(SettingsFile, IntervalFieldsApplyTheirBoundsAndDefaults) {
 }
 
 }  // namespace
+
+TEST_F(SettingsFile, RelaySiteSettingsAreReadAndWrittenOnlyWhenTheyDifferFromTheShippedOnes) {
+  // The shipped values write no keys.
+  Make().WriteSettings();
+  std::string bytes = folder_.Read("program/Kovra.ini");
+  EXPECT_EQ(bytes.find("RelayHosts"), std::string::npos);
+  EXPECT_EQ(bytes.find("RelayReadyText"), std::string::npos);
+
+  // A relay site of the operator's own: its hosts (blanks and empty items dropped) and its text.
+  folder_.Write("program/Kovra.ini",
+                "//localhost\r\n[Setting]\r\nRelayHosts= relay.example ,,127.0.0.1\r\nRelayReadyText=site ready\r\n");
+  TFormKovra& w = Make();
+  EXPECT_EQ(w.RelaySite.acceptedHosts, (std::vector<AStr>{u"relay.example", u"127.0.0.1"}));
+  EXPECT_EQ(w.RelaySite.readinessText, u"site ready");
+  w.WriteSettings();
+  bytes = folder_.Read("program/Kovra.ini");
+  EXPECT_NE(bytes.find("\r\nRelayHosts=relay.example,127.0.0.1\r\n"), std::string::npos);
+  EXPECT_NE(bytes.find("\r\nRelayReadyText=site ready\r\n"), std::string::npos);
+}
