@@ -290,6 +290,100 @@ void BM_ReaderOverPugixml(benchmark::State& state) {
 }
 BENCHMARK(BM_ReaderOverPugixml)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
+// ---- What the walk's answers cost by themselves ----
+
+// The answers the walk gets from the reader for one file, in the order it gets them: for each
+// node the list of its child names, for each name the positions, for each element its attribute
+// values and the text of each leaf.
+struct WalkAnswers {
+  std::vector<std::vector<std::string>> names;  // per node: its distinct child names
+  std::vector<int64_t> positionCounts;           // per node and name: how many positions
+  std::vector<std::string> texts;                // attribute values and leaf texts
+};
+
+WalkAnswers RecordAnswers(const std::string& path) {
+  WalkAnswers answers;
+  XMLReader reader;
+  reader.OpenFile(Utf8ToAStr(path));
+  std::vector<XmlNode> pending{reader.SelectFirstNode(u"MetaDataObject")};
+  while (!pending.empty()) {
+    const XmlNode node = pending.back();
+    pending.pop_back();
+    ArrayStrings* names = reader.GetChildNames(node);
+    answers.names.emplace_back();
+    for (const AStr& name : names->lines) {
+      answers.names.back().push_back(AStrToUtf8(name));
+      if (name[0] == u'#') continue;
+      Array* positions = reader.GetChildIndexes(node, name);
+      answers.positionCounts.push_back(positions->values.count);
+      for (int64_t i = 0; i < positions->values.count; ++i) {
+        const XmlNode child = reader.GetChildByIndex(node, positions, i);
+        for (pugi::xml_attribute a = child.first_attribute(); a; a = a.next_attribute()) answers.texts.push_back(a.value());
+        const XmlNode first = child.first_child();
+        if (first && (first.type() == pugi::node_element || first.next_sibling())) {
+          pending.push_back(child);
+        } else {
+          answers.texts.push_back(AStrToUtf8(reader.GetNodeText(child)));
+        }
+      }
+      FreeArray(positions);
+    }
+    FreeArrayStrings(names);
+  }
+  return answers;
+}
+
+// The least the walk can cost under the reader's interface: pugixml's load_file of the file,
+// then only making and freeing the collections and texts the walk receives (an ArrayStrings of
+// names per node, an Array of positions per name, an AStr per value and text), with no document
+// walked at all. The counter "ratio" is that time over load_file alone.
+void BM_AnswersAloneOverPugixml(benchmark::State& state) {
+  const DumpFiles& dump = GeneratedDump();
+  std::vector<WalkAnswers> answers;
+  for (const std::string& path : dump.paths) answers.push_back(RecordAnswers(path));
+  using Clock = std::chrono::steady_clock;
+  std::vector<Clock::duration> pugixmlLeast(dump.paths.size(), Clock::duration::max());
+  std::vector<Clock::duration> answersLeast(dump.paths.size(), Clock::duration::max());
+  int64_t units = 0;
+  for (auto _ : state) {
+    for (size_t i = 0; i < dump.paths.size(); ++i) {
+      const Clock::time_point start = Clock::now();
+      {
+        pugi::xml_document document;
+        benchmark::DoNotOptimize(document.load_file(dump.paths[i].c_str()));
+      }
+      const Clock::time_point middle = Clock::now();
+      const WalkAnswers& file = answers[i];
+      size_t counts = 0;
+      for (const std::vector<std::string>& names : file.names) {
+        ArrayStrings* list = NewArrayStrings();
+        list->lines.reserve(names.size());
+        for (const std::string& name : names) list->lines.push_back(Utf8ToAStr(name));
+        for (size_t k = 0; k < names.size() && counts < file.positionCounts.size(); ++k, ++counts) {
+          Array* positions = NewArray();
+          positions->values.SetCapacity(std::max<int64_t>(file.positionCounts[counts], 4));
+          for (int64_t p = 0; p < file.positionCounts[counts]; ++p) positions->values.Add(p);
+          FreeArray(positions);
+        }
+        FreeArrayStrings(list);
+      }
+      for (const std::string& text : file.texts) units += static_cast<int64_t>(Utf8ToAStr(text).size());
+      answersLeast[i] = std::min(answersLeast[i], Clock::now() - middle + (middle - start));
+      pugixmlLeast[i] = std::min(pugixmlLeast[i], middle - start);
+    }
+  }
+  benchmark::DoNotOptimize(units);
+  double pugixmlMs = 0, answersMs = 0;
+  for (size_t i = 0; i < dump.paths.size(); ++i) {
+    pugixmlMs += std::chrono::duration<double, std::milli>(pugixmlLeast[i]).count();
+    answersMs += std::chrono::duration<double, std::milli>(answersLeast[i]).count();
+  }
+  state.counters["pugixml_ms"] = pugixmlMs;
+  state.counters["load_and_answers_ms"] = answersMs;
+  state.counters["ratio"] = answersMs / pugixmlMs;
+}
+BENCHMARK(BM_AnswersAloneOverPugixml)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
 // One attribute value and one text node of the given size: reading both is linear.
 void BM_LongTextAndAttribute(benchmark::State& state) {
   const std::string big(static_cast<size_t>(state.range(0)), 'x');

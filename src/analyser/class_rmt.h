@@ -13,6 +13,7 @@
 // leaves the work sets to the analyser's initialisation.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "runtime/array_strings.h"
 #include "runtime/astr.h"
@@ -26,6 +27,8 @@
 namespace kovra {
 
 struct WordLookup;
+struct NameTranslation;
+void FreeNameTranslation(NameTranslation* translation);
 
 class ClassRMT {
  public:
@@ -224,6 +227,11 @@ class ClassRMT {
 
   // The dictionary's own search data (word_dictionary.h), made with the analyser.
   WordLookup* Lookup = nullptr;
+
+  // The lookup tables of the name translation (analyser/name_translation.h), made on first use
+  // from TableForTranslationNames, TranslationWordPairs and the property-name lists; freed with
+  // the analyser.
+  std::unique_ptr<NameTranslation, void (*)(NameTranslation*)> Translations{nullptr, &FreeNameTranslation};
 
   // ---- Tables, messages and row properties (class_rmt.cpp) ----
 

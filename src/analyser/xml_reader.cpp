@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <exception>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -183,6 +185,53 @@ bool IsText(XmlNode node) {
   return type == pugi::node_pcdata || type == pugi::node_cdata;
 }
 
+// Equal C strings; names are short and most differ in their first bytes, so the loop stays here.
+inline bool SameName(const char* a, const char* b) {
+  while (*a != 0 && *a == *b) ++a, ++b;
+  return *a == *b;
+}
+
+// A node handle is one pointer; comparing and testing it here saves a call into the library
+// for each question the reader asks itself.
+static_assert(sizeof(XmlNode) == sizeof(uintptr_t) && std::is_trivially_copyable_v<XmlNode>);
+inline uintptr_t IdOf(XmlNode node) { return std::bit_cast<uintptr_t>(node); }
+
+// The text of a UTF-8 string as AStr: ASCII (names, numbers, most values) unit by unit without a
+// second pass, Cyrillic letters (two bytes each) decoded in place, anything else as
+// Utf8ToAStr reads it.
+AStr TextOf(const char* bytes) {
+  const auto* s = reinterpret_cast<const unsigned char*>(bytes);
+  const size_t n = std::strlen(bytes);
+  uint64_t high = 0;  // the top bits of all bytes, eight at a time
+  size_t at = 0;
+  for (; at + 8 <= n; at += 8) {
+    uint64_t eight;
+    std::memcpy(&eight, s + at, 8);
+    high |= eight;
+  }
+  for (; at < n; ++at) high |= s[at];
+  if ((high & 0x8080808080808080ull) == 0) return AStr(bytes, bytes + n);
+  AStr text(n, u'\0');
+  char16_t* out = text.data();
+  for (size_t i = 0; i < n;) {
+    const unsigned b = s[i];
+    if (b < 0x80) {
+      *out++ = static_cast<char16_t>(b);
+      ++i;
+    } else if ((b & 0xE0) == 0xC0 && b >= 0xC2 && i + 1 < n && (s[i + 1] & 0xC0) == 0x80) {
+      *out++ = static_cast<char16_t>(((b & 0x1F) << 6) | (s[i + 1] & 0x3F));
+      i += 2;
+    } else {
+      // Longer or malformed sequences: the rest as the runtime's decoder reads it.
+      const AStr rest = Utf8ToAStr(std::string_view(bytes + i, n - i));
+      out = std::copy(rest.begin(), rest.end(), out);
+      break;
+    }
+  }
+  text.resize(static_cast<size_t>(out - text.data()));
+  return text;
+}
+
 // The texts of the node and all its descendants, appended in document order, by a walk that
 // keeps no stack: down to the first child, across to the next sibling, up when none is left.
 void AppendText(XmlNode node, std::string& out) {
@@ -234,24 +283,32 @@ bool ReadRegularFile(const std::string& native, char*& bytes, size_t& size) {
 // each question costs its answer, not another walk over all children.
 class ChildGroups {
  public:
-  XmlNode Parent() const { return parent_; }
-  void Forget() { parent_ = XmlNode(); }
+  uintptr_t Parent() const { return parent_; }
+  void Forget() { parent_ = 0; }
 
   void Build(XmlNode parent) {
-    parent_ = parent;
+    parent_ = IdOf(parent);
     spellings_.clear();
     if (index_.bucket_count() > 1024) index_ = {};  // a huge node's table is not cleared again and again
     index_.clear();
     groupOf_.clear();
+    children_.clear();
     const char* previous = nullptr;  // runs of one name are common: "Attribute", "item"
     uint32_t previousGroup = 0;
-    for (XmlNode child = parent.first_child(); child; child = child.next_sibling()) {
+    for (XmlNode child = parent.first_child(); IdOf(child) != 0; child = child.next_sibling()) {
       const char* name = ComparedName(child);
-      if (previous == nullptr || std::strcmp(name, previous) != 0) {
+      if (previous == nullptr || !SameName(name, previous)) {
         previous = name;
         previousGroup = GroupOf(name);
       }
       groupOf_.push_back(previousGroup);
+      children_.push_back(child);
+    }
+    if (spellings_.size() <= 1) {  // one name: the positions in order, no sort
+      starts_.assign({0, static_cast<uint32_t>(groupOf_.size())});
+      ordered_.resize(groupOf_.size());
+      for (size_t position = 0; position < ordered_.size(); ++position) ordered_[position] = static_cast<int64_t>(position);
+      return;
     }
     // Counting sort of the positions by group, each group keeping document order.
     starts_.assign(spellings_.size() + 1, 0);
@@ -282,6 +339,11 @@ class ChildGroups {
   // The positions of group k.
   const int64_t* Begin(int64_t k) const { return ordered_.data() + starts_[k]; }
   const int64_t* End(int64_t k) const { return ordered_.data() + starts_[k + 1]; }
+  // The child at a position; none outside the children.
+  XmlNode Child(int64_t position) const {
+    return position >= 0 && position < static_cast<int64_t>(children_.size()) ? children_[static_cast<size_t>(position)]
+                                                                              : XmlNode();
+  }
 
  private:
   static constexpr size_t kSmall = 16;
@@ -291,7 +353,7 @@ class ChildGroups {
   uint32_t GroupOf(const char* name) {
     if (index_.empty()) {
       for (size_t k = 0; k < spellings_.size(); ++k) {
-        if (std::strcmp(spellings_[k], name) == 0) return static_cast<uint32_t>(k);
+        if (SameName(spellings_[k], name)) return static_cast<uint32_t>(k);
       }
       spellings_.push_back(name);
       if (spellings_.size() > kSmall) {
@@ -304,7 +366,8 @@ class ChildGroups {
     return entry->second;
   }
 
-  XmlNode parent_;                                         // none: nothing built
+  uintptr_t parent_ = 0;                                   // the node's handle; 0: nothing built
+  std::vector<XmlNode> children_;                          // the children in document order
   std::vector<const char*> spellings_;                     // distinct compared names
   std::unordered_map<std::string_view, uint32_t> index_;  // spelling -> group, past kSmall
   std::vector<uint32_t> groupOf_;                          // per child position, its group
@@ -320,13 +383,14 @@ class ChildGroupCache {
  public:
   const ChildGroups& For(XmlNode parent) {
     ++clock_;
-    if (entries_[last_].Parent() == parent) {  // the usual case: the same node again
+    const uintptr_t id = IdOf(parent);
+    if (entries_[last_].Parent() == id) {  // the usual case: the same node again
       used_[last_] = clock_;
       return entries_[last_];
     }
     size_t oldest = 0;
     for (size_t i = 0; i < entries_.size(); ++i) {
-      if (entries_[i].Parent() == parent) {
+      if (entries_[i].Parent() == id) {
         used_[i] = clock_;
         last_ = i;
         return entries_[i];
@@ -355,9 +419,6 @@ XMLReader::XMLReader() : groups_(std::make_unique<ChildGroupCache>()) {}
 XMLReader::~XMLReader() = default;
 
 bool XMLReader::FinishLoad(const pugi::xml_parse_result& result, AStrView name) {
-  cursorParent_ = XmlNode();
-  cursorChild_ = XmlNode();
-  cursorPosition_ = -1;
   groups_->Forget();  // a new document may reuse the old one's addresses
   if (result) return true;
   // pugixml keeps what it parsed before the error; a file that failed to load reads as empty.
@@ -384,9 +445,6 @@ bool XMLReader::OpenBytes(std::string_view bytes, AStrView name) {
 void XMLReader::Close() {
   document_.reset();
   groups_->Forget();
-  cursorParent_ = XmlNode();
-  cursorChild_ = XmlNode();
-  cursorPosition_ = -1;
 }
 
 XmlNode XMLReader::SelectFirstNode(AStrView query) {
@@ -410,7 +468,7 @@ XmlNode XMLReader::GetRootNode(AStrView kind) {
 
 XmlNode XMLReader::GetChildNode(XmlNode node, AStrView name) const {
   const WantedName wanted(name);
-  for (XmlNode child = node.first_child(); child; child = child.next_sibling()) {
+  for (XmlNode child = node.first_child(); IdOf(child) != 0; child = child.next_sibling()) {
     if (wanted.Matches(ComparedName(child))) return child;
   }
   return XmlNode();
@@ -421,72 +479,54 @@ AStr XMLReader::GetChildText(XmlNode node, AStrView name) const {
 }
 
 AStr XMLReader::GetNodeText(XmlNode node) const {
-  if (!node) return AStr();
+  if (IdOf(node) == 0) return AStr();
   // The usual leaf holds one text node: no joining needed.
   const XmlNode first = node.first_child();
-  if (first && IsText(first) && !first.next_sibling()) return Utf8ToAStr(first.value());
+  if (IdOf(first) != 0 && IsText(first) && IdOf(first.next_sibling()) == 0) return TextOf(first.value());
   std::string text;
   AppendText(node, text);
-  return Utf8ToAStr(text);
+  return TextOf(text.c_str());
 }
 
 Array* XMLReader::GetChildIndexes(XmlNode node, AStrView name) const {
   Array* positions = NewArray();
-  if (!node) return positions;
+  if (IdOf(node) == 0) return positions;
   const ChildGroups& groups = groups_->For(node);
   const int64_t group = groups.Find(WantedName(name));
   if (group < 0) return positions;
   // Room for all at once (a TInts64 holds at least 4 words).
-  positions->values.SetCapacity(std::max<int64_t>(groups.End(group) - groups.Begin(group), 4));
-  for (const int64_t* at = groups.Begin(group); at != groups.End(group); ++at) positions->values.Add(*at);
+  const int64_t count = groups.End(group) - groups.Begin(group);
+  positions->values.SetCapacity(std::max<int64_t>(count, 4));
+  std::copy(groups.Begin(group), groups.End(group), positions->values.items);
+  positions->values.count = count;
   return positions;
 }
 
 XmlNode XMLReader::GetChildByIndex(XmlNode node, const Array* positions, int64_t index) const {
   const int64_t position = positions->values.GetL(index);  // raises outside the Array
-  if (!node || position < 0) return XmlNode();
-  // Start from the first child, or from the cursor when it is nearer (it moves both ways).
-  XmlNode child = node.first_child();
-  int64_t at = 0;
-  if (cursorParent_ == node && cursorPosition_ >= 0) {
-    const int64_t fromCursor =
-        position >= cursorPosition_ ? position - cursorPosition_ : cursorPosition_ - position;
-    if (fromCursor < position) {
-      child = cursorChild_;
-      at = cursorPosition_;
-      while (at > position) {
-        child = child.previous_sibling();
-        --at;
-      }
-    }
-  }
-  while (child && at < position) {
-    child = child.next_sibling();
-    ++at;
-  }
-  if (!child) return XmlNode();
-  cursorParent_ = node;
-  cursorChild_ = child;
-  cursorPosition_ = position;
-  return child;
+  if (IdOf(node) == 0 || position < 0) return XmlNode();
+  // The children of the node were listed when its names or positions were asked; visiting them
+  // by position costs one step each.
+  return groups_->For(node).Child(position);
 }
 
 ArrayStrings* XMLReader::GetChildNames(XmlNode node) const {
   ArrayStrings* names = NewArrayStrings();
-  if (!node) return names;
+  if (IdOf(node) == 0) return names;
   // Each spelling once (the groups), then spellings that differ only in letter case once.
   const ChildGroups& groups = groups_->For(node);
   names->lines.reserve(groups.SpellingCount());
   ListedNames listed(names->lines);
-  for (size_t k = 0; k < groups.SpellingCount(); ++k) listed.Add(Utf8ToAStr(groups.Spelling(k)));
+  for (size_t k = 0; k < groups.SpellingCount(); ++k) listed.Add(TextOf(groups.Spelling(k)));
   return names;
 }
 
 AStr XMLReader::GetAttribute(XmlNode node, AStrView name) const {
   const WantedName wanted(name);
-  for (pugi::xml_attribute attribute = node.first_attribute(); attribute;
+  static_assert(sizeof(pugi::xml_attribute) == sizeof(uintptr_t));
+  for (pugi::xml_attribute attribute = node.first_attribute(); std::bit_cast<uintptr_t>(attribute) != 0;
        attribute = attribute.next_attribute()) {
-    if (wanted.Matches(attribute.name())) return Utf8ToAStr(attribute.value());
+    if (wanted.Matches(attribute.name())) return TextOf(attribute.value());
   }
   return AStr();
 }

@@ -63,7 +63,7 @@ class XMLReader {
   Array* GetChildIndexes(XmlNode node, AStrView name) const;
   // The child at the position held at element index of the positions. An index outside the
   // Array raises the runtime's index error; a position outside the children gives none.
-  // Visiting the positions in order costs one step per child.
+  // Each visit costs one step once the node's children are listed.
   XmlNode GetChildByIndex(XmlNode node, const Array* positions, int64_t index) const;
   // A new ArrayStrings of the compared names of the children, each name once in the order of
   // its first appearance, names differing only in letter case counting as one (the first form
@@ -78,11 +78,8 @@ class XMLReader {
   bool FinishLoad(const pugi::xml_parse_result& result, AStrView name);
 
   std::unique_ptr<pugi::xml_document> document_;  // none until opened, none again after Close
-  // Where GetChildByIndex last stopped, so that walking the positions in order is linear.
-  mutable XmlNode cursorParent_;
-  mutable XmlNode cursorChild_;
-  mutable int64_t cursorPosition_ = -1;
-  // The children of the last nodes asked about, grouped by name (GetChildNames, GetChildIndexes).
+  // The children of the last nodes asked about, in order and grouped by name (GetChildNames,
+  // GetChildIndexes, GetChildByIndex).
   std::unique_ptr<ChildGroupCache> groups_;
 };
 
