@@ -46,12 +46,17 @@ ValueTreeRow* AddLogin(TWebContext& context, AStrView name, AStrView password, A
 
 std::string Native(const AStr& path) { return AStrToUtf8(path); }
 
-// The folder emptied and filled with a copy of the kept one.
+// The folder emptied and filled with a copy of the kept one. The fuzzer's timer signal can
+// interrupt the copy (the library gives up on EINTR), so a failed copy is tried again.
 void PutBack(const std::string& folder, const std::string& kept) {
   std::error_code error;
-  fs::remove_all(folder, error);
-  fs::copy(kept, folder, fs::copy_options::recursive, error);
-  if (error) Fail("cannot put the settings folder back", Utf8ToAStr(error.message()));
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    error.clear();
+    fs::remove_all(folder, error);
+    fs::copy(kept, folder, fs::copy_options::recursive, error);
+    if (!error) return;
+  }
+  Fail("cannot put the settings folder back", Utf8ToAStr(error.message()));
 }
 
 }  // namespace
