@@ -71,7 +71,11 @@ void RemoveTempFolder() {
 AStr KeptTempFolder() {
   if (tempFolder == nullptr) {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/kovra-fuzz-XXXXXX";
+    std::string parent = base != nullptr && *base != '\0' ? base : "/tmp";
+    // Files in memory when no folder is asked for: the settings store syncs every table it
+    // writes, which on a disk costs more than the rest of a run.
+    if ((base == nullptr || *base == '\0') && access("/dev/shm", W_OK | X_OK) == 0) parent = "/dev/shm";
+    std::string pattern = parent + "/kovra-fuzz-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) Fail("cannot make a temporary folder");
     tempFolder = new std::string(pattern);
     std::atexit(RemoveTempFolder);

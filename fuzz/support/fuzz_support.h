@@ -38,8 +38,8 @@ StringList Utf8Lines(std::string_view bytes);
 // name without a value gets the empty text. NUL keeps line breaks inside values possible.
 std::vector<std::pair<AStr, AStr>> NulPairs(std::string_view bytes);
 
-// A folder of this process made on the first call ($TMPDIR or /tmp) and removed with everything
-// in it when the process ends; as a text and in the native form.
+// A folder of this process made on the first call ($TMPDIR; else /dev/shm when there is one,
+// else /tmp) and removed with everything in it when the process ends.
 AStr KeptTempFolder();
 // Writes the bytes as the whole file at the native path; false when it cannot.
 bool WriteWholeFile(const std::string& nativePath, std::string_view bytes);

@@ -19,7 +19,9 @@ namespace {
 
 constexpr char16_t kEscapeMarker = u'\x1B';
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-constexpr int64_t kMaxRowsWithoutColumns = 1000000;
+// A table without columns has no cells to confirm its row count: a count above this is taken
+// as damage (a dozen bytes would otherwise make a million rows).
+constexpr int64_t kMaxRowsWithoutColumns = 10000;
 
 // ---- Cell lines ----
 

@@ -54,8 +54,9 @@ int SaveTableToFile(const ValueTreeRow* table, AStrView path);
 // cell are ignored. Never raises: fewer than two lines, a count that is no 32-bit integer, a
 // missing line or a cell that does not read as a value ends the reading where it stands, the
 // table keeping what was made (missing cells stay 0). Returns true when the whole table was read.
-// A row count larger than the lines could hold is cut to the number of lines (to one million
-// rows for a table without columns), so a damaged count cannot exhaust memory.
+// A row count larger than the lines could hold is cut to the number of lines, so a damaged
+// count cannot exhaust memory. A table without columns has no cells to confirm its count: more
+// than 10,000 rows is taken as damage and cut to 10,000.
 bool LoadTableFromLines(ValueTreeRow* table, const StringList& lines);
 
 // Loads a ".sft" file into the table, then reconciles its columns with the expected comma list

@@ -275,6 +275,14 @@ TEST_F(TableFileTest, DamagedCountsAndBytes) {
   EXPECT_EQ(Type64ToStr(CellOf(huge, 0, 0)), u"x");
   EXPECT_TRUE(LogHas(u"damaged table file - " + Path("huge.sft")));
 
+  // Without columns no cell confirms the count: twelve bytes do not make a million rows.
+  LogClear();
+  WriteBytes(Native("empty.sft"), "0\r\n77777774");
+  TableHolder empty(NewValueTable(u""));
+  EXPECT_EQ(LoadTableFromFile(empty, Path("empty.sft"), u""), 1);
+  EXPECT_EQ(empty->RowCount(), 10000);
+  EXPECT_TRUE(LogHas(u"damaged table file - " + Path("empty.sft")));
+
   // Bytes that are no UTF-8 read as U+FFFD; the rest of the table is intact.
   LogClear();
   WriteBytes(Native("bad.sft"), "1\r\n2\r\nA\r\nx\xFFy\r\nz\r\n");
@@ -335,6 +343,9 @@ TEST(TableLines, MalformedLinesGivePartialTables) {
       {{u"1", u"1.5", u"A", u"v"}, 0, 0, false},
       {{u"0", u"0"}, 0, 0, true},
       {{u"0", u"3"}, 0, 3, true},
+      {{u"0", u"10000"}, 0, 10000, true},
+      {{u"0", u"10001"}, 0, 10000, false},
+      {{u"0", u"2147483647"}, 0, 10000, false},
       {{u"-1", u"-4"}, 0, 0, true},
       {{u"2", u"2", u"A", u"B", u"a1", u"a2", u"b1"}, 2, 2, false},
       {{u"2", u"1", u"A"}, 1, 1, false},

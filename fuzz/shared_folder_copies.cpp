@@ -1,0 +1,195 @@
+// Fuzz target: the names that reach the shared folder of the exchange from outside, through its
+// copies and its clearing. A folder and
+// a file name from an answer go to CopyFileToPublicDir, a file name to CopyFileFromPublicDir,
+// and names of files that clients left in the shared folder to ClearSessionFiles, over the
+// served base of served_base.h with its shared folder moved into a sandbox for the run.
+//
+// SafeJoin accepts exactly what IsSafeRelativePath accepts, and what it gives lies below the
+// folder (no ".." element). A copy into the shared folder writes nothing beside it (the sandbox
+// holds the shared folder three levels down, so any ".." would land in it), and a copy that
+// succeeds lands where SafeJoin says with the local file's bytes (scrambled when the question
+// travels scrambled). A copy out of the shared folder never takes the file that lies beside
+// it. Clearing the sessions deletes every "<digits>.ida" file, keeps every file whose name could
+// belong to no session, and touches nothing outside the shared folder.
+//
+// Input, fields cut at NUL bytes: the first byte of field 1 chooses scrambled copies (bit 0);
+// field 2 the folder, field 3 the file name, the rest names of files in the shared folder.
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "datasource/data_base_server.h"
+#include "datasource/question_lines.h"
+#include "runtime/file_system.h"
+#include "runtime/paths.h"
+#include "runtime/case_mapping.h"
+#include "runtime/text_helpers.h"
+#include "support/fuzz_support.h"
+#include "support/served_base.h"
+
+using namespace kovra;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kLocalBytes = "answer file\r\n\x01\xFF";
+constexpr std::string_view kBesideBytes = "the file beside the shared folder";
+
+std::vector<std::string> NulFields(std::string_view bytes) {
+  std::vector<std::string> fields;
+  size_t start = 0;
+  while (true) {
+    const size_t end = bytes.find('\0', start);
+    fields.emplace_back(bytes.substr(start, end == std::string_view::npos ? end : end - start));
+    if (end == std::string_view::npos) return fields;
+    start = end + 1;
+  }
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::string bytes;
+  AStr error;
+  if (!ReadFileBytes(Utf8ToAStr(path.string()), bytes, error)) return "<unreadable>";
+  return bytes;
+}
+
+// What SafeJoin gives for the name below the folder, checked element by element.
+void CheckJoin(const AStr& folder, const AStr& name) {
+  const AStr joined = SafeJoin(folder, name);
+  fuzz::Check(joined.empty() != IsSafeRelativePath(name), "SafeJoin accepts exactly the safe names", name);
+  if (joined.empty()) return;
+  fuzz::Check(joined.starts_with(folder + u"/") && joined.size() > folder.size() + 1,
+              "a joined name lies below its folder", joined);
+  std::vector<AStr> elements;
+  SplitToList(AStrView(joined).substr(folder.size() + 1), u"/", elements);
+  for (const AStr& element : elements) {
+    fuzz::Check(element != u"..", "a joined name climbs no folder", joined);
+  }
+  fuzz::Check(joined.find(u'\0') == AStr::npos, "a joined name holds no NUL", joined);
+}
+
+// Every entry below the sandbox, the shared folder's own left out.
+std::vector<std::string> EntriesBeside(const fs::path& sandbox, const fs::path& shared) {
+  std::vector<std::string> entries;
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(sandbox, error); !error && it != fs::recursive_directory_iterator();
+       it.increment(error)) {
+    const fs::path& path = it->path();
+    if (path == shared) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    entries.push_back(path.lexically_relative(sandbox).string());
+  }
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
+bool CouldBelongToSession(const std::string& name) {
+  const AStr text = Utf8ToAStr(name);
+  if (IsSessionIdText(text)) return true;
+  if (text.size() <= 4) return false;
+  const AStr stem = text.substr(0, text.size() - 4);
+  AStr tail = text.substr(text.size() - 4);
+  for (char16_t& c : tail) c = LowerUnit(c);
+  return (tail == u".ida" || tail == u".idq") && IsSessionIdText(stem);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::StartRun();
+  fuzz::ServedBaseState& state = fuzz::KeptServedBase();
+  TDataBaseServer& base = state.base;
+  static const fs::path sandbox = fs::path(AStrToUtf8(fuzz::KeptTempFolder())) / "sandbox";
+  static const fs::path shared = sandbox / "a" / "b" / "c" / "shared";
+  static const fs::path local = sandbox / "local.txt";
+  static const fs::path beside = sandbox / "a" / "b" / "c" / "beside.txt";
+  static const fs::path fetched = sandbox / "fetched.txt";
+
+  std::error_code error;
+  fs::remove_all(sandbox, error);
+  fs::create_directories(shared, error);
+  if (!fuzz::WriteWholeFile(local.string(), kLocalBytes) || !fuzz::WriteWholeFile(beside.string(), kBesideBytes) ||
+      !fuzz::WriteWholeFile((sandbox / "a" / "123.ida").string(), "outside") ||
+      !fuzz::WriteWholeFile((sandbox / "a" / "b" / "c" / "123.ida").string(), "outside")) {
+    fuzz::Fail("cannot make the sandbox");
+  }
+  const std::vector<std::string> besideBefore = EntriesBeside(sandbox, shared);
+
+  const std::vector<std::string> fields = NulFields(fuzz::Bytes(data, size));
+  const bool scrambled = !fields[0].empty() && (fields[0][0] & 1) != 0;
+  const AStr folder = fields.size() > 1 ? Utf8ToAStr(fields[1]) : AStr();
+  const AStr fileName = fields.size() > 2 ? Utf8ToAStr(fields[2]) : AStr();
+  const AStr sharedText = Utf8ToAStr(shared.string());
+  CheckJoin(sharedText, folder);
+  CheckJoin(sharedText, fileName);
+
+  const AStr keptShared = base.SharedFolder;
+  base.SharedFolder = sharedText;
+  base.QuestionCompressed = scrambled ? 1 : 0;
+
+  // Into the shared folder.
+  const bool copied = base.CopyFileToPublicDir(Utf8ToAStr(local.string()), fileName, folder);
+  const AStr target = SafeJoin(SafeJoin(sharedText, folder), fileName);
+  if (copied) {
+    fuzz::Check(!SafeJoin(sharedText, folder).empty() && !target.empty(), "only safe names are copied", target);
+    std::string written = ReadAll(AStrToUtf8(target));
+    if (scrambled) {
+      std::string plain;
+      base.UnscrambleStream(written, plain);
+      written = plain;
+    }
+    fuzz::Check(written == kLocalBytes, "a copy lands where its names say, with the file's bytes", target);
+  }
+  fuzz::Check(EntriesBeside(sandbox, shared) == besideBefore, "a copy writes nothing beside the shared folder",
+              folder + u" | " + fileName);
+
+  // Out of the shared folder.
+  base.QuestionCompressed = 0;
+  fs::remove(fetched, error);
+  const bool fetchedOne = base.CopyFileFromPublicDir(Utf8ToAStr(fetched.string()), fileName);
+  if (fetchedOne) {
+    fuzz::Check(!SafeJoin(sharedText, fileName).empty(), "only a safe name is fetched", fileName);
+    fuzz::Check(ReadAll(fetched) != kBesideBytes, "the file beside the shared folder is never fetched", fileName);
+  }
+  fs::remove(fetched, error);
+
+  // Files clients left in the shared folder, then the sessions cleared.
+  fs::remove_all(shared, error);
+  fs::create_directories(shared, error);
+  std::vector<std::string> made;
+  for (size_t i = 3; i < fields.size() && i < 40; ++i) {
+    const std::string& name = fields[i];
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) continue;
+    if (AStrToUtf8(Utf8ToAStr(name)) != name) continue;  // a name the paths of texts cannot give
+    if (std::find(made.begin(), made.end(), name) != made.end()) continue;
+    if (fuzz::WriteWholeFile((shared / name).string(), "left by a client")) made.push_back(name);
+  }
+  const std::vector<std::string> besideCleared = EntriesBeside(sandbox, shared);
+  base.SessionLogins.clear();
+  const int cleared = base.ClearSessionFiles();
+  int sessions = 0;
+  for (const std::string& name : made) {
+    const bool exists = fs::exists(fs::symlink_status(shared / name, error));
+    const AStr text = Utf8ToAStr(name);
+    if (text.ends_with(u".ida") && IsSessionIdText(text.substr(0, text.size() - 4))) {
+      ++sessions;
+      fuzz::Check(!exists, "every session's .ida file is deleted", text);
+    } else if (!CouldBelongToSession(name)) {
+      fuzz::Check(exists, "a file that belongs to no session stays", text);
+    }
+  }
+  fuzz::Check(cleared >= sessions, "every session is counted");
+  fuzz::Check(EntriesBeside(sandbox, shared) == besideCleared, "clearing touches nothing beside the shared folder");
+
+  base.SharedFolder = keptShared;
+  base.QuestionCompressed = 0;
+  base.SessionLogins.clear();
+  base.PhpExchange->DownloadStream.clear();
+  base.PhpExchange->DownloadStream.shrink_to_fit();
+  fuzz::EndRun();
+  return 0;
+}

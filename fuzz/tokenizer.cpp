@@ -1,0 +1,208 @@
+// Fuzz target: module text through the tokeniser (TokenizeLines) in each of its modes, over one
+// analyser whose dictionary is made once (its predefined words) and grows by the words the runs
+// meet. Every id is a word of the dictionary, and the texts of the ids joined give back what the
+// mode promises:
+//   modes 0, 3, 4  the lines exactly, joined with CR LF, every line consumed;
+//   mode 2         the lines without the content of their "<binary" blocks (up to the end of
+//                  the next "</binary" and one character more, which become "></binary>"); a
+//                  block never closed ends the text with its line;
+//   mode 1         the lines as a module quoted in a brace-format file (its quotes doubled, the
+//                  closing quote and comma on a line of their own or after the last line, brace
+//                  lines after it) give the module back undoubled, and the call stops at the
+//                  closing line. The raw lines in mode 1 only have to give valid ids and stay
+//                  inside the list.
+// A sorted Array takes each id once in ascending order.
+//
+// Input: the first byte chooses the mode (its value modulo 5), bit 3 a sorted Array for the raw
+// lines and bit 4 where the closing quote of mode 1 goes; the rest is the text (UTF-8).
+#include <algorithm>
+
+#include "analyser/class_rmt.h"
+#include "runtime/value_array.h"
+#include "support/fuzz_support.h"
+#include "words/tokenizer.h"
+
+using namespace kovra;
+
+namespace {
+
+constexpr AStrView kCrLf = u"\r\n";
+
+ClassRMT& Analyser() {
+  return fuzz::KeptState([] {
+    auto* analyser = new ClassRMT;
+    analyser->InitPredefinedWords();
+    return analyser;
+  });
+}
+
+// An Array freed with the run.
+struct Words {
+  Array* array = NewArray();
+  ~Words() { FreeArray(array); }
+  const int64_t* begin() const { return array->values.items; }
+  const int64_t* end() const { return array->values.items + array->values.count; }
+};
+
+AStr JoinedText(const ClassRMT& analyser, const Words& words) {
+  AStr text;
+  for (const int64_t id : words) text += analyser.GetWordText(id);
+  return text;
+}
+
+void CheckIds(const ClassRMT& analyser, const Words& words) {
+  const int64_t count = analyser.WordCount();
+  for (const int64_t id : words) fuzz::Check(id >= 1 && id <= count, "every id is a word of the dictionary");
+}
+
+bool WordUnit(char16_t c) {
+  if (c >= 128) return c > 1000;
+  return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
+}
+
+struct Expected {
+  AStr text;
+  int64_t consumed = 0;
+};
+
+// What mode 2 gives: from "binary" right after "<" (and followed by a non-word character on the
+// same line) up to the end of the next "</binary" tag and one character more, the text becomes
+// "></binary>"; a tag never closed ends the text with its line.
+Expected LibraryTextExpected(const StringList& lines) {
+  constexpr AStrView open = u"<binary";
+  constexpr AStrView close = u"</binary";
+  Expected expected;
+  AStr& out = expected.text;
+  for (size_t n = 0; n < lines.size(); ++n) {
+    const AStr* line = &lines[n];
+    size_t segment = 0;
+    size_t search = 0;
+    for (;;) {
+      const size_t t = line->find(open, search);
+      if (t == AStr::npos) break;
+      const size_t after = t + open.size();
+      if (after >= line->size() || WordUnit((*line)[after])) {
+        search = t + 1;
+        continue;
+      }
+      out += line->substr(segment, after - segment);
+      size_t m = n;
+      size_t p = line->find(close, after);
+      while (p == AStr::npos && ++m < lines.size()) p = lines[m].find(close);
+      if (p == AStr::npos) {
+        out += line->substr(after);
+        expected.consumed = static_cast<int64_t>(n) + 1;
+        return expected;
+      }
+      out += u"></binary>";
+      n = m;
+      line = &lines[n];
+      search = segment = p + close.size() + 1;
+    }
+    if (segment < line->size()) out += line->substr(segment);
+    if (n + 1 < lines.size()) out += kCrLf;
+  }
+  expected.consumed = static_cast<int64_t>(lines.size());
+  return expected;
+}
+
+AStr DoubleQuotes(AStrView line) {
+  AStr doubled;
+  for (const char16_t c : line) {
+    doubled += c;
+    if (c == u'"') doubled += c;
+  }
+  return doubled;
+}
+
+void CheckExact(ClassRMT& analyser, const StringList& lines, int mode) {
+  Words words;
+  int64_t last = 0;
+  const int64_t consumed = TokenizeLines(analyser, words.array, lines, 1, last, mode);
+  CheckIds(analyser, words);
+  fuzz::Check(consumed == static_cast<int64_t>(lines.size()), "every line is consumed");
+  fuzz::Check(JoinedText(analyser, words) == JoinStrings(lines, kCrLf), "the ids give the lines back");
+}
+
+void CheckLibraryText(ClassRMT& analyser, const StringList& lines) {
+  Words words;
+  int64_t last = 0;
+  const int64_t consumed = TokenizeLines(analyser, words.array, lines, 1, last, kFileLibraryText);
+  CheckIds(analyser, words);
+  const Expected expected = LibraryTextExpected(lines);
+  fuzz::Check(JoinedText(analyser, words) == expected.text, "the ids give the text without its binary content");
+  fuzz::Check(consumed == expected.consumed, "the lines read and skipped are counted");
+}
+
+// The lines as the module of a brace-format file; ownLine puts the closing quote and comma on a
+// line of their own.
+void CheckQuotedModule(ClassRMT& analyser, StringList module, bool ownLine) {
+  // A module line starting with "{" would read as the brace line after a closing "\",".
+  for (AStr& line : module) {
+    if (!line.empty() && line[0] == u'{') line.insert(0, u"x");
+  }
+  ownLine = ownLine || module.empty();
+  StringList quoted;
+  for (const AStr& line : module) quoted.push_back(DoubleQuotes(line));
+  AStr expected = JoinStrings(module, kCrLf);
+  if (ownLine) {
+    quoted.push_back(u"\",");
+    if (!module.empty()) expected += kCrLf;
+  } else {
+    quoted.back() += u"\",";
+  }
+  // An empty last line followed by the closing quote is a closing line of its own.
+  const auto moduleLines = static_cast<int64_t>(module.size());
+  const int64_t closingLine = quoted.back() == u"\"," ? static_cast<int64_t>(quoted.size()) : moduleLines + 1;
+  quoted.push_back(u"{0,");
+  quoted.push_back(u"}");
+
+  Words words;
+  int64_t last = 0;
+  const int64_t consumed = TokenizeLines(analyser, words.array, quoted, 1, last, kBraceQuotedModule);
+  CheckIds(analyser, words);
+  fuzz::Check(JoinedText(analyser, words) == expected, "a quoted module comes back undoubled", JoinStrings(quoted, u"\n"));
+  fuzz::Check(consumed == closingLine - 1 && last == closingLine, "the call stops at the closing line");
+}
+
+void CheckRawLines(ClassRMT& analyser, const StringList& lines, int mode, bool sorted) {
+  Words words;
+  words.array->sorted = sorted ? 1 : 0;
+  int64_t last = 0;
+  const int64_t consumed = TokenizeLines(analyser, words.array, lines, 1, last, mode);
+  CheckIds(analyser, words);
+  const auto count = static_cast<int64_t>(lines.size());
+  fuzz::Check(consumed >= 0 && consumed <= count && last >= 0 && last <= count, "the call stays inside the lines");
+  if (sorted) {
+    fuzz::Check(std::adjacent_find(words.begin(), words.end(), std::greater_equal<int64_t>()) == words.end(),
+                "a sorted Array holds each id once in ascending order");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::StartRun();
+  ClassRMT& analyser = Analyser();
+  const uint8_t choice = size > 0 ? data[0] : 0;
+  const StringList lines = fuzz::Utf8Lines(size > 0 ? fuzz::Bytes(data + 1, size - 1) : std::string_view());
+  const int mode = choice % 5;
+  const bool sorted = (choice & 8) != 0;
+
+  switch (mode) {
+    case kModuleText:
+    case kCppSource:
+    case kCppContent:
+      CheckExact(analyser, lines, mode);
+      break;
+    case kFileLibraryText:
+      CheckLibraryText(analyser, lines);
+      break;
+    case kBraceQuotedModule:
+      CheckQuotedModule(analyser, lines, (choice & 16) != 0);
+      break;
+  }
+  CheckRawLines(analyser, lines, mode, sorted);
+  fuzz::EndRun();
+  return 0;
+}
