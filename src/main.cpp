@@ -1,25 +1,14 @@
-// The program entry. Until the server window exists the program sets up the value runtime,
-// writes its start to the message log on standard output and exits.
-#include <cstdio>
+// The program: hands its arguments to the entry, with the sample library it serves on its first
+// run when it was built beside one.
+#include <string>
+#include <vector>
 
-#include "runtime/message_log.h"
-#include "runtime/unique_strings.h"
+#include "server/program_entry.h"
 
-namespace {
-void PrintLine(kovra::AStrView line) {
-  std::fputs(kovra::AStrToUtf8(line).c_str(), stdout);
-  std::fputc('\n', stdout);
-}
-}  // namespace
-
-int main() {
-  using namespace kovra;
-  SetLogSink(PrintLine);
-  if (InitGlobalNames() != 1) {
-    LogMessage(u"Error: the value runtime did not start");
-    return 1;
-  }
-  LogMessageDetail(ProductName + u" started", ProgramDir);
-  LogMessageNumber(u"Interned names", InternedCount());
-  return 0;
+int main(int argc, char** argv) {
+  kovra::ProgramOptions options;
+#ifdef KOVRA_SAMPLE_LIBRARY
+  options.sampleLibrary = kovra::Utf8ToAStr(KOVRA_SAMPLE_LIBRARY);
+#endif
+  return kovra::RunProgram(std::vector<std::string>(argv, argv + argc), options);
 }

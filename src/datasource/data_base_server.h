@@ -60,6 +60,7 @@ inline constexpr char16_t kLoginDisabled[] = u"Error! login disable";
 inline constexpr char16_t kCompressionRequired[] = u"Error! file compression required";
 inline constexpr char16_t kCompressionNotRequired[] = u"Error! file compression not required";
 inline constexpr char16_t kDecryptFailed[] = u"Error! DecryptStrings";
+// The message log's mark of a login whose password checks are refused after too many failures.
 inline constexpr char16_t kMaxPasswordErrors[] = u"Error! max errors pwd";
 inline constexpr char16_t kBaseNotOpen[] = u"Error! Local DB not access";
 // A session id handed over by a transport that is not made of digits only.
@@ -150,8 +151,8 @@ class TDataBaseServer {
   // parameters as lines (every line break inside a text as "<CRLF>"), scrambles them when the
   // question was scrambled, and sends the answer's files. Returns the result text. The session
   // id is empty (internal questions) or digits only; any other id is refused before anything is
-  // read. Raises for lines that cannot be read and "Error! max errors pwd" after more than 50
-  // failed passwords.
+  // read. Raises for lines that cannot be read. Failed passwords never stop the answering: the
+  // password check refuses the login that passed the limit (users/password_check.h).
   AStr ProcessQuestion(StringList& questionLines, StringList& answerLines, AStrView sessionId);
   // The question of the client window inside the server's process: answered as a question of the
   // program itself with the client's scrambling setting, which is the client's own: the served

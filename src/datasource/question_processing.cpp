@@ -166,7 +166,6 @@ AStr TDataBaseServer::ProcessQuestion(StringList& questionLines, StringList& ans
   AnswerQuestion(*context);
   AStr result = context->AnswerText;
   LastQuestionKind = context->Question;
-  if (context->FailedPasswordCount > 50) throw Exception(kMaxPasswordErrors);
 
   if (QuestionCompressed == 1 && context->Question == u"Menu") {
     result += u", Session=" + AStr(sessionId);

@@ -95,6 +95,8 @@ class Control {
   void MouseDown(MouseButton button, int x, int y) { Fire(OnMouseDown, button, x, y); }
   void MouseUp(MouseButton button, int x, int y) { Fire(OnMouseUp, button, x, y); }
   void KeyDown(int key) { Fire(OnKeyDown, key); }
+  // The control lost the focus outside a window's focus change (code running its exit handler).
+  void Exit() { Fire(OnExit); }
 
   // The view's observer; a new one replaces the old, nullptr removes it.
   void SetObserver(std::function<void(Control&, ViewChange)> observer) { observer_ = std::move(observer); }

@@ -384,7 +384,7 @@ int64_t File::IsFile() const { return 1 - directory; }
 
 // ---- Whole-file writes ----
 
-void WriteFileAtomically(AStrView path, std::string_view bytes) {
+void WriteFileAtomically(AStrView path, std::string_view bytes, bool ownerOnly) {
   std::string target = PathToNative(path);
   struct stat info {};
   if (lstat(target.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
@@ -409,12 +409,16 @@ void WriteFileAtomically(AStrView path, std::string_view bytes) {
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     temporary = target + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-    fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ownerOnly ? 0600 : 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
   if (fd < 0) ThrowFileError(u"Cannot create file", path, errno);
   const Descriptor file(fd);
-  if (exists) fchmod(fd, info.st_mode & 07777);
+  if (ownerOnly) {
+    fchmod(fd, 0600);
+  } else if (exists) {
+    fchmod(fd, info.st_mode & 07777);
+  }
   if (!WriteAll(fd, bytes) || fsync(fd) != 0 || rename(temporary.c_str(), target.c_str()) != 0) {
     const int error = errno;
     unlink(temporary.c_str());

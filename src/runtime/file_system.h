@@ -99,8 +99,9 @@ bool DeletePathQuietly(AStrView path);
 // renamed over the path, so a crash never leaves half a file; an existing file keeps its
 // permissions, and a link keeps naming the file it names. The folder must exist. Raises an
 // Exception with the file system's reason when that fails, or when another writer holds the
-// file open (Utf8TextWriter).
-void WriteFileAtomically(AStrView path, std::string_view bytes);
+// file open (Utf8TextWriter). With ownerOnly the file is readable and writable by its owner only,
+// from the first byte on, whatever it was before (for files that hold secrets).
+void WriteFileAtomically(AStrView path, std::string_view bytes, bool ownerOnly = false);
 
 // Value files of the analyser's state.
 // Writes nothing; its result means nothing.

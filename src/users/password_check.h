@@ -1,5 +1,9 @@
 // The password check of a question's login and the failed-password log: one table file for all
 // logins, newest failure first, that starts afresh after an hour without failures.
+//
+// Too many failures never stop the server for everyone: the failure that makes the log hold more
+// than kFailedPasswordLimit rows refuses further password checks of its login until the log's
+// hour ends (an hour after the newest logged failure); every other login is still answered.
 #pragma once
 #include <cstdint>
 
@@ -12,11 +16,20 @@ class TWebContext;
 // Seconds of quiet after which the failed-password log starts afresh: a failure more than this
 // after the newest logged one empties the log first.
 inline constexpr int64_t kFailedPasswordWindowSeconds = 3600;
+// Logged failures beyond which the login of a further failure has its checks refused.
+inline constexpr int64_t kFailedPasswordLimit = 50;
+// CheckPassword's answer for a login whose password checks are refused.
+inline constexpr int kPasswordCheckRefused = -1;
 
 // 1 when the stored digest equals the digest of the typed password (the log is not touched).
-// Otherwise the failure (the store's CurrrentLogin at its QuestionMoment) is put first into
-// "TableLoginsErrorPwd.sft", FailedPasswordCount becomes the number of logged failures, and the
-// result is 0. A failed write goes to the message log.
+// kPasswordCheckRefused, without comparing or logging anything, while the login's checks are
+// refused. Otherwise the failure (the store's CurrrentLogin at its QuestionMoment) is put first
+// into "TableLoginsErrorPwd.sft", FailedPasswordCount becomes the number of logged failures, and
+// the result is 0; when that number passes the limit, the login's checks are refused from now on
+// and the message log says so. A failed write goes to the message log.
 int CheckPassword(TWebContext& context, AStrView storedDigest, AStrView typedPassword);
+
+// The answer text of a refused check.
+AStr PasswordChecksRefusedText(AStrView login);
 
 }  // namespace kovra

@@ -21,8 +21,15 @@
 #include "users/password_check.h"
 #include "users/settings_store.h"
 #include "users/store_names.h"
+#include "pages/about_page.h"
 #include "pages/all_functions_page.h"
+#include "pages/favorites_page.h"
+#include "pages/field_selection.h"
+#include "pages/history_page.h"
 #include "pages/home_page.h"
+#include "pages/marked_objects.h"
+#include "pages/moment_picker.h"
+#include "pages/period_picker.h"
 #include "pages/rights_access.h"
 #include "pages/subsystem_page.h"
 #include "web/form_tree.h"
@@ -117,7 +124,9 @@ AStr CheckLogin(TWebContext& c) {
   if (!IsLoginFlagSet(c.LoginRow, u"Includ")) return u"User '" + c.CurrrentLogin + u"' disabled";
   if (c.ThisAdministrator == 3) return AStr();
   const AStr stored = TrimAll(c.LoginRow->GetSByName(u"Password"));
-  if (CheckPassword(c, stored, c.QuestionPassword) != 1) return u"Invalid password";
+  const int checked = CheckPassword(c, stored, c.QuestionPassword);
+  if (checked == kPasswordCheckRefused) return PasswordChecksRefusedText(c.CurrrentLogin);
+  if (checked != 1) return u"Invalid password";
   return AStr();
 }
 
@@ -171,11 +180,13 @@ void SettleKindAndName(TWebContext& c, AStr& kind, AStr& name) {
   }
 }
 
-// Step 12: a field's chooser opened in a new tab. The dispatcher remembers, in the
-// session-wide properties that no posted value can reach, which owner and which question it
-// gave the new tab, so that only tabs it opened serve as choice forms.
+// Step 12: a field's chooser opened in a tab of its own, new or reused. The dispatcher
+// remembers, in the session-wide properties that no posted value can reach, which owner and
+// which question it gave the chooser tab, so that only tabs it opened serve as choice forms. The
+// record is written only for a chooser really opened now: a refused opening leaves the question
+// in its own tab, whose claimed owner it must not confirm.
 void OpenChooser(TWebContext& c, AStr& kind, AStr& name) {
-  OpenFieldSelection(c, kind, name);
+  if (OpenFieldSelection(c, kind, name) != 1) return;
   if (c.FormListAsChoice != 1 || c.CurrentTab.empty()) return;
   const AStr owner = GetTabProperty(c.CurrentTabProperties, u"TabOwner", u"");
   c.SetSessionWideProperty(kGrantedTabOwnerPrefix + c.CurrentTab, owner, u"");

@@ -54,6 +54,27 @@ inline AStr EscapeContentText(AStrView value) {
   }
   return result;
 }
+// A data text shown as plain text inside markup a page builder makes (a history caption, an
+// error, a favourite's description): "&", "<" and ">" become "&amp;", "&lt;" and "&gt;", the link
+// brackets "[" and "]" become "&#91;" and "&#93;", and "#" becomes "&#35;". So the text can
+// neither open a tag or a link nor form the "#&" that the conversion of link markup turns into
+// ";"; the browser shows it as it was.
+inline AStr EscapeMarkupText(AStrView value) {
+  AStr result;
+  result.reserve(value.size());
+  for (const char16_t unit : value) {
+    switch (unit) {
+      case u'&': result += u"&amp;"; break;
+      case u'<': result += u"&lt;"; break;
+      case u'>': result += u"&gt;"; break;
+      case u'[': result += u"&#91;"; break;
+      case u']': result += u"&#93;"; break;
+      case u'#': result += u"&#35;"; break;
+      default: result += unit;
+    }
+  }
+  return result;
+}
 // A value bound for the Title of a Properties text: each ";" becomes "#&", which the properties
 // parse turns back into ";".
 AStr EscapeTitleValue(AStrView value);

@@ -15,32 +15,10 @@ namespace kovra {
 class TWebContext;
 
 // ---- Page builders. Each returns the answer text of its page. ----
-AStr BuildPeriodPickerPage(TWebContext& context);
-AStr BuildMomentPickerPage(TWebContext& context, AStrView kind);
-AStr BuildHistoryPage(TWebContext& context);
-AStr BuildFavoritesPage(TWebContext& context);
-AStr BuildValueTypePage(TWebContext& context);
-AStr BuildFullTextSearchPage(TWebContext& context);
-AStr BuildAboutPage(TWebContext& context);
 AStr BuildConstantsPage(TWebContext& context);
 AStr BuildObjectFormPage(TWebContext& context);
 AStr BuildUsersPage(TWebContext& context, AStrView name);
 AStr BuildListFormPage(TWebContext& context);
-// The batch actions on the marked rows of a list.
-AStr ProcessMarkedObjects(TWebContext& context);
-
-// ---- Choosers. ----
-// Stores the type (value) chosen in the current chooser tab into the field of the owner tab;
-// the stand-in copies the chooser tab's "p:Value" / "Value" property, when there is one, into
-// the owner tab's property named by the chooser's NamePropertiesLikeSelection.
-void ApplySelectType(TWebContext& context, AStrView ownerTab);
-void ApplySelectValue(TWebContext& context, AStrView ownerTab);
-// For the actions "select:" + field and "seltype:" + field: opens the field's chooser in a new
-// tab (CurrentTab and CurrentTabProperties become the new tab's) whose TabOwner is the old tab,
-// replaces kind and name by the chooser's ("Type" for "seltype:", else the field's Type text),
-// sets NamePropertiesLikeSelection, FormListAsChoice 1, empties CurrentPage, CurrrentView,
-// CurrentActions and CurrentUniqueIdentifier, and sets Question to kind + "." + name.
-void OpenFieldSelection(TWebContext& context, AStr& kind, AStr& name);
 
 
 // ---- Test hook. ----

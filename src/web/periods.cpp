@@ -51,9 +51,36 @@ constexpr SpanForm kSpanForms[] = {
     {u"3", 6, 7, 9},  {u"4", 6, 10, 12}, {u"II", 7, 7, 12},
 };
 
+// The length of one moment of an arbitrary period, "yyyyMMddHHmmss".
+constexpr size_t kMomentDigits = 14;
+
+bool AllDigits(const AStr& text) {
+  return std::all_of(text.begin(), text.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+}
+
+// A moment written as fourteen digits; the calendar's error for a moment it refuses.
+Type64 DigitsMoment(const AStr& digits) {
+  const auto part = [&digits](size_t at, size_t count) {
+    return static_cast<int>(StrToNumber(digits.substr(at, count)));
+  };
+  return DateYMDHMS(part(0, 4), part(4, 2), part(6, 2), part(8, 2), part(10, 2), part(12, 2));
+}
+
 // Reads the text by its length and number of parts; a refused date raises the calendar's error.
 void ReadPeriod(AStrView text, Type64& begin, Type64& end) {
   const size_t length = text.size();
+  if (length == 2 * kMomentDigits + 1 && text[kMomentDigits] == u'-') {
+    // Two moments of fourteen digits each: an arbitrary period from the first to the second.
+    const AStr first(text.substr(0, kMomentDigits));
+    const AStr second(text.substr(kMomentDigits + 1));
+    if (!AllDigits(first) || !AllDigits(second)) return;
+    const Type64 from = DigitsMoment(first);
+    const Type64 to = DigitsMoment(second);
+    if (MomentSeconds(from) > MomentSeconds(to)) return;
+    begin = from;
+    end = to;
+    return;
+  }
   if (length == 4) {
     begin = DateYMD(PartNumber(AStr(text)), 1, 1);
     end = EndOfYear(begin);

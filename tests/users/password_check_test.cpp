@@ -101,3 +101,63 @@ TEST_F(PasswordTest, AFailedWriteIsLogged) {
   EXPECT_EQ(store_.FailedPasswordCount, 1);
   EXPECT_TRUE(LogHas(u"Can not write a file - " + PathOf(u"TableLoginsErrorPwd.sft")));
 }
+
+// ---- Refusing the checks of a login after too many failures ----
+
+class PasswordRefusalTest : public PasswordTest {
+ protected:
+  // 50 failures of other logins, a minute apart, the last at 12:49.
+  void FiftyFailures() {
+    for (int i = 0; i < 50; ++i) {
+      store_.CurrrentLogin = u"L" + IntToString(i);
+      store_.QuestionMoment = DateYMDHMS(2024, 3, 10, 12, i, 0);
+      ASSERT_EQ(CheckPassword(store_, PasswordDigest(u"pw"), u"x"), 0);
+    }
+  }
+  int Check(TWebContext& store, AStrView login, AStrView typed, int minute) {
+    store.CurrrentLogin = AStr(login);
+    store.QuestionMoment = DateYMDHMS(2024, 3, 10, 12 + minute / 60, minute % 60, 0);
+    return CheckPassword(store, PasswordDigest(u"pw"), typed);
+  }
+};
+
+TEST_F(PasswordRefusalTest, TheFailureBeyondTheLimitRefusesOnlyItsLogin) {
+  FiftyFailures();
+  EXPECT_EQ(Check(store_, u"Mallory", u"pw", 50), 1) << "fifty failures refuse nobody";
+  EXPECT_EQ(Check(store_, u"Mallory", u"guess", 51), 0);
+  EXPECT_EQ(store_.FailedPasswordCount, 51);
+  EXPECT_TRUE(LogHas(u"Error! max errors pwd - the password of 'Mallory' is not checked for an hour"));
+
+  // Mallory's checks are refused, even with the right password, and count no further failure.
+  EXPECT_EQ(Check(store_, u"Mallory", u"pw", 52), kPasswordCheckRefused);
+  EXPECT_EQ(Check(store_, u"Mallory", u"guess", 53), kPasswordCheckRefused);
+  EXPECT_EQ(Log().size(), 51u);
+  // Everyone else is answered; a further failure of another login refuses that login too.
+  EXPECT_EQ(Check(store_, u"Ivan", u"pw", 54), 1);
+  EXPECT_EQ(Check(store_, u"Ivan", u"typo", 55), 0);
+  EXPECT_EQ(store_.FailedPasswordCount, 52);
+  EXPECT_EQ(Check(store_, u"Ivan", u"pw", 56), kPasswordCheckRefused);
+  EXPECT_EQ(Check(store_, u"Olga", u"pw", 57), 1);
+}
+
+TEST_F(PasswordRefusalTest, TheRefusalEndsAnHourAfterTheLastFailureAndOutlivesAReopening) {
+  FiftyFailures();
+  ASSERT_EQ(Check(store_, u"Mallory", u"guess", 51), 0);  // newest failure at 12:51
+
+  TWebContext reopened;
+  Load(reopened);
+  EXPECT_EQ(Check(reopened, u"Mallory", u"pw", 60 + 51), kPasswordCheckRefused) << "13:51 is within the hour";
+  reopened.CurrrentLogin = u"Mallory";
+  reopened.QuestionMoment = DateYMDHMS(2024, 3, 10, 13, 51, 1);
+  EXPECT_EQ(CheckPassword(reopened, PasswordDigest(u"pw"), u"pw"), 1);
+  // A failure after the quiet hour starts the log afresh.
+  EXPECT_EQ(Check(reopened, u"Mallory", u"guess", 60 + 55), 0);
+  EXPECT_EQ(reopened.FailedPasswordCount, 1);
+  EXPECT_EQ(Check(reopened, u"Mallory", u"pw", 60 + 56), 1);
+}
+
+TEST_F(PasswordRefusalTest, TheRefusalTextNamesTheLogin) {
+  EXPECT_EQ(PasswordChecksRefusedText(u"Mallory"),
+            u"Too many failed passwords: the password of 'Mallory' is not checked until one hour after the "
+            u"last failed password");
+}

@@ -162,7 +162,7 @@ TEST_F(AnswerDriver, RereadQuestionsGoToTheModule) {
 
 TEST_F(AnswerDriver, MessagesWithIntervalsAndErrors) {
   Type64 last = 0;
-  Page("BuildHistoryPage", "", [&last](TWebContext& c) {
+  Page("BuildConstantsPage", "", [&last](TWebContext& c) {
     const int64_t start = MomentSeconds(c.QuestionMoment);
     for (const auto& [offset, text] :
          {std::pair<int64_t, const char16_t*>{0, u" first "}, {65, u"second"}, {1565, u"third"}}) {
@@ -176,7 +176,7 @@ TEST_F(AnswerDriver, MessagesWithIntervalsAndErrors) {
     c.AddErrorRow(u"E3", u"");
     return AStr(u"Home");
   });
-  Answer(Admin({{u"q", u"History"}}));
+  Answer(Admin({{u"q", u"Constant"}}));
   const Type64 first = MomentValue(MomentSeconds(last) - 1565);
   EXPECT_EQ(Value("m:0"), AStrToUtf8(FormatMomentAs(first, kFormYMDHMS)) + " - first");
   EXPECT_NE(Value("m:1").find(" (65) - second"), std::string::npos);
@@ -188,16 +188,16 @@ TEST_F(AnswerDriver, MessagesWithIntervalsAndErrors) {
   EXPECT_EQ(Value("e:2"), "E3");
   EXPECT_EQ(Value("e:c"), "3");
   EXPECT_EQ(Value("a"), "Home");
-  EXPECT_EQ(Value("q"), "History");
+  EXPECT_EQ(Value("q"), "Constant");
 }
 
 TEST_F(AnswerDriver, AnswerOverTheLimitIsCutAndExplained) {
-  Page("BuildHistoryPage", "", [](TWebContext& c) {
+  Page("BuildConstantsPage", "", [](TWebContext& c) {
     // With idps before and q and a after them: 10005 entries.
     for (int i = 0; i < 10002; ++i) c.AnswerParameters->Add(IntToAStr(i), u"x:" + IntToAStr(i));
     return AStr(u"Home");
   });
-  Answer(Admin({{u"q", u"History"}}));
+  Answer(Admin({{u"q", u"Constant"}}));
   const ValueList* answer = context().AnswerParameters;
   ASSERT_EQ(answer->Count(), 10003);
   EXPECT_EQ(AStrToUtf8(answer->presentations[10000]), "e:0");
@@ -213,14 +213,14 @@ TEST_F(AnswerDriver, AnswerOverTheLimitIsCutAndExplained) {
 }
 
 TEST_F(AnswerDriver, RedirectToTheFormPageIsAnsweredInTheSameAnswer) {
-  Page("BuildHistoryPage", "", [](TWebContext& c) {
+  Page("BuildConstantsPage", "", [](TWebContext& c) {
     c.go = u"rb-form.php?q=Catalog.Goods&view=List";
     c.AddMessageRow(u"dropped", u"");
     return AStr(u"Home");
   });
   Page("BuildListFormPage", "Catalog", [](TWebContext&) { return AStr(u"Goods list"); });
-  Answer(Admin({{u"q", u"History"}}));
-  EXPECT_EQ(Calls(), "BuildHistoryPage,BuildListFormPage(Catalog)");
+  Answer(Admin({{u"q", u"Constant"}}));
+  EXPECT_EQ(Calls(), "BuildConstantsPage,BuildListFormPage(Catalog)");
   EXPECT_EQ(Value("go"), "rb-form.php?q=Catalog.Goods&view=List");
   EXPECT_EQ(Value("q"), "Catalog.Goods");
   EXPECT_EQ(Value("a"), "Goods list");
@@ -231,12 +231,12 @@ TEST_F(AnswerDriver, RedirectToTheFormPageIsAnsweredInTheSameAnswer) {
   EXPECT_NE(record.find("\r\nq=Catalog.Goods\r\nview=List\r\n"), std::string::npos);
   EXPECT_EQ(record.find("adm"), std::string::npos);
 
-  Page("BuildHistoryPage", "", [](TWebContext& c) {
+  Page("BuildConstantsPage", "", [](TWebContext& c) {
     c.go = u"rb-files.php?x=1";
     return AStr(u"Home");
   });
-  Answer(Admin({{u"q", u"History"}}));
-  EXPECT_EQ(Calls(), "BuildHistoryPage");
+  Answer(Admin({{u"q", u"Constant"}}));
+  EXPECT_EQ(Calls(), "BuildConstantsPage");
   EXPECT_EQ(Value("go"), "rb-files.php?x=1");
   EXPECT_EQ(Value("a"), "Home");
 }
@@ -252,7 +252,7 @@ class AnswerFiles : public DispatchTest {
  protected:
   void SetUp() override {
     DispatchTest::SetUp();
-    Page("BuildHistoryPage", "", [this](TWebContext& c) {
+    Page("BuildConstantsPage", "", [this](TWebContext& c) {
       for (const auto& [path, name] : files_) c.AnswerFiles->Add(path, name);
       return AStr(u"Home");
     });
@@ -278,22 +278,22 @@ class AnswerFiles : public DispatchTest {
 TEST_F(AnswerFiles, UnchangedFilesAreSentOnceAndMissingOnesDropped) {
   const AStr path = MakeFile("picture.png", "12345");
   files_ = {{path, u"img/picture.png"}, {u"", u"img/old.png"}};
-  Answer(Admin({{u"q", u"History"}}));
+  Answer(Admin({{u"q", u"Constant"}}));
   EXPECT_EQ(Files(), "img/picture.png=send,img/old.png=drop");
   ASSERT_EQ(context().SiteFileCache->RowCount(), 1);
   EXPECT_EQ((*context().SiteFileCache->rows)[0]->GetLByName(u"Length"), 5);
 
-  Answer(Admin({{u"q", u"History"}}));
+  Answer(Admin({{u"q", u"Constant"}}));
   EXPECT_EQ(Files(), "img/old.png=drop");
 
   const auto native = std::filesystem::path(AStrToUtf8(path));
   std::filesystem::last_write_time(
       native, std::filesystem::last_write_time(native) + std::chrono::seconds(10));
-  Answer(Admin({{u"q", u"History"}}));
+  Answer(Admin({{u"q", u"Constant"}}));
   EXPECT_EQ(Files(), "img/picture.png=send,img/old.png=drop");
 
   std::filesystem::remove(native);
-  Answer(Admin({{u"q", u"History"}}));
+  Answer(Admin({{u"q", u"Constant"}}));
   EXPECT_EQ(Files(), "img/picture.png=drop,img/old.png=drop");
 }
 
@@ -302,10 +302,10 @@ TEST_F(AnswerFiles, ScrambledLoginsFilesAndTheSiteLimit) {
                 u"1");
   context().MaxSizeAllDownloadFiles = 10;
   files_ = {{MakeFile("a.bin", "123456"), u"a.bin"}};
-  Answer(Admin({{u"q", u"History"}}));
+  Answer(Admin({{u"q", u"Constant"}}));
   EXPECT_EQ(Files(), "cra.bin=send");
   files_ = {{MakeFile("b.bin", "654321"), u"b.bin"}};
-  Answer(Admin({{u"q", u"History"}}));
+  Answer(Admin({{u"q", u"Constant"}}));
   // 12 bytes on the site reach the limit: the oldest file is dropped.
   EXPECT_EQ(Files(), "crb.bin=send,cra.bin=drop");
   ASSERT_EQ(context().SiteFileCache->RowCount(), 1);
@@ -331,7 +331,7 @@ TEST_F(AnswerDriver, ShownMarksAreReset) {
 
 TEST_F(AnswerDriver, HistoryOfAnsweredAndFailedQuestions) {
   const auto folder = Settings("Logins/Administrator/History");
-  Answer(Admin({{u"q", u"History"}}));
+  Answer(Admin({{u"q", u"Constant"}}));
   EXPECT_FALSE(std::filesystem::exists(folder / ("qa-" + Today() + ".ini")));
 
   Answer(Admin({{u"q", u"Catalog.Goods"}}));
@@ -344,11 +344,11 @@ TEST_F(AnswerDriver, HistoryOfAnsweredAndFailedQuestions) {
   EXPECT_NE(answered.find("\r\nq=Catalog.Goods\r\na=BuildListFormPage\r\n", answerPart),
             std::string::npos);
 
-  Page("BuildHistoryPage", "", [](TWebContext& c) {
+  Page("BuildConstantsPage", "", [](TWebContext& c) {
     c.AddErrorRow(u"Broken", u"");
     return AStr(u"Home");
   });
-  Answer(Admin({{u"q", u"History"}}));
+  Answer(Admin({{u"q", u"Constant"}}));
   const std::string failed = ReadFile(folder / ("er-" + Today() + ".ini"));
   EXPECT_NE(failed.find("\r\ne:0=Broken\r\ne:c=1\r\n"), std::string::npos);
 

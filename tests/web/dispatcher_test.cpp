@@ -230,21 +230,21 @@ TEST_F(Dispatcher, PageBuilderByKind) {
   } cases[] = {
       // The home page of a configuration without synonym and version.
       {u"Menu", "", " - ", "Menu"},
-      {u"History", "BuildHistoryPage", nullptr, "History"},
-      {u"Favorites", "BuildFavoritesPage", nullptr, "Favorite"},
+      {u"History", "", "History of questions and answers", "History"},
+      {u"Favorites", "", "Favorites", "Favorite"},
       {u"AllFunctions", "", "All functions  - ", "AllFunctions"},
       {u"Directories", "", "Directories (all)", "Directories"},
       {u"Catalog.", "", "Catalogs (all)", "Catalog"},
       {u"Report", "", "Reports (all)", "Report"},
-      {u"Date", "BuildMomentPickerPage(Date)", nullptr, "Date"},
-      {u"Period", "BuildPeriodPickerPage", nullptr, "Period"},
-      {u"Type.String", "BuildValueTypePage", nullptr, "Type"},
-      {u"Module.FullTextSearch", "BuildFullTextSearchPage", nullptr, "Module"},
+      {u"Date", "", "Select date", "Date"},
+      {u"Period", "", "Period selection", "Period"},
+      {u"Type.String", "", "Select value type:", "Type"},
+      {u"Module.FullTextSearch", "", "Management full-text search", "Module"},
       {u"Module.SAC", "Module:SearchByFilesConfigurations", nullptr, "Module"},
       {u"Module.ConsoleRequest", "Module:Script", nullptr, "Module"},
       {u"SAC.VS1", "Module:SearchByFilesConfigurations", nullptr, "SAC"},
       {u"Directory.Films", "Module:SearchByFilesConfigurations", nullptr, "Dir"},
-      {u"About", "BuildAboutPage", nullptr, "About"},
+      {u"About", "", "Common information", "About"},
       {u"Constant", "BuildConstantsPage", nullptr, "Constant"},
       {u"Constant.Rate", "BuildObjectFormPage(Constant)", nullptr, "Constant"},
       {u"Subsystem.Sales", "", "Composition subsystem 'Sales' empty or unavailable for this login",
@@ -308,7 +308,7 @@ TEST_F(Dispatcher, AccessOfALoginThatIsNoAdministrator) {
 
   // Free kinds and the search history of the module are open to everyone.
   Dispatch(Bob({{u"q", u"History"}}));
-  EXPECT_EQ(Calls(), "BuildHistoryPage");
+  EXPECT_EQ(Text(), "History of questions and answers - Bob");
   Dispatch(Bob({{u"q", u"SAC"}, {u"view", u"HistorySearchs"}}));
   EXPECT_EQ(Calls(), "Module:SearchByFilesConfigurations");
   Dispatch(Bob({{u"q", u"SAC"}}));
@@ -327,26 +327,41 @@ TEST_F(Dispatcher, ChoiceActionNeedsAnOwnerTab) {
 
 TEST_F(Dispatcher, ChooserOpenedByTheServerServesAsChoiceForm) {
   Allow(u"Browse", u"Document", u"Sale");
-  // A tab shows a document with a field of type Catalog.Goods, which Bob may not list.
+  // A tab shows a document with a field of type Catalog.Goods, which Bob may not list: the
+  // field's chooser is not opened, since a choice form is answered without the rights check.
   Dispatch(Bob({{u"q", u"Document.Sale"}}));
   const AStr owner = context().CurrentTab;
   SetTabProperty(context().CurrentTabProperties, u"Client", u"", u"", u"Catalog", u"Goods");
+  Dispatch(Bob({{u"q", u"Document.Sale"}, {u"idps", owner}, {u"action", u"select:Client"}}));
+  EXPECT_EQ(context().CurrentTab, owner);
+  EXPECT_EQ(context().FormListAsChoice, 0);
+  EXPECT_EQ(Calls(), "BuildListFormPage(Document)");
+  ASSERT_EQ(context().ErrorsTable->RowCount(), 1);
+  EXPECT_EQ(AStrToUtf8((*context().ErrorsTable->rows)[0]->GetSByName(u"Error")),
+            "Catalog.Goods Not available to user Bob");
+
+  // Once Bob may read the goods, the chooser opens in a tab of its own.
+  Allow(u"Browse", u"Catalog", u"Goods", u"1");
   Dispatch(Bob({{u"q", u"Document.Sale"}, {u"idps", owner}, {u"action", u"select:Client"}}));
   const AStr chooser = context().CurrentTab;
   EXPECT_NE(chooser, owner);
   EXPECT_EQ(context().FormListAsChoice, 1);
   EXPECT_EQ(Calls(), "BuildListFormPage(Catalog)");
   EXPECT_EQ(context().ReadOnly, 1);
+  // The list of the chooser shows a row linked to a catalog item.
+  const int64_t row = context().AddTabLink(u"List", u"Catalog", u"Goods", u"id-7")->index;
 
   // The chooser tab keeps serving (a next piece of the list) ...
   Dispatch(Bob({{u"idps", chooser}, {u"pdn:List", u"2"}}));
   EXPECT_EQ(Calls(), "BuildListFormPage(Catalog)");
-  // ... and a choice goes back to the owner tab with the chosen value.
-  Dispatch(Bob({{u"idps", chooser}, {u"action", u"Select"}, {u"p:Value", u"Pen"}}));
+  // ... and a choice goes back to the owner tab with the chosen row.
+  Dispatch(Bob({{u"idps", chooser}, {u"action", u"Select"}, {u"ch:List:" + IntToAStr(row), u"1"}}));
   EXPECT_EQ(context().CurrentTab, owner);
   EXPECT_EQ(context().FormListAsChoice, 0);
   EXPECT_EQ(Calls(), "BuildListFormPage(Document)");
-  EXPECT_EQ(AStrToUtf8(GetTabProperty(context().CurrentTabProperties, u"Client", u"")), "Pen");
+  EXPECT_EQ(AStrToUtf8(CellText(FindPropertyRow(context().CurrentTabProperties, u"Client"),
+                                names::UI)),
+            "id-7");
 }
 
 TEST_F(Dispatcher, PostedTabOwnerDoesNotSwitchTheRightsCheckOff) {
@@ -357,12 +372,16 @@ TEST_F(Dispatcher, PostedTabOwnerDoesNotSwitchTheRightsCheckOff) {
 
   // A granted chooser tab asked for another object loses its grant too.
   Allow(u"Browse", u"Document", u"Sale");
+  Allow(u"Browse", u"Catalog", u"Goods", u"1");
   Dispatch(Bob({{u"q", u"Document.Sale"}}));
   const AStr owner = context().CurrentTab;
   SetTabProperty(context().CurrentTabProperties, u"Client", u"", u"", u"Catalog", u"Goods");
   Dispatch(Bob({{u"q", u"Document.Sale"}, {u"idps", owner}, {u"action", u"select:Client"}}));
   const AStr chooser = context().CurrentTab;
   ASSERT_EQ(context().FormListAsChoice, 1);
+  // Bob loses the goods again; the chooser opened while he had them keeps serving.
+  ValueTable* objects = GetRightsAccessibleObjects(context(), u"Browse");
+  objects->DeleteRow(objects->RowCount() - 1);
   SetTabProperty(context().CurrentTabProperties, u"q", u"Catalog.Secret", u"", u"", u"");
   Dispatch(Bob({{u"idps", chooser}}));
   EXPECT_EQ(Text(), "Catalog.Secret Not available to user Bob");
@@ -457,8 +476,9 @@ TEST_F(Dispatcher, CloseOfATabularSectionShowsTheObject) {
 }
 
 TEST_F(Dispatcher, CheckedAndFormsViews) {
+  // Without marked rows the view of the marked objects shows the list.
   Dispatch(Admin({{u"q", u"Catalog.Goods"}, {u"view", u"Checked"}}));
-  EXPECT_EQ(Calls(), "ProcessMarkedObjects(Catalog)");
+  EXPECT_EQ(Calls(), "BuildListFormPage(Catalog)");
 
   // Form settings that answer nothing show the list again, without view, page and action.
   Page("Module:SettingForms", "", [](TWebContext&) { return AStr(); });

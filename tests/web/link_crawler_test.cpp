@@ -85,9 +85,10 @@ std::function<AStr(TWebContext&)> LinksPage(std::vector<std::u16string> queries,
   };
 }
 
-// The test starts from the All functions page of a configuration with one catalog: for an
-// administrator it links to the page of common information and to the catalogs (a link the
-// test skips).
+// The test starts from the All functions page of a configuration with one catalog and one
+// document: for an administrator it links to the page of common information (which links
+// nowhere), to the catalogs (a link the test skips) and to the documents, whose page links to
+// the list of sales.
 class LinkTest : public DispatchTest {
  protected:
   void SetUp() override {
@@ -97,11 +98,14 @@ class LinkTest : public DispatchTest {
     ValueTreeRow* catalogs = registry_.GetKindRow(StrToType64(u"Catalog"), u"Catalogs");
     registry_.GetKindTable(u"Catalogs")->AddRow()->SetSByName(u"Name", u"Goods");
     catalogs->SetLByName(u"Count", 1);
+    ValueTreeRow* documents = registry_.GetKindRow(StrToType64(u"Document"), u"Documents");
+    registry_.GetKindTable(u"Documents")->AddRow()->SetSByName(u"Name", u"Sale");
+    documents->SetLByName(u"Count", 1);
     registry_.SetRootProperty(u"Synonym", u"Trade");
     registry_.SetRootProperty(u"Version", u"1.0");
-    Page("BuildAboutPage", "",
-         LinksPage({u"q=History", u"q=Catalog.Goods", u"q=History&sort=x"}, u"About"));
-    Page("BuildHistoryPage", "", LinksPage({u"q=Period"}, u"History"));
+    Page("BuildListFormPage", "Document",
+         LinksPage({u"q=Document.Sale.id-1", u"q=Catalog.Goods", u"q=Document.Sale.id-1&sort=x"},
+                   u"Sales"));
   }
   void TearDown() override {
     ModuleRegistry = nullptr;
@@ -122,20 +126,23 @@ class LinkTest : public DispatchTest {
 };
 
 TEST_F(LinkTest, AdministratorTestsEveryLinkThreeLevelsDeep) {
-  Page("BuildPeriodPickerPage", "", LinksPage({u"q=Type"}, u"Period"));
+  Page("BuildObjectFormPage", "Document", LinksPage({u"q=Type"}, u"Sale"));
   std::filesystem::create_directories(Settings("TestAllLinks/stale"));
   Answer(
       {{u"idq", u"S1"}, {u"login", u"Administrator"}, {u"pwd", u"adm"}, {u"q", u"TestAllLinks"}});
 
   const std::string sft = Settings("TestAllLinks.sft").string();
-  EXPECT_EQ(Text(), "OK, TestAllLinks, checked links = 3, see dir and file " + sft);
-  EXPECT_EQ(Refs(), "rb-form.php?q=About,rb-form.php?q=History,rb-form.php?q=Period");
-  // The page reached last (Period) is only scanned: its link to Type is never answered.
-  EXPECT_EQ(Calls(), "BuildAboutPage,BuildHistoryPage,BuildPeriodPickerPage");
+  EXPECT_EQ(Text(), "OK, TestAllLinks, checked links = 4, see dir and file " + sft);
+  EXPECT_EQ(Refs(),
+            "rb-form.php?q=About,rb-form.php?q=Document,rb-form.php?q=Document.Sale,"
+            "rb-form.php?q=Document.Sale.id-1");
+  // The page reached last (the sale) is only scanned: its link to Type is never answered.
+  EXPECT_EQ(Calls(), "BuildListFormPage(Document),BuildObjectFormPage(Document)");
   EXPECT_EQ(Value("title"), "TestAllLinks");
   EXPECT_EQ(Value("t:0"), "<absent>");
   EXPECT_FALSE(std::filesystem::exists(Settings("TestAllLinks/stale")));
-  for (const char* name : {"q=About.ini", "q=History.ini", "q=Period.ini"}) {
+  for (const char* name :
+       {"q=About.ini", "q=Document.ini", "q=Document.Sale.ini", "q=Document.Sale.id-1.ini"}) {
     const std::string record = ReadFile(Settings(std::string("TestAllLinks/") + name));
     EXPECT_EQ(record.rfind("\xEF\xBB\xBF[", 0), 0u) << name;
     EXPECT_NE(record.find("\r\n-\r\na="), std::string::npos) << name;
@@ -145,26 +152,26 @@ TEST_F(LinkTest, AdministratorTestsEveryLinkThreeLevelsDeep) {
 }
 
 TEST_F(LinkTest, AnE0AnswerStopsTheTestAtEveryLevel) {
-  Page("BuildPeriodPickerPage", "", LinksPage({u"q=Type"}, u"Period", u"Broken period"));
+  Page("BuildObjectFormPage", "Document", LinksPage({u"q=Type"}, u"Sale", u"Broken sale"));
   LogClear();
   Answer(
       {{u"idq", u"S1"}, {u"login", u"Administrator"}, {u"pwd", u"adm"}, {u"q", u"TestAllLinks"}});
 
-  EXPECT_EQ(Text(), "Error, TestAllLinks, checked links = 3, see dir and file " +
+  EXPECT_EQ(Text(), "Error, TestAllLinks, checked links = 4, see dir and file " +
                         Settings("TestAllLinks.sft").string());
-  EXPECT_EQ(Calls(), "BuildAboutPage,BuildHistoryPage,BuildPeriodPickerPage");
+  EXPECT_EQ(Calls(), "BuildListFormPage(Document),BuildObjectFormPage(Document)");
   ASSERT_EQ(context().ErrorsTable->RowCount(), 3);
   EXPECT_EQ(AStrToUtf8((*context().ErrorsTable->rows)[0]->GetSByName(u"Error")),
-            "Error while testing question - q=Period");
+            "Error while testing question - q=Document.Sale.id-1");
   EXPECT_EQ(AStrToUtf8((*context().ErrorsTable->rows)[1]->GetSByName(u"Error")),
-            "Error while testing question - q=History");
+            "Error while testing question - q=Document.Sale");
   EXPECT_EQ(AStrToUtf8((*context().ErrorsTable->rows)[2]->GetSByName(u"Error")),
-            "Error while testing question - q=About");
+            "Error while testing question - q=Document");
   // The failing page stays in the answer.
-  EXPECT_EQ(Value("e:0"), "Broken period");
+  EXPECT_EQ(Value("e:0"), "Broken sale");
   bool logged = false;
   for (int64_t i = 0; i < LogCount(); ++i)
-    logged |= AStrToUtf8(LogLine(i)).find("Broken period") != std::string::npos;
+    logged |= AStrToUtf8(LogLine(i)).find("Broken sale") != std::string::npos;
   EXPECT_TRUE(logged);
 }
 

@@ -1,0 +1,249 @@
+// The program entry: mode and settings file, single instance, first-launch question, the window
+// of the mode, the message loop and the stop on SIGINT and SIGTERM.
+#include "server/program_entry.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include "platform/application.h"
+#include "platform/desktop.h"
+#include "platform/event_loop.h"
+#include "platform/instance_guard.h"
+#include "runtime/builtins_strings.h"
+#include "runtime/case_mapping.h"
+#include "runtime/exception.h"
+#include "runtime/file_system.h"
+#include "runtime/message_log.h"
+#include "runtime/paths.h"
+#include "runtime/unique_strings.h"
+#include "server/form_kovra.h"
+
+namespace kovra {
+
+namespace {
+
+constexpr char16_t kIni[] = u".ini";
+constexpr char16_t kClientIni[] = u"-Client.ini";
+
+// The log on standard output, a line at a time.
+void PrintLogLine(AStrView line) {
+  const std::string text = AStrToUtf8(line) + "\n";
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+// The write end of the pipe through which the signal handler wakes the loop.
+int g_signalPipe = -1;
+
+void OnStopSignal(int) {
+  const int saved = errno;
+  const char byte = 's';
+  if (g_signalPipe >= 0) {
+    [[maybe_unused]] const ssize_t n = write(g_signalPipe, &byte, 1);
+  }
+  errno = saved;
+}
+
+// SIGINT and SIGTERM wake the loop, which asks the window for its exit. Gives the read end of
+// the pipe (-1 when it cannot be made: the signals then end the program as usual).
+int CatchStopSignals() {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
+  g_signalPipe = ends[1];
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  // A closed standard output must not end the server.
+  signal(SIGPIPE, SIG_IGN);
+  return ends[0];
+}
+
+bool HasDisplay() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
+}
+
+AStr OwnProgramFile() {
+  char buffer[4096];
+  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  return n > 0 ? Utf8ToAStr(std::string(buffer, static_cast<size_t>(n))) : AStr(u"./kovra");
+}
+
+// Shows an error that reached the loop in the error box (headless: the log) and goes on.
+void ShowLoopError(AStrView message) {
+  CurrentDesktop().MessageBox(message, ProgramName, MessageButtons::Ok, MessageIcon::Error);
+}
+
+// Runs the loop until it is quit; an error raised by a handler is shown and the loop goes on.
+void RunLoop(PollLoop& loop) {
+  for (;;) {
+    try {
+      loop.Run();
+      return;
+    } catch (const Exception& error) {
+      ShowLoopError(error.Message());
+    } catch (const std::exception&) {
+      ShowLoopError(u"");
+    }
+  }
+}
+
+// Runs the server window until it closes.
+void RunServer(PollLoop& loop, InstanceGuard* guard, const ProgramOptions& options) {
+  ServerWindowOptions start;
+  start.firstRunSharedFolder = ProgramDir + u"Exchange";
+  if (!options.sampleLibrary.empty() && DirectoryExists(options.sampleLibrary)) {
+    start.firstRunDirectories.push_back(options.sampleLibrary);
+  }
+  TFormKovra form(loop, start);
+  if (form.UpdateMode()) return;  // the update ran inside the construction
+
+  if (guard != nullptr) {
+    guard->Listen(loop, [&form](const WindowMessage& message) {
+      if (message.number != kBringToFrontMessage.number) return;
+      LogMessage(u"Another start of the program for this settings file was handed over to this one");
+      form.BringToFront();
+    });
+  }
+  const int signals = CatchStopSignals();
+  if (signals >= 0) {
+    loop.WatchDescriptor(signals, [&form, &loop, signals] {
+      char bytes[16];
+      while (read(signals, bytes, sizeof bytes) > 0) {
+      }
+      LogMessage(u"Stop requested");
+      form.RequestExit();
+      loop.Quit();
+    });
+  }
+  form.OnClose = [&loop] { loop.Quit(); };
+
+  form.ServeWithoutOperator();
+  RunLoop(loop);
+  if (signals >= 0) loop.UnwatchDescriptor(signals);
+}
+
+}  // namespace
+
+AStr WithoutIniExtension(AStrView path) {
+  AStr text(path);
+  if (text.ends_with(kIni)) text.resize(text.size() - 4);
+  return text;
+}
+
+AStr DefaultServerSettingsPath(AStrView programPath) {
+  const size_t slash = programPath.rfind(u'/');
+  const size_t dot = programPath.rfind(u'.');
+  const bool hasExtension = dot != AStrView::npos && (slash == AStrView::npos || dot > slash + 1);
+  return AStr(hasExtension ? programPath.substr(0, dot) : programPath) + kIni;
+}
+
+AStr ClientSettingsPath(AStrView serverSettingsPath) {
+  return WithoutIniExtension(serverSettingsPath) + kClientIni;
+}
+
+EntryDecision DecideProgramMode(AStrView commandText, AStrView programPath,
+                                const std::function<bool(AStrView)>& fileExists) {
+  EntryDecision decision;
+  if (commandText == u"update") {
+    decision.mode = ProgramMode::Update;
+    decision.handOver = u"update";
+    decision.settingsPath = DefaultServerSettingsPath(programPath);
+    return decision;
+  }
+  if (!commandText.empty()) {
+    decision.settingsPath = AStr(commandText);
+    decision.handOver = AStr(commandText);
+    decision.mode = commandText.find(kClientIni) != AStrView::npos ? ProgramMode::Client : ProgramMode::Server;
+    return decision;
+  }
+  decision.settingsPath = DefaultServerSettingsPath(programPath);
+  if (fileExists(decision.settingsPath)) {
+    decision.mode = ProgramMode::Server;
+    return decision;
+  }
+  const AStr client = ClientSettingsPath(decision.settingsPath);
+  if (fileExists(client)) {
+    decision.mode = ProgramMode::Client;
+    decision.settingsPath = client;
+    decision.handOver = client;
+    return decision;
+  }
+  decision.mode = ProgramMode::Undecided;
+  return decision;
+}
+
+ProgramMode AskFirstLaunch() {
+  const DialogResult answer = CurrentDesktop().MessageBox(u"First launch, use as a server?", ProgramName,
+                                                          MessageButtons::YesNo, MessageIcon::Question);
+  return answer == DialogResult::Yes ? ProgramMode::Server : ProgramMode::Client;
+}
+
+int RunProgram(const std::vector<std::string>& arguments, const ProgramOptions& options) {
+  SetLogSink(PrintLogLine);
+  if (InitGlobalNames() != 1) {
+    std::fputs("The value runtime did not start\n", stderr);
+    return 0;
+  }
+  AStr command;
+  for (size_t i = 1; i < arguments.size(); ++i) {
+    if (i > 1) command += u' ';
+    command += Utf8ToAStr(arguments[i]);
+  }
+  command = TrimAll(command);
+  const AStr programFile = OwnProgramFile();
+  EntryDecision decision = DecideProgramMode(command, programFile, [](AStrView path) { return FileExists(path); });
+
+  try {
+    PollLoop loop;
+    // One server per settings file; a client is never stopped.
+    std::optional<InstanceGuard> guard;
+    if (decision.mode == ProgramMode::Server || decision.mode == ProgramMode::Undecided) {
+      guard.emplace(decision.settingsPath);
+      if (guard->Acquire() == InstanceGuard::State::Running) {
+        LogMessageDetail(u"The program already runs for this settings file, it is brought to the front",
+                         decision.settingsPath);
+        guard->Send();
+        return 0;
+      }
+    }
+    // No window views are part of this program yet: it runs headless even on a display.
+    LogMessage(HasDisplay() ? u"The window views are not part of this program: it runs headless, its log on "
+                              u"standard output, dialogs take their default answer"
+                            : u"No display: the program runs headless, its log on standard output, dialogs "
+                              u"take their default answer");
+    if (decision.mode == ProgramMode::Undecided) {
+      decision.mode = AskFirstLaunch();
+      if (decision.mode == ProgramMode::Client) guard.reset();
+    }
+    ApplicationHint = decision.handOver;
+
+    if (decision.mode == ProgramMode::Client) {
+      const AStr clientSettings = decision.handOver.empty()
+                                      ? ClientSettingsPath(DefaultServerSettingsPath(programFile))
+                                      : decision.handOver;
+      LogMessageDetail(u"The client window is not part of this program; its settings file would be",
+                       clientSettings);
+      return 0;
+    }
+    InstanceGuard* held = guard && guard->LockDescriptor() >= 0 ? &*guard : nullptr;
+    RunServer(loop, held, options);
+  } catch (const Exception& error) {
+    CurrentDesktop().MessageBox(error.Message(), ProgramName, MessageButtons::Ok, MessageIcon::Error);
+  } catch (const std::exception&) {
+    CurrentDesktop().MessageBox(u"", ProgramName, MessageButtons::Ok, MessageIcon::Error);
+  }
+  return 0;
+}
+
+}  // namespace kovra

@@ -1,0 +1,52 @@
+// The program entry: the mode (update, server or client) and the settings file from the command
+// line and the settings files beside the program, one running server per settings file, the
+// first-launch question, the main window of the mode and the message loop until the program
+// ends. Without a display the server runs headless: its log goes to standard output, dialogs take
+// their default answer and say so, and SIGINT or SIGTERM stops it as its exit would.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "runtime/astr.h"
+
+namespace kovra {
+
+enum class ProgramMode { Update, Server, Client, Undecided };
+
+// The settings path of a server program file: its extension replaced by ".ini" regardless of
+// letter case, or ".ini" appended when it has none, so it never names the program file itself.
+AStr DefaultServerSettingsPath(AStrView programPath);
+// The client's settings path beside a server settings path: its final ".ini" replaced by
+// "-Client.ini" (appended when it does not end with ".ini").
+AStr ClientSettingsPath(AStrView serverSettingsPath);
+// The path without its final ".ini".
+AStr WithoutIniExtension(AStrView path);
+
+struct EntryDecision {
+  ProgramMode mode = ProgramMode::Undecided;
+  AStr settingsPath;  // the settings file the instance check and the window use
+  AStr handOver;      // the hand-over text for the window
+};
+
+// The mode from the command text (the command line trimmed of blanks and control characters):
+// "update"; a settings path (a client one when it contains "-Client.ini", exact letter case); or
+// nothing, when the server settings file beside the program decides, then the client one, and
+// when neither exists the mode is undecided.
+EntryDecision DecideProgramMode(AStrView commandText, AStrView programPath,
+                                const std::function<bool(AStrView)>& fileExists);
+
+// The first-launch question "First launch, use as a server?" on the current desktop: Yes gives
+// the server, any other answer the client.
+ProgramMode AskFirstLaunch();
+
+// What the program gives the entry.
+struct ProgramOptions {
+  // A folder of sample files the server serves as a file library on its first run ("" none).
+  AStr sampleLibrary;
+};
+
+// Runs the program with its arguments (argv[0] first) and gives the process exit code, 0.
+int RunProgram(const std::vector<std::string>& arguments, const ProgramOptions& options);
+
+}  // namespace kovra

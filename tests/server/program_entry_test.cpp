@@ -1,0 +1,223 @@
+// The program entry: the mode and settings file from the command line and the files beside the
+// program, the first-launch question answered headless, and the real program started twice on
+// one settings file: the second hands over to the first and ends; a signal stops the first
+// cleanly with its settings written.
+#include "server/program_entry.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <set>
+#include <string>
+
+#include "runtime/message_log.h"
+#include "support/temp_folder.h"
+
+using namespace kovra;
+using kovra::testing::TempFolder;
+
+namespace {
+
+TEST(ProgramEntry, TheSettingsPathNeverNamesTheProgramFile) {
+  const std::pair<const char16_t*, const char16_t*> cases[] = {
+      {u"/opt/kovra/kovra", u"/opt/kovra/kovra.ini"},
+      {u"/opt/kovra/Kovra.exe", u"/opt/kovra/Kovra.ini"},
+      {u"/opt/kovra/Kovra.EXE", u"/opt/kovra/Kovra.ini"},
+      {u"/opt/kovra.d/kovra", u"/opt/kovra.d/kovra.ini"},
+      {u"/opt/kovra/.kovra", u"/opt/kovra/.kovra.ini"},
+  };
+  for (const auto& [program, settings] : cases) EXPECT_EQ(DefaultServerSettingsPath(program), settings);
+  EXPECT_EQ(ClientSettingsPath(u"/srv/Shop.ini"), u"/srv/Shop-Client.ini");
+  EXPECT_EQ(ClientSettingsPath(u"/srv/a.ini.d/Shop.ini"), u"/srv/a.ini.d/Shop-Client.ini");
+  EXPECT_EQ(WithoutIniExtension(u"/srv/Shop.ini"), u"/srv/Shop");
+}
+
+TEST(ProgramEntry, TheModeComesFromTheCommandLineOrTheFilesBesideTheProgram) {
+  struct Case {
+    const char16_t* command;
+    std::set<AStr> files;
+    ProgramMode mode;
+    const char16_t* settings;
+    const char16_t* handOver;
+  };
+  const AStr program = u"/opt/k/Kovra";
+  const Case cases[] = {
+      {u"update", {}, ProgramMode::Update, u"/opt/k/Kovra.ini", u"update"},
+      {u"/srv/Shop.ini", {}, ProgramMode::Server, u"/srv/Shop.ini", u"/srv/Shop.ini"},
+      {u"/srv/Shop-Client.ini", {}, ProgramMode::Client, u"/srv/Shop-Client.ini", u"/srv/Shop-Client.ini"},
+      {u"/srv/Shop-client.ini", {}, ProgramMode::Server, u"/srv/Shop-client.ini", u"/srv/Shop-client.ini"},
+      {u"", {u"/opt/k/Kovra.ini", u"/opt/k/Kovra-Client.ini"}, ProgramMode::Server, u"/opt/k/Kovra.ini", u""},
+      {u"", {u"/opt/k/Kovra-Client.ini"}, ProgramMode::Client, u"/opt/k/Kovra-Client.ini", u"/opt/k/Kovra-Client.ini"},
+      {u"", {}, ProgramMode::Undecided, u"/opt/k/Kovra.ini", u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(AStrToUtf8(c.command));
+    const EntryDecision d =
+        DecideProgramMode(c.command, program, [&c](AStrView path) { return c.files.count(AStr(path)) != 0; });
+    EXPECT_EQ(d.mode, c.mode);
+    EXPECT_EQ(d.settingsPath, c.settings);
+    EXPECT_EQ(d.handOver, c.handOver);
+  }
+}
+
+TEST(ProgramEntry, WithoutADisplayTheFirstLaunchQuestionIsAnsweredServer) {
+  LogClear();
+  EXPECT_EQ(AskFirstLaunch(), ProgramMode::Server);
+  ASSERT_EQ(LogCount(), 1);
+  EXPECT_NE(LogLine(0).find(u"No display, the message is answered Yes - First launch, use as a server?"), AStr::npos);
+  LogClear();
+}
+
+// ---- The real program ----
+
+// The program started with arguments, its standard output read line by line.
+class Program {
+ public:
+  explicit Program(const std::vector<std::string>& arguments) {
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], STDOUT_FILENO);
+      dup2(out[1], STDERR_FILENO);
+      std::vector<char*> argv;
+      std::string program = KOVRA_PROGRAM;
+      argv.push_back(program.data());
+      std::vector<std::string> copies = arguments;
+      for (std::string& argument : copies) argv.push_back(argument.data());
+      argv.push_back(nullptr);
+      unsetenv("DISPLAY");
+      unsetenv("WAYLAND_DISPLAY");
+      execv(program.c_str(), argv.data());
+      _exit(127);
+    }
+    close(out[1]);
+    out_ = out[0];
+  }
+  ~Program() {
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) close(out_);
+  }
+  bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+  const std::string& output() const { return output_; }
+
+  // Reads until the output holds the text or the time is over.
+  bool WaitFor(const std::string& text, int ms = 20000) {
+    const int64_t until = NowMs() + ms;
+    while (output_.find(text) == std::string::npos) {
+      const int64_t left = until - NowMs();
+      if (left <= 0 || !ReadSome(static_cast<int>(left))) return false;
+    }
+    return true;
+  }
+  // Reads to the end and gives the exit code (-1 when it does not end in time).
+  int Wait(int ms = 20000) {
+    const int64_t until = NowMs() + ms;
+    while (NowMs() < until && ReadSome(static_cast<int>(until - NowMs()))) {
+    }
+    for (;;) {
+      int status = 0;
+      const pid_t done = waitpid(pid_, &status, WNOHANG);
+      if (done == pid_) {
+        exited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      if (NowMs() >= until) return -1;
+      usleep(20000);
+    }
+  }
+
+ private:
+  static int64_t NowMs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+  }
+  // False at the end of the output or when nothing came in time.
+  bool ReadSome(int ms) {
+    pollfd watch{out_, POLLIN, 0};
+    if (poll(&watch, 1, ms) <= 0) return false;
+    char buffer[4096];
+    const ssize_t n = read(out_, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    output_.append(buffer, static_cast<size_t>(n));
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  int out_ = -1;
+  bool exited_ = false;
+  std::string output_;
+};
+
+TEST(ProgramEntry, TheSecondStartOnOneSettingsFileHandsOverToTheFirstAndEnds) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.ok());
+  const std::string settings = folder.Native("Shop.ini");
+  // The protection key of the runs stays in the test's folder.
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const std::string savedConfig = config != nullptr ? config : "";
+  setenv("XDG_CONFIG_HOME", folder.Native("config").c_str(), 1);
+
+  Program first({settings});
+  ASSERT_TRUE(first.started());
+  ASSERT_TRUE(first.WaitFor("Questions are answered in this process")) << first.output();
+  EXPECT_NE(first.output().find("External Settings directory - " + folder.Native("Shop") + "/"), std::string::npos);
+
+  Program second({"  " + settings + "  "});
+  ASSERT_TRUE(second.started());
+  EXPECT_EQ(second.Wait(), 0) << second.output();
+  EXPECT_NE(second.output().find("The program already runs for this settings file, it is brought to the front - " + settings),
+            std::string::npos)
+      << second.output();
+  EXPECT_EQ(second.output().find("External Settings directory"), std::string::npos) << "the second made no window";
+  EXPECT_TRUE(first.WaitFor("Another start of the program for this settings file was handed over to this one"))
+      << first.output();
+
+  ASSERT_EQ(kill(first.pid(), SIGTERM), 0);
+  EXPECT_EQ(first.Wait(), 0) << first.output();
+  const std::string& log = first.output();
+  const size_t stop = log.find("Stop requested");
+  ASSERT_NE(stop, std::string::npos) << log;
+  EXPECT_NE(log.find("Shutdown completed.", stop), std::string::npos) << log;
+  struct stat info {};
+  ASSERT_EQ(stat(settings.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_NE(folder.Read("Shop.ini").find("[Setting]\r\n"), std::string::npos);
+
+  // With the first gone, a new start is the first again.
+  Program third({settings});
+  ASSERT_TRUE(third.WaitFor("Questions are answered in this process")) << third.output();
+  EXPECT_EQ(third.output().find("To clear messages"), std::string::npos) << "the settings file exists now";
+  ASSERT_EQ(kill(third.pid(), SIGINT), 0);
+  EXPECT_EQ(third.Wait(), 0) << third.output();
+  if (config != nullptr) {
+    setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
+  } else {
+    unsetenv("XDG_CONFIG_HOME");
+  }
+}
+
+TEST(ProgramEntry, AClientSettingsFileIsNotServed) {
+  TempFolder folder;
+  Program client({folder.Native("Shop-Client.ini")});
+  EXPECT_EQ(client.Wait(), 0);
+  EXPECT_NE(client.output().find("The client window is not part of this program; its settings file would be - " +
+                                 folder.Native("Shop-Client.ini")),
+            std::string::npos)
+      << client.output();
+  EXPECT_FALSE(folder.Exists("Shop-Client.ini.lock"));
+}
+
+}  // namespace
