@@ -2,6 +2,7 @@
 // and enum values become rows of the attribute table; its tabular sections, commands and
 // accounting flags become part rows below a group row per kind; its nested subsystems are read
 // from their own files into part rows; the names of its parts become word lists of the object row.
+#include <unordered_map>
 #include <vector>
 
 #include "analyser/class_rmt.h"
@@ -85,15 +86,27 @@ void ReadEnumValues(MetadataFile& file, XmlNode co, Array* names) {
   const XMLReader& reader = file.reader;
   ValueTreeRow* table = file.attributes;
   const int64_t valueWord = analyser.GetWordId(TranslateName(analyser, u"Value"));
+  // The column key of each property name met, its column made on first meeting: thousands of
+  // values share a handful of properties.
+  std::unordered_map<AStr, Type64> columns;
+  auto columnOf = [&](const AStr& p) {
+    const auto known = columns.find(p);
+    if (known != columns.end()) return known->second;
+    const AStr name = TranslateName(analyser, p);
+    const Type64 key = StrToType64(name);
+    if (table->ColumnByNameText(name) == nullptr) table->AddColumn(-1, key);
+    columns.emplace(p, key);
+    return key;
+  };
+  const Type64 attributeType = StrToType64(u"AttributeType");
   for (XmlNode child : ChildrenNamed(reader, co, u"EnumValue")) {
     ValueTreeRow* row = table->AddRow(-1);
     row->kind = KindValueTableRow;
-    row->SetLByName(u"AttributeType", valueWord);
+    row->SetL(attributeType, valueWord);
     const XmlNode props = reader.GetChildNode(child, u"Properties");
     const NamesHolder propertyNames{reader.GetChildNames(props)};
     for (const AStr& p : propertyNames.list->lines) {
-      const AStr column = TranslateName(analyser, p);
-      if (table->ColumnByNameText(column) == nullptr) table->AddColumn(-1, StrToType64(column));
+      const Type64 column = columnOf(p);
       AStr text;
       if (p == u"Synonym") {
         text = reader.GetTextRu(reader.GetChildNode(props, p));
@@ -106,14 +119,14 @@ void ReadEnumValues(MetadataFile& file, XmlNode co, Array* names) {
       AppendTokenizedText(analyser, text, words);
       if (words->values.count == 1) {
         const int64_t word = words->values.items[0];
-        row->SetLByName(column, word);
+        row->SetL(column, word);
         FreeArray(words);
         if (p == u"Name") {
           names->values.Add(word);
           names->values.Add(wid::LineBreak);
         }
       } else {
-        row->SetOByName(column, words);
+        row->SetO(column, words);
       }
     }
   }

@@ -69,7 +69,10 @@ struct Frame {
 void ReadFormElements(ClassRMT& analyser, const XMLReader& reader, XmlNode node, UniqueWordList& names,
                       UniqueWordList& handlers, ValueTreeRow* table, int64_t depth) {
   std::vector<Frame> stack;
-  stack.push_back(Frame{.level = true, .depth = depth, .elements = ElementsInOrder(reader, node)});
+  Frame first;
+  first.depth = depth;
+  first.elements = ElementsInOrder(reader, node);
+  stack.push_back(std::move(first));
   while (!stack.empty()) {
     Frame& top = stack.back();
     if (top.level) {
@@ -86,7 +89,11 @@ void ReadFormElements(ClassRMT& analyser, const XMLReader& reader, XmlNode node,
       row->SetL(names::Name, nameWord);
       names.Add(nameWord);
       const NamesHolder childNames{reader.GetChildNames(element)};
-      Frame frame{.level = false, .depth = elementDepth, .element = element, .row = row};
+      Frame frame;
+      frame.level = false;
+      frame.depth = elementDepth;
+      frame.element = element;
+      frame.row = row;
       frame.childNames = std::move(childNames.list->lines);
       stack.push_back(std::move(frame));  // `top` is not used past this point
       continue;
@@ -102,7 +109,9 @@ void ReadFormElements(ClassRMT& analyser, const XMLReader& reader, XmlNode node,
       ReadFormEvents(analyser, reader, top.element, handlers);
     } else if (name == u"ChildItems") {
       const XmlNode nested = reader.GetChildNode(top.element, u"ChildItems");
-      Frame frame{.level = true, .depth = top.depth + 1, .elements = ElementsInOrder(reader, nested)};
+      Frame frame;
+      frame.depth = top.depth + 1;
+      frame.elements = ElementsInOrder(reader, nested);
       stack.push_back(std::move(frame));
     }
   }

@@ -367,7 +367,8 @@ void ReadNestedSubsystem(MetadataFile& file, ValueTreeRow* partRow, const AStr& 
   if (nested.empty() || !FileExists(nested)) return;
   SubsystemChain& chain = file.chain;
   if (chain.files.size() > static_cast<size_t>(kMaxSubsystemNesting)) {
-    LogMessage(u"Nested subsystems deeper than 64 levels are not read - " + nested);
+    if (!chain.depthLogged) LogMessage(u"Nested subsystems deeper than 64 levels are not read - " + nested);
+    chain.depthLogged = true;
     return;
   }
   std::string real = RealPathOf(nested);

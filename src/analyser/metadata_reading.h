@@ -42,6 +42,7 @@ inline std::vector<XmlNode> ChildrenNamed(const XMLReader& reader, XmlNode node,
 // stop at a fixed depth and never read a file that is already being read.
 struct SubsystemChain {
   std::vector<std::string> files;
+  bool depthLogged = false;  // the depth limit is named in the log once per file asked for
 };
 
 // One metadata file being read: what every handler of its root's children needs.

@@ -108,7 +108,7 @@ TEST_F(DumpFixture, CatalogsWithOwnersAttributesSectionsAndCommands) {
               u"CodeAllowedLength=Variable", u"CodeSeries=WholeCatalog", u"CheckUnique=1", u"Autonumbering=1",
               u"DefaultPresentation=AsDescription", u"EditType=InDialog", u"ChoiceMode=BothWays",
               u"SearchStringModeOnInputByString=Begin", u"DefaultObjectForm=Catalog.Goods.Forms.ItemForm",
-              u"DataLockControlMode=Managed", u"FullTextSearch=Use", u"Explanation=Справочник товаров",
+              u"DataLockControlMode=Managed", u"FullTextSearch=Use", u"Description=Справочник товаров",
               u"ObjectPresentation=Товар", u"Attributes=Article|Price|Unit|Weighed|",
               u"TablePropertiesAttributes=<table of 11 rows>"},
              {u"AttributeType,Name,Type,Synonym,Comment,Indexing,FullTextSearch,Use,FillChecking",
@@ -138,7 +138,7 @@ TEST_F(DumpFixture, CatalogsWithOwnersAttributesSectionsAndCommands) {
   EXPECT_EQ(ChildLines(commands), std::vector<AStr>{u"Command:PrintLabel"});
   ExpectRow(*analyser, ChildAt(commands, 0),
             {{u"Synonym=Печать этикетки", u"Group=FormCommandBarImportant", u"CommandParameterType=Catalog.Goods",
-              u"ParameterUseMode=Multiple"},
+              u"ParameterUsageMode=Multiple"},
              {},
              {}},
             "PrintLabel");
@@ -161,10 +161,10 @@ TEST_F(DumpFixture, FormDescriptionThenItsLayout) {
             "ItemForm");
   EXPECT_EQ(TableLines(*analyser, PropertyTable(form, u"ТаблицаФормы")),
             (std::vector<AStr>{u"Level,Type,Name,Title,DataPath,Visible,Accessibility,ReadOnly",
-                               u"0,,Description,,Object.Description,,,", u"0,,Article,,Object.Article,,,",
-                               u"0,,PriceGroup,,,,,", u"-1,,Price,,Object.Price,,,", u"-1,,UnitLabel,,Object.Unit,,,",
-                               u"0,,Barcodes,,Object.Barcodes,,,", u"-1,,BarcodesBarcode,,Object.Barcodes.Barcode,,,",
-                               u"0,,PrintLabelButton,,,,,"}));
+                               u",,Description,,Object.Description,,,", u",,Article,,Object.Article,,,",
+                               u",,PriceGroup,,,,,", u"-1,,Price,,Object.Price,,,", u"-1,,UnitLabel,,Object.Unit,,,",
+                               u",,Barcodes,,Object.Barcodes,,,", u"-1,,BarcodesBarcode,,Object.Barcodes.Barcode,,,",
+                               u",,PrintLabelButton,,,,,"}));
 }
 
 TEST_F(DumpFixture, TextSpreadsheetAndBinaryTemplates) {

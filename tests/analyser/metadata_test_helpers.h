@@ -10,6 +10,7 @@
 
 #include "analyser/analyser_test_helpers.h"
 #include "analyser/class_rmt.h"
+#include "analyser/metadata_object.h"
 #include "runtime/message_log.h"
 #include "runtime/value_map.h"
 #include "support/temp_folder.h"
@@ -144,5 +145,50 @@ inline std::string ObjectFile(const std::string& kind, const std::string& proper
 inline std::string Localised(const std::string& tag, const std::string& text) {
   return "<" + tag + "><v8:item><v8:lang>ru</v8:lang><v8:content>" + text + "</v8:content></v8:item></" + tag + ">";
 }
+
+
+// The properties of a row as PropertyLines, without the attribute table's line.
+inline std::vector<AStr> OwnPropertyLines(ClassRMT& analyser, const ValueTreeRow* row) {
+  std::vector<AStr> lines;
+  for (AStr& line : PropertyLines(analyser, row)) {
+    if (!line.starts_with(u"TablePropertiesAttributes=")) lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+// A fresh analyser, a temporary dump folder, object trees freed at the end, and the message log
+// lines written since the test began.
+class MetadataTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    analyser = FreshAnalyser();
+    ASSERT_TRUE(dump.ok());
+    logMark = LogCount();
+  }
+  void TearDown() override {
+    for (ValueTreeRow* tree : trees) FreeObjectTree(*analyser, tree);
+  }
+
+  // A new object row of that kind and name in a class tree of its own.
+  ValueTreeRow* NewObjectRow(AStrView kind, AStrView name) {
+    ValueTreeRow* tree = NewObjectTree();
+    trees.push_back(tree);
+    return analyser->FindOrAddObjectRow(tree, kind, name, false);
+  }
+  // Writes the file under the dump folder and reads it into a new object row.
+  ValueTreeRow* ReadNew(AStrView kind, const std::string& relative, const std::string& xml, AStrView name = u"Object") {
+    dump.Write(relative, xml);
+    ValueTreeRow* row = NewObjectRow(kind.empty() ? AStrView(u"Form") : kind, name);
+    FactoryXDTOGetFirstNode(*analyser, row, dump.Path(relative), kind);
+    return row;
+  }
+  std::vector<AStr> Log() const { return LogSince(logMark); }
+  ValueTreeRow* Attributes(const ValueTreeRow* row) const { return PropertyTable(row, u"TablePropertiesAttributes"); }
+
+  std::unique_ptr<ClassRMT> analyser;
+  TempFolder dump;
+  std::vector<ValueTreeRow*> trees;
+  int64_t logMark = 0;
+};
 
 }  // namespace kovra::testing
