@@ -40,6 +40,9 @@ namespace {
 // counts as absent.
 constexpr int64_t kAbsentFileSize = 3;
 constexpr int64_t kLineBreakWord = 1;
+// The object rows that the application-level modules make in the CommonModules tree.
+constexpr AStrView kApplicationModules[] = {u"OrdinaryApplicationModule", u"ExternalConnectionModule", u"SessionModule",
+                                            u"ManagedApplicationModule"};
 constexpr AStrView kObjectColumns = u"Type,Name,Presentation,Text,TextWords,CleanCode,MPS,IdName,StructureProperties";
 
 // ModulesNotRead of the load under way, indexed by path, so that each module read finds its line
@@ -332,7 +335,12 @@ ValueTreeRow* LoadClass(ClassRMT& analyser, const ValueTreeRow* templateRow, con
     AddToCell(classRow, u"CountModules", PropertyCount(objectRow, u"CountModules"));
     if (moment > analyser.LastChangedModules) analyser.LastChangedModules = moment;
   }
-  const int64_t count = objects->RowCount();
+  // The application-level module rows of an earlier load stand in the CommonModules tree too; the
+  // pass that follows counts them, so they are not counted twice.
+  int64_t count = objects->RowCount();
+  if (folder == u"CommonModules") {
+    for (AStrView name : kApplicationModules) count -= objects->FindRowByS(name, names::Name) != nullptr;
+  }
   classRow->SetLByName(u"Count", count);
   classRow->SetSByName(u"Presentation", className + NumberInParentheses(count));
   DestroyTableFiles(files);
