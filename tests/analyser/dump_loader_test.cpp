@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "runtime/array_strings.h"
 #include "runtime/objects.h"
 #include "runtime/table_files.h"
+#include "support/dump_generator.h"
 
 using namespace kovra;
 using namespace kovra::testing;
@@ -264,4 +266,37 @@ TEST_F(DumpLoader, FilterFilesByNameExamples) {
     delete files;
     FreeArrayStrings(items);
   }
+}
+
+TEST(GeneratedDump, LoaderFindsWhatTheGeneratorWrote) {
+  TempFolder folder;
+  const DumpSummary summary = WriteGeneratedDump(folder.Native("dump"), DumpShape{.objects = 45, .seed = 7});
+  auto analyser = FreshAnalyser();
+  analyser->CatalgModulesConfiguration = folder.Path("dump");
+  analyser->ReadFormModules = 1;
+  ReadConfigurationDump(*analyser);
+
+  std::map<std::string, int64_t> objects;
+  int64_t modules = 0, functions = 0, lines = 0;
+  for (int64_t i = 0; i < analyser->TableConfiguration->RowCount(); ++i) {
+    const ValueTreeRow* row = ChildAt(analyser->TableConfiguration, i);
+    objects[AStrToUtf8(row->GetSByName(u"Name"))] = row->GetLByName(u"Count");
+    modules += row->GetLByName(u"CountModules");
+    functions += row->GetLByName(u"CountFunctions");
+    lines += row->GetLByName(u"LineCount");
+  }
+  EXPECT_EQ(objects, summary.objectsByClass);
+  EXPECT_EQ(modules, summary.modules);
+  EXPECT_EQ(functions, summary.functions);
+  EXPECT_EQ(lines, summary.moduleLines);
+  EXPECT_EQ(analyser->LinesRead, summary.moduleLines);
+  EXPECT_TRUE(analyser->ModulesNotRead->lines.empty());
+
+  // The same seed writes the same dump; a second load reads nothing.
+  TempFolder again;
+  const DumpSummary second = WriteGeneratedDump(again.Native("dump"), DumpShape{.objects = 45, .seed = 7});
+  EXPECT_EQ(second.moduleBytes, summary.moduleBytes);
+  EXPECT_EQ(second.functions, summary.functions);
+  ReadConfigurationDump(*analyser);
+  EXPECT_EQ(analyser->LinesRead, summary.moduleLines);
 }
