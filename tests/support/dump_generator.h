@@ -114,7 +114,7 @@ inline std::string Module(std::mt19937& random, int lines, int64_t& lineCount, i
     const int body = 3 + static_cast<int>(random() % 12);
     for (int b = 0; b < body; ++b) {
       switch (random() % 4) {
-        case 0: text += "\t// Комментарий строки " + std::to_string(b) + "\r\n"; break;
+        case 0: text += "\t// Пересчет суммы документа по строке " + std::to_string(b) + " табличной части\r\n"; break;
         case 1: text += "\tСумма = Сумма + Параметр * " + std::to_string(random() % 1000) + ";\r\n"; break;
         case 2: text += "\tТекст = \"Строка с текстом " + std::to_string(random() % 100) + "\";\r\n"; break;
         default: text += "\tIf Значение > 0 Then Значение = Значение - 1; EndIf;\r\n"; break;
