@@ -5,7 +5,6 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <unordered_map>
@@ -19,6 +18,7 @@
 #include "analyser/name_translation.h"
 #include "runtime/builtins_strings.h"
 #include "runtime/builtins_values.h"
+#include "runtime/exception.h"
 #include "runtime/file_system.h"
 #include "runtime/message_log.h"
 #include "runtime/objects.h"
@@ -321,15 +321,22 @@ ValueTreeRow* LoadClass(ClassRMT& analyser, const ValueTreeRow* templateRow, con
   int64_t readAgain = 0, linesRead = 0;
   for (int64_t k = 0; k < files->RowCount(); ++k) {
     const ValueTreeRow* file = (*files->rows)[static_cast<size_t>(k)];
-    ValueTreeRow* objectRow = analyser.FindOrAddObjectRow(objects, className, file->FileBaseName(), false);
     const Type64 moment = file->FileModificationTime();
-    if (moment != PropertyRaw(objectRow, u"Changed") || ModulesChanged(analyser, objectRow, classRow)) {
-      int64_t modules = 0, functions = 0, lines = 0;
-      bytesRead += file->FileSize();
-      ReadConfigurationObject(analyser, objectRow, classRow, moment, modules, functions, lines);
-      ++readAgain;
-      linesRead += lines;
+    ValueTreeRow* objectRow = nullptr;
+    // A file the readers cannot take (a name that is no value, for one) is logged and passed over.
+    try {
+      objectRow = analyser.FindOrAddObjectRow(objects, className, file->FileBaseName(), false);
+      if (moment != PropertyRaw(objectRow, u"Changed") || ModulesChanged(analyser, objectRow, classRow)) {
+        int64_t modules = 0, functions = 0, lines = 0;
+        bytesRead += file->FileSize();
+        ReadConfigurationObject(analyser, objectRow, classRow, moment, modules, functions, lines);
+        ++readAgain;
+        linesRead += lines;
+      }
+    } catch (const Exception& error) {
+      LogMessage(u"Error in ReadConfigurationDump - " + file->FileFullName() + u" - " + error.Message());
     }
+    if (objectRow == nullptr) continue;
     AddToCell(classRow, u"LineCount", PropertyCount(objectRow, u"LineCount"));
     AddToCell(classRow, u"CountFunctions", PropertyCount(objectRow, u"CountFunctions"));
     AddToCell(classRow, u"CountModules", PropertyCount(objectRow, u"CountModules"));

@@ -9,6 +9,7 @@
 #include "analyser/unpacked_walk.h"
 #include "runtime/array_strings.h"
 #include "runtime/builtins_strings.h"
+#include "runtime/exception.h"
 #include "runtime/file_system.h"
 #include "runtime/objects.h"
 #include "runtime/text_helpers.h"
@@ -113,6 +114,14 @@ AStr TextAtPosition(const ValueTreeRow* row, std::initializer_list<int> path) {
   return at == row ? AStr() : at->GetS(names::Name);
 }
 
+void SetFileText(ValueTreeRow* row, Type64 column, AStrView text) {
+  try {
+    row->SetS(column, text);
+  } catch (const Exception&) {
+    row->SetS(column, u"");
+  }
+}
+
 AStr PlainChildPath(AStrView folder, AStrView name) {
   if (!IsPlainPathElement(name) || name.find_first_of(u"\r\n") != AStrView::npos) return AStr();
   return AStr(folder) + u"/" + AStr(name);
@@ -139,7 +148,7 @@ void CloseAndContinue(UnpackedWalk& walk, const AStr& raw, bool countComma) {
   ValueTreeRow* r = walk.current;
   if (r == walk.startRow) return;
   walk.current = AddElementRow(r->owner, walk.level);
-  r->SetS(names::Name, ElementText(raw));
+  SetFileText(r, names::Name, ElementText(raw));
   if (countComma) ++walk.commaCount;
   ApplyElementRules(walk, r, raw);
   walk.previousClosed = r;
@@ -251,7 +260,7 @@ void ScanLine(UnpackedWalk& walk, int64_t& i, AStrView line) {
       AStr raw;
       raw.swap(walk.LevelText());
       walk.current = r->owner;
-      r->SetS(names::Name, ElementText(raw));
+      SetFileText(r, names::Name, ElementText(raw));
       --walk.level;
       ApplyElementRules(walk, r, raw);
       walk.previousClosed = r;
@@ -342,7 +351,7 @@ int64_t ReadUnpackedContainer(ClassRMT& analyser, AStrView folder, ValueTreeRow*
   if (id.empty()) return 0;
 
   ValueTreeRow* start = analyser.UnpackingTree->AddRow(-1);
-  start->SetS(names::Name, id);
+  SetFileText(start, names::Name, id);
   start->SetL(names::Level, 0);
   int64_t functions = 0;
   const int64_t lines = WalkUnpackedFile(analyser, start, folder, id, kMainDescription, moduleRow, functions, 0);

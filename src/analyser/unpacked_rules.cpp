@@ -153,7 +153,7 @@ void ReadForm(UnpackedWalk& walk, ValueTreeRow* r, const AStr& id, Array* forms)
   ClassRMT& analyser = walk.analyser;
   ValueTreeRow* scratch = AddElementRow(r, walk.level + 1);
   scratch->SetS(names::Type, u"Form");
-  scratch->SetS(names::Name, id);
+  SetFileText(scratch, names::Name, id);
   ValueTreeRow* start = scratch;
   int64_t descriptorFunctions = 0;
   WalkUnpackedFile(analyser, start, walk.folder, id, kDescriptor, walk.targetRow, descriptorFunctions, 0);
@@ -170,15 +170,15 @@ void ReadForm(UnpackedWalk& walk, ValueTreeRow* r, const AStr& id, Array* forms)
     name = first;
     synonym = TextAtPosition(scratch, {2, 2, 2, 4});
   }
-  scratch->SetS(names::Name, name);
+  SetFileText(scratch, names::Name, name);
   const int64_t formNumber = number & 0xFF;
 
   ValueTreeRow* group = FindOrAddChildById(analyser, walk.targetRow, analyser.GetWordId(u"Forms"));
   ValueTreeRow* form = group->AddRow(-1);
   const int64_t nameId = analyser.GetWordId(name, true);
   form->SetS(names::Type, u"Form");
-  form->SetS(names::Name, name);
-  form->SetS(names::Presentation, name);
+  SetFileText(form, names::Name, name);
+  SetFileText(form, names::Presentation, name);
   form->SetL(names::IdName, nameId);
   analyser.SetPropertyText(form, u"FormType", formNumber != 0 ? u"Managed" : u"Moderate");
   if (!synonym.empty()) analyser.SetPropertyText(form, u"Synonym", synonym);
@@ -356,7 +356,7 @@ void ReadTemplatesList(UnpackedWalk& walk) {
     const AStr id = ids->Get(k);
     ValueTreeRow* scratch = AddElementRow(walk.current, walk.level + 1);
     scratch->SetS(names::Type, u"Template");
-    scratch->SetS(names::Name, id);
+    SetFileText(scratch, names::Name, id);
     ValueTreeRow* start = scratch;
     int64_t ownCount = 0;
     WalkUnpackedFile(analyser, start, walk.folder, id, kDescriptor, walk.targetRow, ownCount, 0);
@@ -367,8 +367,8 @@ void ReadTemplatesList(UnpackedWalk& walk) {
     if (group != nullptr) {
       ValueTreeRow* row = group->AddRow(-1);
       row->SetS(names::Type, u"Template");
-      row->SetS(names::Name, name);
-      row->SetS(names::Presentation, name);
+      SetFileText(row, names::Name, name);
+      SetFileText(row, names::Presentation, name);
       row->SetL(names::TextWords, 0);
       const AStr typeName = TemplateTypeName(code);
       const AStr content = PlainChildPath(walk.folder, id + u".0");

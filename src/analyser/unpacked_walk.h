@@ -8,6 +8,7 @@
 
 #include "runtime/astr.h"
 #include "runtime/string_list.h"
+#include "runtime/values.h"
 
 namespace kovra {
 
@@ -61,6 +62,10 @@ ValueTreeRow* AddElementRow(ValueTreeRow* parent, int64_t level);
 // The Name of the element at the path of 1-based positions below the row; "" when the path
 // leads nowhere.
 AStr TextAtPosition(const ValueTreeRow* row, std::initializer_list<int> path);
+
+// Sets a Name (or another text cell) read from a file. A text shaped like a UUID whose digits are
+// not hexadecimal cannot be stored as a value: the cell gets the empty text instead.
+void SetFileText(ValueTreeRow* row, Type64 column, AStrView text);
 
 // The folder joined with the name when the name is one plain path element; "" otherwise.
 AStr PlainChildPath(AStrView folder, AStrView name);

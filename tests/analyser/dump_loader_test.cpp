@@ -300,3 +300,14 @@ TEST(GeneratedDump, LoaderFindsWhatTheGeneratorWrote) {
   ReadConfigurationDump(*analyser);
   EXPECT_EQ(analyser->LinesRead, summary.moduleLines);
 }
+
+TEST_F(DumpLoader, AFileNamedLikeABrokenIdIsLoggedAndPassedOver) {
+  std::filesystem::copy_file(Native("Enums/Units.xml"), Native("Enums/0000000W-0000-4000-8000-000000000001.xml"));
+  ReadConfigurationDump(*analyser);
+  EXPECT_EQ(ObjectLines(*analyser, u"Enum"), (std::vector<AStr>{u"Units://"}));
+  bool logged = false;
+  for (const AStr& line : LogSince(logMark)) {
+    logged = logged || line.starts_with(u"Error in ReadConfigurationDump - " + Path("Enums/0000000W"));
+  }
+  EXPECT_TRUE(logged);
+}

@@ -398,3 +398,8 @@ TEST_F(UnpackedProcessor, SwitchesAndMissingDescriptors) {
                                u"Attention!,File with the module was not found - " + work +
                                    u"/form1.0/module (Possibly Unpack problems)"}));
 }
+
+TEST_F(UnpackedReader, TextsShapedLikeBrokenIdsAreStoredEmpty) {
+  // A 36-character text shaped like an id whose digits are not hexadecimal is no value.
+  EXPECT_EQ(Walk("{1,\n0000000W-0000-4000-8000-000000000001,2}"), (std::vector<AStr>{u"2 1 1", u"2 2 ", u"2 3 2"}));
+}
