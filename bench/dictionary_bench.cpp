@@ -1,5 +1,6 @@
 // The word dictionary at the size of a large configuration: building it from a list of 300 000
 // distinct words, and looking up a word it holds (with the heap allocations per lookup counted).
+#include "bench_main.h"
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -135,8 +136,5 @@ BENCHMARK(BM_LookupExistingWord);
 }  // namespace
 
 int main(int argc, char** argv) {
-  InitGlobalNames();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  return 0;
+  return RunBenchmarks(argc, argv);
 }

@@ -3,6 +3,7 @@
 // analyser, and a second load of the same dump, which finds nothing changed. Counters: seconds per
 // 1000 objects, MB/s of the XML and module bytes, the process's peak resident memory, and the
 // lines read by the second load (0 expected).
+#include "bench_main.h"
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -111,9 +112,5 @@ BENCHMARK(BM_UnchangedSecondLoad)->Iterations(5)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  InitGlobalNames();
-  benchmark::Initialize(&argc, argv);
-  Dump();
-  benchmark::RunSpecifiedBenchmarks();
-  return 0;
+  return RunBenchmarks(argc, argv, [] { Dump(); });
 }

@@ -2,6 +2,7 @@
 // (bracketed moment, interval, question parameters, "-", answer text, answer parameters with a
 // title and, for every tenth record, an error), read into the page's table for the day.
 // Arg: the number of records.
+#include "bench_main.h"
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -69,8 +70,5 @@ BENCHMARK(BM_ReadHistoryDayFile)->Arg(20000)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  InitGlobalNames();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  return 0;
+  return RunBenchmarks(argc, argv);
 }

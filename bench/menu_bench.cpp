@@ -4,6 +4,7 @@
 // the command interface (one with 3 nested ones) of 8 catalogs and documents each, 20 record
 // counts. Arg 0: the login Seller, whose profile grants 3 subsystems and a directory; arg 1: the
 // Administrator, who may see everything.
+#include "bench_main.h"
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -164,8 +165,5 @@ BENCHMARK(BM_MenuQuestion)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  InitGlobalNames();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  return 0;
+  return RunBenchmarks(argc, argv);
 }

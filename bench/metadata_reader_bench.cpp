@@ -3,6 +3,7 @@
 // with data paths and event handlers, and an enum of N values. Each run reads the file into a
 // fresh object row, as the dump loader reads a changed object; throughput counts the file's bytes.
 // N runs from 1 000 to 10 000 so that the complexity fit shows linear time.
+#include "bench_main.h"
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -155,8 +156,5 @@ BENCHMARK(BM_EnumValues)->Arg(1000)->Arg(3000)->Arg(10000)->Complexity(benchmark
 }  // namespace
 
 int main(int argc, char** argv) {
-  InitGlobalNames();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  return 0;
+  return RunBenchmarks(argc, argv);
 }

@@ -4,6 +4,7 @@
 // nested braces, comments and strings. One call of ParseModuleText tokenises and parses the
 // whole text; throughput counts bytes of the UTF-8 text. Also type descriptions and attribute
 // lists whose one value grows to 16 MB, to show linear time.
+#include "bench_main.h"
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -244,12 +245,6 @@ BENCHMARK(BM_LongAttributeValues)->RangeMultiplier(4)->Range(1 << 20, 16 << 20)-
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Keep freed memory in the process: otherwise every text of more than 32 MB is mapped afresh
-  // and its pages faulted in again, and the long-value figures measure the machine's page faults.
-  mallopt(M_TRIM_THRESHOLD, 1 << 30);
-  mallopt(M_MMAP_THRESHOLD, 1 << 30);
-  InitGlobalNames();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  return 0;
+  KeepFreedMemory();
+  return RunBenchmarks(argc, argv);
 }

@@ -3,6 +3,7 @@
 // answer gave it, one question in ten without a tab id (a new tab), each posting a fresh field
 // value and a fresh search text. Reports the cost of a question at the start and at the end of
 // the run, and how much resident memory and how many interned texts a question leaves behind.
+#include "bench_main.h"
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -181,8 +182,5 @@ BENCHMARK(BM_Questions)
 }  // namespace
 
 int main(int argc, char** argv) {
-  InitGlobalNames();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  return 0;
+  return RunBenchmarks(argc, argv);
 }

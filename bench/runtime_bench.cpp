@@ -1,4 +1,5 @@
 // Kernels of the value runtime: interning, array growth and sorted insertion, table files.
+#include "bench_main.h"
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -72,8 +73,5 @@ BENCHMARK(BM_TableFileRoundTrip);
 }  // namespace
 
 int main(int argc, char** argv) {
-  InitGlobalNames();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  return 0;
+  return RunBenchmarks(argc, argv);
 }

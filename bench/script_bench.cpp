@@ -1,6 +1,7 @@
 // The interpreter's walk: a loop of one million passes with ten assignments each
 // (x = x + 1; and its siblings), run by RunScript on an analyser. Throughput is counted in
 // statements: ten per pass.
+#include "bench_main.h"
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -61,9 +62,7 @@ BENCHMARK(BM_ScriptLoop)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 }  // namespace
 
 int main(int argc, char** argv) {
-  InitGlobalNames();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  const int result = RunBenchmarks(argc, argv);
   LogClear();
-  return 0;
+  return result;
 }

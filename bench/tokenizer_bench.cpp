@@ -1,6 +1,7 @@
 // The tokeniser over a generated module text of 20 MB (as a UTF-8 file): procedures with Cyrillic
 // and Latin names, query texts in strings over several lines, doubled quotes and comments.
 // Throughput is counted in bytes of the UTF-8 text; the heap allocations per id are counted.
+#include "bench_main.h"
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -176,8 +177,5 @@ BENCHMARK(BM_TokenizeModule)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Min
 }  // namespace
 
 int main(int argc, char** argv) {
-  InitGlobalNames();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  return 0;
+  return RunBenchmarks(argc, argv);
 }

@@ -1,6 +1,7 @@
 // The XML reader against pugixml alone: loading generated dump-like object files, and loading
 // them through XMLReader followed by a walk that reads every element's name and attributes and
 // every leaf's text the way the configuration readers do. Also long texts, to show linear time.
+#include "bench_main.h"
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -402,12 +403,6 @@ BENCHMARK(BM_LongTextAndAttribute)->RangeMultiplier(4)->Range(1 << 20, 16 << 20)
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Keep freed memory in the process: otherwise each load hands its pages back and faults them
-  // in again, and the figures measure the machine's page faults more than the parsing.
-  mallopt(M_TRIM_THRESHOLD, 1 << 30);
-  mallopt(M_MMAP_THRESHOLD, 1 << 30);
-  InitGlobalNames();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  return 0;
+  KeepFreedMemory();
+  return RunBenchmarks(argc, argv);
 }

@@ -12,6 +12,7 @@
 #include "runtime/paths.h"
 #include "runtime/value_tree.h"
 #include "support/fuzz_support.h"
+#include "support/kept_analyser.h"
 
 using namespace kovra;
 
@@ -21,22 +22,11 @@ constexpr const char16_t* kKinds[] = {u"Catalog",  u"Document", u"Configuration"
                                       u"Rights",   u"Template", u"Subsystem",          u"Role", u"Enum",
                                       u"AccumulationRegister", u"InformationRegister", u"CommonModule"};
 
-ClassRMT& Analyser() {
-  return fuzz::KeptState([] {
-    auto* analyser = new ClassRMT();
-    InitAnalyser(*analyser, 0);
-    if (analyser->WordCount() == 0) analyser->InitPredefinedWords();
-    analyser->ReadTemplates = 1;
-    analyser->ReadFormModules = 1;
-    return analyser;
-  });
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::StartRun();
-  ClassRMT& analyser = Analyser();
+  ClassRMT& analyser = fuzz::KeptReadingAnalyser();
   if (size == 0) return 0;
   const AStrView kind = kKinds[data[0] % (sizeof(kKinds) / sizeof(kKinds[0]))];
   const std::string_view bytes = fuzz::Bytes(data + 1, size - 1);

@@ -12,27 +12,13 @@
 #include "runtime/unique_strings.h"
 #include "runtime/value_tree.h"
 #include "support/fuzz_support.h"
+#include "support/kept_analyser.h"
 
 using namespace kovra;
 
-namespace {
-
-ClassRMT& Analyser() {
-  return fuzz::KeptState([] {
-    auto* analyser = new ClassRMT;
-    InitAnalyser(*analyser, 0);
-    if (analyser->WordCount() == 0) analyser->InitPredefinedWords();
-    analyser->ReadTemplates = 1;
-    analyser->ReadFormModules = 1;
-    return analyser;
-  });
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::StartRun();
-  ClassRMT& analyser = Analyser();
+  ClassRMT& analyser = fuzz::KeptReadingAnalyser();
   static const AStr folder = fuzz::KeptTempFolder();
   fuzz::Check(fuzz::WriteWholeFile(PathToNative(JoinPath(folder, u"walked")), fuzz::Bytes(data, size)),
               "the input file is written");

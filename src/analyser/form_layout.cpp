@@ -15,13 +15,6 @@ namespace kovra {
 
 namespace {
 
-bool IsOneOf(AStrView text, std::initializer_list<AStrView> list) {
-  for (AStrView item : list) {
-    if (text == item) return true;
-  }
-  return false;
-}
-
 bool IsFlag(AStrView element) {
   return IsOneOf(element, {u"RepostOnWrite", u"AutoTitle", u"Customizable", u"AutoFillCheck", u"AutoURL", u"ShowTitle",
                            u"ShowCloseButton", u"Enabled", u"setForNewObjects", u"setForAttributesByDefault",

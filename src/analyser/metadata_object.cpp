@@ -31,13 +31,6 @@ namespace kovra {
 
 namespace {
 
-bool IsOneOf(AStrView text, std::initializer_list<AStrView> list) {
-  for (AStrView item : list) {
-    if (text == item) return true;
-  }
-  return false;
-}
-
 // Properties that are not read at all.
 bool IsSkippedProperty(AStrView p) {
   return IsOneOf(p, {u"InputByString", u"StandardAttributes", u"Characteristics", u"ExtendedPresentation",

@@ -2,6 +2,7 @@
 // form layouts and role rights): the state of the file being read, the walks over children by
 // name, and the ways a text is stored into a row. Used only inside the analyser folder.
 #pragma once
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,14 @@
 #include "runtime/value_array.h"
 
 namespace kovra {
+
+// True when the text is one of the listed names (exact comparison).
+inline bool IsOneOf(AStrView text, std::initializer_list<AStrView> list) {
+  for (AStrView item : list) {
+    if (text == item) return true;
+  }
+  return false;
+}
 
 class ClassRMT;
 struct ValueTreeRow;

@@ -22,37 +22,44 @@ AStr EscapeQuotedAttributeValue(AStrView value);
 // ends such a value or the tag (blanks, line breaks, quotes, "<", ">", "=", "`") becomes a
 // numeric character reference such as "&#62;".
 AStr EscapeUnquotedAttributeValue(AStrView value);
-// A text bound for a double-quoted attribute that must come back from the browser exactly as it
-// went in (a field's value, a button's value, a hint): "&", the double quote, "<" and ">" become
-// "&amp;", "&quot;", "&lt;" and "&gt;".
-inline AStr EscapeAttributeText(AStrView value) {
+
+namespace markup_detail {
+// The character reference of "&", "<" or ">"; nullptr for any other unit.
+inline const char16_t* ContentEntity(char16_t unit) {
+  switch (unit) {
+    case u'&': return u"&amp;";
+    case u'<': return u"&lt;";
+    case u'>': return u"&gt;";
+    default: return nullptr;
+  }
+}
+// The value with each unit the replacement gives a text for replaced by that text.
+template <typename Replacement>
+AStr ReplaceUnits(AStrView value, Replacement replacement) {
   AStr result;
   result.reserve(value.size());
   for (const char16_t unit : value) {
-    switch (unit) {
-      case u'&': result += u"&amp;"; break;
-      case u'"': result += u"&quot;"; break;
-      case u'<': result += u"&lt;"; break;
-      case u'>': result += u"&gt;"; break;
-      default: result += unit;
+    if (const char16_t* text = replacement(unit)) {
+      result += text;
+    } else {
+      result += unit;
     }
   }
   return result;
 }
+}  // namespace markup_detail
+
+// A text bound for a double-quoted attribute that must come back from the browser exactly as it
+// went in (a field's value, a button's value, a hint): "&", the double quote, "<" and ">" become
+// "&amp;", "&quot;", "&lt;" and "&gt;".
+inline AStr EscapeAttributeText(AStrView value) {
+  return markup_detail::ReplaceUnits(
+      value, [](char16_t unit) { return unit == u'"' ? u"&quot;" : markup_detail::ContentEntity(unit); });
+}
 // A text bound for element content where no markup may take effect (a text area): "&", "<" and
 // ">" become "&amp;", "&lt;" and "&gt;".
 inline AStr EscapeContentText(AStrView value) {
-  AStr result;
-  result.reserve(value.size());
-  for (const char16_t unit : value) {
-    switch (unit) {
-      case u'&': result += u"&amp;"; break;
-      case u'<': result += u"&lt;"; break;
-      case u'>': result += u"&gt;"; break;
-      default: result += unit;
-    }
-  }
-  return result;
+  return markup_detail::ReplaceUnits(value, markup_detail::ContentEntity);
 }
 // A data text shown as plain text inside markup a page builder makes (a history caption, an
 // error, a favourite's description): "&", "<" and ">" become "&amp;", "&lt;" and "&gt;", the link
@@ -60,20 +67,14 @@ inline AStr EscapeContentText(AStrView value) {
 // neither open a tag or a link nor form the "#&" that the conversion of link markup turns into
 // ";"; the browser shows it as it was.
 inline AStr EscapeMarkupText(AStrView value) {
-  AStr result;
-  result.reserve(value.size());
-  for (const char16_t unit : value) {
+  return markup_detail::ReplaceUnits(value, [](char16_t unit) -> const char16_t* {
     switch (unit) {
-      case u'&': result += u"&amp;"; break;
-      case u'<': result += u"&lt;"; break;
-      case u'>': result += u"&gt;"; break;
-      case u'[': result += u"&#91;"; break;
-      case u']': result += u"&#93;"; break;
-      case u'#': result += u"&#35;"; break;
-      default: result += unit;
+      case u'[': return u"&#91;";
+      case u']': return u"&#93;";
+      case u'#': return u"&#35;";
+      default: return markup_detail::ContentEntity(unit);
     }
-  }
-  return result;
+  });
 }
 // A value bound for the Title of a Properties text: each ";" becomes "#&", which the properties
 // parse turns back into ";".

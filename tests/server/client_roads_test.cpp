@@ -43,12 +43,7 @@ class ClientRoadsTest : public ServerWindowTest {
     SetCellByName(row, u"Rights", u"Administrator");
     SetCellByName(row, u"Properties", u"AllFunctions=1");
     // The constants page names a picture of the server as an answer file "fs/pic.png".
-    folder_.Write("served/pic.png", kPicture);
-    PageBuilderHook = [this](TWebContext& context, AStrView, AStrView kind) {
-      context.AnswerFiles->Add(folder_.Path("served/pic.png"), u"fs/pic.png");
-      FinishFormPage(context, u"", kind, u"");
-      return AStr(u"Constants");
-    };
+    ConstantsPageNamesPicture(folder_, kPicture);
   }
   void TearDown() override {
     PageBuilderHook = nullptr;

@@ -22,12 +22,7 @@ class ExchangeRoadsTest : public ExchangeTest {
  protected:
   void SetUp() override {
     ExchangeTest::SetUp();
-    folder_.Write("served/pic.png", kPicture);
-    PageBuilderHook = [this](TWebContext& context, AStrView, AStrView kind) {
-      context.AnswerFiles->Add(folder_.Path("served/pic.png"), u"fs/pic.png");
-      FinishFormPage(context, u"", kind, u"");
-      return AStr(u"Constants");
-    };
+    ConstantsPageNamesPicture(folder_, kPicture);
   }
   void TearDown() override {
     PageBuilderHook = nullptr;
@@ -64,6 +59,18 @@ class ExchangeRoadsTest : public ExchangeTest {
     return TempFolder::ReadNative(PathToNative(form().Base()->SettingsFolder + u"Temp/fs/pic.png"));
   }
 
+  // The login question, the menu and the constants page with its picture, each answered.
+  void AskTheMenuAndTheConstantsPage() {
+    Ask({});
+    EXPECT_EQ(tab_.Waiting, 0);
+    EXPECT_EQ(Answer(u"a"), HomePage());
+    Ask({u"q", u"Menu"});
+    EXPECT_EQ(Answer(u"a"), HomePage());
+    Ask({u"q", u"Constant"});
+    EXPECT_EQ(Answer(u"a"), "Constants");
+    EXPECT_EQ(FetchPicture(), kPicture);
+  }
+
   TDataBaseClient client_;
   TClientTab tab_;
 };
@@ -79,14 +86,7 @@ TEST_F(ExchangeRoadsTest, TheSharedFolderServedByTheExchangeTimer) {
   CarolAt(folder_.Path("share"));
   client_.Sleep = [this](int) { Tick(); };
 
-  Ask({});
-  EXPECT_EQ(tab_.Waiting, 0);
-  EXPECT_EQ(Answer(u"a"), HomePage());
-  Ask({u"q", u"Menu"});
-  EXPECT_EQ(Answer(u"a"), HomePage());
-  Ask({u"q", u"Constant"});
-  EXPECT_EQ(Answer(u"a"), "Constants");
-  EXPECT_EQ(FetchPicture(), kPicture);
+  AskTheMenuAndTheConstantsPage();
 }
 
 TEST_F(ExchangeRoadsTest, TheRelayServedByTheExchangeTimer) {
@@ -94,14 +94,7 @@ TEST_F(ExchangeRoadsTest, TheRelayServedByTheExchangeTimer) {
   CarolAt(Utf8ToAStr(relay_.Base()));
   ASSERT_EQ(client_.ModeConnection, kRoadRelay);
 
-  Ask({});
-  EXPECT_EQ(tab_.Waiting, 0);
-  EXPECT_EQ(Answer(u"a"), HomePage());
-  Ask({u"q", u"Menu"});
-  EXPECT_EQ(Answer(u"a"), HomePage());
-  Ask({u"q", u"Constant"});
-  EXPECT_EQ(Answer(u"a"), "Constants");
-  EXPECT_EQ(FetchPicture(), kPicture);
+  AskTheMenuAndTheConstantsPage();
 }
 
 }  // namespace

@@ -16,6 +16,9 @@
 #include "runtime/unique_strings.h"
 #include "server/form_kovra.h"
 #include "support/temp_folder.h"
+#include "web/form_tree.h"
+#include "web/page_builders_standin.h"
+#include "web/web_context.h"
 
 namespace kovra::testing {
 
@@ -100,5 +103,17 @@ class ServerWindowTest : public ::testing::Test {
   AStr savedProgramDir_;
   AStr savedTempDir_;
 };
+
+// Makes every page answered through the page-builder hook a "Constants" page that names the
+// picture, written to "served/pic.png" of the folder, as the answer file "fs/pic.png". The
+// caller's TearDown sets PageBuilderHook back to nullptr.
+inline void ConstantsPageNamesPicture(TempFolder& folder, const std::string& picture) {
+  folder.Write("served/pic.png", picture);
+  PageBuilderHook = [&folder](TWebContext& context, AStrView, AStrView kind) {
+    context.AnswerFiles->Add(folder.Path("served/pic.png"), u"fs/pic.png");
+    FinishFormPage(context, u"", kind, u"");
+    return AStr(u"Constants");
+  };
+}
 
 }  // namespace kovra::testing
