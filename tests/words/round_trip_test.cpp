@@ -13,6 +13,7 @@ namespace kovra {
 namespace {
 
 using expectations::kCrLf;
+using expectations::Expected;
 using expectations::LibraryTextExpected;
 using expectations::DoubleQuotes;
 
