@@ -56,7 +56,6 @@ void CheckIds(const ClassRMT& analyser, const Words& words) {
   for (const int64_t id : words) fuzz::Check(id >= 1 && id <= count, "every id is a word of the dictionary");
 }
 
-using expectations::DoubleQuotes;
 using expectations::Expected;
 using expectations::LibraryTextExpected;
 
@@ -86,28 +85,14 @@ void CheckQuotedModule(ClassRMT& analyser, StringList module, bool ownLine) {
   for (AStr& line : module) {
     if (!line.empty() && line[0] == u'{') line.insert(0, u"x");
   }
-  ownLine = ownLine || module.empty();
-  StringList quoted;
-  for (const AStr& line : module) quoted.push_back(DoubleQuotes(line));
-  AStr expected = JoinStrings(module, kCrLf);
-  if (ownLine) {
-    quoted.push_back(u"\",");
-    if (!module.empty()) expected += kCrLf;
-  } else {
-    quoted.back() += u"\",";
-  }
-  // An empty last line followed by the closing quote is a closing line of its own.
-  const auto moduleLines = static_cast<int64_t>(module.size());
-  const int64_t closingLine = quoted.back() == u"\"," ? static_cast<int64_t>(quoted.size()) : moduleLines + 1;
-  quoted.push_back(u"{0,");
-  quoted.push_back(u"}");
+  const expectations::QuotedModule quoted = expectations::QuoteModule(module, ownLine);
 
   Words words;
   int64_t last = 0;
-  const int64_t consumed = TokenizeLines(analyser, words.array, quoted, 1, last, kBraceQuotedModule);
+  const int64_t consumed = TokenizeLines(analyser, words.array, quoted.lines, 1, last, kBraceQuotedModule);
   CheckIds(analyser, words);
-  fuzz::Check(JoinedText(analyser, words) == expected, "a quoted module comes back undoubled", JoinStrings(quoted, u"\n"));
-  fuzz::Check(consumed == closingLine - 1 && last == closingLine, "the call stops at the closing line");
+  fuzz::Check(JoinedText(analyser, words) == quoted.text, "a quoted module comes back undoubled", JoinStrings(quoted.lines, u"\n"));
+  fuzz::Check(consumed == quoted.closingLine - 1 && last == quoted.closingLine, "the call stops at the closing line");
 }
 
 void CheckRawLines(ClassRMT& analyser, const StringList& lines, int mode, bool sorted) {

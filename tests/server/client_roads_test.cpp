@@ -29,12 +29,8 @@ class ClientRoadsTest : public ServerWindowTest {
  protected:
   void SetUp() override {
     ServerWindowTest::SetUp();
-    TFormKovra& w = Make();
-    ASSERT_EQ(w.ApplyModuleParameters(), 1);
-    base_ = w.Base();
-    base_->SetCompressionFile(KeyFiles::Get().Full());
-    folder_.MakeFolder("shared");
-    base_->SharedFolder = folder_.Path("shared");
+    base_ = ServeSharedFolder(Make(), folder_);
+    ASSERT_FALSE(HasFailure());
     ValueTreeRow* row = AppendTableRow(CurrentWebContext->TableLogins);
     SetCellByName(row, u"Description", u"Carol");
     SetCellByName(row, u"Password", PasswordDigest(u"carol"));

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "datasource/key_files.h"
 #include "platform/application.h"
 #include "platform/event_loop.h"
 #include "runtime/message_log.h"
@@ -107,6 +108,18 @@ class ServerWindowTest : public ::testing::Test {
 // Makes every page answered through the page-builder hook a "Constants" page that names the
 // picture, written to "served/pic.png" of the folder, as the answer file "fs/pic.png". The
 // caller's TearDown sets PageBuilderHook back to nullptr.
+// The served base of a window made with the test key file and the shared folder "shared" of
+// the folder; null (with a failed assertion) when its module parameters do not apply.
+inline TDataBaseServer* ServeSharedFolder(TFormKovra& window, TempFolder& folder) {
+  EXPECT_EQ(window.ApplyModuleParameters(), 1);
+  TDataBaseServer* base = window.Base();
+  base->SetCompressionFile(KeyFiles::Get().Full());
+  EXPECT_FALSE(base->KeyData.empty());
+  folder.MakeFolder("shared");
+  base->SharedFolder = folder.Path("shared");
+  return base;
+}
+
 inline void ConstantsPageNamesPicture(TempFolder& folder, const std::string& picture) {
   folder.Write("served/pic.png", picture);
   PageBuilderHook = [&folder](TWebContext& context, AStrView, AStrView kind) {

@@ -33,13 +33,8 @@ class SharedFolderPassTest : public ServerWindowTest {
  protected:
   void SetUp() override {
     ServerWindowTest::SetUp();
-    TFormKovra& w = Make();
-    ASSERT_EQ(w.ApplyModuleParameters(), 1);
-    base_ = w.Base();
-    base_->SetCompressionFile(KeyFiles::Get().Full());
-    ASSERT_FALSE(base_->KeyData.empty());
-    folder_.MakeFolder("shared");
-    base_->SharedFolder = folder_.Path("shared");
+    base_ = ServeSharedFolder(Make(), folder_);
+    ASSERT_FALSE(HasFailure());
     AddLogin(u"Carol", u"carol", u"1");
     AddLogin(u"Bob", u"bob", u"");
   }

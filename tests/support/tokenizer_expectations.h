@@ -72,4 +72,32 @@ inline AStr DoubleQuotes(AStrView line) {
   return doubled;
 }
 
+// A module as a brace-format file quotes it: its quotes doubled, the closing quote and comma on a
+// line of their own (ownLine, or an empty module) or after the last line, then brace lines. text
+// is what the tokeniser must give back, closingLine the 1-based line holding the closing quote.
+struct QuotedModule {
+  StringList lines;
+  AStr text;
+  int64_t closingLine = 0;
+};
+inline QuotedModule QuoteModule(const StringList& module, bool ownLine) {
+  QuotedModule quoted;
+  ownLine = ownLine || module.empty();
+  for (const AStr& line : module) quoted.lines.push_back(DoubleQuotes(line));
+  quoted.text = JoinStrings(module, kCrLf);
+  if (ownLine) {
+    quoted.lines.push_back(u"\",");
+    if (!module.empty()) quoted.text += kCrLf;
+  } else {
+    quoted.lines.back() += u"\",";
+  }
+  // An empty last line followed by the closing quote is a closing line of its own.
+  const auto moduleLines = static_cast<int64_t>(module.size());
+  quoted.closingLine =
+      quoted.lines.back() == u"\"," ? static_cast<int64_t>(quoted.lines.size()) : moduleLines + 1;
+  quoted.lines.push_back(u"{0,");
+  quoted.lines.push_back(u"}");
+  return quoted;
+}
+
 }  // namespace kovra::expectations

@@ -15,7 +15,8 @@ namespace {
 using expectations::kCrLf;
 using expectations::Expected;
 using expectations::LibraryTextExpected;
-using expectations::DoubleQuotes;
+using expectations::QuotedModule;
+using expectations::QuoteModule;
 
 void ExpectExactRoundTrip(ClassRMT& analyser, const StringList& lines, int mode) {
   ArrayHolder words;
@@ -146,22 +147,12 @@ TEST(RoundTrip, GeneratedBraceQuotedModules) {
   std::mt19937 random(1);
   for (int round = 0; round < 3000; ++round) {
     const StringList module = RandomLines(random, true);
-    StringList quoted;
-    for (const AStr& line : module) quoted.push_back(DoubleQuotes(line));
     // Either a closing line of its own, or the closing quote and comma after the last line.
     const bool ownLine = module.empty() || random() % 2 == 0;
-    AStr expected = JoinStrings(module, kCrLf);
-    if (ownLine) {
-      quoted.push_back(u"\",");
-      if (!module.empty()) expected += kCrLf;
-    } else {
-      quoted.back() += u"\",";
-    }
-    // An empty last line followed by the closing quote is a closing line of its own.
-    const int64_t moduleLines = static_cast<int64_t>(module.size());
-    const int64_t closingLine = quoted.back() == u"\"," ? static_cast<int64_t>(quoted.size()) : moduleLines + 1;
-    quoted.push_back(u"{0,");
-    quoted.push_back(u"}");
+    const QuotedModule made = QuoteModule(module, ownLine);
+    const StringList& quoted = made.lines;
+    const AStr& expected = made.text;
+    const int64_t closingLine = made.closingLine;
     SCOPED_TRACE(testing::Message() << "round " << round << ": " << AStrToUtf8(JoinStrings(quoted, u"⏎")));
     ArrayHolder words;
     int64_t last = 0;
