@@ -24,7 +24,6 @@ namespace {
 constexpr uint32_t kNone = 0x7FFFFFFF;        // "no block", "no document"
 constexpr size_t kFileHeaderSize = 16;        // four 32-bit words
 constexpr size_t kBlockHeaderSize = 31;       // "\r\n" 8 " " 8 " " 8 " \r\n"
-constexpr size_t kWideBlockHeaderSize = 55;   // the same with 16 digits per number
 constexpr size_t kRecordSize = 12;            // one entry of the table of contents
 constexpr size_t kElementHeaderFixed = 20;    // two moments and 4 reserved bytes
 constexpr int kDepthCeiling = 64;             // nesting, whatever the limits say

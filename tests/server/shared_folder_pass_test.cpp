@@ -123,7 +123,9 @@ TEST_F(SharedFolderPassTest, ARefusedLoginGetsTheClientsRefusalAndNoSession) {
     EXPECT_EQ(Read("shared/" + c.session + ".ida"), StringList{Utf8ToAStr(c.answer)});
     EXPECT_FALSE(folder_.Exists("shared/" + c.session));
     EXPECT_FALSE(Known(c.session));
-    if (!c.logged.empty()) EXPECT_TRUE(LoggedLine(c.logged));
+    if (!c.logged.empty()) {
+      EXPECT_TRUE(LoggedLine(c.logged));
+    }
   }
   // The operator's text (which names the key file) never reaches the client.
   for (const Case& c : cases) {
