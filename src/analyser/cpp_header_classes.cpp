@@ -34,6 +34,14 @@ void StoreList(ValueTreeRow* row, AStrView name, const Array* list) {
   row->SetPropertyArray(name, copy);
 }
 
+// The clean code ends with blanks that let readers look ahead; a text of those alone is empty.
+bool HasSignificantWord(const Array* clean) {
+  for (int64_t i = 0; i < clean->values.count; ++i) {
+    if (clean->values.items[i] != wid::Blank) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int64_t ParseCppHeaderClasses(ClassRMT& analyser, ValueTreeRow* sourceRow, ValueTreeRow* headerRow) {
@@ -42,7 +50,7 @@ int64_t ParseCppHeaderClasses(ClassRMT& analyser, ValueTreeRow* sourceRow, Value
   if (text == nullptr || text->values.count == 0) return 0;
   BuildCleanCode(analyser, content, false);
   const Array* clean = ArrayInCell(content, names::CleanCode);
-  if (clean == nullptr || clean->values.count == 0) return 0;
+  if (clean == nullptr || !HasSignificantWord(clean)) return 0;
 
   const ParserLists lists = PrepareParserLists(analyser);
   Array* privateVariables = lists.variables;
@@ -103,7 +111,9 @@ int64_t ParseCppHeaderClasses(ClassRMT& analyser, ValueTreeRow* sourceRow, Value
       previous = words[j];
       i = j;
       continue;
-    } else if (w == wid::Semicolon && depth == 1 && previous != wid::CloseParen && previous != wid::CloseBrace) {
+    } else if (w == wid::Semicolon && depth == 1 && previous != wid::CloseParen && previous != wid::EmptyParens &&
+               previous != wid::CloseBrace) {
+      // "f();" declares a function, not a variable named "()".
       AppendName(isPublic ? publicVariables : privateVariables, previous);
     } else if ((w == wid::OpenParen || w == wid::EmptyParens) && depth == 1 && lastClassName != 0 &&
                previous != wid::CloseParen && previous != wid::CloseBrace) {
