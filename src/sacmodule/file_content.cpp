@@ -16,14 +16,15 @@ namespace {
 bool IsHeaderLine(AStrView line) { return line.size() >= 2 && line.front() == u'[' && line.back() == u']'; }
 
 // A new Content row at the end of the row's children with the lines first..last tokenised in the
-// mode (no text at all when first is past last). Returns the lines the tokeniser consumed.
+// mode (an empty text when first is past last); without text the row gets no TextWords at all.
+// Returns the lines the tokeniser consumed.
 int64_t AddContentRow(ClassRMT& analyser, ValueTreeRow* row, AStrView name, const StringList& lines, int64_t first,
-                      int64_t last, int mode, bool section) {
+                      int64_t last, int mode, bool section, bool withText = true) {
   ValueTreeRow* content = row->AddRow(-1);
   content->SetS(names::Type, u"Content");
   content->SetS(names::Name, name);
   if (section) content->SetPropertyNumber(u"Section", 1);
-  if (first > last) return 0;
+  if (!withText) return 0;
   Array* words = NewArray();
   const int64_t consumed = TokenizeLines(analyser, words, lines, first, last, mode);
   content->SetO(names::TextWords, words);
@@ -53,7 +54,8 @@ void SplitSectionsToContent(ClassRMT& analyser, ValueTreeRow* row, const StringL
     section = true;
     start = h + 1;
   }
-  AddContentRow(analyser, row, name, lines, start, count, 0, section);
+  // A header on the last line leaves its section without any text.
+  AddContentRow(analyser, row, name, lines, start, count, 0, section, start <= count);
 }
 
 int64_t LoadFileContent(ClassRMT& analyser, TextDocument& document, ValueTreeRow* row, AStrView path,
