@@ -166,7 +166,8 @@ TEST(ParametersText, PlainNamesOrTheRebuiltBracket) {
   EXPECT_EQ(GetParametersText(*analyser, sum, false), u"A\nB\n");
   EXPECT_EQ(GetParametersText(*analyser, sum, true), u" A\n B");
   // A default value turns the plain list into the rebuilt text.
-  EXPECT_EQ(GetParametersText(*analyser, pad, false), u" Text\n Size =" + GetParametersText(*analyser, pad, true).substr(13));
+  // Every word after a blank, a quote without one; no line feed after the last parameter.
+  EXPECT_EQ(GetParametersText(*analyser, pad, false), u" Text\n Size = 10\n Fill =\" \"");
   EXPECT_EQ(GetParametersText(*analyser, pad, false), GetParametersText(*analyser, pad, true));
   EXPECT_EQ(GetParametersText(*analyser, nothing, false), u"");
   EXPECT_EQ(GetParametersText(*analyser, nothing, true), u"");
