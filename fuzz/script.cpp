@@ -7,7 +7,7 @@
 
 #include "analyser/analyser_init.h"
 #include "analyser/class_rmt.h"
-#include "analyser/module_access_standin.h"
+#include "analyser/module_access.h"
 #include "runtime/exception.h"
 #include "runtime/message_log.h"
 #include "runtime/value_tree.h"

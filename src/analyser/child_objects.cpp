@@ -268,7 +268,7 @@ void ReadChildObjects(MetadataFile& file) {
   }
   if (file.nodeType == u"Enum") {
     StoreWordsProperty(file.row, u"Values", names);
-  } else if (NameSetHolds(analyser.NamesRegisterKinds, file.nodeType)) {
+  } else if (NameSetHoldsText(analyser.NamesRegisterKinds, file.nodeType)) {
     StoreRegisterNames(file, names);
   } else {
     StoreWordsProperty(file.row, u"Attributes", names);

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -168,7 +169,8 @@ void ReadObjectParts(ClassRMT& analyser, ValueTreeRow* objectRow, AStrView folde
     ValueTreeRow* part = (*partsRow->rows)[static_cast<size_t>(k)];
     part->ClearStructureProperties();
   }
-  Array* names = NewArray();
+  // Freed here unless the row takes it over, so a store that raises leaks nothing.
+  std::unique_ptr<Array, void (*)(Array*)> names(NewArray(), &FreeArray);
   for (int64_t k = 0; k < files->RowCount(); ++k) {
     const ValueTreeRow* file = (*files->rows)[static_cast<size_t>(k)];
     if (file->FileIsDirectory() != 0) continue;
@@ -182,7 +184,7 @@ void ReadObjectParts(ClassRMT& analyser, ValueTreeRow* objectRow, AStrView folde
     } else {
       analyser.FreeRowWordArrays(part);
     }
-    AppendNameWords(analyser, names, name, forms);
+    AppendNameWords(analyser, names.get(), name, forms);
     FactoryXDTOGetFirstNode(analyser, part, partsFolder + u"/" + name + u".xml", forms ? u"Form" : u"Template");
     if (!forms) continue;
     const AStr modulePath = partsFolder + u"/" + name + u"/Ext/Form/Module.bsl";
@@ -197,7 +199,8 @@ void ReadObjectParts(ClassRMT& analyser, ValueTreeRow* objectRow, AStrView folde
   }
   DestroyTableFiles(files);
   delete files;
-  objectRow->SetPropertyArray(TranslateName(analyser, word), names);
+  objectRow->SetPropertyArray(TranslateName(analyser, word), names.get());
+  names.release();
 }
 
 // True when a module file of an object read earlier has a moment other than the one recorded:

@@ -239,7 +239,7 @@ void AddStandardAttributes(ClassRMT& analyser, ValueTreeRow* row, AStrView nodeT
     standard.AddOfDocument();
   } else if (nodeType == u"DocumentJournal") {
     standard.AddOfDocumentJournal();
-  } else if (NameSetHolds(analyser.NamesRegisterKinds, nodeType)) {
+  } else if (NameSetHoldsText(analyser.NamesRegisterKinds, nodeType)) {
     standard.AddOfRegister(nodeType);
   }
 }
@@ -290,7 +290,7 @@ std::string RealPathOf(AStrView path) {
 
 }  // namespace
 
-bool NameSetHolds(const Array* set, AStrView text) {
+bool NameSetHoldsText(const Array* set, AStrView text) {
   if (set == nullptr) return false;
   for (int64_t i = 0; i < set->values.count; ++i) {
     if (Type64ToStr(set->values.items[i]) == text) return true;

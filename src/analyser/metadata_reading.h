@@ -88,6 +88,6 @@ void StoreWordsProperty(ValueTreeRow* row, AStrView key, Array* words);
 void StoreWordsIfFilled(ValueTreeRow* row, AStrView key, Array* words);
 
 // True when the set of interned names holds the text.
-bool NameSetHolds(const Array* set, AStrView text);
+bool NameSetHoldsText(const Array* set, AStrView text);
 
 }  // namespace kovra

@@ -2,7 +2,7 @@
 // kept in TableModules with the module row, and runs its functions there with the caller's
 // arguments, inside the caller's run.
 #include "analyser/class_rmt.h"
-#include "analyser/module_access_standin.h"
+#include "analyser/module_access.h"
 #include "script/script_interpreter.h"
 
 namespace kovra {

@@ -3,7 +3,7 @@
 #include "script/script_interpreter.h"
 
 #include "analyser/class_rmt.h"
-#include "analyser/module_access_standin.h"
+#include "analyser/module_access.h"
 #include "datasource/module_registry.h"
 #include "runtime/builtins_values.h"
 #include "runtime/unique_strings.h"

@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "analyser/class_rmt.h"
-#include "analyser/module_access_standin.h"
+#include "analyser/module_access.h"
 #include "runtime/builtins.h"
 #include "runtime/exception.h"
 #include "runtime/unique_strings.h"

@@ -13,7 +13,7 @@
 
 #include "analyser/analyser_init.h"
 #include "analyser/class_rmt.h"
-#include "analyser/module_access_standin.h"
+#include "analyser/module_access.h"
 #include "runtime/message_log.h"
 #include "runtime/unique_strings.h"
 #include "script/script_interpreter.h"
