@@ -9,6 +9,8 @@
 // page; a page's script or redirect gets nothing.
 #include "client/form_client.h"
 
+#include <cstdio>
+
 #include "datasource/data_base_server.h"
 #include "runtime/date_text.h"
 #include "runtime/file_system.h"
@@ -67,7 +69,8 @@ void TFormClient::DownloadFileFromLink() {
       AddMessage(u"DownloadFileFromLink in work...");
   }
   if (fetched) {
-    if (!RenameFileTo(partial, target)) {
+    // rename(2) replaces a file of the same name in one step.
+    if (std::rename(PathToNative(partial).c_str(), PathToNative(target).c_str()) != 0) {
       AddMessage(kDownloadFailed, fileName);
       DeleteFileIfExists(partial);
     }
