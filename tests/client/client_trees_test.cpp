@@ -280,3 +280,52 @@ TEST_F(ClientTreesTest, LeftClicksOnTheLastPageTabCollapseAndRestoreTheBottomPan
 
 }  // namespace
 }  // namespace kovra::testing
+
+namespace kovra::testing {
+namespace {
+
+// The server window's part, played by the test: the client window made inside a process whose
+// served base already exists.
+TEST_F(ClientWindowTest, AHostedWindowAddsTheLocalBaseAndLocksItsData) {
+  TDataBaseServer served;
+  served.SettingsFolder = folder_.Path("server") + u"/";
+  folder_.MakeFolder("server");
+  TDataBaseServer* saved = ServedBase;
+  ServedBase = &served;
+  {
+    folder_.Write("Shop-Client.ini", "site\r\n[Bases]\r\nq=Menu,Guest,,0,,Local\r\nhttp://x.example/rdbs/AB,Ann,,0,,Relay\r\n");
+    ClientWindowOptions options;
+    options.programFile = ProgramFile();
+    options.hosted = true;
+    auto browser = std::make_unique<RecordingBrowser>();
+    options.browser = std::move(browser);
+    TFormClient window(loop_, std::move(options));
+    EXPECT_EQ(U8(window.SettingsFolder()), folder_.Native("server/"));
+    window.PrepareForHost(folder_.Path("Shop.ini"));
+    EXPECT_EQ(U8(window.SettingsPath), folder_.Native("Shop-Client.ini"));
+    EXPECT_FALSE(window.TrayIconClient.Visible());
+    EXPECT_TRUE(window.LockControlsWhileNavigating);
+    window.ShowForHost();
+    EXPECT_TRUE(window.Visible());
+    EXPECT_TRUE(window.ShownByServer);
+    EXPECT_EQ(U8(window.EditAddress.Text()), "q=Menu");
+    EXPECT_FALSE(window.PanelTopLeft.Visible());
+    TreeNode* selected = window.TreeViewFavs.Selected();
+    ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(U8(selected->Caption()), "Local");
+    EXPECT_EQ(U8(TFormClient::BaseOf(selected)->Login), "Administrator");
+    EXPECT_EQ(window.TreeViewFavs.AllNodes().size(), 3u);  // updated, not added
+    // Clearing data does nothing in a hosted window.
+    folder_.Write("server/Downloads/kept.txt", "x");
+    window.ButtonClearDataClientClick();
+    EXPECT_TRUE(folder_.Exists("server/Downloads/kept.txt"));
+    // Closing writes the settings and lets the server's tray show it again.
+    window.Close();
+    EXPECT_FALSE(window.ShownByServer);
+    EXPECT_FALSE(window.Visible());
+  }
+  ServedBase = saved;
+}
+
+}  // namespace
+}  // namespace kovra::testing
