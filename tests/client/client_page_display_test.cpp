@@ -173,6 +173,26 @@ TEST_F(ClientPageDisplayTest, TitlesRenameOnlyWebTabsAndTheScriptResultIsReadAsJ
   EXPECT_EQ(U8(web->Caption()), "50% + <b> q");
 }
 
+TEST_F(ClientPageDisplayTest, LinksToWebAddressesAreRejoinedEncodedForHttpAndHttps) {
+  const std::pair<AStr, std::string> cases[] = {
+      {u"http://h.example/p?a=b+c&x=%C3%BC", "http://h.example/p?a=b%20c&x=%C3%BC"},
+      {u"https://h.example/p?q=1%262", "https://h.example/p?q=1%262"},
+      {u"https://h.example/p", "https://h.example/p"},
+  };
+  // A link opened in a new window becomes a web tab at the rejoined address.
+  for (const auto& [uri, shown] : cases) {
+    window_->NavigationState = 1;
+    window_->TreeViewTabs.Select(top_);
+    window_->NavigationState = 1;
+    EXPECT_TRUE(browser_->FireNewWindowRequested(uri, true));
+    TreeNode* tab = window_->TreeViewTabs.Selected();
+    ASSERT_NE(tab, top_);
+    EXPECT_EQ(U8(TFormClient::TabOf(tab)->Address), shown) << U8(uri);
+    EXPECT_EQ(TFormClient::TabOf(tab)->RequestNumber, 0);
+    EXPECT_EQ(U8(browser_->LastNavigation()), shown);
+  }
+}
+
 TEST_F(ClientPageDisplayTest, PollingFollowsTheSelectedTabAndStopsWithoutOne) {
   window_->TimerWaitingAnswer.SetEnabled(true);
   window_->TreeViewTabs.Select(nullptr);
