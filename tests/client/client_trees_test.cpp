@@ -329,3 +329,41 @@ TEST_F(ClientWindowTest, AHostedWindowAddsTheLocalBaseAndLocksItsData) {
 
 }  // namespace
 }  // namespace kovra::testing
+
+namespace kovra::testing {
+namespace {
+
+// A desktop whose modal runs press OK on the properties dialog after naming the base.
+class AcceptingDesktop : public HeadlessDesktop {
+ public:
+  int runs = 0;
+  DialogResult RunModal(Window& window) override {
+    ++runs;
+    auto& dialog = dynamic_cast<TFormClientProps&>(window);
+    dialog.LECaption.SetText(u"Mine");
+    dialog.LEAddress.SetText(u"q=Menu");
+    dialog.BitBtnGo.Click();
+    return dialog.ModalResult();
+  }
+};
+
+TEST_F(ClientWindowTest, AnAcceptedFirstLaunchDialogOpensTheBaseOnce) {
+  AcceptingDesktop desktop;
+  SetCurrentDesktop(&desktop);
+  MakeWindow();  // no settings file: the first-start list
+  ASSERT_TRUE(window_->FirstLaunch);
+  window_->Show();
+  SetCurrentDesktop(nullptr);
+  EXPECT_EQ(desktop.runs, 1);
+  ASSERT_NE(window_->CurrentBase, nullptr);
+  EXPECT_EQ(U8(window_->CurrentBase->Name), "Mine");
+  EXPECT_EQ(U8(window_->TreeViewFavs.Selected()->Caption()), "Mine");
+  EXPECT_EQ(U8(window_->CurrentBase->Address), "q=Menu");
+  // One top tab, asked once: the base was opened by the first show only.
+  ASSERT_EQ(window_->TreeViewTabs.TopNodes().size(), 1u);
+  EXPECT_EQ(window_->CurrentBase->RequestCounter, 1);
+  EXPECT_EQ(window_->PageControlBottom.ActivePage(), &window_->TabSheetAbout);
+}
+
+}  // namespace
+}  // namespace kovra::testing
