@@ -96,7 +96,13 @@ void WxBrowserView::Navigate(AStrView target) {
 }
 
 void WxBrowserView::ExecuteScript(AStrView script) {
-  if (web_ != nullptr) web_->RunScriptAsync(ToWx(JsonWrappedScript(script)));
+  if (web_ == nullptr) return;
+  // Queued like Navigate, so a script asked for after a navigation runs after that load began.
+  const wxString wrapped = ToWx(JsonWrappedScript(script));
+  wxWeakRef<wxWebView> web(web_);
+  wxTheApp->CallAfter([web, wrapped] {
+    if (web) web->RunScriptAsync(wrapped);
+  });
 }
 
 void WxBrowserView::Stop() {
