@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "client/form_client.h"
 #include "platform/application.h"
 #include "platform/desktop.h"
 #include "platform/event_loop.h"
@@ -133,6 +134,30 @@ void RunServer(PollLoop& loop, InstanceGuard* guard, const ProgramOptions& optio
   if (signals >= 0) loop.UnwatchDescriptor(signals);
 }
 
+// Runs the client window without a display until it closes or a stop signal comes.
+void RunClient(PollLoop& loop) {
+  TFormClient window(loop);
+  LogMessageDetail(u"The client window runs without a display, its settings file", window.SettingsPath);
+  const int signals = CatchStopSignals();
+  if (signals >= 0) {
+    loop.WatchDescriptor(signals, [&window, &loop, signals] {
+      char bytes[16];
+      while (read(signals, bytes, sizeof bytes) > 0) {
+      }
+      LogMessage(u"Stop requested");
+      window.FormClose();
+      loop.Quit();
+    });
+  }
+  window.OnClose = [&window, &loop] {
+    window.FormClose();
+    loop.Quit();
+  };
+  window.Show();
+  RunLoop(loop);
+  if (signals >= 0) loop.UnwatchDescriptor(signals);
+}
+
 }  // namespace
 
 AStr WithoutIniExtension(AStrView path) {
@@ -217,11 +242,14 @@ int RunProgram(const std::vector<std::string>& arguments, const ProgramOptions& 
         return 0;
       }
     }
-    // No window views are part of this program yet: it runs headless even on a display.
-    LogMessage(HasDisplay() ? u"The window views are not part of this program: it runs headless, its log on "
-                              u"standard output, dialogs take their default answer"
-                            : u"No display: the program runs headless, its log on standard output, dialogs "
-                              u"take their default answer");
+    // Only the client window has views yet: the server runs headless even on a display.
+    const bool clientOnDisplay = decision.mode == ProgramMode::Client && HasDisplay() && options.runClientOnDisplay;
+    if (!clientOnDisplay) {
+      LogMessage(HasDisplay() ? u"The server window has no views yet: it runs headless, its log on standard output, "
+                                u"dialogs take their default answer"
+                              : u"No display: the program runs headless, its log on standard output, dialogs take "
+                                u"their default answer");
+    }
     if (decision.mode == ProgramMode::Undecided) {
       decision.mode = AskFirstLaunch();
       if (decision.mode == ProgramMode::Client) guard.reset();
@@ -229,11 +257,10 @@ int RunProgram(const std::vector<std::string>& arguments, const ProgramOptions& 
     ApplicationHint = decision.handOver;
 
     if (decision.mode == ProgramMode::Client) {
-      const AStr clientSettings = decision.handOver.empty()
-                                      ? ClientSettingsPath(DefaultServerSettingsPath(programFile))
-                                      : decision.handOver;
-      LogMessageDetail(u"The client window is not part of this program; its settings file would be",
-                       clientSettings);
+      ApplicationHint = decision.handOver.empty() ? ClientSettingsPath(DefaultServerSettingsPath(programFile))
+                                                  : decision.handOver;
+      if (options.runClientOnDisplay && options.runClientOnDisplay()) return 0;
+      RunClient(loop);
       return 0;
     }
     InstanceGuard* held = guard && guard->LockDescriptor() >= 0 ? &*guard : nullptr;

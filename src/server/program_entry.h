@@ -44,6 +44,9 @@ ProgramMode AskFirstLaunch();
 struct ProgramOptions {
   // A folder of sample files the server serves as a file library on its first run ("" none).
   AStr sampleLibrary;
+  // Runs the client window on a display until it closes (set by the program when it carries the
+  // window views); false when there is no display, and the client then runs headless.
+  std::function<bool()> runClientOnDisplay;
 };
 
 // Runs the program with its arguments (argv[0] first) and gives the process exit code, 0.

@@ -23,7 +23,7 @@ using kovra::testing::Fill;
 using kovra::testing::HeadlessBrowser;
 using kovra::testing::LoopbackHttpServer;
 using kovra::testing::Pairs;
-using kovra::testing::RecordedRequest;
+using kovra::testing::LoopbackRequest;
 
 namespace {
 
@@ -40,8 +40,8 @@ std::string RenderPage(Pairs pairs) {
 }
 
 // Serves the page, opens it in the browser and waits for the request that matches.
-std::optional<RecordedRequest> OpenAndWait(const std::string& page,
-                                           const std::function<bool(const RecordedRequest&)>& match,
+std::optional<LoopbackRequest> OpenAndWait(const std::string& page,
+                                           const std::function<bool(const LoopbackRequest&)>& match,
                                            LoopbackHttpServer& server) {
   server.ServePage("/page.html", page);
   HeadlessBrowser browser(server.Url("/page.html"));
@@ -118,7 +118,7 @@ TEST(BrowserPages, PressingAButtonPostsExactlyThePagesFields) {
   page += "<script>window.addEventListener('load', function () {"
           "document.querySelector('button[value=\"Write\"]').click();});</script>";
   const auto request = OpenAndWait(
-      page, [](const RecordedRequest& r) { return r.path == "/page.html" && !r.query.empty(); }, server);
+      page, [](const LoopbackRequest& r) { return r.path == "/page.html" && !r.query.empty(); }, server);
   ASSERT_TRUE(request.has_value());
   const Fields expected = {
       {"q", "Catalog.Goods"},
@@ -211,7 +211,7 @@ window.addEventListener('load', function () {
 });
 </script>)";
   const auto report = OpenAndWait(
-      page, [](const RecordedRequest& r) { return r.path == "/report"; }, server);
+      page, [](const LoopbackRequest& r) { return r.path == "/report"; }, server);
   ASSERT_TRUE(report.has_value());
   std::map<std::string, std::string> fields;
   for (const auto& [name, value] : kovra::testing::DecodeFormFields(report->body)) fields[name] = value;
@@ -221,7 +221,7 @@ window.addEventListener('load', function () {
   EXPECT_NE(fields["text"].find("<script>fetch('/ran-script?error')</script>"), std::string::npos) << fields["text"];
   EXPECT_NE(fields["text"].find("<iframe src=\"javascript:"), std::string::npos) << fields["text"];
   EXPECT_EQ(fields["textarea"], "</textarea><script>fetch('/ran-script?textarea')</script>");
-  for (const RecordedRequest& request : server.Requests()) {
+  for (const LoopbackRequest& request : server.Requests()) {
     EXPECT_NE(request.path, "/ran-script") << "ran: " << request.query;
   }
 }

@@ -209,15 +209,35 @@ TEST(ProgramEntry, TheSecondStartOnOneSettingsFileHandsOverToTheFirstAndEnds) {
   }
 }
 
-TEST(ProgramEntry, AClientSettingsFileIsNotServed) {
+TEST(ProgramEntry, AClientSettingsFileStartsTheClientWindowWithoutALock) {
   TempFolder folder;
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const std::string savedConfig = config != nullptr ? config : "";
+  setenv("XDG_CONFIG_HOME", folder.Native("config").c_str(), 1);
+  const char* display = std::getenv("DISPLAY");
+  const std::string savedDisplay = display != nullptr ? display : "";
+  unsetenv("DISPLAY");
+
   Program client({folder.Native("Shop-Client.ini")});
-  EXPECT_EQ(client.Wait(), 0);
-  EXPECT_NE(client.output().find("The client window is not part of this program; its settings file would be - " +
-                                 folder.Native("Shop-Client.ini")),
-            std::string::npos)
+  ASSERT_TRUE(client.WaitFor("The client window runs without a display, its settings file - " +
+                             folder.Native("Shop-Client.ini")))
       << client.output();
   EXPECT_FALSE(folder.Exists("Shop-Client.ini.lock"));
+  ASSERT_EQ(kill(client.pid(), SIGTERM), 0);
+  EXPECT_EQ(client.Wait(), 0) << client.output();
+  // The first start wrote its list of bases, and closing wrote the file again, owner-only.
+  struct stat info {};
+  ASSERT_EQ(stat(folder.Native("Shop-Client.ini").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_NE(folder.Read("Shop-Client.ini").find("[Bases]\r\n"), std::string::npos);
+  EXPECT_TRUE(folder.Exists("Shop-Client/Temp"));
+
+  if (display != nullptr) setenv("DISPLAY", savedDisplay.c_str(), 1);
+  if (config != nullptr) {
+    setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
+  } else {
+    unsetenv("XDG_CONFIG_HOME");
+  }
 }
 
 }  // namespace

@@ -13,11 +13,11 @@ struct LoopbackHttpServer::Impl {
   std::thread thread;
   mutable std::mutex mutex;
   std::condition_variable arrived;
-  std::vector<RecordedRequest> requests;
+  std::vector<LoopbackRequest> requests;
   std::map<std::string, std::string> pages;
 
   void Handle(const httplib::Request& request, httplib::Response& response) {
-    RecordedRequest recorded;
+    LoopbackRequest recorded;
     recorded.method = request.method;
     const size_t question = request.target.find('?');
     recorded.path = request.target.substr(0, question);
@@ -70,13 +70,13 @@ void LoopbackHttpServer::ServePage(const std::string& path, std::string html) {
   impl_->pages[path] = std::move(html);
 }
 
-std::optional<RecordedRequest> LoopbackHttpServer::WaitFor(
-    const std::function<bool(const RecordedRequest&)>& match, std::chrono::milliseconds timeout,
+std::optional<LoopbackRequest> LoopbackHttpServer::WaitFor(
+    const std::function<bool(const LoopbackRequest&)>& match, std::chrono::milliseconds timeout,
     const std::function<bool()>& keepWaiting) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   std::unique_lock<std::mutex> lock(impl_->mutex);
   for (;;) {
-    for (const RecordedRequest& request : impl_->requests) {
+    for (const LoopbackRequest& request : impl_->requests) {
       if (match(request)) return request;
     }
     if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
@@ -85,7 +85,7 @@ std::optional<RecordedRequest> LoopbackHttpServer::WaitFor(
       const bool more = keepWaiting();
       lock.lock();
       if (!more) {
-        for (const RecordedRequest& request : impl_->requests) {
+        for (const LoopbackRequest& request : impl_->requests) {
           if (match(request)) return request;
         }
         return std::nullopt;
@@ -95,7 +95,7 @@ std::optional<RecordedRequest> LoopbackHttpServer::WaitFor(
   }
 }
 
-std::vector<RecordedRequest> LoopbackHttpServer::Requests() const {
+std::vector<LoopbackRequest> LoopbackHttpServer::Requests() const {
   std::lock_guard<std::mutex> lock(impl_->mutex);
   return impl_->requests;
 }

@@ -15,7 +15,7 @@
 
 namespace kovra::testing {
 
-struct RecordedRequest {
+struct LoopbackRequest {
   std::string method;
   std::string path;   // without the query
   std::string query;  // the raw text after "?", "" when there is none
@@ -41,10 +41,10 @@ class LoopbackHttpServer {
 
   // The first recorded request (from the start of the test) that matches, waiting up to the
   // time-out in slices while keepWaiting says so; nothing when none came.
-  std::optional<RecordedRequest> WaitFor(const std::function<bool(const RecordedRequest&)>& match,
+  std::optional<LoopbackRequest> WaitFor(const std::function<bool(const LoopbackRequest&)>& match,
                                          std::chrono::milliseconds timeout,
                                          const std::function<bool()>& keepWaiting = {});
-  std::vector<RecordedRequest> Requests() const;
+  std::vector<LoopbackRequest> Requests() const;
 
  private:
   struct Impl;

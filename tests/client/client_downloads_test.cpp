@@ -1,0 +1,105 @@
+// Downloads of the client window: a "q=loadfile" link fetched by the shared folder and by the
+// relay into the Downloads folder (whole or not at all), only after the user's own act; local
+// file links opened in the shell; the Downloads page.
+#include <gtest/gtest.h>
+
+#include "client/client_window_fixture.h"
+#include "support/test_relay.h"
+
+namespace kovra::testing {
+namespace {
+
+class ClientDownloadsTest : public ClientWindowTest {
+ protected:
+  void SetUp() override {
+    ClientWindowTest::SetUp();
+    WriteSettings("site\r\n[Bases]\r\nq=Menu,Guest,,0,,Local\r\n");
+    MakeWindow();
+    window_->Show();
+    window_->NavigationState = 1;
+  }
+  // A new-window link of the shown page; userAct: the user clicked it.
+  void Follow(const AStr& query, bool userAct = true) {
+    const AStr uri = u"file://" + folder_.Path("bin/kovra-Client/Temp/rb-form.php") + u"?" + query;
+    browser_->FireNewWindowRequested(uri, userAct);
+  }
+  std::string Downloaded(const std::string& name) { return folder_.Read("bin/kovra-Client/Downloads/" + name); }
+};
+
+TEST_F(ClientDownloadsTest, TheSharedFolderRoadCopiesTheFileAndReplacesAnOldOne) {
+  folder_.Write("shared/files/r.txt", "new content");
+  folder_.Write("bin/kovra-Client/Downloads/report.txt", "old");
+  window_->CurrentBase->ModeConnection = kRoadSharedFolder;
+  window_->CurrentBase->Address = folder_.Path("shared");
+  Follow(u"q=loadfile&pfne=files%2Fold.txt&pfne=files/r.txt&fne=report.txt");  // the later pfne wins
+  EXPECT_EQ(Downloaded("report.txt"), "new content");
+  EXPECT_FALSE(folder_.Exists("bin/kovra-Client/Downloads/report.txt.part"));
+  EXPECT_EQ(window_->PageControlBottom.ActivePage(), &window_->TabSheetDownloads);
+  ASSERT_EQ(window_->ListViewDownloads.RowCount(), 1);
+  EXPECT_EQ(U8(window_->ListViewDownloads.Row(0).Cell(1)), "report.txt");
+  EXPECT_EQ(U8(window_->ListViewDownloads.Row(0).Cell(2)), "11");
+}
+
+TEST_F(ClientDownloadsTest, AFailedCopyOrAReferenceLeavingTheSharedFolderKeepsTheOldFile) {
+  folder_.Write("secret.txt", "secret");
+  folder_.Write("bin/kovra-Client/Downloads/report.txt", "old");
+  window_->CurrentBase->ModeConnection = kRoadSharedFolder;
+  window_->CurrentBase->Address = folder_.Path("shared");
+  folder_.MakeFolder("shared");
+  Follow(u"q=loadfile&pfne=missing.txt&fne=report.txt");
+  EXPECT_TRUE(HasMessage("Error copy file"));
+  Follow(u"q=loadfile&pfne=../secret.txt&fne=report.txt");
+  EXPECT_TRUE(HasMessage("A file reference that leaves the shared folder is refused"));
+  EXPECT_EQ(Downloaded("report.txt"), "old");
+}
+
+TEST_F(ClientDownloadsTest, TheRelayRoadFetchesWholeFilesAndReportsAFailure) {
+  TestRelay relay;
+  ASSERT_TRUE(relay.Running());
+  relay.PutFile("cr/7/data.bin", std::string(1500, 'x'));
+  window_->CurrentBase->ModeConnection = kRoadRelay;
+  window_->CurrentBase->Address = Utf8ToAStr(relay.Base());
+  Follow(u"q=loadfile&pfne=/7/data.bin&fne=data.bin");
+  EXPECT_EQ(Downloaded("data.bin"), std::string(1500, 'x'));
+  EXPECT_EQ(U8(window_->ListViewDownloads.Row(0).Cell(2)), "1\u00A0500");
+  // A file the relay does not have: nothing written, the old file kept, a message.
+  folder_.Write("bin/kovra-Client/Downloads/gone.bin", "old");
+  Follow(u"q=loadfile&pfne=/7/none.bin&fne=gone.bin");
+  EXPECT_EQ(Downloaded("gone.bin"), "old");
+  EXPECT_TRUE(HasMessage(U8(kDownloadFailed)));
+  EXPECT_FALSE(folder_.Exists("bin/kovra-Client/Downloads/gone.bin.part"));
+}
+
+TEST_F(ClientDownloadsTest, NothingIsFetchedOrOpenedWithoutTheUsersAct) {
+  folder_.Write("shared/r.txt", "content");
+  folder_.Write("local.txt", "x");
+  window_->CurrentBase->ModeConnection = kRoadSharedFolder;
+  window_->CurrentBase->Address = folder_.Path("shared");
+  Follow(u"q=loadfile&pfne=r.txt&fne=r.txt", false);
+  EXPECT_FALSE(folder_.Exists("bin/kovra-Client/Downloads/r.txt"));
+  browser_->FireNewWindowRequested(u"file://" + folder_.Path("local.txt"), false);
+  EXPECT_TRUE(opened_.empty());
+  browser_->FireNewWindowRequested(u"file://" + folder_.Path("local.txt"), true);
+  ASSERT_EQ(opened_.size(), 1u);
+  EXPECT_EQ(U8(opened_[0]), folder_.Native("local.txt"));
+}
+
+TEST_F(ClientDownloadsTest, LocalFilesAreOpenedWhereTheyLieOrReportedMissing) {
+  folder_.Write("dir/a b.txt", "x");
+  browser_->FireNewWindowRequested(u"file://" + folder_.Path("dir/a%20b.txt"), true);
+  ASSERT_EQ(opened_.size(), 1u);
+  EXPECT_EQ(U8(opened_[0]), folder_.Native("dir/a b.txt"));
+  browser_->FireNewWindowRequested(u"file://" + folder_.Path("dir/none.txt"), true);
+  EXPECT_TRUE(HasMessage("File not found - " + folder_.Native("dir/none.txt")));
+  // The in-process road opens the server's file where it lies, and still shows the page.
+  window_->PageControlBottom.SetActivePage(&window_->TabSheetMessages);
+  Follow(u"q=loadfile&pfne=" + folder_.Path("dir/a b.txt") + u"&fne=a.txt");
+  EXPECT_EQ(opened_.size(), 2u);
+  EXPECT_EQ(window_->PageControlBottom.ActivePage(), &window_->TabSheetDownloads);
+  // Missing pfne or fne: nothing.
+  Follow(u"q=loadfile&fne=a.txt");
+  EXPECT_EQ(opened_.size(), 2u);
+}
+
+}  // namespace
+}  // namespace kovra::testing

@@ -1,0 +1,129 @@
+// The client window on a real display with the real web engine: the in-process menu page is
+// shown, a button pressed by a script in the page comes back as the tab's next question, and a
+// screenshot of the window is saved.
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <wx/app.h>
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/image.h>
+#include <wx/utils.h>
+#include <wx/webview.h>
+
+#include <chrono>
+#include <functional>
+
+#include "datasource/data_base_server.h"
+#include "support/temp_folder.h"
+#include "views/client_window_view.h"
+#include "views/wx_browser_view.h"
+#include "views/wx_event_loop.h"
+
+namespace kovra::testing {
+namespace {
+
+// Runs the wx loop until the condition holds or the time is over; true when it held.
+bool PumpUntil(const std::function<bool()>& condition, int seconds = 30) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    wxTheApp->Yield(true);
+    if (condition()) return true;
+    usleep(10000);
+  }
+  return condition();
+}
+
+std::string Native(const AStr& text) { return AStrToUtf8(text); }
+
+TEST(ClientWindowViewTest, TheMenuPageIsShownAndAButtonPressedInItAsksTheTab) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.ok());
+  setenv("XDG_CONFIG_HOME", folder.Native("config").c_str(), 1);
+  folder.MakeFolder("bin/css");
+  folder.Write("bin/kovra-Client.ini", "site\r\n[Bases]\r\nq=Menu,Guest,,0,,Local\r\n");
+  folder.MakeFolder("shared");
+
+  WxEventLoop loop;
+  ClientWindowOptions options;
+  options.programFile = folder.Path("bin/kovra");
+  auto* view = new ClientWindowView(loop, std::move(options));
+  ASSERT_TRUE(view->Browser().Created()) << "the web engine did not start";
+  TFormClient& model = view->Model();
+  ASSERT_NE(ServedBase, nullptr);
+  ServedBase->SharedFolder = folder.Path("shared");
+  ServedBase->Connect(1);
+  ASSERT_EQ(ServedBase->Open, 1);
+
+  // The URIs of the navigations the page starts.
+  std::vector<AStr> starts;
+  const auto modelHandler = view->Browser().OnNavigationStarting;
+  view->Browser().OnNavigationStarting = [&](AStrView uri) {
+    starts.emplace_back(uri);
+    modelHandler(uri);
+  };
+
+  view->Show();
+  model.Show();
+  wxWebView* web = view->Browser().Web();
+  const std::string page = Native(model.PageFilePath());
+  ASSERT_TRUE(PumpUntil([&] {
+    return !web->IsBusy() && web->GetCurrentURL().utf8_string().find("1.html") != std::string::npos &&
+           model.NavigationState == 1;
+  })) << web->GetCurrentURL().utf8_string();
+  PumpUntil([] { return false; }, 1);  // let the page settle
+
+  TreeNode* top = model.TreeViewTabs.Selected();
+  ASSERT_NE(top, nullptr);
+  const TClientTab& tab = *TFormClient::TabOf(top);
+  const int32_t before = tab.RequestNumber;
+  // The page's own hidden fields, as the server numbered them.
+  const std::string shown = folder.ReadNative(page);
+  const std::string needle = "name=\"idps\" value=\"";
+  const size_t idpsAt = shown.find(needle);
+  ASSERT_NE(idpsAt, std::string::npos);
+  const size_t from = idpsAt + needle.size();
+  const std::string idps = shown.substr(from, shown.find('"', from) - from);
+  web->RunScriptAsync("document.querySelector('button[name=action]').click();");
+  ASSERT_TRUE(PumpUntil([&] { return tab.RequestNumber > before; })) << "the button's question never came";
+  // Our own loads of the page file and the form's post: the page is asked once before the click.
+  ASSERT_EQ(starts.size(), 2u);
+  EXPECT_EQ(Native(starts.back()), "file://" + page + "?q=Menu&idps=" + idps + "&page=Modules&action=Update");
+  EXPECT_EQ(Native(TabParameter(tab, u"action")), "Update");
+  EXPECT_EQ(Native(TabParameter(tab, u"idps")), idps);
+  ASSERT_TRUE(PumpUntil([&] { return !web->IsBusy() && model.NavigationState == 1; }));
+  PumpUntil([] { return false; }, 1);
+
+  // A screenshot of the window as it shows the page.
+  view->Raise();
+  wxTheApp->Yield(true);
+  const wxRect rect = view->GetScreenRect();
+  wxBitmap shot(rect.width, rect.height);
+  {
+    wxScreenDC screen;
+    wxMemoryDC memory(shot);
+    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+  }
+  const std::string shotPath = "client_window_view.png";
+  ASSERT_TRUE(shot.SaveFile(shotPath, wxBITMAP_TYPE_PNG));
+  wxImage image(shotPath, wxBITMAP_TYPE_PNG);
+  ASSERT_TRUE(image.IsOk());
+  bool varied = false;
+  for (int y = 0; y < image.GetHeight() && !varied; y += 7) {
+    for (int x = 0; x < image.GetWidth(); x += 7) {
+      if (image.GetRed(x, y) != image.GetRed(0, 0) || image.GetGreen(x, y) != image.GetGreen(0, 0)) {
+        varied = true;
+        break;
+      }
+    }
+  }
+  EXPECT_TRUE(varied) << "the screenshot is one colour";
+
+  ServedBase->Connect(0);
+  view->Destroy();
+  wxTheApp->Yield(true);
+  unsetenv("XDG_CONFIG_HOME");
+}
+
+}  // namespace
+}  // namespace kovra::testing
