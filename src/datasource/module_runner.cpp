@@ -7,7 +7,8 @@
 #include "runtime/builtins_strings.h"
 #include "sacmodule/sac_module_standin.h"
 #include "script/service_tables_standin.h"
-#include "users/setting_modules_standin.h"
+#include "users/setting_forms.h"
+#include "users/setting_logins.h"
 #include "web/form_tree.h"
 #include "web/web_context.h"
 

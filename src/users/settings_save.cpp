@@ -98,6 +98,22 @@ void SaveRightsTable(TWebContext& context) {
   SaveStoreTable(context, context.TableRights, kRightsFile);
 }
 
+void SaveGeneralParametersTable(TWebContext& context) {
+  if (context.CatalogExternalSettings.empty()) {
+    LogMessage(kNoSettingsDirectoryMessage);
+    return;
+  }
+  SaveStoreTable(context, context.TableGeneralParameters, kGeneralParametersFile);
+}
+
+void SaveTypesFilesTable(TWebContext& context) {
+  if (context.CatalogExternalSettings.empty()) {
+    LogMessage(kNoSettingsDirectoryMessage);
+    return;
+  }
+  SaveStoreTable(context, context.TableTypesFiles, kTypesFilesFile);
+}
+
 bool SaveSettingsTables(TWebContext& context) {
   // A store never loaded (no settings directory) has nothing to save.
   if (context.CatalogExternalSettings.empty() || !context.SettingsLoaded()) return true;

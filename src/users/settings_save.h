@@ -21,6 +21,10 @@ bool IsDigestShaped(AStrView text);
 void SaveLoginsTable(TWebContext& context);
 // Writes "TableRights.sft". Failures go to the message log.
 void SaveRightsTable(TWebContext& context);
+// Write "TableGeneralParameters.sft" and "TableTypesFiles.sft" alone (after an administrator's
+// edit). Failures go to the message log.
+void SaveGeneralParametersTable(TWebContext& context);
+void SaveTypesFilesTable(TWebContext& context);
 // Writes the general and service parameters, the file types, then per cached login its sessions
 // (tabs unused for 7 days left out; a login without sessions rows has its file deleted) and its
 // variant settings. Logins whose names cannot be a folder keep their tables in memory only.

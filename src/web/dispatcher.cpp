@@ -222,6 +222,9 @@ void ApplyActionShortcuts(TWebContext& c, AStr& kind) {
     c.AddAnswerParameter(u"q", kind);
     c.CurrentActions.clear();
     c.CurrrentView.clear();
+  } else if (c.CurrentActions == u"List" && StrStartsWith(c.CurrrentView, u"Forms")) {
+    // The list-form settings tab's command "List": the settings module takes the marks of the
+    // page being shown before the list is answered.
   } else if (InNameSet(c.ListViewActions, c.CurrentActions)) {
     // The posted-values step keeps its mark groups for one call only: nothing else to reset.
     c.CurrrentView = c.CurrentActions;

@@ -84,7 +84,8 @@ TWebContext::TWebContext() {
                                 u"SettingsStorage", u"CommonForm", u"CommonCommand",
                                 u"CommonTemplate", u"CommonPicture", u"XDTOPackage",
                                 u"WebService", u"HTTPService", u"Numerator"});
-  UnrecordedQuestionKeys = NameSet({u"login", u"pwd"});
+  // A password typed on a login's properties page is posted as a field value.
+  UnrecordedQuestionKeys = NameSet({u"login", u"pwd", u"p:Password"});
   RightsFilteredViews = NameSet({u"ChildItems", u"ChildInformations", u"Motions"});
   RelatedListViews = NameSet({u"ChildItems", u"ChildInformations", u"Motions",
                               u"Subordination", u"Print"});

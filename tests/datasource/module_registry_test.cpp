@@ -207,10 +207,13 @@ TEST_F(ModuleRunner, BuiltInModulesByExactName) {
   EXPECT_EQ(context().AnswerText, u"Reports");
   EXPECT_EQ(RunBuiltInModule(context(), u"settinglogins"),
             u"External module not found settinglogins");
-  EXPECT_EQ(RunBuiltInModule(context(), u"SettingLogins"),
-            u"SettingLogins - this module is not built yet");
-  EXPECT_EQ(context().AnswerText, u"Setting logins");
+  EXPECT_EQ(RunBuiltInModule(context(), u"SettingLogins").rfind(u"Setting up rights and logins : ", 0),
+            0u);
+  context().CurrrentLogin = u"Administrator";
+  context().CurrrentView = u"Forms.ElementForm";
   EXPECT_EQ(RunBuiltInModule(context(), u"SettingForms"), u"");
+  context().CurrrentLogin = u"Nobody";
+  EXPECT_EQ(RunBuiltInModule(context(), u"SettingForms"), u"Login not found");
   EXPECT_FALSE(RunBuiltInModule(context(), u"Script").empty());
   EXPECT_FALSE(RunBuiltInModule(context(), u"SearchByFilesConfigurations").empty());
 }

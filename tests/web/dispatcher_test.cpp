@@ -271,7 +271,9 @@ TEST_F(Dispatcher, PageBuilderByKind) {
 
 TEST_F(Dispatcher, RightsAndLoginsPagesOnlyForAdministrators) {
   Dispatch(Admin({{u"q", u"Logins"}}));
-  EXPECT_EQ(Calls(), "Module:SettingLogins");
+  EXPECT_EQ(Calls(), "");
+  EXPECT_EQ(Text().rfind("Setting up rights and logins : ", 0), 0u) << Text();
+  EXPECT_EQ(Value("title"), "Setting up rights and logins");
   for (const char16_t* q : {u"Logins", u"Right", u"Module.SettingLogins"}) {
     Dispatch(Bob({{u"q", q}}));
     EXPECT_EQ(Text(), "Setting up rights and logins can only be done as an administrator!");
@@ -482,16 +484,18 @@ TEST_F(Dispatcher, CheckedAndFormsViews) {
   EXPECT_EQ(Calls(), "");
   EXPECT_EQ(Text(), "Catalog - ");
 
-  // Form settings that answer nothing show the list again, without view, page and action.
-  Page("Module:SettingForms", "", [](TWebContext&) { return AStr(); });
+  // The list's form settings answer their own page and keep the tab on it.
   Dispatch(Admin({{u"q", u"Catalog.Goods"}, {u"view", u"Forms"}}));
-  EXPECT_EQ(Calls(), "Module:SettingForms,BuildListFormPage(Catalog)");
+  EXPECT_EQ(Calls(), "");
+  EXPECT_EQ(Text(), "Setting up the list form Catalog.Goods for login Administrator");
+  EXPECT_EQ(AStrToUtf8(context().CurrrentView), "Forms.ListForm");
+
+  // An object has no form settings: the module answers nothing and the object form is shown,
+  // without view, page and action.
+  Dispatch(Admin({{u"q", u"Catalog.Goods.id-1"}, {u"action", u"Forms"}}));
+  EXPECT_EQ(Calls(), "BuildObjectFormPage(Catalog)");
   EXPECT_TRUE(context().CurrrentView.empty());
   EXPECT_EQ(Value("view"), "<absent>");
-  Page("Module:SettingForms", "", [](TWebContext& c) { return c.CurrrentView; });
-  Dispatch(Admin({{u"q", u"Catalog.Goods.id-1"}, {u"action", u"Forms"}}));
-  EXPECT_EQ(Text(), "Forms.ElementForm");
-  EXPECT_EQ(Calls(), "Module:SettingForms");
 }
 
 // What the data side last received.
