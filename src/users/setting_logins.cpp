@@ -94,8 +94,14 @@ AStr TSettingLogins::HandleQuestion(AStr& result, TWebContext& context) {
 
 StringList TSettingLogins::MarkedNames(const ValueTable* table, AStrView markProperty) {
   StringList names;
-  ValueTable* copy = CopyByNames(table, u"Description");
+  ValueTable* copy = CopyByNames(table, u"Description,Key");
+  // The page posts a mark with "|" in place of each "." of the name.
+  for (int64_t i = 0; i < Rows(copy); ++i) {
+    ValueTreeRow* row = RowAt(copy, i);
+    row->SetSByName(u"Key", ReplaceAll(row->GetSByName(u"Description"), u".", u"|"));
+  }
   ApplyMarksToTable(Tab(), copy, markProperty, u"Description", u"Marked", 0, false, false);
+  ApplyMarksToTable(Tab(), copy, markProperty, u"Key", u"Marked", 0, false, false);
   for (int64_t i = 0; i < Rows(copy); ++i) {
     if (FlagIsSet(RowAt(copy, i), u"Marked")) names.push_back(RowAt(copy, i)->GetSByName(u"Description"));
   }

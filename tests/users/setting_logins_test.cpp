@@ -140,6 +140,13 @@ TEST_F(SettingLogins, LoginActionsOnMarks) {
   }
 }
 
+TEST_F(SettingLogins, MarksOfDottedNames) {
+  AddLogin(u"Ann.Lee", u"a", u"1", u"Browse", u"");
+  Admin({{u"q", u"Logins"}, {u"ch:TableLogins:Ann|Lee", u"1"}, {u"action", u"DeleteLogin"}});
+  EXPECT_EQ(Login(u"Ann.Lee"), nullptr);
+  EXPECT_EQ(Names(context().TableLogins), "Administrator,Bob,Carol,Dave");
+}
+
 struct GroupChangeCase {
   const char16_t* column;
   const char16_t* value;
