@@ -141,8 +141,9 @@ AStr TSettingLogins::BuildRightsPage(ValueTreeRow* row) {
     line->SetSByName(u"ReadOnly", item->GetSByName(u"ReadOnly"));
     if (key == u"Subsystem") {
       if (const ValueTreeRow* subsystem = FindRowByText(subsystems, u"Name", name)) {
+        // The value as the subsystem stores it.
         line->SetSByName(u"IncludeInCommandInterface",
-                         IntToAStr(GetObjectPropertyValue(subsystem, u"IncludeInCommandInterface")));
+                         GetObjectPropertyText(subsystem, u"IncludeInCommandInterface"));
       }
     }
   }
