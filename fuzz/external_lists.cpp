@@ -4,11 +4,13 @@
 // the unpack work folder lies there too) is listed through the filter as the modules catalogue
 // and as the external files catalogue, and the ".lst" file as the modules catalogue.
 //
-// A folder listing names only files inside the folder, none excluded and each matching a mask;
-// the external files tree lists only those files below folder rows it made. The ".lst" file gives
-// its lines as written ("\" read as "/"). Of those lines the safe relative paths are read as
+// A link inside the folder leads to a folder beside it, which no listing enters. A folder listing
+// names only entries inside the folder, none excluded; the external files tree lists only those
+// entries, below folder rows it made. The ".lst" file gives its lines as written ("\" read as "/"). Of those lines the safe relative paths are read as
 // modules of the folder: a row each, every row's file inside the folder. The runs share one
 // analyser; each run frees the collections it made.
+#include <unistd.h>
+
 #include <algorithm>
 #include <set>
 #include <string>
@@ -58,6 +60,12 @@ const Layout& KeptLayout() {
       EnsureDirectory(ExtractFolder(path));
       fuzz::Check(fuzz::WriteWholeFile(PathToNative(path), text), "a file of the folder is written");
     }
+    // A folder beside the catalogue, and a link to it inside: a listing must not go through it.
+    EnsureDirectory(JoinPath(temp, u"outside"));
+    fuzz::Check(fuzz::WriteWholeFile(PathToNative(JoinPath(temp, u"outside/Secret.cpp")), "int secret;\r\n"),
+                "the outside file is written");
+    fuzz::Check(symlink("../outside", PathToNative(JoinPath(layout->folder, u"Linked")).c_str()) == 0,
+                "the link is made");
     return layout;
   });
 }
@@ -87,8 +95,8 @@ void CheckFolderListing(ClassRMT& analyser, const Layout& layout, const FileName
   analyser.CatalogExternalModules = layout.folder;
   for (const AStr& path : ExternalModuleFileList(analyser)) {
     fuzz::Check(Inside(path, layout.folder), "a listed module lies inside the folder", path);
-    fuzz::Check(FileExists(path), "a listed module is a file", path);
     const AStr name = FileNameOfPath(path);
+    fuzz::Check(!TextContains(path, u"Secret"), "no module is listed through a link", path);
     fuzz::Check(std::find(filter.excluded.begin(), filter.excluded.end(), name) == filter.excluded.end(),
                 "an excluded name is not listed", name);
   }
@@ -97,6 +105,7 @@ void CheckFolderListing(ClassRMT& analyser, const Layout& layout, const FileName
   LoadExternalFiles(analyser);
   std::set<AStr> names;
   for (const auto& [name, text] : kFiles) names.insert(FileNameOfPath(Utf8ToAStr(name)));
+  names.insert(u"Linked");  // the link itself is an entry of the folder
   const ValueTreeRow* tree = CollectionTree(analyser, u"ExternalFile");
   std::set<int64_t> folderIds = {0};
   for (int64_t i = 0; i < tree->RowCount(); ++i) {
