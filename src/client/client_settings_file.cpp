@@ -216,7 +216,9 @@ void TFormClient::SaveSettings() {
   IniLines.push_back(u"EditZoomFactor=" + EditZoomFactor.Text());
   IniLines.push_back(AStr(u"CBClearDataOnClose=") + (CBClearDataOnClose.Checked() ? u"1" : u"0"));
   IniLines.push_back(u"NameBases=" + BasesCaption);
-  if (TreeViewFavs.Selected() != nullptr) IniLines.push_back(u"NameSelectBase=" + TreeViewFavs.Selected()->Caption());
+  // Before the first show nothing is selected yet: the name read from the file is kept.
+  const AStr selected = TreeViewFavs.Selected() != nullptr ? TreeViewFavs.Selected()->Caption() : SelectedBaseName;
+  if (!selected.empty()) IniLines.push_back(u"NameSelectBase=" + selected);
   IniLines.push_back(u"[Bases]");
   for (TreeNode* node : TreeViewFavs.AllNodes()) {
     if (const TDataBaseClient* base = BaseOf(node)) IniLines.push_back(BasesLineOf(*base, StoredPasswordField(*base)));
