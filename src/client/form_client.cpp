@@ -216,13 +216,7 @@ void TFormClient::BuildLayout() {
   BBAdd.SetCaption(u"+");
   BBDel.SetCaption(u"-");
   BitBtnUpdate.SetCaption(u"Refresh");
-  LEAddress.SetCaption(u"Address:");
-  LELogin.SetCaption(u"Login:");
-  LEPwd.SetCaption(u"Password:");
-  LEPwd.SetMasked(true);
-  CBFileCompression.SetCaption(u"Compression and encoding");
-  LEFileCompression.SetCaption(u"File:");
-  BitBtnFileCompressionSelect.SetCaption(u"...");
+  CaptionBaseFields(LEAddress, LELogin, LEPwd, CBFileCompression, LEFileCompression, BitBtnFileCompressionSelect);
   BitBtnGo.SetHint(u"Logon");
   TreeViewTabs.SetReadOnly(true);
   EditStatusRight.SetReadOnly(true);
