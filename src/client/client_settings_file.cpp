@@ -112,15 +112,7 @@ void TFormClient::LoadSettings() {
     EditIntervalWaitChange();
     EditZoomFactorChange();
     BitBtnFav.SetCaption(BasesCaption);
-    {
-      SilentHandlers quiet(TreeViewFavs);
-      TreeViewFavs.Select(nullptr);
-      for (TreeNode* node : TreeViewFavs.AllNodes()) {
-        delete BaseOf(node);
-        node->data = nullptr;
-      }
-      TreeViewFavs.Clear();
-    }
+    ClearBaseNodes();
     CurrentBase = nullptr;
     BasesRoot = &TreeViewFavs.AddNode(nullptr, BasesCaption);
     const StringList bases = SectionLines(IniLines, u"[Bases]", found, first);
@@ -189,17 +181,19 @@ TreeNode* TFormClient::AddBase(TreeNode* parent, AStrView address, AStrView logi
   return &node;
 }
 
-void TFormClient::AddDefaultBases() {
-  {
-    SilentHandlers quiet(TreeViewFavs);
-    TreeViewFavs.Select(nullptr);
-    for (TreeNode* node : TreeViewFavs.AllNodes()) {
-      if (BaseOf(node) == CurrentBase) CurrentBase = nullptr;
-      delete BaseOf(node);
-      node->data = nullptr;
-    }
-    TreeViewFavs.Clear();
+void TFormClient::ClearBaseNodes() {
+  SilentHandlers quiet(TreeViewFavs);
+  TreeViewFavs.Select(nullptr);
+  for (TreeNode* node : TreeViewFavs.AllNodes()) {
+    if (BaseOf(node) == CurrentBase) CurrentBase = nullptr;
+    delete BaseOf(node);
+    node->data = nullptr;
   }
+  TreeViewFavs.Clear();
+}
+
+void TFormClient::AddDefaultBases() {
+  ClearBaseNodes();
   BasesRoot = &TreeViewFavs.AddNode(nullptr, BasesCaption);
   AddBase(BasesRoot, SiteAddress + u"/rdbs/" + DemoBaseRelayId, u"Guest", DemoBasePassword, 0, u"", u"Demo");
 }

@@ -180,12 +180,7 @@ TFormClient::~TFormClient() {
       node->data = nullptr;
     }
     TreeViewTabs.Clear();
-    TreeViewFavs.Select(nullptr);
-    for (TreeNode* node : TreeViewFavs.AllNodes()) {
-      delete BaseOf(node);
-      node->data = nullptr;
-    }
-    TreeViewFavs.Clear();
+    ClearBaseNodes();
   }
   CurrentBase = nullptr;
   browser_->Stop();
