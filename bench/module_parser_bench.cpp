@@ -5,6 +5,7 @@
 // whole text; throughput counts bytes of the UTF-8 text. Also type descriptions and attribute
 // lists whose one value grows to 16 MB, to show linear time.
 #include "bench_main.h"
+#include "module_text.h"
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -28,100 +29,14 @@ using namespace kovra;
 
 namespace {
 
+using bench::AddLine;
+using bench::ModuleText;
+
 constexpr size_t kTextBytes = 20u << 20;
 
-struct ModuleText {
-  StringList lines;
-  size_t utf8Bytes = 0;
-  int routines = 0;
-};
-
-void AddLine(ModuleText& text, AStr line) {
-  text.utf8Bytes += AStrToUtf8(line).size() + 2;  // and CR LF
-  text.lines.push_back(std::move(line));
-}
-
-// A few thousand distinct identifiers made of two or three Russian stems, some with a number.
-std::vector<AStr> NamePool(std::mt19937& random) {
-  static const AStrView stems[] = {
-      u"Получить", u"Установить", u"Заполнить", u"Проверить", u"Данные", u"Документ", u"Справочник",
-      u"Номенклатура", u"Контрагент", u"Организация", u"Склад", u"Сумма", u"Количество", u"Цена", u"Дата",
-      u"Остатки", u"Движения", u"Регистр", u"Результат", u"Выборка", u"Строка", u"Таблица", u"Значение",
-      u"Параметры", u"Форма", u"Элемент", u"Товар", u"Партия", u"Валюта", u"Курс", u"Договор",
-  };
-  std::vector<AStr> pool;
-  for (int i = 0; i < 4000; ++i) {
-    AStr name;
-    const int parts = 2 + static_cast<int>(random() % 2);
-    for (int p = 0; p < parts; ++p) name += stems[random() % std::size(stems)];
-    if (random() % 5 == 0) name += IntToAStr(random() % 10);
-    pool.push_back(std::move(name));
-  }
-  return pool;
-}
-
 const ModuleText& GeneratedModule() {
-  static const ModuleText text = [] {
-    ModuleText module;
-    std::mt19937 random(105);
-    const std::vector<AStr> pool = NamePool(random);
-    auto name = [&] { return pool[random() % pool.size()]; };
-    AddLine(module, u"// Общий модуль, созданный для замера");
-    AddLine(module, u"Var " + name() + u" Export, " + name() + u";");
-    AddLine(module, u"Var " + name() + u";");
-    AddLine(module, u"");
-    int region = 0;
-    while (module.utf8Bytes < kTextBytes) {
-      if (region++ % 40 == 0) {
-        if (region > 1) AddLine(module, u"#EndRegion");
-        AddLine(module, u"");
-        AddLine(module, u"#Area " + name());
-        AddLine(module, u"");
-      }
-      const bool function = random() % 3 == 0;
-      AddLine(module, u"// " + name() + u": описание, returns \"" + name() + u"\"");
-      if (random() % 2 == 0) AddLine(module, u"&AtServer");
-      AddLine(module, AStr(function ? u"Function " : u"Procedure ") + name() + u"(" + name() + u", Val " + name() +
-                          u" = Undefined)" + (random() % 2 == 0 ? u" Export" : u""));
-      AddLine(module, u"\tVar " + name() + u";");
-      const int statements = 3 + static_cast<int>(random() % 8);
-      for (int s = 0; s < statements; ++s) {
-        switch (random() % 5) {
-          case 0:
-            AddLine(module, u"\tЗапрос.Текст = \"ВЫБРАТЬ");
-            AddLine(module, u"\t|\tТаблица." + name() + u" КАК " + name() + u",");
-            AddLine(module, u"\t|\tСУММА(Таблица." + name() + u") КАК Сумма // не комментарий");
-            AddLine(module, u"\t|ИЗ");
-            AddLine(module, u"\t|\tСправочник." + name() + u" КАК Таблица");
-            AddLine(module, u"\t|ГДЕ");
-            AddLine(module, u"\t|\tТаблица.Ссылка = &Ссылка И Таблица.Количество <> 0\";");
-            break;
-          case 1:
-            AddLine(module, u"\tIf " + name() + u" <> Undefined And " + name() + u".Count() >= 10 Then");
-            AddLine(module, u"\t\t" + name() + u" = " + name() + u"(" + name() + u", \"text with \"\"quotes\"\"\", 42); // note");
-            AddLine(module, u"\tEndIf;");
-            break;
-          case 2:
-            AddLine(module, u"\tFor Each Строка In " + name() + u" Do");
-            AddLine(module, u"\t\t" + name() + u" = " + name() + u" + Строка." + name() + u" * Строка.Цена;");
-            AddLine(module, u"\tEndDo;");
-            break;
-          case 3:
-            AddLine(module, u"\t" + name() + u"." + name() + u" = New Structure(\"" + name() + u"," + name() + u"\");");
-            break;
-          default:
-            AddLine(module, u"\tMessage(\"Обработано: \" + Format(" + name() + u", \"ЧДЦ=2\")); // " + name());
-            AddLine(module, u"");
-        }
-      }
-      if (function) AddLine(module, u"\tReturn " + name() + u";");
-      AddLine(module, function ? u"EndFunction" : u"EndProcedure");
-      AddLine(module, u"");
-      ++module.routines;
-    }
-    AddLine(module, u"#EndRegion");
-    return module;
-  }();
+  static const ModuleText text =
+      bench::GenerateModuleText({105, bench::kRussianStems, &bench::kEnglishKeywords, true, kTextBytes});
   return text;
 }
 
@@ -129,7 +44,7 @@ const ModuleText& GeneratedSource() {
   static const ModuleText text = [] {
     ModuleText source;
     std::mt19937 random(106);
-    const std::vector<AStr> pool = NamePool(random);
+    const std::vector<AStr> pool = bench::NamePool(random, bench::kRussianStems);
     auto name = [&] { return pool[random() % pool.size()]; };
     AddLine(source, u"// Исходный текст, созданный для замера");
     AddLine(source, u"#include \"module.h\"");

@@ -112,15 +112,7 @@ void TFormClient::LoadSettings() {
     EditIntervalWaitChange();
     EditZoomFactorChange();
     BitBtnFav.SetCaption(BasesCaption);
-    {
-      SilentHandlers quiet(TreeViewFavs);
-      TreeViewFavs.Select(nullptr);
-      for (TreeNode* node : TreeViewFavs.AllNodes()) {
-        delete BaseOf(node);
-        node->data = nullptr;
-      }
-      TreeViewFavs.Clear();
-    }
+    ClearBaseNodes();
     CurrentBase = nullptr;
     BasesRoot = &TreeViewFavs.AddNode(nullptr, BasesCaption);
     const StringList bases = SectionLines(IniLines, u"[Bases]", found, first);
@@ -189,17 +181,19 @@ TreeNode* TFormClient::AddBase(TreeNode* parent, AStrView address, AStrView logi
   return &node;
 }
 
-void TFormClient::AddDefaultBases() {
-  {
-    SilentHandlers quiet(TreeViewFavs);
-    TreeViewFavs.Select(nullptr);
-    for (TreeNode* node : TreeViewFavs.AllNodes()) {
-      if (BaseOf(node) == CurrentBase) CurrentBase = nullptr;
-      delete BaseOf(node);
-      node->data = nullptr;
-    }
-    TreeViewFavs.Clear();
+void TFormClient::ClearBaseNodes() {
+  SilentHandlers quiet(TreeViewFavs);
+  TreeViewFavs.Select(nullptr);
+  for (TreeNode* node : TreeViewFavs.AllNodes()) {
+    if (BaseOf(node) == CurrentBase) CurrentBase = nullptr;
+    delete BaseOf(node);
+    node->data = nullptr;
   }
+  TreeViewFavs.Clear();
+}
+
+void TFormClient::AddDefaultBases() {
+  ClearBaseNodes();
   BasesRoot = &TreeViewFavs.AddNode(nullptr, BasesCaption);
   AddBase(BasesRoot, SiteAddress + u"/rdbs/" + DemoBaseRelayId, u"Guest", DemoBasePassword, 0, u"", u"Demo");
 }
@@ -216,7 +210,9 @@ void TFormClient::SaveSettings() {
   IniLines.push_back(u"EditZoomFactor=" + EditZoomFactor.Text());
   IniLines.push_back(AStr(u"CBClearDataOnClose=") + (CBClearDataOnClose.Checked() ? u"1" : u"0"));
   IniLines.push_back(u"NameBases=" + BasesCaption);
-  if (TreeViewFavs.Selected() != nullptr) IniLines.push_back(u"NameSelectBase=" + TreeViewFavs.Selected()->Caption());
+  // Before the first show nothing is selected yet: the name read from the file is kept.
+  const AStr selected = TreeViewFavs.Selected() != nullptr ? TreeViewFavs.Selected()->Caption() : SelectedBaseName;
+  if (!selected.empty()) IniLines.push_back(u"NameSelectBase=" + selected);
   IniLines.push_back(u"[Bases]");
   for (TreeNode* node : TreeViewFavs.AllNodes()) {
     if (const TDataBaseClient* base = BaseOf(node)) IniLines.push_back(BasesLineOf(*base, StoredPasswordField(*base)));

@@ -180,12 +180,7 @@ TFormClient::~TFormClient() {
       node->data = nullptr;
     }
     TreeViewTabs.Clear();
-    TreeViewFavs.Select(nullptr);
-    for (TreeNode* node : TreeViewFavs.AllNodes()) {
-      delete BaseOf(node);
-      node->data = nullptr;
-    }
-    TreeViewFavs.Clear();
+    ClearBaseNodes();
   }
   CurrentBase = nullptr;
   browser_->Stop();
@@ -216,13 +211,7 @@ void TFormClient::BuildLayout() {
   BBAdd.SetCaption(u"+");
   BBDel.SetCaption(u"-");
   BitBtnUpdate.SetCaption(u"Refresh");
-  LEAddress.SetCaption(u"Address:");
-  LELogin.SetCaption(u"Login:");
-  LEPwd.SetCaption(u"Password:");
-  LEPwd.SetMasked(true);
-  CBFileCompression.SetCaption(u"Compression and encoding");
-  LEFileCompression.SetCaption(u"File:");
-  BitBtnFileCompressionSelect.SetCaption(u"...");
+  CaptionBaseFields(LEAddress, LELogin, LEPwd, CBFileCompression, LEFileCompression, BitBtnFileCompressionSelect);
   BitBtnGo.SetHint(u"Logon");
   TreeViewTabs.SetReadOnly(true);
   EditStatusRight.SetReadOnly(true);

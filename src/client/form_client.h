@@ -161,6 +161,9 @@ class TFormClient : public Window {
   TreeNode* AddBase(TreeNode* parent, AStrView address, AStrView login, AStrView password, int compression,
                     AStrView compressionFile, AStrView name);
   void AddDefaultBases();
+  // Unselects and empties the bases tree, freeing the base record of every node (the open base
+  // among them is no longer open).
+  void ClearBaseNodes();
   // The window bounds as the settings file keeps them.
   WindowBounds Bounds{0, 0, 984, 666, false};
 

@@ -1,5 +1,5 @@
 // The base properties dialog: its controls, the check of the base fields, the password display
-// and the choice of the key file.
+// and the choice of the key file; the base fields' captions it shares with the client window.
 #include "client/form_client_props.h"
 
 #include "platform/desktop.h"
@@ -33,15 +33,9 @@ TFormClientProps::TFormClientProps()
   BitBtnCancel.SetHint(u"Logon");
   BitBtnCancel.SetModalResult(DialogResult::Cancel);
   LECaption.SetCaption(u"Name:");
-  LEAddress.SetCaption(u"Address:");
-  LELogin.SetCaption(u"Login:");
-  LEPwd.SetCaption(u"Password:");
-  LEPwd.SetMasked(true);
+  CaptionBaseFields(LEAddress, LELogin, LEPwd, CBFileCompression, LEFileCompression, BitBtnFileCompressionSelect);
   CBShowPwd.SetCaption(u"Show password");
-  CBFileCompression.SetCaption(u"Compression and encoding");
-  LEFileCompression.SetCaption(u"File:");
   LEFileCompression.SetHint(u"File to compress");
-  BitBtnFileCompressionSelect.SetCaption(u"...");
   LabelError.SetCaption(u"");
   MemoProps.SetReadOnly(true);
   MemoPars.SetReadOnly(true);
@@ -51,6 +45,17 @@ TFormClientProps::TFormClientProps()
   BitBtnGo.OnClick = [this] { BitBtnGoClick(); };
   CBShowPwd.OnClick = [this] { CBShowPwdClick(); };
   BitBtnFileCompressionSelect.OnClick = [this] { BitBtnFileCompressionSelectClick(); };
+}
+
+void CaptionBaseFields(Edit& address, Edit& login, Edit& password, CheckBox& compression, Edit& keyFile,
+                       Button& keyFileSelect) {
+  address.SetCaption(u"Address:");
+  login.SetCaption(u"Login:");
+  password.SetCaption(u"Password:");
+  password.SetMasked(true);
+  compression.SetCaption(u"Compression and encoding");
+  keyFile.SetCaption(u"File:");
+  keyFileSelect.SetCaption(u"...");
 }
 
 void TFormClientProps::BitBtnGoClick() {

@@ -36,6 +36,11 @@ class TFormClientProps : public Window {
   void BitBtnFileCompressionSelectClick();
 };
 
+// The captions the base fields carry in the client window and in this dialog alike: address,
+// login, password (masked), the compression switch, the key file and its chooser button.
+void CaptionBaseFields(Edit& address, Edit& login, Edit& password, CheckBox& compression, Edit& keyFile,
+                       Button& keyFileSelect);
+
 // The open-file dialog for one file, starting at the current path's folder (or the base folder
 // when the current path is empty), with the current path's extension offered first. A file
 // chosen inside the base folder comes back relative to it; a cancelled dialog gives "".

@@ -19,6 +19,7 @@
 #include "runtime/text_helpers.h"
 #include "runtime/unique_strings.h"
 #include "support/container_writer.h"
+#include "support/packed_processor.h"
 #include "support/temp_folder.h"
 
 using namespace kovra;
@@ -26,51 +27,8 @@ using namespace kovra::testing;
 
 namespace {
 
-// A data processor with an object module of two routines, two attributes, a text template and
-// two forms (the same layout the unpacked-container tests read).
-const char kMainDescription[] =
-    "{1,\n"
-    "{x,\n"
-    "{0,0,0,0,0,{d5b0e5ed-256d-401c-9c36-f630cafd8a62,2,form1,form2}},\n"
-    "{{{0,{0,{0,0,module1},\"Processor\",{1,\"ru\",\"Обработка\"},\"\"}}}},\n"
-    "{{{{{h,{g1,{0,0,\"Name1\",{1,\"ru\",\"Имя один\"},\"Comment one\"},{\"Pattern\",{\"S\",50,1}}}}},"
-    "{{h,{g1,{0,0,\"Amount\",{1,\"ru\",\"Сумма\"},\"\"},{\"Pattern\",{\"N\",15,2,0}}}}}}}},\n"
-    "{3daea016-1111-2222-3333-444444444444,1,tpl1},\n"
-    "0}\n"
-    "}\n";
-const char kObjectModule[] =
-    "Procedure Run() Export\r\n"
-    "\tMessage(\"run\");\r\n"
-    "EndProcedure\r\n"
-    "\r\n"
-    "Function Total(A, B)\r\n"
-    "\tReturn A + B;\r\n"
-    "EndFunction\r\n";
-const char kTemplateDescriptor[] = "{1,{0,4,{0,0,\"Greeting\",{1,\"ru\",\"Приветствие\"},\"Text comment\"}}}";
-const char kOrdinaryDescriptor[] = "{1,{0,{0,{0,0,\"ItemForm\",{1,\"ru\",\"Форма элемента\"}}}}}";
-const char kManagedDescriptor[] = "{1,{0,{0,{0,{0,0,\"ListForm\",{1,\"ru\",\"Форма списка\"}},0,1}}}}";
-const char kOrdinaryForm[] = "{0,0,{#base64:QUJD\nREVG},\n,{{{\n0,0,0,\"Object\",\"Extra\"\n}}},{{{{{{{\n"
-                             "1,\"ButtonClick\"},{3,\"Presentation\"\n}}}}}}},{{{\n0,\"OnOpen\"\n}}}}\n";
-const char kOrdinaryModule[] = "Procedure ButtonClick(Element)\r\nEndProcedure\r\n";
-const char kManagedForm[] =
-    "{1,\n{\n0,0,\"Object\",\n{0},{0},\"NotAttribute\",\n0,0,0,0,0,0,\"OnOpen\",3,0,0,\n"
-    "0,0,0,0,0,0,\"OnOpen\",1,0,0,\n{\n0,0,\n{0,0,\"BeforeWrite\",1},1,\"ExtraHandler\"\n}\n},\n"
-    "},\"&AtClient\nProcedure OnOpen(Cancel)\n\tMessage(\"\"Hi\"\");\nEndProcedure\n\",\n{0}\n}\n";
-
-std::string PackedProcessor() {
-  return WriteContainer({
-      ContainerEntry::File("root", "{2,main,}"),
-      ContainerEntry::File("main", kMainDescription),
-      ContainerEntry::Folder("module1.0", {ContainerEntry::File("text", kObjectModule)}),
-      ContainerEntry::File("tpl1", kTemplateDescriptor),
-      ContainerEntry::File("tpl1.0", "Hello, dear\r\nfriend"),
-      ContainerEntry::File("form1", kOrdinaryDescriptor),
-      ContainerEntry::Folder("form1.0",
-                             {ContainerEntry::File("form", kOrdinaryForm), ContainerEntry::File("module", kOrdinaryModule)}),
-      ContainerEntry::File("form2", kManagedDescriptor),
-      ContainerEntry::File("form2.0", kManagedForm),
-  });
-}
+// The tests' data processor, packed (the same layout the unpacked-container tests read).
+std::string PackedProcessor() { return WriteContainer(PackedProcessorEntries()); }
 
 const char kUnitSource[] =
     "#include \"Unit.h\"\r\n"

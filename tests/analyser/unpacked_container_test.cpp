@@ -14,6 +14,7 @@
 #include "runtime/paths.h"
 #include "runtime/unique_strings.h"
 #include "support/container_writer.h"
+#include "support/packed_processor.h"
 #include "support/temp_folder.h"
 
 using namespace kovra;
@@ -202,77 +203,6 @@ TEST_F(UnpackedReader, RootFileNamesTheMainDescription) {
 
 namespace {
 
-// A data processor: object module, attributes String.50 and Number.15.2, a text template, an
-// ordinary form with its module and a managed form with its module inside its description.
-const char kMainDescription[] =
-    "{1,\n"
-    "{x,\n"
-    "{0,0,0,0,0,{d5b0e5ed-256d-401c-9c36-f630cafd8a62,2,form1,form2}},\n"
-    "{{{0,{0,{0,0,module1},\"Processor\",{1,\"ru\",\"Обработка\"},\"\"}}}},\n"
-    "{{{{{h,{g1,{0,0,\"Name1\",{1,\"ru\",\"Имя один\"},\"Comment one\"},{\"Pattern\",{\"S\",50,1}}}}},"
-    "{{h,{g1,{0,0,\"Amount\",{1,\"ru\",\"Сумма\"},\"\"},{\"Pattern\",{\"N\",15,2,0}}}}}}}},\n"
-    "{3daea016-1111-2222-3333-444444444444,1,tpl1},\n"
-    "0}\n"
-    "}\n";
-const char kObjectModule[] =
-    "Procedure Run() Export\r\n"
-    "\tMessage(\"run\");\r\n"
-    "EndProcedure\r\n"
-    "\r\n"
-    "Function Total(A, B)\r\n"
-    "\tReturn A + B;\r\n"
-    "EndFunction\r\n";
-const char kTemplateDescriptor[] = "{1,{0,4,{0,0,\"Greeting\",{1,\"ru\",\"Приветствие\"},\"Text comment\"}}}";
-const char kOrdinaryDescriptor[] = "{1,{0,{0,{0,0,\"ItemForm\",{1,\"ru\",\"Форма элемента\"}}}}}";
-const char kManagedDescriptor[] = "{1,{0,{0,{0,{0,0,\"ListForm\",{1,\"ru\",\"Форма списка\"}},0,1}}}}";
-// Its elements follow the two of its descriptor below the same scratch row, so the attributes at
-// 4.1.1.4 and .5 stand at Order 6, the events at 6.1.1.2 at Order 8; element events deep below 5.
-const char kOrdinaryForm[] =
-    "{0,0,{#base64:QUJD\n"
-    "REVG},\n"
-    ",{{{\n"
-    "0,0,0,\"Object\",\"Extra\"\n"
-    "}}},{{{{{{{\n"
-    "1,\"ButtonClick\"},{3,\"Presentation\"\n"
-    "}}}}}}},{{{\n"
-    "0,\"OnOpen\"\n"
-    "}}}}\n";
-const char kOrdinaryModule[] = "Procedure ButtonClick(Element)\r\nEndProcedure\r\n";
-const char kManagedForm[] =
-    "{1,\n"
-    "{\n"
-    "0,0,\"Object\",\n"
-    "{0},{0},\"NotAttribute\",\n"
-    "0,0,0,0,0,0,\"OnOpen\",3,0,0,\n"
-    "0,0,0,0,0,0,\"OnOpen\",1,0,0,\n"
-    "{\n"
-    "0,0,\n"
-    "{0,0,\"BeforeWrite\",1},1,\"ExtraHandler\"\n"
-    "}\n"
-    "},\n"
-    "},\"&AtClient\n"
-    "Procedure OnOpen(Cancel)\n"
-    "\tMessage(\"\"Hi\"\");\n"
-    "EndProcedure\n"
-    "\",\n"
-    "{0}\n"
-    "}\n";
-
-std::vector<ContainerEntry> ProcessorEntries() {
-  return {
-      ContainerEntry::File("root", "{2,main,}"),
-      ContainerEntry::File("main", kMainDescription),
-      ContainerEntry::Folder("module1.0", {ContainerEntry::File("text", kObjectModule)}),
-      ContainerEntry::File("tpl1", kTemplateDescriptor),
-      ContainerEntry::File("tpl1.0", "Hello, dear\r\nfriend"),
-      ContainerEntry::File("form1", kOrdinaryDescriptor),
-      ContainerEntry::Folder("form1.0", {ContainerEntry::File("form", kOrdinaryForm),
-                                         ContainerEntry::File("module", kOrdinaryModule)}),
-      ContainerEntry::File("form2", kManagedDescriptor),
-      ContainerEntry::File("form2.0", kManagedForm),
-  };
-}
-
 // The routine rows of a row's "Functions" group as "Type:Name".
 std::vector<AStr> Routines(const ValueTreeRow* row) {
   std::vector<AStr> lines;
@@ -315,8 +245,8 @@ class UnpackedProcessor : public UnpackedReader {
 TEST_F(UnpackedProcessor, PackedProcessorIsReadWhole) {
   // The unpacked layout is the packed one.
   int64_t functions = 0;
-  const int64_t lines = Read(ProcessorEntries(), functions);
-  EXPECT_EQ(ReadFolderTree(program.Native("Temp/Epf")), SortedTree(ProcessorEntries()));
+  const int64_t lines = Read(PackedProcessorEntries(), functions);
+  EXPECT_EQ(ReadFolderTree(program.Native("Temp/Epf")), SortedTree(PackedProcessorEntries()));
   EXPECT_EQ(Messages(*analyser), std::vector<AStr>());
 
   // Lines: the object module 7, the ordinary form's module 2, the managed form's embedded text 4.
@@ -376,7 +306,7 @@ TEST_F(UnpackedProcessor, SwitchesAndMissingDescriptors) {
   analyser->ReadTemplates = 0;
   analyser->ReadFormModules = 0;
   int64_t functions = 0;
-  EXPECT_EQ(Read(ProcessorEntries(), functions), 7);
+  EXPECT_EQ(Read(PackedProcessorEntries(), functions), 7);
   EXPECT_EQ(functions, 2);
   EXPECT_EQ(ChildLines(moduleRow), (std::vector<AStr>{u"Functions:Functions"}));
   EXPECT_EQ(PropertyText(*analyser, moduleRow, u"Templates"), u"Greeting|");
@@ -386,7 +316,7 @@ TEST_F(UnpackedProcessor, SwitchesAndMissingDescriptors) {
   // missing ordinary form description and module are reported too.
   analyser->FreeRowWordArrays(moduleRow);
   analyser->ReadFormModules = 1;
-  std::vector<ContainerEntry> entries = ProcessorEntries();
+  std::vector<ContainerEntry> entries = PackedProcessorEntries();
   std::erase_if(entries, [](const ContainerEntry& entry) { return entry.name == "form1" || entry.name == "form1.0"; });
   functions = 0;
   EXPECT_EQ(Read(entries, functions), 11);

@@ -107,30 +107,32 @@ TEST_F(Parameters, SwitchesFollowMarksNotValues) {
 }
 
 TEST_F(Parameters, AnyCheckEnabledCountsFourteenSwitches) {
-  int64_t ClassRMT::*const counted[] = {
-      &ClassRMT::CheckConfigurationModules,
-      &ClassRMT::CheckExternalModules,
-      &ClassRMT::CheckUseCommonFunctions,
-      &ClassRMT::CheckMissingConfigurationMetadata,
-      &ClassRMT::CheckDeviationsInSameFunctions,
-      &ClassRMT::CheckUnusedVariables,
-      &ClassRMT::CheckFunctionParameters,
-      &ClassRMT::CheckUnusedFunctions,
-      &ClassRMT::CheckEmptyFunctions,
-      &ClassRMT::CheckEmptyConstructions,
-      &ClassRMT::CheckRequests,
-      &ClassRMT::CheckIncorrectColumnNames,
-      &ClassRMT::CheckCallsCommonFunctions,
-      &ClassRMT::CheckMatchFirstLinesFunctions,
+  // Each switch marked alone: the fourteen checks count; the readers and the return check do not.
+  const struct {
+    AStrView key;
+    bool counts;
+  } switches[] = {
+      {u"CheckConfigurationModules", true},     {u"CheckExternalModules", true},
+      {u"CheckUseCommonFunctions", true},       {u"CheckMissingConfigurationMetadata", true},
+      {u"CheckDeviationsInSameFunctions", true}, {u"CheckUnusedVariables", true},
+      {u"CheckFunctionParameters", true},       {u"CheckUnusedFunctions", true},
+      {u"CheckEmptyFunctions", true},           {u"CheckEmptyConstructions", true},
+      {u"CheckRequests", true},                 {u"CheckIncorrectColumnNames", true},
+      {u"CheckCallsCommonFunctions", true},     {u"CheckMatchFirstLinesFunctions", true},
+      {u"CheckFunctionReturns", false},         {u"ReadFormModules", false},
+      {u"ReadTemplates", false},
   };
-  for (int64_t ClassRMT::*field : counted) {
-    analyser_.*field = 1;
-    EXPECT_TRUE(analyser_.AnyCheckEnabled());
-    analyser_.*field = 0;
+  for (const auto& s : switches) {
+    SCOPED_TRACE(AStrToUtf8(s.key));
+    Mark(s.key, u"1");
+    analyser_.ApplyParameters();
+    EXPECT_EQ(analyser_.AnyCheckEnabled(), s.counts);
+    Unmark(s.key, u"1");
   }
-  analyser_.CheckFunctionReturns = 1;
-  analyser_.ReadFormModules = 1;
-  analyser_.ReadTemplates = 1;
+  // All three that do not count, marked together, still run no check.
+  for (AStrView key : {u"CheckFunctionReturns", u"ReadFormModules", u"ReadTemplates"}) Mark(key, u"1");
+  analyser_.ApplyParameters();
+  EXPECT_EQ(analyser_.ReadTemplates, 1);
   EXPECT_FALSE(analyser_.AnyCheckEnabled());
 }
 

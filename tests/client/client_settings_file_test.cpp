@@ -62,6 +62,21 @@ TEST_F(ClientSettingsTest, SettingKeysAreReadAndBadNumbersFallBackToTheirDefault
   EXPECT_EQ(U8(window.TreeViewFavs.Selected()->Caption()), "Two");
 }
 
+TEST_F(ClientSettingsTest, TheSelectedBaseNameSurvivesASaveBeforeTheFirstShow) {
+  WriteSettings("site\r\n[Setting]\r\nNameSelectBase=Two\r\n[Bases]\r\nq=Menu,Guest,,0,,One\r\nq=Menu,Guest,,0,,Two\r\n");
+  MakeWindow().SaveSettings();  // nothing is selected before the window shows
+  EXPECT_NE(folder_.Read(SettingsFile()).find("\r\nNameSelectBase=Two\r\n"), std::string::npos);
+  CloseWindow();
+  TFormClient& window = MakeWindow();
+  EXPECT_EQ(U8(window.SelectedBaseName), "Two");
+  window.Show();
+  EXPECT_EQ(U8(window.TreeViewFavs.Selected()->Caption()), "Two");
+  // Once a base is selected, the selection is what is saved.
+  window.TreeViewFavs.Select(window.TreeViewFavs.AllNodes()[1]);
+  window.SaveSettings();
+  EXPECT_NE(folder_.Read(SettingsFile()).find("\r\nNameSelectBase=One\r\n"), std::string::npos);
+}
+
 TEST_F(ClientSettingsTest, BaseLinesInTheirFormsBecomeBaseNodes) {
   WriteSettings(
       "site\r\n[Bases]\r\n"
