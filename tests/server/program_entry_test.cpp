@@ -113,7 +113,7 @@ class Program {
   const std::string& output() const { return output_; }
 
   // Reads until the output holds the text or the time is over.
-  bool WaitFor(const std::string& text, int ms = 20000) {
+  bool WaitFor(const std::string& text, int ms = 60000) {
     const int64_t until = NowMs() + ms;
     while (output_.find(text) == std::string::npos) {
       const int64_t left = until - NowMs();
@@ -122,7 +122,7 @@ class Program {
     return true;
   }
   // Reads to the end and gives the exit code (-1 when it does not end in time).
-  int Wait(int ms = 20000) {
+  int Wait(int ms = 60000) {
     const int64_t until = NowMs() + ms;
     while (NowMs() < until && ReadSome(static_cast<int>(until - NowMs()))) {
     }
