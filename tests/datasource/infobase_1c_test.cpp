@@ -9,7 +9,7 @@
 #include "datasource/main_module_1c.h"
 #include "datasource/module_runner.h"
 #include "runtime/builtins_dates.h"
-#include "script/service_tables_standin.h"
+#include "script/service_tables.h"
 #include "served_base_fixture.h"
 #include "support/error_text.h"
 #include "support/fake_1c.h"

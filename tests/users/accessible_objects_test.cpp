@@ -9,7 +9,7 @@
 #include "datasource/module_registry.h"
 #include "runtime/str_to_number.h"
 #include "runtime/unique_strings.h"
-#include "script/service_tables_standin.h"
+#include "script/service_tables.h"
 #include "store_fixture.h"
 #include "users/object_counts.h"
 #include "users/settings_save.h"
