@@ -67,6 +67,35 @@ class DataSide : public ::testing::Test {
   TScriptInterpreter interpreter;
 };
 
+// ---- Scripts on the loaded configuration ----
+
+TEST_F(DataSide, ScriptsReachTheLoadedConfiguration) {
+  struct Case {
+    AStrView script;
+    std::vector<AStr> rows;
+  };
+  const std::vector<Case> cases = {
+      {u"c = Metadata.Catalogs.Count; Return c;", {u"2 | Number"}},
+      {u"p = Metadata.Catalogs.Goods.Presentation; Return p;", {u"Товар | String"}},
+      {u"h = Metadata.Catalogs.Goods.HierarchyType; Return h;", {u"HierarchyFoldersAndItems | String"}},
+      {u"a = Metadata.Catalogs.Goods.Attributes; n = a.Count(); Return n;", {u"4 | Number"}},
+      {u"s = Metadata.Subsystems.Sales.Content; n = s.Count(); Return n;", {u"1 | Number"}},
+      {u"k = \"Enums\"; n = \"Units\"; p = Metadata[k][n].Presentation; Return p;", {u"Единицы измерения | String"}},
+      {u"r = Catalogs.AllRefsType(); Return r;", {u"Array | TypeDescription"}},
+      {u"o = Documents.Sale.CreateDocument(); o.NumberDoc = 12; o.Write(); r = Documents.Sale.FindByNumber(\"12\"); "
+       u"n = r.NumberDoc; Return n;",
+       {u"12 | "}},
+      {u"x = Metadata.Catalogs.Nothing.Presentation;",
+       {u"Construction-Metadata - Execution, Not in metadata Metadata Catalogs Nothing Presentation"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(AStrToUtf8(c.script));
+    EXPECT_EQ(RunAndList(interpreter, c.script).rows, c.rows);
+  }
+  // The records went to the kind of the collection word.
+  EXPECT_NE(interpreter.TableDataRow(wid::Document, Word(u"Sale")), nullptr);
+}
+
 // ---- Subsystem content ----
 
 TEST_F(DataSide, SubsystemContentListsEachDataObjectOnce) {
@@ -344,6 +373,8 @@ TEST_F(DataSide, ListColumnsByKind) {
        u"NumberDoc"},
       {"a register is no list of references", u"AccumulationRegister", u"Stock", {}, {u"Period", u"Recorder"},
        {u"Period", u"Recorder"}, u""},
+      {"an information register adds its master dimensions", u"Information", u"Prices", {}, {u"Period", u"Item"},
+       {u"Period", u"Item"}, u""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
