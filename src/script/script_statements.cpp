@@ -112,17 +112,16 @@ bool TScriptInterpreter::AdvanceForTo(TVariables& vars, TResult& condition, int6
   return true;
 }
 
-// Item i of a collection a loop walks: the rows of a table become reachable to the run; an object
-// an Array holds that the run can no longer reach (a freed row) is handed as 0.
+// Item i of a collection a loop walks: a table's rows, a list's items and a structure's entry
+// cursor become reachable to the run; an object an Array holds that the run can no longer reach
+// (a freed row) is handed as 0.
 Type64 TScriptInterpreter::LoopItem(Type64 collection, int64_t index) {
   const Type64 item = CollectionGet(collection, index);
   if (!IsObjectValue(item)) return item;
   const int64_t kind = KindOfObject(Type64ToObject(collection));
-  if (kind == KindValueTable) {
-    run_->Reach(Type64ToObject(item));
-  } else if (kind == KindArray && !run_->Reaches(Type64ToObject(item))) {
-    return 0;
-  }
+  if (kind == KindArray || kind == KindArrayStrings) return run_->Reaches(Type64ToObject(item)) ? item : 0;
+  // A row of a table, an item of a value list or the entry cursor of a structure or map.
+  run_->Reach(Type64ToObject(item));
   return item;
 }
 
