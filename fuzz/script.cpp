@@ -2,7 +2,8 @@
 // functions that recurse, fail and make arrays; one named by the common-function table but
 // missing). The limits are small, so every input ends fast whatever it does: few walked words,
 // little time, little text, few objects. A run never raises, always answers "Execution result",
-// lists error lines or values as rows within the caps, and leaves no run behind.
+// lists error lines or values as rows within the caps, and leaves no run behind. The records
+// that scripts write into the analyser are removed after each input.
 #include <memory>
 
 #include "analyser/analyser_init.h"
@@ -114,6 +115,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::Check(LogCount() <= limits.maxMessages, "the message log gets at most the capped lines");
   table = nullptr;
   kept.result->ClearAll();
+  // The records a run's scripts wrote stay in the analyser; the next input starts without them.
+  if (kept.analyser->TableData != nullptr) kept.analyser->TableData->DeleteAllRows();
   fuzz::EndRun();
   return 0;
 }

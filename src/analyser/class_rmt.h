@@ -327,6 +327,9 @@ class ClassRMT {
   // "EndProcedure" or "Val" joins EndFunctionWords or ValWords. An empty dictionary gets its
   // predefined words first. Finding a known word never allocates.
   int64_t GetWordId(AStrView word, bool noVariantCheck = false);
+  // The id of a word already in the dictionary; 0 for the empty text or a word it lacks. Never
+  // adds a word.
+  int64_t FindWordId(AStrView word);
   // Makes the word a built-in word: its id (no variant check) recorded in StructureDifinedWords.
   // A word defined twice adds "Error, MOS already exists" with the word to TableMessages.
   int64_t DefineWord(AStrView word);

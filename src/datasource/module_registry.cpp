@@ -134,6 +134,10 @@ ValueTreeRow* TModuleRegistry::GetKindRow(Type64 kindName, AStrView collection) 
   ValueTreeRow* row = table->AddRow(-1);
   row->SetL(names::Name, kindName);
   row->SetS(names::NameMetadata, collection);
+  // The word ids of the kind and its collection, as a reading of the configuration gives them,
+  // so that the interpreter finds the kind's objects.
+  row->SetL(names::IdType, mainAnalyser_->GetWordId(Type64ToStr(kindName)));
+  row->SetL(names::IdMeta, mainAnalyser_->GetWordId(collection));
   row->SetO(names::VT, NewValueTable(kKindObjectColumns));
   return row;
 }

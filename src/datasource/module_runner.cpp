@@ -6,7 +6,8 @@
 #include "datasource/data_base_server.h"
 #include "runtime/builtins_strings.h"
 #include "sacmodule/sac_module_standin.h"
-#include "script/service_tables_standin.h"
+#include "script/script_module_standin.h"
+#include "script/service_tables.h"
 #include "users/setting_forms.h"
 #include "users/setting_logins.h"
 #include "web/form_tree.h"
@@ -50,7 +51,7 @@ void CallServiceTable(ValueTable* result, ValueTable* tabTable, AStrView kind, A
 
 void CallFormContent(ValueTable* table, const ValueTreeRow* subsystemRow, int level) {
   if (TScriptInterpreter* interpreter = GetScriptInterpreter()) {
-    interpreter->FillFormContent(table, subsystemRow, level);
+    interpreter->FillSubsystemContent(table, subsystemRow, level);
   } else if (table->ColumnCount() == 0) {
     table->AddMissingColumns(u"Type,Name,Presentation");
   }

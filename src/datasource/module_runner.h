@@ -23,7 +23,7 @@ TScriptInterpreter* GetScriptInterpreter();
 void CallServiceTable(ValueTable* result, ValueTable* tabTable, AStrView kind, AStrView name,
                       Array* columns, Structure* request, ValueTable* filters);
 // The content of a subsystem, passed unchanged to the interpreter (the table gets its columns
-// even without a served base).
+// even without a served base); level 1 also reads the subsystems nested in it.
 void CallFormContent(ValueTable* table, const ValueTreeRow* subsystemRow, int level);
 // While a base is open: the web login "Administrator" is disabled (flag 1) or enabled (flag 0)
 // in the logins table in memory; the table is not saved here.

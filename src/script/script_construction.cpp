@@ -305,6 +305,11 @@ int64_t TScriptInterpreter::ExecuteConstruction(TVariables& vars, TResult& r, co
         if (ended || p >= bound) return p < bound ? p : bound;
       } else {
         RowToResult(r, *variable);
+        // A variable still holding a row that Delete or Clear freed reads as nothing.
+        if (r.Has(kKeyValue) && IsObjectValue(r.value) && Type64ToObject(r.value) != nullptr &&
+            !run_->Reaches(Type64ToObject(r.value))) {
+          r.SetValue(0);
+        }
       }
       continue;
     }

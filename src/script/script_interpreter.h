@@ -135,17 +135,59 @@ class TScriptInterpreter {
   int64_t ExecuteIf(TVariables& vars, TResult& body, const TCode& code, int64_t p, int64_t bound);
   int64_t ExecuteLoop(TVariables& vars, TResult& body, const TCode& code, int64_t p, int64_t bound);
 
-  // ---- Metadata, managers and objects (script_objects_standin.cpp) ----
+  // ---- Metadata, managers and objects (script_objects.cpp); called during a run ----
+  // Metadata.Kinds.Name.Property and Metadata.Kinds[expression]: the path's value into r;
+  // answers the last word consumed, or the bound after an error line.
   int64_t ConstructionMetadata(TVariables& vars, TResult& r, const TCode& code, int64_t p, int64_t bound);
+  // Catalogs.Name or Documents.Name and their methods (CreateItem, EmptyRef, FindByCode ...).
   int64_t ConstructionManager(TVariables& vars, TResult& r, const TCode& code, int64_t p, int64_t bound);
+  // Object.Property = value on a new object: the value's text into the object's cell.
   void SettingPropertyObject(TVariable& object, const TResult& assigned, int64_t property);
+  // Variable.Property: the cell of the object or reference (or of a row, for Columns): 1 or -1.
   int GettingPropertyObject(TVariable& object, TResult& r, int64_t property);
+  // Variable.Method(arguments) on an object or a collection: 1 (result in args), 0 or -1.
   int MethodObject(TVariable& object, TResult& args, int64_t method);
+  // The result setters: IdType, then Value; always 1.
+  static int SetResultNumber(TResult& r, Type64 value);
+  static int SetResultDate(TResult& r, Type64 moment);
 
-  // ---- The data side (service_tables_standin.cpp) ----
+  // ---- Subsystem content and object records (subsystem_content.cpp) ----
+  // Appends rows Type, Name, Presentation for each data object of the subsystem's content (and,
+  // with nested set, of the subsystems two levels below it), each object once.
+  void FillSubsystemContent(ValueTable* table, const ValueTreeRow* subsystemRow, int nested);
+  // The kind word of a collection word (Catalogs gives Catalog); the word itself otherwise.
+  int64_t KindOfCollectionWord(int64_t word);
+  // The row's cell in the column named by the word (added when missing) := the value's text.
+  void SetCellNumberByWord(ValueTreeRow* table, ValueTreeRow* row, int64_t word, Type64 value);
+  // Appends a copy of the object to the written records of its kind and name: 1, or -1 with an
+  // error line when no script used that manager yet.
+  int WriteObjectRecord(int64_t kind, int64_t name, ValueTreeRow* object);
+  // The TableData row of the kind and name; null when there is none.
+  ValueTreeRow* TableDataRow(int64_t kind, int64_t name) const;
+
+  // ---- The pages' data requests (service_tables.cpp, list_paging.cpp) ----
+  // Answers one data request of the pages in place (see service_tables.h).
   void GetServiceTable(ValueTable* result, ValueTable* tabTable, AStrView kind, AStrView name,
                        Array* columns, Structure* request, ValueTable* filters);
-  void FillFormContent(ValueTable* table, const ValueTreeRow* subsystemRow, int level);
+  // The settings of a form of the object into the table (form_settings_standin.cpp).
+  void FillFormSettings(ValueTable* table, int64_t kind, int64_t name, AStrView formType, Structure* request);
+  // The text of the words a cell holds: a word-id Array's texts, or one word id's text.
+  AStr CellWordText(const ValueTreeRow* row, AStrView column) const;
+  // The texts of the word ids joined; "" for none.
+  AStr WordsText(const Array* words) const;
+  // The id of a word of the dictionary without adding it: 0 for the empty text, kUnknownWord for
+  // a text the dictionary lacks.
+  int64_t LookupWord(AStrView text) const;
+  // The text of a word id; "" for 0, a negative id or one the dictionary lacks.
+  AStr KnownWordText(int64_t id) const;
+  // The column that presents references of the object.
+  AStr ReferencePresentationColumn(int64_t kind, const ValueTreeRow* object, const ValueTable* attributes);
+  // Appends the names of the kind's default list columns to the array.
+  void DefaultListColumns(Array* columns, const ValueTable* attributes, int64_t kind);
+  // The column's title; with a search text, also the column's search condition into filters.
+  AStr ColumnTitleAndSearch(const ValueTable* attributes, ValueTable* filters, AStrView column, AStrView search);
+  // The current piece of the records scripts wrote for the kind and name into the result.
+  void ReadListPiece(ValueTable* result, int64_t kind, int64_t name, Structure* request);
 
   // ---- Limits ----
   // Writes the limit's line into the error lines of the run's top interpreter and stops the run
@@ -171,7 +213,13 @@ class TScriptInterpreter {
   void RefreshIfModulesReread();
   // Makes the word sets when this interpreter has none yet.
   void EnsureWordClasses();
+  // The object of the value when the run may reach it (changing: when the run made it) and it
+  // is of the kind (KindValueTreeRow: any row); null otherwise.
+  void* UsableObject(Type64 value, int64_t kind, bool changing) const;
+  // The new object the variable holds: a live row of the new objects of its kind and name.
+  ValueTreeRow* NewObjectRow(const TVariable& object) const;
   // Walk helpers.
+  Type64 LoopItem(Type64 collection, int64_t index);
   int64_t ReadArguments(TVariables& vars, TResult& args, const TCode& code, int64_t p, int64_t bound);
   int64_t MemberOfVariable(TVariables& vars, TResult& r, TVariable& variable, const TCode& code,
                            int64_t p, int64_t bound, bool& ended);
@@ -236,5 +284,8 @@ int64_t SkipToWord(const TCode& code, int64_t start, int64_t end, int64_t target
 // The word id of the type of a value as scripts see it: Number, String, Date, Array, ...; 0 for
 // a value whose type has no word.
 int64_t TypeWordOfValue(Type64 value);
+
+// The id given to a text the dictionary lacks: never a word of the dictionary, never 0.
+constexpr int64_t kUnknownWord = INT64_MAX;
 
 }  // namespace kovra

@@ -79,6 +79,7 @@ bool TRunState::ChargeTextUnits(int64_t units) {
 bool TRunState::AddObject(void* object) {
   if (static_cast<int64_t>(objects_.size()) >= limits.maxObjects) return false;
   objects_.push_back(object);
+  owned_.insert(object);
   return true;
 }
 
@@ -100,14 +101,12 @@ bool TRunState::ChargeErrorLine() {
   return true;
 }
 
-bool TRunState::Owns(const void* object) const {
-  return std::find(objects_.begin(), objects_.end(), object) != objects_.end();
-}
-
 void TRunState::FreeObjects() {
   // Newest first: an object is freed before the ones made earlier.
   for (auto it = objects_.rbegin(); it != objects_.rend(); ++it) FreeRunObject(*it);
   objects_.clear();
+  owned_.clear();
+  reached_.clear();
 }
 
 void FreeRunObject(void* object) {

@@ -6,6 +6,7 @@
 // within a bounded amount of memory, whatever the text.
 #pragma once
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 namespace kovra {
@@ -66,7 +67,14 @@ class TRunState {
   bool ChargeErrorLine();
 
   // True when the object was made by this run.
-  bool Owns(const void* object) const;
+  bool Owns(const void* object) const { return owned_.count(object) != 0; }
+  // Lists an object the run may read without having made it: a row or table handed out by a
+  // construction, a method or a loop, a value of the configuration model.
+  void Reach(const void* object) { reached_.insert(object); }
+  // True when the run made the object or was handed it, and it has not been forgotten since.
+  bool Reaches(const void* object) const { return owned_.count(object) != 0 || reached_.count(object) != 0; }
+  // The object is freed (a deleted row): the run may no longer use it.
+  void Forget(const void* object) { reached_.erase(object); }
   // Frees every object the run made, each through its kind's destructor.
   void FreeObjects();
 
@@ -82,6 +90,8 @@ class TRunState {
   int64_t messages_ = 0;
   int64_t errorLines_ = 0;
   std::vector<void*> objects_;
+  std::unordered_set<const void*> owned_;    // objects_ as a set
+  std::unordered_set<const void*> reached_;  // objects handed to the run
 };
 
 // Frees an object a run made, through the destructor of its kind (Array, Structure, Map,

@@ -87,12 +87,17 @@ AStr TScriptInterpreter::RunScript(AStrView text, ValueTable* result) {
       }
     } else {
       result->AddMissingColumns(u"Value,Type");
+      // An object the run can no longer reach (a row freed by Delete or Clear) lists as nothing.
+      const auto reachable = [&run](Type64 v) {
+        return !IsObjectValue(v) || Type64ToObject(v) == nullptr || run.Reaches(Type64ToObject(v));
+      };
+      if (outcome.Has(kKeyValue) && !reachable(outcome.value)) outcome.Remove(kKeyValue);
       const Array* array = outcome.Has(kKeyValue) && outcome.Has(kKeyIdType) && outcome.idType == wid::Array
                                ? static_cast<const Array*>(ObjectOfKindIn(outcome.value, KindArray))
                                : nullptr;
       if (array != nullptr) {
         for (int64_t i = 0; i < array->values.count; ++i) {
-          const Type64 element = array->values.items[i];
+          const Type64 element = reachable(array->values.items[i]) ? array->values.items[i] : 0;
           ValueTreeRow* row = AppendResultRow(result);
           row->SetSByName(u"Value", Type64ToStr(element));
           row->SetSByName(u"Type", element == 0 ? AStr() : Type64ToStr(TypeOf(element)));

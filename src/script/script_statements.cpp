@@ -112,6 +112,19 @@ bool TScriptInterpreter::AdvanceForTo(TVariables& vars, TResult& condition, int6
   return true;
 }
 
+// Item i of a collection a loop walks: a table's rows, a list's items and a structure's entry
+// cursor become reachable to the run; an object an Array holds that the run can no longer reach
+// (a freed row) is handed as 0.
+Type64 TScriptInterpreter::LoopItem(Type64 collection, int64_t index) {
+  const Type64 item = CollectionGet(collection, index);
+  if (!IsObjectValue(item)) return item;
+  const int64_t kind = KindOfObject(Type64ToObject(collection));
+  if (kind == KindArray || kind == KindArrayStrings) return run_->Reaches(Type64ToObject(item)) ? item : 0;
+  // A row of a table, an item of a value list or the entry cursor of a structure or map.
+  run_->Reach(Type64ToObject(item));
+  return item;
+}
+
 int64_t TScriptInterpreter::ExecuteLoop(TVariables& vars, TResult& body, const TCode& code, int64_t p,
                                         int64_t bound) {
   if (run_ == nullptr) return bound;
@@ -142,10 +155,12 @@ int64_t TScriptInterpreter::ExecuteLoop(TVariables& vars, TResult& body, const T
       AddErrorLine(u"Construction-Do", u"The variable is not defined", code.At(p + 3));
       return bound;
     }
+    // Only a collection the run may reach is walked: a value left from a freed row is none.
     collection = source->value;
+    if (IsObjectValue(collection) && !run_->Reaches(Type64ToObject(collection))) collection = 0;
     const int64_t count = CollectionCount(collection);
     condition.SetValue(count > 0 ? 1 : 0);
-    if (count > 0) SetVariableValue(vars, variable, CollectionGet(collection, 0));
+    if (count > 0) SetVariableValue(vars, variable, LoopItem(collection, 0));
     guard = count + 1000;
     q = p + 4;
   } else {
@@ -232,7 +247,7 @@ int64_t TScriptInterpreter::ExecuteLoop(TVariables& vars, TResult& body, const T
       ++index;
       const bool more = index < CollectionCount(collection);
       condition.SetValue(more ? 1 : 0);
-      if (more) SetVariableValue(vars, variable, CollectionGet(collection, index));
+      if (more) SetVariableValue(vars, variable, LoopItem(collection, index));
     } else if (kind == kForTo) {
       if (!AdvanceForTo(vars, condition, variable, limit)) return bound;
     } else {

@@ -242,6 +242,16 @@ int64_t ClassRMT::GetWordId(AStrView word, bool noVariantCheck) {
   return id;
 }
 
+int64_t ClassRMT::FindWordId(AStrView word) {
+  if (word.empty()) return 0;
+  EnsurePredefinedWords();
+  if (word.size() <= 2) {
+    if (const int64_t token = SingleTokenId(word); token != 0) return token;
+  }
+  SyncLookup();
+  return Lookup->index.Find(word).id;
+}
+
 void ClassRMT::RecordCaseVariant(int64_t id, AStrView word) {
   WordLookup& lookup = *Lookup;
   if (!lookup.variantsRowMade) {

@@ -107,6 +107,7 @@ const std::vector<AStr> kClasses{
     u"Catalog|Catalog (2)|2|4|5|18",            // object, manager, command and form modules of Goods
     u"Document|Document (1)|1|2|2|6",
     u"Enum|Enum (1)|1|||",
+    u"InformationRegister|InformationRegister (1)|1|||",
     u"AccumulationRegister|AccumulationRegister (1)|1|||",
     u"Role|Role (1)|1|||",
 };
@@ -124,6 +125,7 @@ TEST_F(DumpLoader, LoadsClassesObjectsAndModules) {
                                u"Read Catalogs: objects 2, read again 2, lines 18",
                                u"Read Documents: objects 1, read again 1, lines 6",
                                u"Read Enums: objects 1, read again 1, lines 0",
+                               u"Read InformationRegisters: objects 1, read again 1, lines 0",
                                u"Read AccumulationRegisters: objects 1, read again 1, lines 0",
                                u"Read Roles: objects 1, read again 1, lines 0",
                                u"Module not read - " + Path("Catalogs/Goods/Ext/Stray.bsl"), u"Configuration read"}));

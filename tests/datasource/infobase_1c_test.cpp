@@ -9,7 +9,7 @@
 #include "datasource/main_module_1c.h"
 #include "datasource/module_runner.h"
 #include "runtime/builtins_dates.h"
-#include "script/service_tables_standin.h"
+#include "script/service_tables.h"
 #include "served_base_fixture.h"
 #include "support/error_text.h"
 #include "support/fake_1c.h"
@@ -279,7 +279,7 @@ TEST_F(Infobase, QuestionsOfTheOpenBaseReachTheMainModule) {
   base_.Connect(1);
   ASSERT_EQ(base_.Open, 1);
 
-  // A list request of the pages: the interpreter fills it through the main module.
+  // The users list of the pages: the interpreter fills it through the main module.
   TableHolder list(NewValueTable(u""));
   TableHolder tab(NewTabPropertiesTable());
   TableHolder filters(NewValueTable(u"Property,Sign,Value,Type,Name,UI"));
@@ -287,7 +287,7 @@ TEST_F(Infobase, QuestionsOfTheOpenBaseReachTheMainModule) {
   auto* request = new Map;
   InitMap(request);
   request->kind = KindStructure;
-  CallServiceTable(list, tab, u"Catalog", u"Goods", columns, request, filters);
+  CallServiceTable(list, tab, u"User", u"", columns, request, filters);
   ASSERT_EQ(list->RowCount(), 1);
   EXPECT_EQ((*list->rows)[0]->GetLByName(u"Count"), 12);
   EXPECT_EQ((*list->rows)[0]->GetLByName(u"Date"), At(2024, 4, 25, 10, 30));

@@ -8,7 +8,7 @@
 #include "analyser/class_rmt.h"
 #include "datasource/module_runner.h"
 #include "runtime/unique_strings.h"
-#include "script/service_tables_standin.h"
+#include "script/service_tables.h"
 #include "served_base_fixture.h"
 #include "words/predefined_words.h"
 

@@ -6,7 +6,7 @@
 #include "analyser/class_rmt.h"
 #include "runtime/paths.h"
 #include "runtime/unique_strings.h"
-#include "script/service_tables_standin.h"
+#include "script/service_tables.h"
 #include "served_base_fixture.h"
 
 using namespace kovra;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "pages_test_support.h"
-#include "script/service_tables_standin.h"
+#include "script/service_tables.h"
 #include "web/session_tab_store.h"
 
 using namespace kovra;

@@ -32,7 +32,7 @@
 #include "runtime/message_log.h"
 #include "runtime/password_digest.h"
 #include "runtime/unique_strings.h"
-#include "script/service_tables_standin.h"
+#include "script/service_tables.h"
 #include "support/temp_folder.h"
 #include "users/accessible_objects.h"
 #include "users/settings_store.h"

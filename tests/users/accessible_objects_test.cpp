@@ -9,7 +9,7 @@
 #include "datasource/module_registry.h"
 #include "runtime/str_to_number.h"
 #include "runtime/unique_strings.h"
-#include "script/service_tables_standin.h"
+#include "script/service_tables.h"
 #include "store_fixture.h"
 #include "users/object_counts.h"
 #include "users/settings_save.h"
@@ -38,6 +38,7 @@ ValueTreeRow* AddObject(TModuleRegistry& registry, ValueTreeRow* table, AStrView
   row->SetSByName(u"Presentation", presentation);
   row->SetSByName(u"Comment", AStr(name) + u" comment");
   ClassRMT& analyser = *registry.GetMainAnalyser();
+  row->SetLByName(u"IdName", analyser.GetWordId(name));
   analyser.SetPropertyText(row, u"Content", content);
   analyser.SetPropertyText(row, u"IncludeInCommandInterface", inInterface);
   return row;
@@ -80,6 +81,8 @@ class ObjectsTest : public StoreTest {
     AddObject(registry_, documents, u"Sale", u"Sale");
     AddObject(registry_, documents, u"Return", u"Return");
     CountObjects(registry_);
+    // The served base's interpreter answers the subsystems' content, as once the base serves.
+    base_.GetScriptInterpreter()->Start(registry_.GetMainAnalyser());
     Load(store_);
   }
   void TearDown() override {

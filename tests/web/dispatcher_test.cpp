@@ -8,7 +8,7 @@
 #include "dispatch_test_support.h"
 #include "runtime/builtins_dates.h"
 #include "runtime/date_text.h"
-#include "script/service_tables_standin.h"
+#include "script/service_tables.h"
 #include "users/store_names.h"
 
 using namespace kovra;
