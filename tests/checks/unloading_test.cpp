@@ -24,7 +24,7 @@ using testing::ConfigurationRows;
 using testing::TempFolder;
 
 constexpr char16_t kLib[] =
-    u"Function Top() Export\r\n\tReturn Mid() + 1;\r\nEndFunction\r\n\r\n"
+    u"Function Top() Export\r\n\tReturn Mid(0) + 1;\r\nEndFunction\r\n\r\n"
     u"Function Mid() Export\r\n\tReturn Deep();\r\nEndFunction\r\n\r\n"
     u"Function Deep() Export\r\n\tReturn Deeper();\r\nEndFunction\r\n\r\n"
     u"Function Deeper() Export\r\n\tReturn 0;\r\nEndFunction";
@@ -112,11 +112,11 @@ TEST_F(Unloading, ObjectModulesRoundTrip) {
                                  "\tLib.Missing();\r\n"
                                  "EndProcedure"))
       << object;
-  // Top is copied once; the chain Top -> Mid -> Deep is copied in three passes and the deepest
-  // call stays a call of the common module.
+  // Top is copied once; the chain Top -> Mid -> Deep is copied in three passes (a call with and
+  // calls without arguments) and the deepest call stays a call of the common module.
   EXPECT_EQ(Routines("Documents/X/Ext/ObjectModule.bsl"),
             (std::vector<std::string>{"Run", "Lib_Top", "Lib_Mid", "Lib_Deep"}));
-  EXPECT_NE(object.find("Function Lib_Top() Export\r\n\tReturn Lib_Mid() + 1;"), std::string::npos) << object;
+  EXPECT_NE(object.find("Function Lib_Top() Export\r\n\tReturn Lib_Mid(0) + 1;"), std::string::npos) << object;
   EXPECT_NE(object.find("Function Lib_Deep() Export\r\n\tReturn Lib.Deeper();"), std::string::npos) << object;
   EXPECT_EQ(object.find("&"), std::string::npos) << "object modules get no directive lines";
 
