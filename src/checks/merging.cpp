@@ -10,7 +10,7 @@
 #include "analyser/dump_paths.h"
 #include "analyser/dump_loader.h"
 #include "analyser/module_access.h"
-#include "checks/unloading.h"
+#include "checks/output_paths.h"
 #include "runtime/builtins_strings.h"
 #include "runtime/file_system.h"
 #include "runtime/message_log.h"
@@ -149,8 +149,13 @@ void MergeCommonModules(ClassRMT& analyser) {
       LogMessageDetail(u"Error! The module is not merged, the name is not a plain file name", folder + u"/" + name);
       continue;
     }
-    const AStr typicalFile = typicalFolder + u"/" + folder + u"/" + name + u"/Ext/Module.bsl";
+    const AStr relative = folder + u"/" + name + u"/Ext/Module.bsl";
+    const AStr typicalFile = typicalFolder + u"/" + relative;
     if (!IsRegularFile(typicalFile)) continue;
+    if (!NoLinkBelow(typicalFolder, relative) || !NoLinkBelow(outputFolder, relative)) {
+      LogMessageDetail(u"Error! The module is not merged, its path passes through a symbolic link", relative);
+      continue;
+    }
 
     int64_t functionCount = 0;
     ReadModuleFile(analyser, object, typicalFile, functionCount, u"FunctionsTypical", 0);

@@ -10,6 +10,7 @@
 #include "analyser/class_rmt.h"
 #include "analyser/dump_paths.h"
 #include "analyser/module_access.h"
+#include "checks/output_paths.h"
 #include "runtime/exception.h"
 #include "runtime/file_system.h"
 #include "runtime/message_log.h"
@@ -76,6 +77,13 @@ AStrView DirectiveOf(const ValueTreeRow* module) {
 bool CheckElement(AStrView name, AStrView what) {
   if (IsPlainPathElement(name)) return true;
   LogMessageDetail(u"Error! The module is not unloaded, the name is not a plain file name", AStr(what) + u" " + AStr(name));
+  return false;
+}
+
+// Logs the refusal of a path below the output folder that passes through a symbolic link.
+bool CheckNoLink(AStrView folder, AStrView relative) {
+  if (NoLinkBelow(folder, relative)) return true;
+  LogMessageDetail(u"Error! The module is not written, its path passes through a symbolic link", relative);
   return false;
 }
 
@@ -345,6 +353,17 @@ AStr WriteModuleWithCommonFunctions(ClassRMT& analyser, const ValueTreeRow* modu
   return result == 1 ? AStr(u"1") : AStr(u"-1");
 }
 
+namespace {
+
+// One module of a chosen object written to outputFolder/relativeFolder/fileName.bsl.
+void WriteUnloaded(ClassRMT& analyser, const ValueTreeRow* module, AStrView outputFolder, AStrView relativeFolder,
+                   AStrView fileName, UnloadLists& lists) {
+  if (!CheckNoLink(outputFolder, AStr(relativeFolder) + u"/" + AStr(fileName) + u".bsl")) return;
+  WriteModuleWithCommonFunctions(analyser, module, JoinPath(outputFolder, relativeFolder), fileName, &lists);
+}
+
+}  // namespace
+
 void UnloadConfigurationPart(ClassRMT& analyser, AStrView outputFolder, AStrView filter, AStrView leaveList,
                              AStrView commentList, AStrView replaceList) {
   const StringList entries = SplitAtChars(filter, u",", true);
@@ -366,14 +385,14 @@ void UnloadConfigurationPart(ClassRMT& analyser, AStrView outputFolder, AStrView
       analyser.CurrentType = object->GetSByName(u"Type");
       analyser.CurrentName = name;
       if (!CheckElement(catalogue, u"folder") || !CheckElement(name, u"object")) continue;
-      const AStr folder = JoinPath(JoinPath(outputFolder, catalogue), name);
+      const AStr folder = catalogue + u"/" + name;
       for (int64_t c = 0; c < object->RowCount(); ++c) {
         const ValueTreeRow* child = ChildAt(object, c);
         const AStr childName = child->GetSByName(u"Name");
         if (childName == u"Functions") {
-          WriteModuleWithCommonFunctions(analyser, child, JoinPath(folder, u"Ext"), u"ObjectModule", &lists);
+          WriteUnloaded(analyser, child, outputFolder, folder + u"/Ext", u"ObjectModule", lists);
         } else if (childName == u"Manager") {
-          WriteModuleWithCommonFunctions(analyser, child, JoinPath(folder, u"Ext"), u"ManagerModule", &lists);
+          WriteUnloaded(analyser, child, outputFolder, folder + u"/Ext", u"ManagerModule", lists);
         } else if (childName == u"Forms") {
           for (int64_t f = 0; f < child->RowCount(); ++f) {
             const ValueTreeRow* form = ChildAt(child, f);
@@ -381,8 +400,7 @@ void UnloadConfigurationPart(ClassRMT& analyser, AStrView outputFolder, AStrView
             const AStr formName = form->GetSByName(u"Name");
             const ValueTreeRow* module = ChildRowNamed(form, u"Functions");
             if (module == nullptr || !CheckElement(formName, u"form")) continue;
-            WriteModuleWithCommonFunctions(analyser, module, folder + u"/Forms/" + formName + u"/Ext/Form", u"Module",
-                                           &lists);
+            WriteUnloaded(analyser, module, outputFolder, folder + u"/Forms/" + formName + u"/Ext/Form", u"Module", lists);
           }
         }
       }
@@ -403,9 +421,11 @@ void UnloadConfigurationPart(ClassRMT& analyser, AStrView outputFolder, AStrView
       words.push_back(wid::LineBreak);
       words.push_back(wid::LineBreak);
     }
+    const AStr relative = u"CommonModules/" + moduleName + u"/Ext";
+    if (!CheckNoLink(outputFolder, relative + u"/Module.bsl")) continue;
     Array* text = NewArray();
     StoreWords(text, words);
-    WriteModuleFile(analyser, text, AStr(outputFolder) + u"/CommonModules/" + moduleName + u"/Ext", u"Module");
+    WriteModuleFile(analyser, text, JoinPath(outputFolder, relative), u"Module");
     FreeArray(text);
   }
   analyser.CurrentType.clear();

@@ -141,6 +141,20 @@ TEST_F(Merging, NothingChangedDeletesTheStaleOutput) {
   EXPECT_EQ(Messages(), std::vector<std::string>{"No merge changes in the module - MyTools"});
 }
 
+TEST_F(Merging, NothingIsWrittenOrDeletedThroughASymbolicLink) {
+  TempFolder outside;
+  outside.Write("Ext/Module.bsl", "kept");
+  std::filesystem::create_directories(folder_.Native("out/CommonModules"));
+  std::filesystem::create_symlink(outside.Native(), folder_.Native("out/CommonModules/MyTools"));
+  std::filesystem::create_symlink(outside.Native(), folder_.Native("out/CommonModules/Other"));
+  // MyTools would be written, Other (its typical module equal to the local one) would delete.
+  folder_.Write("typical/CommonModules/Other/Ext/Module.bsl", AStrToUtf8(kLocal));
+  Filter(u"MyTools,Other");
+  MergeCommonModules(analyser_);
+  EXPECT_EQ(Read("../" + outside.Native().substr(outside.Native().rfind('/') + 1) + "/Ext/Module.bsl"), "kept");
+  EXPECT_TRUE(Messages().empty());
+}
+
 TEST_F(Merging, ObjectNamesThatAreNoPathElementAreSkipped) {
   ConfigurationRows rows(analyser_);
   ValueTreeRow* common = analyser_.TableConfiguration->FindRowByS(u"CommonModule", StrToType64(u"Name"));

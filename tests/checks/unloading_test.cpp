@@ -184,6 +184,23 @@ TEST_F(Unloading, NamesThatAreNoPlainPathElementAreRefused) {
   EXPECT_EQ(refused, 2);
 }
 
+TEST_F(Unloading, NothingIsWrittenThroughASymbolicLink) {
+  TempFolder outside;
+  std::filesystem::create_directories(folder_.Native("out/Documents/X"));
+  std::filesystem::create_symlink(outside.Native(), folder_.Native("out/Documents/X/Forms"));
+  std::filesystem::create_directories(folder_.Native("out/CommonModules/Kept"));
+  std::filesystem::create_symlink(outside.Native(), folder_.Native("out/CommonModules/Kept/Ext"));
+  const int64_t mark = LogCount();
+  UnloadConfigurationPart(analyser_, folder_.Path("out"), u"Document.X", u"Kept", u"", u"");
+  EXPECT_TRUE(std::filesystem::is_empty(outside.Native()));
+  EXPECT_TRUE(std::filesystem::exists(folder_.Native("out/Documents/X/Ext/ObjectModule.bsl")));
+  int refused = 0;
+  for (int64_t i = mark; i < LogCount(); ++i) {
+    if (LogLine(i).find(u"passes through a symbolic link") != AStr::npos) ++refused;
+  }
+  EXPECT_EQ(refused, 2);  // the form module and the kept module
+}
+
 TEST_F(Unloading, SmallPieces) {
   EXPECT_EQ(BaseNameOfPath(u"/a/b.c/Module.v1.bsl"), u"Modulev1");
   EXPECT_EQ(BaseNameOfPath(u"C:\\x\\Name.txt"), u"Name");
