@@ -1,0 +1,26 @@
+// Coloured module text: a word-id text turned into display markup with colour tags around
+// strings, comments, directive lines, keywords and global-context words, highlights of a search
+// phrase and links to configuration objects, manager functions and common-module functions.
+#pragma once
+#include "runtime/astr.h"
+#include "runtime/value_array.h"
+
+namespace kovra {
+
+class ClassRMT;
+
+// Lives in its own namespace while the module registry's stand-in of the same shape is linked.
+namespace colour {
+
+// The marked-up text of words (empty for a null or empty Array). ownFunctionIds are the ids of
+// the names that link to ownPrefix + "." + name when called; linkBase goes before every link
+// target; searchText, tokenised like module text, is highlighted where the whole phrase stands.
+// Every text taken from the words or the configuration is escaped ("&", "<", ">", "[", "]",
+// "#"), so only the tags of this function are markup. Groups starting after position 100000 are
+// replaced by a notice.
+AStr ColourModuleText(ClassRMT& analyser, const Array* words, const Array* ownFunctionIds,
+                      AStrView linkBase, AStrView ownPrefix, AStrView searchText);
+
+}  // namespace colour
+
+}  // namespace kovra

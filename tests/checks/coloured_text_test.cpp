@@ -1,0 +1,176 @@
+// Tests of the coloured module text and of the sets of exported common-module functions.
+#include "checks/coloured_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "checks/common_function_sets.h"
+#include "configuration_rows.h"
+
+namespace kovra {
+namespace {
+
+using colour::ColourModuleText;
+using testing::ConfigurationRows;
+using testing::WordsOf;
+
+class ColouredText : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitAnalyser(analyser_, false);
+    ConfigurationRows rows(analyser_);
+    ValueTreeRow* documents = rows.Kind(u"Document", u"Documents", u"Documents");
+    ValueTreeRow* sale = rows.Object(documents, u"Document", u"Sale");
+    rows.Module(sale, u"Manager",
+                u"Function Post() Export\r\n\tReturn 1;\r\nEndFunction\r\n\r\nFunction Hidden()\r\nEndFunction");
+    ValueTreeRow* common = rows.Kind(u"CommonModule", u"CommonModules", u"CommonModules");
+    rows.Module(rows.Object(common, u"CommonModule", u"Tools"), u"Functions",
+                u"Function AddUp(a) Export\r\nEndFunction\r\nFunction Inner()\r\nEndFunction");
+    ValueTreeRow* global = rows.Object(common, u"CommonModule", u"GlobalTools");
+    global->SetPropertyNumber(u"Global", 1);
+    rows.Module(global, u"Functions", u"Procedure ShowNote(t) Export\r\nEndProcedure");
+    own_ = NewArray();
+    own_->values.Add(analyser_.GetWordId(u"Local"));
+  }
+  void TearDown() override { FreeArray(own_); }
+
+  std::string Colour(AStrView text, AStrView search = u"") {
+    WordsOf words(analyser_, text);
+    return AStrToUtf8(ColourModuleText(analyser_, words.words, own_, u"SAC.v.", u"Cf.Doc.Functions", search));
+  }
+
+  ClassRMT analyser_;
+  Array* own_ = nullptr;
+};
+
+TEST_F(ColouredText, DataTextsAreEscapedAndOnlyOwnTagsStay) {
+  const std::string html = Colour(u"x = \"<script>[--x--]\" <> y; // <b>&[y]");
+  EXPECT_EQ(html,
+            "x <cd1cr>=</span> <cd1cb>\"&lt;script&gt;&#91;--x--&#93;\"</span> <cd1cr>&lt;&gt;</span> y<cd1cr>;</span> "
+            "<cd1cg>// &lt;b&gt;&amp;&#91;y&#93;");
+  EXPECT_EQ(html.find("<script>"), std::string::npos);
+  EXPECT_EQ(html.find("[--x--]"), std::string::npos);
+}
+
+TEST_F(ColouredText, ColourGroups) {
+  const struct {
+    const char16_t* text;
+    const char* expected;
+  } cases[] = {
+      // A string runs to its closing quote; keywords and operators are red one by one.
+      {u"If s = \"a; b\" Then", "<cd1cr>If</span> s <cd1cr>=</span> <cd1cb>\"a; b\"</span> <cd1cr>Then</span>"},
+      // Comments and directive lines end before the line break.
+      {u"a; // note\r\nb", "a<cd1cr>;</span> <cd1cg>// note</span>\r\nb"},
+      {u"&AtServer\r\n#If Server Then\r\n#EndIf",
+       "<cd1cd>&amp;AtServer</span>\r\n<cd1cd>&#35;If Server Then</span>\r\n<cd1cd>&#35;EndIf"},
+      // Spaces after a line break: four make a tab.
+      {u"a\r\n     b\r\n   c\r\n        d", "a\r\n\t b\r\n   c\r\n\t\td"},
+      // A text ending inside a string or a comment has no closing tag.
+      {u"s = \"open", "s <cd1cr>=</span> <cd1cb>\"open"},
+      {u"// only", "<cd1cg>// only"},
+      // A global-context word, but not after a dot.
+      {u"Message(t); x.Message(t)",
+       "<cd1ci>Message</span><cd1cr>(</span>t<cd1cr>)</span><cd1cr>;</span> x<cd1cr>.</span>Message<cd1cr>(</span>t"
+       "<cd1cr>)</span>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(AStrToUtf8(c.text));
+    EXPECT_EQ(Colour(c.text), c.expected);
+  }
+}
+
+TEST_F(ColouredText, Links) {
+  const struct {
+    const char16_t* text;
+    const char* expected;
+  } cases[] = {
+      {u"Documents.Sale.Post()", "<a[--SAC.v.Document.Sale.Manager.Post--]>Documents.Sale.Post</a><cd1cr>()</span>"},
+      // Not exported: the object link only.
+      {u"Documents.Sale.Hidden()",
+       "<a[--SAC.v.Document.Sale--]>Documents.Sale</a><cd1cr>.</span>Hidden<cd1cr>()</span>"},
+      {u"Documents.Sale", "<a[--SAC.v.Document.Sale--]>Documents.Sale</a>"},
+      {u"Documents.Missing;", "Documents.Missing<cd1cr>;</span>"},
+      // A collection word and a dot at the very end.
+      {u"Documents.", "Documents<cd1cr>.</span>"},
+      {u"Tools.AddUp(1)",
+       "Tools<cd1cr>.</span><a[--SAC.v.CommonModule.Tools.Functions.AddUp--]>AddUp</a><cd1cr>(</span>1<cd1cr>)</span>"},
+      // The pair (module, function) must exist; a blank before the bracket makes no call.
+      {u"Other.AddUp(1)", "Other<cd1cr>.</span>AddUp<cd1cr>(</span>1<cd1cr>)</span>"},
+      {u"AddUp (1)", "AddUp <cd1cr>(</span>1<cd1cr>)</span>"},
+      // A global module's function links from any call.
+      {u"x.ShowNote(1)",
+       "x<cd1cr>.</span><a[--SAC.v.CommonModule.GlobalTools.Functions.ShowNote--]>ShowNote</a><cd1cr>(</span>1<cd1cr>)"
+       "</span>"},
+      {u"Local()", "<a[--SAC.v.Cf.Doc.Functions.Local--]>Local</a><cd1cr>()</span>"},
+      {u"x.Local()", "x<cd1cr>.</span>Local<cd1cr>()</span>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(AStrToUtf8(c.text));
+    EXPECT_EQ(Colour(c.text), c.expected);
+  }
+}
+
+TEST_F(ColouredText, SearchPhraseHighlights) {
+  const struct {
+    const char16_t* text;
+    const char16_t* search;
+    const char* expected;
+  } cases[] = {
+      // The whole phrase only; keywords and operators stay unhighlighted, and the second blank of
+      // the phrase is judged by the place of the first.
+      {u"y = x = 1; x = 2", u"x = 1",
+       "y <cd1cr>=</span> <cd1cy>x</span><cd1cy> </span><cd1cr>=</span> <cd1cy>1</span><cd1cr>;</span> "
+       "x <cd1cr>=</span> 2"},
+      // A word twice in the phrase is judged by its first place only.
+      {u"a a", u"a a", "<cd1cy>a</span><cd1cy> </span>a"},
+      // Inside strings, comments and link texts.
+      {u"s = \"Post\"; // Post", u"Post",
+       "s <cd1cr>=</span> <cd1cb>\"<cd1cy>Post</span>\"</span><cd1cr>;</span> <cd1cg>// <cd1cy>Post</span>"},
+      {u"Documents.Sale.Post()", u"Sale",
+       "<a[--SAC.v.Document.Sale.Manager.Post--]>Documents.<cd1cy>Sale</span>.Post</a><cd1cr>()</span>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(AStrToUtf8(c.text));
+    EXPECT_EQ(Colour(c.text, c.search), c.expected);
+  }
+}
+
+TEST_F(ColouredText, LongTextIsCutAfterPosition100000) {
+  const int64_t x = analyser_.GetWordId(u"x");
+  for (const int64_t count : {int64_t{100001}, int64_t{100002}}) {
+    Array* words = NewArray();
+    for (int64_t i = 0; i < count; ++i) words->values.Add(x);
+    const AStr html = ColourModuleText(analyser_, words, own_, u"", u"", u"");
+    FreeArray(words);
+    const size_t notice = html.find(u"<br><br><cd1cb>Текст достаточно большой");
+    EXPECT_EQ(notice == AStr::npos, count == 100001);
+    EXPECT_EQ(html.substr(0, notice == AStr::npos ? html.size() : notice), AStr(100001, u'x'));
+  }
+  EXPECT_EQ(ColourModuleText(analyser_, nullptr, own_, u"", u"", u""), u"");
+}
+
+TEST_F(ColouredText, CommonFunctionSetsHoldExportedFunctionsByModuleKind) {
+  BuildCommonFunctionSets(analyser_);
+  const int64_t tools = analyser_.GetWordId(u"Tools");
+  const int64_t addUp = analyser_.GetWordId(u"AddUp");
+  const int64_t global = analyser_.GetWordId(u"GlobalTools");
+  const int64_t show = analyser_.GetWordId(u"ShowNote");
+  auto ids = [&](CommonFunctionSet slot) {
+    const Array* set = CommonFunctionSetOf(analyser_, slot);
+    return std::vector<int64_t>(set->values.items, set->values.items + set->values.count);
+  };
+  EXPECT_EQ(ids(kCommonFunctionIds), std::vector<int64_t>{addUp});
+  EXPECT_EQ(ids(kGlobalCommonFunctionIds), std::vector<int64_t>{show});
+  EXPECT_EQ(ids(kCommonFunctionPairs), (std::vector<int64_t>{tools, addUp}));
+  EXPECT_EQ(ids(kGlobalCommonFunctionPairs), (std::vector<int64_t>{global, show}));
+  // A rebuild starts from empty sets.
+  BuildCommonFunctionSets(analyser_);
+  EXPECT_EQ(ids(kCommonFunctionPairs), (std::vector<int64_t>{tools, addUp}));
+  analyser_.FreeConfigurationTable();
+  BuildCommonFunctionSets(analyser_);
+  EXPECT_TRUE(ids(kGlobalCommonFunctionIds).empty());
+}
+
+}  // namespace
+}  // namespace kovra
