@@ -153,10 +153,13 @@ ServerWindowView::ServerWindowView(EventLoop& loop, ServerWindowOptions options)
   }
   pages_->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& event) {
     if (refreshing_ || event.GetEventObject() != pages_) return;
-    const int at = event.GetSelection();
-    if (at >= 0 && at < static_cast<int>(shownPages_.size())) {
-      model_->Get<PageControl>(u"PageControl").SetActivePage(shownPages_[static_cast<size_t>(at)]);
-    }
+    // The notebook tells its new page once the change is over.
+    CallAfter([this] {
+      const int at = pages_->GetSelection();
+      if (at >= 0 && at < static_cast<int>(shownPages_.size())) {
+        model_->Get<PageControl>(u"PageControl").SetActivePage(shownPages_[static_cast<size_t>(at)]);
+      }
+    });
   });
   Bind(wxEVT_ICONIZE, [this](wxIconizeEvent& event) {
     model_->SetState(event.IsIconized() ? WindowState::Minimized : WindowState::Normal);
@@ -200,10 +203,12 @@ wxWindow* ServerWindowView::BuildPage(wxWindow* parent, AStrView pageName) {
         }
         innerPages_->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& event) {
           if (refreshing_ || event.GetEventObject() != innerPages_) return;
-          const int at = event.GetSelection();
-          if (at >= 0 && at < static_cast<int>(shownInner_.size())) {
-            model_->Get<PageControl>(u"PageControlForDB").SetActivePage(shownInner_[static_cast<size_t>(at)]);
-          }
+          CallAfter([this] {
+            const int at = innerPages_->GetSelection();
+            if (at >= 0 && at < static_cast<int>(shownInner_.size())) {
+              model_->Get<PageControl>(u"PageControlForDB").SetActivePage(shownInner_[static_cast<size_t>(at)]);
+            }
+          });
         });
         sizer->Add(innerPages_, 1, wxEXPAND | wxALL, 4);
       } else {
@@ -239,6 +244,8 @@ void ServerWindowView::AddControl(wxWindow* parent, wxSizer* sizer, AStrView nam
     }
     binding->widget = masked;
     binding->plain = plain;
+    bindings_.push_back(std::move(binding));
+    return;
   } else if (auto* check = dynamic_cast<CheckBox*>(control)) {
     auto* box = new wxCheckBox(parent, wxID_ANY, ToWx(check->Caption()));
     box->Bind(wxEVT_CHECKBOX, [check, box](wxCommandEvent&) { check->SetChecked(box->GetValue()); });
@@ -410,8 +417,12 @@ void ServerWindowView::ShowModel() {
     for (size_t i = 0; same && i < visible.size(); ++i) same = visible[i] == shown[i];
     if (!same) {
       while (book->GetPageCount() > 0) book->RemovePage(0);
-      for (Page* page : model.PageList()) pageWindows_[page]->Hide();
-      for (Page* page : visible) book->AddPage(pageWindows_[page], ToWx(page->Caption()));
+      // GTK shows no page whose window is hidden: pages in the book are shown, the others hidden.
+      for (Page* page : model.PageList()) pageWindows_[page]->Show(page->Visible());
+      for (Page* page : visible) {
+        pageWindows_[page]->Show();
+        book->AddPage(pageWindows_[page], ToWx(page->Caption()));
+      }
       shown = visible;
     }
     for (size_t i = 0; i < shown.size(); ++i) book->SetPageText(i, ToWx(shown[i]->Caption()));

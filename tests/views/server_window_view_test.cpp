@@ -37,7 +37,9 @@ void Pump(int ms = 300) {
 // A screenshot of the window saved under the name; true when it is not all one colour.
 bool Screenshot(wxWindow* window, const std::string& path) {
   window->Raise();
-  Pump(200);
+  window->Refresh();
+  window->Update();
+  Pump(600);
   const wxRect rect = window->GetScreenRect();
   wxBitmap shot(rect.width, rect.height);
   {
@@ -99,6 +101,7 @@ TEST_F(ServerWindowViewTest, EveryPageIsShownOnFirstRunSettings) {
     Pump(150);
     const AStr caption = Utf8ToAStr(pages->GetPageText(i).utf8_string());
     EXPECT_EQ(modelPages.ActivePage()->Caption(), caption);
+    EXPECT_EQ(pages->GetSelection(), static_cast<int>(i));
     EXPECT_TRUE(Screenshot(view, "server_window_page_" + std::to_string(i) + ".png")) << AStrToUtf8(caption);
   }
 
