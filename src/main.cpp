@@ -1,10 +1,11 @@
 // The program: hands its arguments to the entry, with the sample library it serves on its first
-// run when it was built beside one, and the client window's views for a display.
+// run when it was built beside one, and the window views for a display.
 #include <string>
 #include <vector>
 
 #include "server/program_entry.h"
 #include "views/client_program.h"
+#include "views/server_program.h"
 
 int main(int argc, char** argv) {
   kovra::ProgramOptions options;
@@ -12,5 +13,6 @@ int main(int argc, char** argv) {
   options.sampleLibrary = kovra::Utf8ToAStr(KOVRA_SAMPLE_LIBRARY);
 #endif
   options.runClientOnDisplay = kovra::RunClientOnDisplay;
+  options.runServerOnDisplay = kovra::RunServerOnDisplay;
   return kovra::RunProgram(std::vector<std::string>(argv, argv + argc), options);
 }

@@ -271,4 +271,11 @@ void TrayIcon::ShowBalloon(AStrView title, AStrView text) {
   Changed(ViewChange::Balloon);
 }
 
+void Image::SetPicture(AStrView file, int width, int height) {
+  file_ = AStr(file);
+  pictureWidth_ = width;
+  pictureHeight_ = height;
+  Changed();
+}
+
 }  // namespace kovra

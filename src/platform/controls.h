@@ -198,6 +198,25 @@ class Timer : public Control {
   int64_t interval_ = 1000;
 };
 
+// A picture box: the picture file it shows and the size it is drawn at inside the box (the
+// view scales the file's picture to that size). An empty file shows nothing.
+class Image : public Control {
+ public:
+  using Control::Control;
+  const AStr& PictureFile() const { return file_; }
+  int PictureWidth() const { return pictureWidth_; }
+  int PictureHeight() const { return pictureHeight_; }
+  // Asks the view to draw the file's picture at the size (the view reloads it even when the
+  // path is the same, as the file may have been overwritten).
+  void SetPicture(AStrView file, int width, int height);
+  void ClearPicture() { SetPicture(u"", 0, 0); }
+
+ private:
+  AStr file_;
+  int pictureWidth_ = 0;
+  int pictureHeight_ = 0;
+};
+
 class Menu;
 
 // An item of a menu: Caption, Enabled, Visible and Tag as every control, Checked, sub-items.

@@ -61,13 +61,21 @@ bool WaitFor(pid_t pid, int* status) {
   }
 }
 
+Shell::Recorder& CurrentRecorder() {
+  static Shell::Recorder recorder;
+  return recorder;
+}
+
 AStr NotStarted(AStrView program, int error) {
   return u"The program is not started - " + AStr(program) + u" - " + Utf8ToAStr(std::strerror(error));
 }
 
 }  // namespace
 
+void Shell::SetRecorder(Recorder recorder) { CurrentRecorder() = std::move(recorder); }
+
 ProgramRun Shell::Start(const std::vector<AStr>& argv, bool waitForExit) {
+  if (CurrentRecorder()) return CurrentRecorder()(argv, waitForExit);
   ProgramRun run;
   if (argv.empty() || argv[0].empty()) {
     run.error = u"No program to start";

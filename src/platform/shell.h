@@ -7,6 +7,7 @@
 // opened close-on-exec. A program that is not waited for is never left as a zombie: it runs as
 // a grandchild that the system adopts and reaps.
 #pragma once
+#include <functional>
 #include <vector>
 
 #include "runtime/astr.h"
@@ -26,6 +27,11 @@ class Shell {
   static ProgramRun Start(const std::vector<AStr>& argv, bool waitForExit = false);
   // Opens a file, folder or address with xdg-open, without waiting.
   static ProgramRun Open(AStrView target);
+
+  // A stand-in for the system: while set, every Start (and so every Open) goes to it instead of
+  // starting anything. Tests record what the program would start; null goes back to the system.
+  using Recorder = std::function<ProgramRun(const std::vector<AStr>& argv, bool waitForExit)>;
+  static void SetRecorder(Recorder recorder);
 };
 
 }  // namespace kovra

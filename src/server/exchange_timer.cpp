@@ -88,7 +88,10 @@ void TFormKovra::NightUpdate(AStrView now) {
   }
   if (NightUpdateDone == 1) return;
   LogMessage(u"Checking for new versions of external modules...");
+  // The night's check runs without a sender: a successful one does not reveal the hidden list.
+  nightCheck_ = true;
   Get<Button>(u"ButtonUpdateCheck").Click();
+  nightCheck_ = false;
   const ListView& files = Get<ListView>(u"ListViewUpdateFiles");
   bool anyChecked = false;
   for (int i = 0; i < files.RowCount() && !anyChecked; ++i) anyChecked = files.Row(i).checked;
@@ -96,7 +99,12 @@ void TFormKovra::NightUpdate(AStrView now) {
     CheckBox& connect = Get<CheckBox>(u"CBConnect");
     connect.SetChecked(false);
     LogMessage(u"Automatic updating of external modules...");
-    Get<Button>(u"ButtonUpdateEpfs").Click();
+    // The download button may still be hidden (no check was clicked yet); it runs all the same.
+    Button& download = Get<Button>(u"ButtonUpdateEpfs");
+    const bool shown = download.Visible();
+    download.SetVisible(true);
+    download.Click();
+    download.SetVisible(shown);
     connect.SetChecked(true);
   } else {
     LogMessage(u"No new versions of external modules.");

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include "client/form_client.h"
 #include "datasource/module_runner.h"
 #include "platform/application.h"
 #include "platform/desktop.h"
@@ -79,6 +80,8 @@ TFormKovra::TFormKovra(EventLoop& loop, ServerWindowOptions options)
 
   // 3. The settings path beside the program; update mode runs from the "-old" copy.
   const AStr programPath = options_.programPath.empty() ? OwnProgramPath() : options_.programPath;
+  programPath_ = programPath;
+  Now = [] { return CurrentMoment(); };
   SettingsPath = DefaultServerSettingsPath(programPath);
   if (ApplicationHint == u"update") SettingsPath = ReplaceAll(SettingsPath, u"-old", u"");
 
@@ -317,6 +320,7 @@ void TFormKovra::RequestExit() {
 }
 
 void TFormKovra::Teardown() {
+  client_.reset();
   if (base_) {
     base_.reset();
     ServedBase = nullptr;

@@ -14,11 +14,13 @@
 // One window per process: FormKovra points to it while it lives.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "datasource/data_base_server.h"
 #include "datasource/module_registry.h"
+#include "platform/controls.h"
 #include "platform/event_loop.h"
 #include "platform/list_views.h"
 #include "platform/window.h"
@@ -46,9 +48,14 @@ inline constexpr char16_t kServerPanelTitle[] = u"Virudaduz oviv izevuzeved - Se
 inline constexpr char16_t kLostLink1C[] = u"Failure when calling a procedure remotely";
 // Log lines the Messages page keeps.
 inline constexpr int kMessagesPageLines = 10000;
+// The QR-code picture service and the relay site's support mailbox (settings).
+extern AStr QrCodeServiceAddress;
+extern AStr RelaySupportAddress;
 // The screen scale of the first monitor in percent (0 without a monitor), set by the server
 // window's construction.
 extern int ScreenScale;
+
+class TFormClient;
 
 class TFormKovra : public Window {
  public:
@@ -195,6 +202,106 @@ class TFormKovra : public Window {
   void CBKeepStatisticClick();
   void CBAdminOffClick();
 
+  // The program file this window runs as.
+  const AStr& ProgramPath() const { return programPath_; }
+  // The current moment; a test may set another clock.
+  std::function<Type64()> Now;
+
+  // ---- Rereading modules and data (form_kovra_rereads.cpp) ----
+  void ButtonRereadAllClick();
+  // sender: true for the button and the tray menu, false for the reread timer.
+  void ButtonRereadOnlyChangesClick(bool sender);
+  void TimerIntervalRereadModulesTimer();
+  void ButtonCreateIniSACClick();
+
+  // ---- Relay settings page (form_kovra_relay_page.cpp) ----
+  void ButtonGoSiteClick();
+  void ButtonGetPhpPwdClick();
+  void ButtonQRCodeClick();
+  void ButtonNewIDClick();
+  void EditPhpAddressChange();
+  void CBShowPhpPwdClick();
+  void CBShow1CPwdClick();
+  // Draws the picture file fitted into the image's box when its kind is known; gives 0.
+  int ShowQrCode(Image& image, int width, int height, AStrView file);
+  // The QR picture file beside the program.
+  AStr QrPictureFile() const { return programPath_ + u".pne"; }
+
+  // ---- Program and module updates (form_kovra_updates.cpp) ----
+  void ButtonUpdateClick();
+  // 1 when the new program file is in place, -1 otherwise.
+  int DownloadProgramUpdate();
+  void PageControlChange();
+  // sender: true for a click, false for the night check of the exchange timer.
+  void ButtonUpdateCheckClick(bool sender);
+  void ButtonUpdateEpfsClick();
+  void ListViewUpdateFilesDblClick();
+  // How long update mode waits for the old server to let its settings lock go.
+  int UpdateLockWaitMs = 10000;
+
+  // ---- 1C tools (form_kovra_tools_1c.cpp) ----
+  void ButtonInitialFillingClick();
+  void ButtonTestConnect1CClick();
+  void ButtonConfClick();
+  void ButtonRegCom83Click();
+  void ButtonDumpConfigToFilesClick();
+  void CBAutDumpConfigClick();
+  void Label20Click();
+  void Label27Click();
+  void Label18Click();
+  void Label4Click();
+
+  // ---- Key file controls (form_kovra_key_file.cpp) ----
+  // sender: true for a click (the file dialog first), false for the check alone.
+  void SBSelFileCryClick(bool sender);
+  void EditPfneCryExit();
+  void Label5Click();
+  void BBCreateFileCryptClick();
+
+  // ---- Window controls, lists and tray (form_kovra_controls.cpp) ----
+  // The folder dialog titled with the title and ":", opening on the last folder chosen; the
+  // chosen folder, or empty when cancelled.
+  AStr SelectFolderDialog(AStrView title);
+  void SBDirsAddClick();
+  void SBDirsDelClick();
+  // x: the pointer's distance from the list's left edge; width: the list's width in pixels.
+  void ListViewDirsDblClick(int x, int width);
+  void ListViewDirsData(int index, ListRow& row);
+  void SBDirsOpenClick();
+  void SBSelPathClick();
+  void SBSelPath1CClick();
+  // The row of a question or answer list: which names the list.
+  void QuestionListData(AStrView which, int index, ListRow& row);
+  // "Copy as text" (N1) and "Copy as a table" (N2); focused names the list with the keyboard
+  // focus (empty: none).
+  void N1Click(AStrView focused);
+  void N2Click(AStrView focused);
+  void PageControlForDBChange();
+  void ButtonOpenPathSACClick();
+  void CBDebugClick();
+  void ButtonClientClick();
+  void ButtonFormManagementClick();
+  // A press on the page control: rightButton, and y pixels below its top edge.
+  void PageControlMouseDown(bool rightButton, int y);
+  void FormActivate();
+  void FormResize(bool minimised);
+  // A press on the tray icon.
+  void TrayIconServerMouseDown(bool rightButton);
+  void PMServerFormServerClick();
+  void PMServerFormClientClick();
+  void OpenProgramSite();
+  void OpenSettingsFolder();
+  void Label19Click();
+  void Label1Click();
+  void Label6Click();
+  // The system's end-of-session query.
+  void EndSessionQuery();
+  // The client window once made ("Client"), and whether the server window showed it.
+  TFormClient* ClientWindow() const { return client_.get(); }
+  bool ClientShownFromServer = false;
+  // Makes the client window (a view gives it a browser); null: a window without a display.
+  std::function<std::unique_ptr<TFormClient>(EventLoop&)> MakeClientWindow;
+
  private:
   void BuildLayout();
   void AttachHandlers();
@@ -213,8 +320,20 @@ class TFormKovra : public Window {
   // number back when the field shows another text.
   int32_t ReadIntervalField(AStrView field, int32_t fallback, int32_t lowest);
 
+  // The module rows of the update list: checked modules are downloaded by ButtonUpdateEpfsClick.
+  void FillUpdateRow(int index, AStrView folder);
+  // Opens a folder in the file browser when it exists.
+  static void OpenFolderIfExists(AStrView folder);
+  void AttachPeripheryHandlers();
+  // Runs an internal question with the base opened for it when needed; false when it would not open.
+  bool RereadWithBase(AStrView query);
+
   EventLoop& loop_;
   ServerWindowOptions options_;
+  AStr programPath_;
+  int lastDirsX_ = -1;
+  bool nightCheck_ = false;  // the night's module check is running  // where the last press in the directories list was
+  std::unique_ptr<TFormClient> client_;
   std::unique_ptr<TModuleRegistry> registry_;
   std::unique_ptr<TDataBaseServer> base_;
   bool firstRun_ = false;

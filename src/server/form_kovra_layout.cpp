@@ -53,21 +53,23 @@ constexpr ControlCaption kCheckBoxes[] = {
     {u"CBOnlyLocal", u"Only locally"},
     {u"CBAdminOff", u"Disable the administrator from the client side on the site"},
     {u"CBAutDumpConfig", u"automatically unload at startup"},
+    {u"CBShowPhpPwd", u"show"},
+    {u"CBShow1CPwd", u"show"},
 };
 
 constexpr ControlCaption kButtons[] = {
     {u"ButtonShowDebug", u"D"},
     {u"ButtonClient", u"Client"},
-    {u"ButtonUpdate", u"Update"},
+    {u"ButtonUpdate", u"Check new version program"},
     {u"ButtonTest", u"Test"},
     {u"ButtonRereadOnlyChanges", u"Reread changes only"},
     {u"ButtonRereadAll", u"Reread all data again"},
     {u"ButtonExampleSettingCf", u"Example settings"},
     {u"ButtonOpenPathSAC", u"Open a directory with ini files"},
-    {u"ButtonCreateIniSAC", u"Create a settings template"},
+    {u"ButtonCreateIniSAC", u"Create new ini-file template"},
     {u"ButtonOpenFolderProgram", u"Open"},
-    {u"ButtonUpdateCheck", u"Check for updates"},
-    {u"ButtonUpdateEpfs", u"Update the selected modules"},
+    {u"ButtonUpdateCheck", u"Validate"},
+    {u"ButtonUpdateEpfs", u"Refresh"},
     {u"BBCreateFileCrypt", u"Create file for compression"},
     {u"ButtonClearOldConnnect", u"Clearing old connections"},
     {u"SBSelPath", u"..."},
@@ -76,6 +78,15 @@ constexpr ControlCaption kButtons[] = {
     {u"SBDirsAdd", u"Add"},
     {u"SBDirsDel", u"Delete the selected directory from the list"},
     {u"SBDirsOpen", u"Open the selected directory"},
+    {u"ButtonGoSite", u"Go to connection address"},
+    {u"ButtonGetPhpPwd", u"Reset passkey"},
+    {u"ButtonQRCode", u"Show QR code with address"},
+    {u"ButtonNewID", u"Get new ID"},
+    {u"ButtonInitialFilling", u"Initial filling"},
+    {u"ButtonTestConnect1C", u"Connection test"},
+    {u"ButtonConf", u"Configurator"},
+    {u"ButtonRegCom83", u"Registration Com V83.Application"},
+    {u"ButtonDumpConfigToFiles", u"Upload configuration to files"},
 };
 
 constexpr ControlCaption kLabels[] = {
@@ -95,6 +106,11 @@ constexpr ControlCaption kLabels[] = {
     {u"Label1", u"Path to configuration:"},
     {u"Label6", u"Path for network exchange:"},
     {u"Label19", u"Settings Directory:"},
+    {u"Label20", u"- For server type enter: Srvr=\"SRV01\";Ref=\"DB1C\";"},
+    {u"Label27", u"Path to 1C bin:"},
+    {u"Label18", u"Path to modules 1C:"},
+    {u"Label4", u"Path to database:"},
+    {u"Label5", u"Path to file for compress:"},
 };
 
 constexpr ControlCaption kPages[] = {
@@ -145,7 +161,23 @@ void TFormKovra::BuildLayout() {
   for (const char16_t* name : {u"ListViewQ", u"ListViewA", u"ListViewQ2", u"ListViewA2"}) {
     Add<ListView>(name).SetColumns({{u"Property", 150}, {u"Value", 300}});
   }
-  Add<ListView>(u"ListViewUpdateFiles").SetCheckBoxes(true);
+  ListView& updates = Add<ListView>(u"ListViewUpdateFiles");
+  updates.SetCheckBoxes(true);
+  updates.SetColumns({{u"File", 200},
+                      {u"The moment of the file on the site", 150},
+                      {u"The moment of the local file", 150},
+                      {u"Result", 80},
+                      {u"Directory", 200}});
+  updates.SetVisible(false);
+  Get<Button>(u"ButtonUpdateEpfs").SetHint(u"Update marked");
+  Get<Button>(u"ButtonUpdateEpfs").SetVisible(false);
+  Get<Edit>(u"EditPfneCry").SetHint(u"If not selected, the program file itself is used");
+  Get<Button>(u"BBCreateFileCrypt").SetHint(u"Create/recreate file for compression");
+  Add<Image>(u"ImageQRCode").SetSize(200, 200);
+  Get<Image>(u"ImageQRCode").SetVisible(false);
+  Menu& lists = Add<Menu>(u"PMLists");
+  lists.AddItem(u"N1", u"Copy as text");
+  lists.AddItem(u"N2", u"Copy as a table");
   Add<StatusBar>(u"StatusBar").SetPanelCount(6);
 
   // The exchange and autorun timers run at 500 ms until their fields are applied.
@@ -191,6 +223,7 @@ void TFormKovra::AttachHandlers() {
   Get<CheckBox>(u"CBKeepStatistic").OnClick = [this] { CBKeepStatisticClick(); };
   Get<CheckBox>(u"CBAdminOff").OnClick = [this] { CBAdminOffClick(); };
   AttachExchangeHandlers();
+  AttachPeripheryHandlers();
 }
 
 }  // namespace kovra

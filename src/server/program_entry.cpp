@@ -51,8 +51,8 @@ void OnStopSignal(int) {
   errno = saved;
 }
 
-// SIGINT and SIGTERM wake the loop, which asks the window for its exit. Gives the read end of
-// the pipe (-1 when it cannot be made: the signals then end the program as usual).
+}  // namespace
+
 int CatchStopSignals() {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return -1;
@@ -67,6 +67,8 @@ int CatchStopSignals() {
   signal(SIGPIPE, SIG_IGN);
   return ends[0];
 }
+
+namespace {
 
 bool HasDisplay() {
   const char* x11 = std::getenv("DISPLAY");
@@ -106,6 +108,7 @@ void RunServer(PollLoop& loop, InstanceGuard* guard, const ProgramOptions& optio
   if (!options.sampleLibrary.empty() && DirectoryExists(options.sampleLibrary)) {
     start.firstRunDirectories.push_back(options.sampleLibrary);
   }
+  if (HasDisplay() && options.runServerOnDisplay && options.runServerOnDisplay(guard, start)) return;
   TFormKovra form(loop, start);
   if (form.UpdateMode()) return;  // the update ran inside the construction
 
@@ -242,13 +245,9 @@ int RunProgram(const std::vector<std::string>& arguments, const ProgramOptions& 
         return 0;
       }
     }
-    // Only the client window has views yet: the server runs headless even on a display.
-    const bool clientOnDisplay = decision.mode == ProgramMode::Client && HasDisplay() && options.runClientOnDisplay;
-    if (!clientOnDisplay) {
-      LogMessage(HasDisplay() ? u"The server window has no views yet: it runs headless, its log on standard output, "
-                                u"dialogs take their default answer"
-                              : u"No display: the program runs headless, its log on standard output, dialogs take "
-                                u"their default answer");
+    if (!HasDisplay()) {
+      LogMessage(u"No display: the program runs headless, its log on standard output, dialogs take their default "
+                 u"answer");
     }
     if (decision.mode == ProgramMode::Undecided) {
       decision.mode = AskFirstLaunch();

@@ -12,6 +12,9 @@
 
 namespace kovra {
 
+class InstanceGuard;
+struct ServerWindowOptions;
+
 enum class ProgramMode { Update, Server, Client, Undecided };
 
 // The settings path of a server program file: its extension replaced by ".ini" regardless of
@@ -47,7 +50,15 @@ struct ProgramOptions {
   // Runs the client window on a display until it closes (set by the program when it carries the
   // window views); false when there is no display, and the client then runs headless.
   std::function<bool()> runClientOnDisplay;
+  // Runs the server window on a display until it closes, with the instance guard (or null) and
+  // the window's first-run options; false when the display cannot be used, and the server then
+  // runs headless.
+  std::function<bool(InstanceGuard* guard, const ServerWindowOptions& start)> runServerOnDisplay;
 };
+
+// SIGINT and SIGTERM wake the loop through a pipe: its read end, or -1 when it cannot be made
+// (the signals then end the program as usual).
+int CatchStopSignals();
 
 // Runs the program with its arguments (argv[0] first) and gives the process exit code, 0.
 int RunProgram(const std::vector<std::string>& arguments, const ProgramOptions& options);

@@ -1,0 +1,85 @@
+// The key file controls of the "Additionally" page: choosing and checking the key file, handing
+// its path to the served base, opening its folder and creating a new key file named after the
+// relay id.
+#include "client/form_client_props.h"
+#include "runtime/file_system.h"
+#include "runtime/message_log.h"
+#include "runtime/paths.h"
+#include "runtime/text_helpers.h"
+#include "server/form_kovra.h"
+#include "server/update_install.h"
+
+namespace kovra {
+
+namespace {
+
+// The smallest key file: the served base's key length in bytes.
+constexpr int64_t kKeyFileBytes = 8388608;
+
+}  // namespace
+
+void TFormKovra::SBSelFileCryClick(bool sender) {
+  if (!base_) return;
+  Edit& path = Get<Edit>(u"EditPfneCry");
+  Label& about = Get<Label>(u"LabelAboutFileCry");
+  if (sender) {
+    // A cancelled dialog leaves the path as it was (an empty path would make the program file
+    // the key).
+    const AStr chosen = SelectFileDialog(path.Text(), base_->SettingsFolder);
+    if (!chosen.empty()) path.SetText(chosen);
+  }
+  const AStr text = path.Text();
+  if (text.empty()) {
+    about.SetCaption(u"You can select any file larger than 8 MB");
+  } else {
+    const AStr normal = NormalizeSeparators(text);
+    const AStr resolved = !normal.empty() && normal[0] == u'/' ? normal : base_->SettingsFolder + normal;
+    if (!FileExists(resolved)) {
+      about.SetCaption(u"File not found!");
+      return;
+    }
+    if (FileSizeOf(resolved) < kKeyFileBytes) {
+      about.SetCaption(u"File smaller than 8 Mb!");
+      return;
+    }
+    base_->SetCompressionFile(text);
+    about.SetCaption(u"CRC file== " + base_->KeyChecksum);
+  }
+  Get<Button>(u"BBCreateFileCrypt").SetVisible(path.Text().empty());
+}
+
+void TFormKovra::EditPfneCryExit() {
+  if (!base_) return;
+  const AStr text = Get<Edit>(u"EditPfneCry").Text();
+  base_->SetCompressionFile(text);
+  Get<Button>(u"BBCreateFileCrypt").SetVisible(text.empty());
+}
+
+void TFormKovra::Label5Click() {
+  const AStr text = Get<Edit>(u"EditPfneCry").Text();
+  if (text.empty() || !base_) return;
+  const AStr normal = NormalizeSeparators(text);
+  const AStr resolved = normal[0] == u'/' ? normal : base_->SettingsFolder + normal;
+  OpenFolderIfExists(ExtractFolder(resolved));
+}
+
+void TFormKovra::BBCreateFileCryptClick() {
+  if (!base_) return;
+  AStr name = TextBetween(Get<Edit>(u"EditPhpAddress").Text(), u"rdbs/", u"/index.php");
+  // Only a plain file name can name the key: anything else keeps the file in the settings folder.
+  if (!IsPlainFileName(name)) name = u"Kovra";
+  const AStr file = SettingsDirectory(Get<Edit>(u"Edit1CPathSetting").Text(), 1) + name + u".cry";
+  base_->SetCompressionFile(file);
+  if (base_->CreateCompressionFile() == 1) {
+    LogMessageDetail(u"A new file has been created, this file needs to be distributed to clients who have compression "
+                     u"mode enabled",
+                     file);
+    Get<Edit>(u"EditPfneCry").SetText(file);
+    Get<Button>(u"BBCreateFileCrypt").SetVisible(false);
+  } else {
+    LogMessageDetail(u"Can not create a file", file);
+  }
+  FlushMessages(1);
+}
+
+}  // namespace kovra

@@ -1,0 +1,67 @@
+// The server window on the display: wx started, its dialogs as the current desktop, the window's
+// view over the wx loop, the instance messages and the stop signals, until the window closes.
+#include "views/server_program.h"
+
+#include <unistd.h>
+
+#include <wx/app.h>
+#include <wx/image.h>
+#include <wx/init.h>
+
+#include "platform/instance_guard.h"
+#include "runtime/message_log.h"
+#include "server/program_entry.h"
+#include "views/server_window_view.h"
+#include "views/wx_desktop.h"
+#include "views/wx_event_loop.h"
+
+namespace kovra {
+
+bool RunServerOnDisplay(InstanceGuard* guard, const ServerWindowOptions& start) {
+  static int argc = 1;
+  static char name[] = "kovra";
+  static char* argv[] = {name, nullptr};
+  wxApp::SetInstance(new wxApp());
+  if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
+    LogMessage(u"The display can not be used: the server runs headless");
+    return false;
+  }
+  wxInitAllImageHandlers();
+  WxDesktop desktop;
+  SetCurrentDesktop(&desktop);
+  {
+    WxEventLoop loop;
+    auto* view = new ServerWindowView(loop, start);
+    TFormKovra& model = view->Model();
+    if (!model.UpdateMode()) {
+      if (guard != nullptr) {
+        guard->Listen(loop, [&model](const WindowMessage& message) {
+          if (message.number == kBringToFrontMessage.number) model.BringToFront();
+        });
+      }
+      // SIGTERM closes the window with the exit requested, as the tray menu's exit does.
+      const int signals = CatchStopSignals();
+      if (signals >= 0) {
+        loop.WatchDescriptor(signals, [&model, signals] {
+          char bytes[16];
+          while (read(signals, bytes, sizeof bytes) > 0) {
+          }
+          LogMessage(u"Stop requested");
+          model.RequestExit();
+        });
+      }
+      model.OnClose = [&loop] { loop.Quit(); };
+      view->Show(model.Visible());
+      loop.Run();
+      if (signals >= 0) loop.UnwatchDescriptor(signals);
+    }
+    view->Destroy();
+    wxTheApp->ProcessPendingEvents();
+  }
+  SetCurrentDesktop(nullptr);
+  wxTheApp->OnExit();
+  wxEntryCleanup();
+  return true;
+}
+
+}  // namespace kovra

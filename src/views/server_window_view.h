@@ -1,0 +1,58 @@
+// The server window on the screen: a wxFrame that shows a TFormKovra model (top panel, pages,
+// inner database pages, lists, status bar), a tray icon when the desktop has a tray, balloons as
+// desktop notifications, and passes what the user does back to the model.
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <wx/frame.h>
+
+#include "server/form_kovra.h"
+
+class wxNotebook;
+class wxNotificationMessage;
+class wxStatusBar;
+class wxTaskBarIcon;
+
+namespace kovra {
+
+class ServerWindowView : public wxFrame {
+ public:
+  // Makes the model over the loop and the frame that shows it.
+  ServerWindowView(EventLoop& loop, ServerWindowOptions options = {});
+  ~ServerWindowView() override;
+
+  TFormKovra& Model() { return *model_; }
+  // Shows every control of the model as it is now.
+  void ShowModel();
+  // True when a tray icon is shown for the window.
+  bool HasTray() const { return tray_ != nullptr; }
+  // Called once the model's window is closed for good.
+  std::function<void()> OnClosed;
+
+ private:
+  struct Binding;
+  void BuildTop(wxWindow* parent, wxSizer* sizer);
+  wxWindow* BuildPage(wxWindow* parent, AStrView pageName);
+  void AddControl(wxWindow* parent, wxSizer* sizer, AStrView name);
+  void ShowBinding(Binding& binding);
+  void ObserveModel();
+  void OnClose(wxCloseEvent& event);
+
+  std::unique_ptr<TFormKovra> model_;
+  std::vector<std::unique_ptr<Binding>> bindings_;
+  wxNotebook* pages_ = nullptr;
+  wxNotebook* innerPages_ = nullptr;
+  std::vector<Page*> shownPages_;
+  std::vector<Page*> shownInner_;
+  std::map<Page*, wxWindow*> pageWindows_;
+  wxStatusBar* status_ = nullptr;
+  wxTaskBarIcon* tray_ = nullptr;
+  std::unique_ptr<wxNotificationMessage> balloon_;
+  bool refreshing_ = false;
+  bool refreshPosted_ = false;
+};
+
+}  // namespace kovra

@@ -1,0 +1,122 @@
+// The key file controls: the size check at 8388608 bytes, a file chosen inside the settings
+// directory kept relative to it, a cancelled dialog changing nothing, and a new key file named
+// after the relay id only when that id is a plain file name.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "periphery_fixture.h"
+#include "runtime/file_system.h"
+
+using namespace kovra;
+using namespace kovra::testing;
+
+namespace {
+
+class KeyFile : public PeripheryTest {
+ protected:
+  // A file of that many bytes (not all zero) in the settings directory.
+  AStr KeyOf(const char* name, int64_t size) {
+    const AStr path = form().Base()->SettingsFolder + Utf8ToAStr(name);
+    {
+      std::ofstream out(AStrToUtf8(path), std::ios::binary);
+      out << "some key bytes";
+    }
+    EXPECT_EQ(truncate(AStrToUtf8(path).c_str(), size), 0);
+    return path;
+  }
+  Label& About() { return form().Get<Label>(u"LabelAboutFileCry"); }
+  Button& Create() { return form().Get<Button>(u"BBCreateFileCrypt"); }
+};
+
+TEST_F(KeyFile, TheSizeDecidesWhetherAFileIsAKey) {
+  struct Case {
+    const char* name;
+    int64_t size;
+    const char16_t* about;  // nullptr: the checksum line
+  };
+  const Case cases[] = {
+      {"exact.bin", 8388608, nullptr},
+      {"short.bin", 8388607, u"File smaller than 8 Mb!"},
+  };
+  Make();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const AStr path = KeyOf(c.name, c.size);
+    EditOf(u"EditPfneCry").SetText(path);
+    form().SBSelFileCryClick(false);
+    if (c.about == nullptr) {
+      EXPECT_EQ(About().Caption(), u"CRC file== " + form().Base()->KeyChecksum);
+      EXPECT_EQ(form().Base()->KeyFilePath, path);
+    } else {
+      EXPECT_EQ(About().Caption(), c.about);
+    }
+  }
+  EditOf(u"EditPfneCry").SetText(u"no-such.bin");
+  form().SBSelFileCryClick(false);
+  EXPECT_EQ(About().Caption(), u"File not found!");
+  EditOf(u"EditPfneCry").SetText(u"");
+  form().SBSelFileCryClick(false);
+  EXPECT_EQ(About().Caption(), u"You can select any file larger than 8 MB");
+  EXPECT_TRUE(Create().Visible());
+}
+
+TEST_F(KeyFile, AFileChosenInsideTheSettingsDirectoryIsKeptRelative) {
+  Make();
+  const AStr path = KeyOf("inside.cry", 8388608);
+  desktop_.fileAnswers = {path};
+  form().Get<Button>(u"SBSelFileCry").Click();
+  EXPECT_EQ(EditOf(u"EditPfneCry").Text(), u"inside.cry");
+  EXPECT_TRUE(About().Caption().starts_with(u"CRC file== "));
+  EXPECT_FALSE(Create().Visible());
+  ASSERT_EQ(desktop_.fileAsks.size(), 1u);
+  EXPECT_EQ(desktop_.fileAsks[0].folder, form().Base()->SettingsFolder);
+
+  // A cancelled dialog keeps the key; its folder and extension lead the next dialog.
+  form().Get<Button>(u"SBSelFileCry").Click();
+  EXPECT_EQ(EditOf(u"EditPfneCry").Text(), u"inside.cry");
+  EXPECT_EQ(desktop_.fileAsks[1].fileName, u"inside.cry");
+  EXPECT_EQ(desktop_.fileAsks[1].filter, u"(*.cry)|*.cry|(*.*)|*.*");
+}
+
+TEST_F(KeyFile, ANewKeyFileIsNamedAfterAPlainRelayId) {
+  struct Case {
+    const char16_t* address;
+    const char16_t* file;
+  };
+  const Case cases[] = {
+      {nullptr, u"XXX-XXX-XXX-XXX.cry"},  // the first-run address
+      {u"http://relay.example/other/index.php", u"Kovra.cry"},
+      {u"http://relay.example/rdbs/../../etc/index.php", u"Kovra.cry"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(AStrToUtf8(c.file));
+    TFormKovra& w = Make();
+    if (c.address != nullptr) EditOf(u"EditPhpAddress").SetText(c.address);
+    const AStr expected = w.Base()->SettingsFolder + c.file;
+    DeleteFileIfExists(expected);
+    Create().Click();
+    EXPECT_EQ(FileSizeOf(expected), 16777216);
+    EXPECT_EQ(EditOf(u"EditPfneCry").Text(), expected);
+    EXPECT_FALSE(Create().Visible());
+    EXPECT_TRUE(LoggedLine("A new file has been created, this file needs to be distributed to clients who have "
+                           "compression mode enabled - " +
+                           AStrToUtf8(expected)));
+    EXPECT_EQ(w.Get<PageControl>(u"PageControl").ActivePage(), &w.Get<Page>(u"TabSheetMessages"));
+  }
+}
+
+TEST_F(KeyFile, EmptyingThePathShowsTheCreateButtonAgain) {
+  TFormKovra& w = Make();
+  const AStr path = KeyOf("key.bin", 8388608);
+  EditOf(u"EditPfneCry").SetText(path);
+  EditOf(u"EditPfneCry").Exit();
+  EXPECT_FALSE(Create().Visible());
+  EditOf(u"EditPfneCry").SetText(u"");
+  EditOf(u"EditPfneCry").Exit();
+  EXPECT_TRUE(Create().Visible());
+  EXPECT_NE(w.Base()->KeyFilePath, path);
+}
+
+}  // namespace
