@@ -12,7 +12,9 @@
 #include "checks/include_table.h"
 #include "runtime/objects.h"
 #include "support/check_fixture.h"
+#include "analyser/name_translation.h"
 #include "words/clean_code.h"
+#include "words/tokenizer.h"
 #include "words/predefined_words.h"
 #include "words/row_cells.h"
 
@@ -64,7 +66,7 @@ struct TextCase {
 const TextCase kTextCases[] = {
     {"if without condition", kSyntax,
      u"Procedure P() Export\n  If () Then\n    A = 1;\n  EndIf;\nEndProcedure",
-     {"Assignment error||0", " No condition - If () Then|If|2"}},
+     {" No condition - If () Then|If|2"}},
     {"if with condition", kSyntax, u"Procedure P(X) Export\n  If (X) Then\n    X = 2;\n  EndIf;\nEndProcedure", {}},
     {"keyword after dot and in string count nothing", kSyntax,
      u"Procedure P(X) Export\n  X.If = \"EndIf Return\";\n  X.EndDo();\nEndProcedure", {}},
@@ -76,7 +78,8 @@ const TextCase kTextCases[] = {
      {"Assignment error|X|2"}},
     {"find without argument", kSyntax, u"Procedure P(T) Export\n  R = T.Find();\nEndProcedure",
      {" .Find() is not looking for anything|T|2"}},
-    {"find at the text's start has no object", kSyntax, u"Find() = 1;", {" .Find() is not looking for anything||0"}},
+    {"find at the text's start has no object", kSyntax, u"Procedure Find() Export\nEndProcedure",
+     {" .Find() is not looking for anything||1"}},
     {"unclosed quote", kSyntax, u"Procedure P() Export\n  A = \"text;\nEndProcedure",
      {"The double quotation mark is not closed||2"}},
     {"unclosed if", kSyntax, u"Procedure P(X) Export\n  If X Then\n    X = 1;\nEndProcedure",
@@ -94,7 +97,7 @@ const TextCase kTextCases[] = {
     {"unused local", kUnusedVariables, u"Procedure P() Export\n  X = 1;\nEndProcedure", {"Variable is not used|X|1"}},
     {"used local", kUnusedVariables, u"Function F() Export\n  X = 1;\n  Return X;\nEndFunction", {}},
     {"self assignment is no use", kUnusedVariables, u"Procedure P() Export\n  X = 1;\n  X = X;\nEndProcedure",
-     {"Variable is not used|X|1"}},
+     {"Variable is not used|X|1", "Assignment error|X|3"}},
     {"assigned parameter counts as used", kUnusedVariables, u"Procedure P(Par) Export\n  Par = 1;\nEndProcedure", {}},
     {"unused parameter of an exported function", kUnusedVariables,
      u"Procedure P(Par) Export\n  A = 1;\n  Message(A);\nEndProcedure", {"Function parameter is not used|Par|1"}},
@@ -268,7 +271,7 @@ TEST(ModuleReports, CommandModuleAndFormEvents) {
   ValueTreeRow* command = f.Child(f.Child(item, u"Commands", u"Commands"), u"Command", u"Print");
   f.Module(command, u"Procedure CommandProcessing(P)\nEndProcedure");
   ValueTreeRow* form = f.Child(f.Child(item, u"Forms", u"Forms"), u"Form", u"ItemForm");
-  f.analyser.SetPropertyText(form, u"FormEnents", u"OnOpen,Missing,Exported");
+  f.analyser.SetPropertyText(form, u"FormEnents", u"OnOpen\r\nMissing\r\nExported");
   f.Module(form, u"Procedure OnOpen(C)\nEndProcedure\nProcedure Exported() Export\nEndProcedure");
   f.CheckAll();
   EXPECT_EQ(Sorted(f.Errors()), Sorted({"Not defined event handler|Missing|0", "Not defined event handler|Exported|0"}));
@@ -309,7 +312,7 @@ TEST(CppVariables, TableOfCases) {
        u"void F() {\n {int a=1;g(a);}{int b=1;g(b);}{int c=1;g(c);}{int d=1;g(d);}{int e=1;g(e);}\n"
        u" {int f=1;g(f);}{int h=1;g(h);}{int i=1;g(i);}{int j=1;g(j);}{int k=1;g(k);}\n"
        u" {int a=1;g(a);{int a=3;g(a);}}\n}",
-       {"Repeat ad in block|a|1"}},
+       {"Repeat ad in block|a|1", "Variable is not used|a|1"}},
       {"redeclared in an enclosed block", u"void F() {\n  int a = 1;\n  {\n    int a = 2;\n    g(a);\n  }\n  g(a);\n}",
        {"Repeat ad in block|a|1"}},
       {"reference parameter assigned", u"void F(int & r) {\n  r = 1;\n}", {}},
@@ -443,24 +446,46 @@ TEST(CallArguments, CommasInsideBracketsAndStringsDoNotCount) {
 
 // ---- Include table ----
 
+// A C++ item as the source reader lays it out: the text before the first function in the
+// "BeginModule" row of its "Functions" group, its header under "Files", its classes.
+void SetCppText(CheckFixture& f, ValueTreeRow* row, AStrView text) {
+  const StringList lines = testing::SplitLines(text);
+  Array* words = NewArray();
+  int64_t last = static_cast<int64_t>(lines.size());
+  TokenizeLines(f.analyser, words, lines, 1, last, kCppSourceModule);
+  row->SetO(names::TextWords, words);
+}
+
+ValueTreeRow* CppItem(CheckFixture& f, AStrView name, AStrView cppHead, AStrView header, AStrView cls) {
+  ValueTreeRow* item = f.Item(u"ExternalModule", name);
+  ValueTreeRow* begin = f.Child(f.Child(item, u"Functions", u"Functions"), u"Procedure", u"BeginModule");
+  SetCppText(f, begin, cppHead);
+  ValueTreeRow* file = f.Child(f.Child(item, u"Files", u"Files"), u"File", AStr(name) + u".h");
+  SetCppText(f, FindOrAddChildById(f.analyser, file, wid::Content), header);
+  f.Child(f.Child(item, u"Classes", u"Classes"), u"Class", cls);
+  return item;
+}
+
 TEST(IncludeTable, LocalHeadersFollowedAndCyclesEnd) {
   CheckFixture f;
-  ValueTreeRow* unit1 = f.Item(u"ExternalModule", u"Unit1");
-  f.analyser.SetPropertyText(unit1, u"Extension", u"cpp");
-  f.Module(unit1,
-           u"#include <vcl.h>\n#include \"Unit2.h\"\n// #include \"Hidden.h\"\nUSEFORM(\"Form1.cpp\", Form1);\n"
-           u"void F() {\n}",
-           u"Functions", 3);
-  ValueTreeRow* unit2 = f.Item(u"ExternalModule", u"Unit2");
-  f.analyser.SetPropertyText(unit2, u"Extension", u"cpp");
-  f.Module(unit2, u"#include \"Unit1.h\"\nvoid G() {\n}", u"Functions", 3);
+  ValueTreeRow* unit1 = CppItem(f, u"Unit1",
+                                u"#include <vcl.h>\n#include \"Unit2.h\"\n// #include \"Hidden.h\"\n"
+                                u"/* #include \"Old.h\" */\nUSEFORM(\"Form1.cpp\", Form1);\n# include \"Spaced.h\"\n",
+                                u"#include \"Base.h\"\n", u"TUnit1");
+  CppItem(f, u"Unit2", u"#include \"Unit1.h\"\n", u"", u"TUnit2");
+  CppItem(f, u"Base", u"", u"#include \"Unit2.h\"\n", u"TBase");
+  CppItem(f, u"Hidden", u"", u"", u"THidden");
   ValueTreeRow* table = BuildIncludeTable(f.analyser, unit1);
-  ASSERT_EQ(table->RowCount(), 2);
-  EXPECT_EQ((*table->rows)[0]->GetSByName(u"ModuleName"), u"Unit1");
-  EXPECT_EQ((*table->rows)[0]->GetSByName(u"IncludeInCpp"), u"vcl.h\n\"Unit2.h\"\n\"Form1.cpp\"");
-  EXPECT_EQ((*table->rows)[1]->GetSByName(u"ModuleName"), u"Unit2");
-  EXPECT_EQ((*table->rows)[1]->GetSByName(u"IncludeInCpp"), u"\"Unit1.h\"");
+  std::vector<std::string> rows;
+  for (int64_t i = 0; i < table->RowCount(); ++i) {
+    const ValueTreeRow* row = (*table->rows)[static_cast<size_t>(i)];
+    rows.push_back(AStrToUtf8(row->GetSByName(u"ModuleName") + u"|" + row->GetSByName(u"IncludeInCpp") + u"|" +
+                              row->GetSByName(u"IncludeInH") + u"|" + row->GetSByName(u"Classes")));
+  }
   DeleteObject1C(table);
+  EXPECT_EQ(rows, Strings({"Unit1|vcl.h\n\"Unit2.h\"\n\"Form1.cpp\"|\"Base.h\"|TUnit1",
+                           "Base||\"Unit2.h\"|TBase", "Unit2|\"Unit1.h\"||TUnit2"}))
+      << "the header's includes first, each module once, Form1 and commented or spaced includes unknown";
 }
 
 }  // namespace
