@@ -75,6 +75,9 @@ void RunAnalyser(ClassRMT& a, bool clear) {
 
   ReportRunProgress(a, u"Reading", 0, 0);
   if (!a.CatalgModulesConfiguration.empty()) ReadConfigurationDump(a);
+  // The dump reader raises LastChangedModules by the objects' description files only; a module
+  // file read again (its lines counted) is a newer file too.
+  const bool configurationReadAgain = a.LinesRead > 0;
   if (!a.CatalogExternalModules.empty()) ListExternalModuleFiles(a);
   if (!a.CatalogExternalFiles.empty()) LoadExternalFiles(a);
 
@@ -87,7 +90,8 @@ void RunAnalyser(ClassRMT& a, bool clear) {
       ReportPass pass(a);
       const bool configurationChecks =
           a.CheckConfigurationModules != 0 || a.CheckDeviationsInSameFunctions != 0 || a.CheckUseCommonFunctions != 0;
-      const bool all = configurationChecks && MomentSeconds(a.LastChangedModules) > MomentSeconds(before);
+      const bool all = configurationChecks &&
+                       (MomentSeconds(a.LastChangedModules) > MomentSeconds(before) || configurationReadAgain);
       CollectModuleRows(a, all);
       CheckAllModules(a);
       if (a.CheckDeviationsInSameFunctions != 0) CheckFunctionDeviations(a);
