@@ -16,6 +16,7 @@
 #include "checks/analyser_run.h"
 #include "checks/check_state.h"
 #include "checks/module_checks.h"
+#include "runtime/message_log.h"
 #include "runtime/unique_strings.h"
 #include "runtime/value_tree.h"
 #include "support/temp_folder.h"
@@ -181,6 +182,16 @@ TEST_F(AnalyserRun, ExternalModulesAloneAreCheckedEveryRun) {
   }
   EXPECT_EQ(Rows(a), Strings({"ExternalModule|Helper|Functions.Helper|unused|Variable is not used|1"}));
   EXPECT_EQ(a.CheckResult.substr(0, 15), u"Errors found 1 ");
+}
+
+TEST_F(AnalyserRun, ShortRunLogsNoProgress) {
+  SetRunProgressHook(nullptr);
+  const int64_t mark = LogCount();
+  RunAnalyser(a, false);
+  for (int64_t i = mark; i < LogCount(); ++i) {
+    EXPECT_EQ(LogLine(i).find(u"Checking modules"), AStr::npos) << AStrToUtf8(LogLine(i));
+  }
+  EXPECT_GT(a.TableCheckModules->RowCount(), 0);
 }
 
 }  // namespace
