@@ -330,6 +330,25 @@ TEST(CppVariables, TableOfCases) {
   }
 }
 
+TEST(CppVariables, NamesOfTheLastClassMembersAreHidden) {
+  CheckFixture f;
+  ValueTreeRow* item = f.Item(u"ExternalModule", u"Unit1");
+  f.analyser.SetPropertyText(item, u"Extension", u"cpp");
+  ValueTreeRow* classes = f.Child(item, u"Classes", u"Classes");
+  ValueTreeRow* first = f.Child(classes, u"Class", u"TOther");
+  f.analyser.SetPropertyText(first, u"VariablesModule", u"other");
+  ValueTreeRow* last = f.Child(classes, u"Class", u"TForm");
+  f.analyser.SetPropertyText(last, u"VariablesModule", u"secret\r\nother2");
+  f.analyser.SetPropertyText(last, u"VariablesModuleExport", u"zeta");
+  f.analyser.CheckFunctionParameters = 1;
+  f.Module(item, u"void TForm::Run(int secret) { int zeta = 1; int other = 2; g(zeta, secret, other); }",
+           u"Functions", 3);
+  f.CheckAll();
+  EXPECT_EQ(Sorted(f.Errors()), Sorted({"Parameter intersects with a class property|secret|1",
+                                        "Variable intersects with a class property|zeta|1"}));
+  EXPECT_EQ(Sorted(f.Column(u"String")), Sorted({"private", "public"}));
+}
+
 TEST(CppVariables, BlockEnclosesComparesWholeElements) {
   EXPECT_TRUE(BlockEncloses(u"1-2", u"1-2"));
   EXPECT_TRUE(BlockEncloses(u"1-2", u"1-2-1"));
@@ -382,6 +401,46 @@ TEST(MetadataReferences, KnownAndMissingObjects) {
       const Strings expected = present || *c.missing == '\0' ? Strings{} : Strings{c.missing};
       EXPECT_EQ(f.Errors(), expected);
     }
+  }
+}
+
+// ---- External module calls ----
+
+TEST(ExternalModuleCalls, CallsAndPropertiesThroughASubstitutionVariable) {
+  const struct {
+    const char16_t* code;
+    const char* error;  // "" for none
+  } cases[] = {
+      {u"Proc.Run(1, 2);", ""},
+      {u"Proc.Run(1, F(2, 3), \"a,b\");", ""},
+      {u"Proc.Run(1);", "Function must be called with a large number of parameters (1<2)|Proc.Run|2"},
+      {u"Proc.Run(1, 2, 3, 4);", "Function should be called with fewer parameters (4>3)|Proc.Run|2"},
+      {u"Proc.One(1, 2);", "Function should be called with fewer parameters (2>1)|Proc.One|2"},
+      {u"Proc.One();", "Function must be called with a large number of parameters (0<1)|Proc.One|2"},
+      {u"Proc.Missing();", "In external module MyProcessing No function with that name|Proc.Missing|2"},
+      {u"Proc.Internal();", "In external module MyProcessing This Function not export|Proc.Internal|2"},
+      {u"X = Proc.Title;", ""},
+      {u"X = Proc.Shared;", ""},
+      {u"X = Proc.Unknown;", "In external module does not have a props/export variable with this name|Proc.Unknown|2"},
+      {u"X = Other.Unknown;", ""},
+      {u"X = \"Proc.Unknown\";", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(AStrToUtf8(c.code));
+    CheckFixture f;
+    ValueTreeRow* external = f.Item(u"ExternalModule", u"MyProcessing");
+    f.Module(external,
+             u"Var Shared Export;\nFunction Run(A, B, C = 1) Export\n  Return A;\nEndFunction\n"
+             u"Function Internal()\nEndFunction\nFunction One(A) Export\nEndFunction");
+    f.analyser.SetPropertyText(external, u"Attributes", u"Title\r\nCode");
+    f.analyser.SetParameterValueAndMark(u"SubstitutionVariableModule", u"Proc->MyProcessing", 1);
+    f.Module(f.Item(u"CommonModule", u"Tools"), u"Procedure P(X) Export\n  " + AStr(c.code) + u"\nEndProcedure");
+    f.CheckAll();
+    Strings errors;
+    for (const std::string& e : f.Errors()) {
+      if (e.find("external module") != std::string::npos || e.find("called with") != std::string::npos) errors.push_back(e);
+    }
+    EXPECT_EQ(errors, *c.error == '\0' ? Strings{} : Strings{c.error});
   }
 }
 
