@@ -1,4 +1,4 @@
-// Stand-ins for the run steps that come with the next piece of work; see the header.
+// Stand-ins for the run steps that a later change brings; see the header.
 #include "checks/run_steps_standin.h"
 
 namespace kovra {

@@ -1,4 +1,4 @@
-// Stand-ins for the run steps that come with the next piece of work: the deviation check of
+// Stand-ins for the run steps that a later change brings: the deviation check of
 // same-named functions, the common-function checks, unloading part of a configuration and
 // merging common modules. Each is called where a run calls it and does nothing yet.
 #pragma once
