@@ -22,21 +22,29 @@ namespace {
 constexpr int64_t kWalkLimit = 16;  // sets this small are walked
 }
 
+int64_t WordSet::Canonical(int64_t id) const {
+  const int64_t plain = std::llabs(id);
+  if (analyser_ == nullptr || plain == 0) return plain;
+  const int64_t builtIn = analyser_->BuiltInIdOfVariant(plain);
+  return builtIn != 0 ? builtIn : plain;
+}
+
 void WordSet::BuildIndex() const {
   indexed_ = true;
   where_.clear();
-  for (int64_t i = 0; i < array_->values.count; ++i) where_[std::llabs(array_->values.items[i])].push_back(i);
+  for (int64_t i = 0; i < array_->values.count; ++i) where_[Canonical(array_->values.items[i])].push_back(i);
 }
 
+// An entry matches a wanted id when it has the id's sign and spells the same word.
 bool WordSet::Has(int64_t id) const {
   if (array_ == nullptr || id == 0) return false;
   const TInts64& v = array_->values;
-  if (v.count < kWalkLimit) return std::find(v.items, v.items + v.count, id) != v.items + v.count;
+  if (analyser_ == nullptr && v.count < kWalkLimit) return std::find(v.items, v.items + v.count, id) != v.items + v.count;
   if (!indexed_) BuildIndex();
-  const auto found = where_.find(std::llabs(id));
+  const auto found = where_.find(Canonical(id));
   if (found == where_.end()) return false;
   for (int64_t at : found->second) {
-    if (v.items[at] == id) return true;
+    if ((v.items[at] > 0) == (id > 0)) return true;
   }
   return false;
 }
@@ -46,7 +54,7 @@ bool WordSet::HasEitherSign(int64_t id) const { return Has(id) || Has(-id); }
 bool WordSet::Negate(int64_t id) {
   if (array_ == nullptr || id <= 0) return false;
   TInts64& v = array_->values;
-  if (v.count < kWalkLimit) {
+  if (analyser_ == nullptr && v.count < kWalkLimit) {
     for (int64_t i = 0; i < v.count; ++i) {
       if (v.items[i] == id) {
         v.items[i] = -id;
@@ -56,11 +64,11 @@ bool WordSet::Negate(int64_t id) {
     return false;
   }
   if (!indexed_) BuildIndex();
-  const auto found = where_.find(id);
+  const auto found = where_.find(Canonical(id));
   if (found == where_.end()) return false;
   for (int64_t at : found->second) {
-    if (v.items[at] == id) {
-      v.items[at] = -id;
+    if (v.items[at] > 0) {
+      v.items[at] = -v.items[at];
       return true;
     }
   }

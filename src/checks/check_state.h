@@ -22,12 +22,16 @@ struct ValueTreeRow;
 
 // A word-id Array seen through a hash of its absolute values. Entries are negated to mark them
 // (a variable found used, a function found called); Has tests the positive entry, HasEitherSign
-// either. The Array must change only through Negate and Restore while the set is in use. A null
-// Array is an empty set. Small Arrays are walked, larger ones hashed on first use.
+// either. The Array must change only through Negate while the set is in use. A null Array is an
+// empty set. Small Arrays are walked, larger ones hashed on first use.
+//
+// With an analyser, ids compare as the built-in words they spell: clean code carries a name that
+// differs from a built-in word only in letter case as the built-in id, while the readers store
+// the name's own id, and 1C names are not case-sensitive.
 class WordSet {
  public:
   WordSet() = default;
-  explicit WordSet(Array* array) : array_(array) {}
+  explicit WordSet(Array* array, const ClassRMT* analyser = nullptr) : array_(array), analyser_(analyser) {}
   Array* array() const { return array_; }
   int64_t Count() const { return array_ == nullptr ? 0 : array_->values.count; }
   bool Has(int64_t id) const;
@@ -37,7 +41,9 @@ class WordSet {
 
  private:
   void BuildIndex() const;
+  int64_t Canonical(int64_t id) const;  // |id| as the built-in word it spells
   Array* array_ = nullptr;
+  const ClassRMT* analyser_ = nullptr;
   mutable bool indexed_ = false;
   mutable std::unordered_map<int64_t, std::vector<int64_t>> where_;  // |id| -> positions
 };

@@ -214,8 +214,8 @@ void CheckModule(ClassRMT& a, ValueTreeRow* module, Array* moduleVariables, Arra
   }
 
   ValueTreeRow* variables = NewValueTable(u"Type,Name,Used,Occurrences,Kind,IdName,CodeBlock,CreateDelete,Error");
-  WordSet candidateSet(candidates), moduleSet(moduleVariables), exportSet(exportVariables),
-      objectSet(objectAttributes), formSet(formAttributes), eventSet(formEvents);
+  WordSet candidateSet(candidates, &a), moduleSet(moduleVariables, &a), exportSet(exportVariables, &a),
+      objectSet(objectAttributes, &a), formSet(formAttributes, &a), eventSet(formEvents, &a);
   const FunctionSets sets{&candidateSet, &moduleSet, &exportSet, &objectSet, &formSet, &eventSet};
   for (int64_t i = 0; i < module->RowCount(); ++i) {
     ValueTreeRow* fn = (*module->rows)[static_cast<size_t>(i)];

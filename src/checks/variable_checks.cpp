@@ -241,7 +241,7 @@ void CheckVariables1C(ClassRMT& a, const Array* text, const FunctionSets& sets) 
 
   if (a.CheckUnusedVariables == 0) return;
   const int64_t fid = FunctionIdName(a);
-  WordSet application(a.ModuleExportVariables);
+  WordSet application(a.ModuleExportVariables, &a);
   for (int64_t k = 0; k < locals->values.count; ++k) {
     const int64_t e = locals->values.items[k];
     if (e <= 0 || ArrayHasValue(a.ExcludedVariableIds, e) || application.Has(e)) continue;

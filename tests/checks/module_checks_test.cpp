@@ -291,6 +291,16 @@ TEST(ModuleReports, UnusedModuleVariableAndItsMarksRestored) {
   for (int64_t i = 0; i < vars->values.count; ++i) EXPECT_GT(vars->values.items[i], 0);
 }
 
+TEST(ModuleReports, NamesMatchWhateverTheirLetterCase) {
+  CheckFixture f;
+  f.analyser.CheckUnusedVariables = 1;
+  f.analyser.CheckUnusedFunctions = 1;
+  f.Module(f.Item(u"CommonModule", u"Tools"),
+           u"Var value;\nProcedure count()\nEndProcedure\nProcedure P() Export\n  Message(Value);\n  COUNT();\nEndProcedure");
+  f.CheckAll();
+  EXPECT_TRUE(f.Errors().empty()) << ::testing::PrintToString(f.Errors());
+}
+
 // ---- C++ variables ----
 
 struct CppCase {
