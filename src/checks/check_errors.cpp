@@ -12,6 +12,7 @@
 #include "runtime/text_helpers.h"
 #include "runtime/unique_strings.h"
 #include "runtime/value_tree.h"
+#include "words/predefined_words.h"
 #include "words/word_texts.h"
 
 namespace kovra {
@@ -24,7 +25,8 @@ constexpr int64_t kWalkLimit = 16;  // sets this small are walked
 
 int64_t WordSet::Canonical(int64_t id) const {
   const int64_t plain = std::llabs(id);
-  if (analyser_ == nullptr || plain == 0) return plain;
+  // Predefined words are no case variants of anything.
+  if (analyser_ == nullptr || plain <= wid::kLastPredefined) return plain;
   const int64_t builtIn = analyser_->BuiltInIdOfVariant(plain);
   return builtIn != 0 ? builtIn : plain;
 }
