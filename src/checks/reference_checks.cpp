@@ -32,6 +32,7 @@ AStr ReferenceKey(AStrView typeName, AStrView name) {
 
 ValueTreeRow* BuildTableMetadata(ClassRMT& a) {
   a.PrepareAnalyserTable(u"TableMetadata", true);
+  ChecksOf(a).metadataRows = -1;  // the hashed keys are made again from the new rows
   ValueTreeRow* metadata = a.TableMetadata;
   if (a.CatalgModulesConfiguration.empty()) return metadata;
   ValueTreeRow* kinds = TableFromTemplate(GetTemplate(u"ClassRMT.TableModulesConfiguration"));
