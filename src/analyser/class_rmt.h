@@ -29,6 +29,8 @@ namespace kovra {
 struct WordLookup;
 struct NameTranslation;
 void FreeNameTranslation(NameTranslation* translation);
+struct CheckState;
+void FreeCheckState(CheckState* state);
 
 class ClassRMT {
  public:
@@ -232,6 +234,16 @@ class ClassRMT {
   // from TableForTranslationNames, TranslationWordPairs and the property-name lists; freed with
   // the analyser.
   std::unique_ptr<NameTranslation, void (*)(NameTranslation*)> Translations{nullptr, &FreeNameTranslation};
+
+  // ---- Check context and run figures (checks/) ----
+  // ModuleRows are the module rows a check pass walks, CheckResult the run's summary and
+  // ModuleExportVariables the export variables of the application module while a pass runs.
+  AStr CurrentFunction;       // name of the function under check; "" between functions
+  int64_t NewErrorCount = 0;  // error rows added or changed since the run (or recheck) began
+  // The checks' working state (checks/check_state.h): the open reporting pass with its keyed
+  // index of TableCheckModules, the variable checks' lists, the progress of a run. Made on
+  // first use, freed with the analyser.
+  std::unique_ptr<CheckState, void (*)(CheckState*)> Checks{nullptr, &FreeCheckState};
 
   // ---- Tables, messages and row properties (class_rmt.cpp) ----
 

@@ -1,4 +1,4 @@
-// Stand-in for the module checks and analysis; the module checks replace it.
+// Stand-in for the coloured module text; the coloured module text replaces it.
 #include "checks/module_checks_standin.h"
 
 #include "analyser/class_rmt.h"
@@ -6,10 +6,6 @@
 #include "web/markup_escape.h"
 
 namespace kovra {
-
-void RunAnalyser(ClassRMT& analyser, int /*flag*/) {
-  analyser.AddMessage(u"The module analysis is not built yet, nothing was read", u"");
-}
 
 AStr ColourModuleText(ClassRMT& analyser, const Array* words, const Array* /*highlighted*/,
                       AStrView /*linkSetting1*/, AStrView /*linkSetting2*/,

@@ -5,6 +5,7 @@
 #include "analyser/analyser_init.h"
 #include "analyser/class_rmt.h"
 #include "analyser/module_access.h"
+#include "checks/analyser_run.h"
 #include "checks/module_checks_standin.h"
 #include "runtime/builtins_strings.h"
 #include "runtime/message_log.h"

@@ -152,6 +152,35 @@ ValueTreeRow* ValueTreeRow::AddRow(int64_t position) {
   return row;
 }
 
+int64_t ValueTreeRow::InsertRows(int64_t position, int64_t count) {
+  if (rows == nullptr) rows = new RowList;
+  if (owner != nullptr && Cols == nullptr) {
+    Cols = new ColumnList;
+    if (owner->Cols != nullptr) {
+      for (const ValueTableColumn* column : *owner->Cols) {
+        AddColumn(-1, StrToType64(Type64ToStr(column->nameKey)));
+      }
+    }
+  }
+  const int64_t total = RowCount();
+  const int64_t at = position >= 0 && position < total ? position : total;
+  if (count <= 0) return at;
+  if (keyIndexes != nullptr) DropKeyIndexes(this);
+  const TInts64 zeros(count);
+  for (ValueTableColumn* column : *Cols) column->values.InsertRange(at, zeros, 0, count - 1);
+  RowList added;
+  added.reserve(static_cast<size_t>(count));
+  for (int64_t k = 0; k < count; ++k) {
+    auto* row = new ValueTreeRow;
+    row->kind = KindValueTreeRow;
+    row->owner = this;
+    added.push_back(row);
+  }
+  rows->insert(rows->begin() + at, added.begin(), added.end());
+  for (size_t i = static_cast<size_t>(at); i < rows->size(); ++i) (*rows)[i]->index = static_cast<int32_t>(i);
+  return at;
+}
+
 void ValueTreeRow::DeleteRow(int64_t position) {
   if (position < 0) ThrowListIndexError(position);
   if (position >= RowCount()) return;

@@ -77,6 +77,10 @@ struct ValueTreeRow {
   // Adds a row at the position (the end when the position is not from 0 to below the count) and
   // returns it (kind 23; callers that build table rows write 24).
   ValueTreeRow* AddRow(int64_t position = -1);
+  // Adds count rows (kind 23) at the position (the end when the position is not from 0 to below
+  // the count) in one move of the cells and rows, so a batch costs what one AddRow costs; the
+  // node's key indexes are dropped. Returns the position of the first new row.
+  int64_t InsertRows(int64_t position, int64_t count);
   // Deletes the row at the position with its cells, rows, columns and owned objects. Nothing when
   // the position is not below the count; a negative one raises the list index error.
   void DeleteRow(int64_t position);

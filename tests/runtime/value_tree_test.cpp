@@ -332,3 +332,18 @@ TEST(ValueTableColumn, InitResetsTheRecord) {
   EXPECT_EQ(column.typeText, u"");
   EXPECT_EQ(column.width, 0);
 }
+
+TEST(ValueTreeInsertRows, ABatchGoesInAtItsPlaceWithEmptyCellsAndKeyedLookupsFollow) {
+  ValueTreeRow* table = NewValueTable(u"Key,Value");
+  for (int i = 0; i < 20; ++i) table->AddRow(-1)->SetS(StrToType64(u"Key"), u"k" + IntToAStr(i));
+  EXPECT_EQ(table->FirstRowByKey(StrToType64(u"Key"), StrToType64(u"k5")), (*table->rows)[5]);  // builds an index
+  EXPECT_EQ(table->InsertRows(1, 3), 1);
+  ASSERT_EQ(table->RowCount(), 23);
+  for (int64_t i = 0; i < table->RowCount(); ++i) EXPECT_EQ((*table->rows)[static_cast<size_t>(i)]->index, i);
+  for (int64_t i = 1; i <= 3; ++i) EXPECT_EQ((*table->rows)[static_cast<size_t>(i)]->GetL(StrToType64(u"Key")), 0);
+  EXPECT_EQ((*table->rows)[4]->GetS(StrToType64(u"Key")), u"k1");
+  EXPECT_EQ(table->FirstRowByKey(StrToType64(u"Key"), StrToType64(u"k5")), (*table->rows)[8]);
+  EXPECT_EQ(table->InsertRows(99, 2), 23) << "a place beyond the rows appends";
+  EXPECT_EQ(table->RowCount(), 25);
+  DeleteObject1C(table);
+}

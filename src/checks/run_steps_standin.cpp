@@ -1,0 +1,16 @@
+// Stand-ins for the run steps that a later change brings; see the header.
+#include "checks/run_steps_standin.h"
+
+namespace kovra {
+
+void CheckFunctionDeviations(ClassRMT& /*analyser*/) {}
+
+void CheckCommonFunctions(ClassRMT& /*analyser*/, bool /*checkCalls*/, bool /*checkUse*/, const Array* /*modules*/) {}
+
+void UnloadConfigurationPart(ClassRMT& /*analyser*/, AStrView /*folder*/, AStrView /*filter*/,
+                             AStrView /*leaveCommonModules*/, AStrView /*commentCommonModules*/,
+                             AStrView /*replaceCommonModules*/) {}
+
+void MergeCommonModules(ClassRMT& /*analyser*/) {}
+
+}  // namespace kovra
