@@ -7,10 +7,4 @@ void CheckFunctionDeviations(ClassRMT& /*analyser*/) {}
 
 void CheckCommonFunctions(ClassRMT& /*analyser*/, bool /*checkCalls*/, bool /*checkUse*/, const Array* /*modules*/) {}
 
-void UnloadConfigurationPart(ClassRMT& /*analyser*/, AStrView /*folder*/, AStrView /*filter*/,
-                             AStrView /*leaveCommonModules*/, AStrView /*commentCommonModules*/,
-                             AStrView /*replaceCommonModules*/) {}
-
-void MergeCommonModules(ClassRMT& /*analyser*/) {}
-
 }  // namespace kovra

@@ -3,6 +3,11 @@
 // folder from a list of files published on a web site.
 #include "datasource/relay_statistics.h"
 
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+
 #include "datasource/php_exchange.h"
 #include "datasource/relay_file_list.h"
 #include "platform/code_pages.h"
@@ -112,7 +117,15 @@ void TPhpExchange::SaveIdqStatistics(AStrView settingsPath) {
 int TPhpExchange::UpdateFilesFromList(AStrView siteFolderUrl, AStrView listName, AStrView localFolder,
                                       StringList& log) {
   const AStr listUrl = AStr(siteFolderUrl) + AStr(listName);
-  const AStr listPath = JoinPath(TempDir, u"temp.lst");
+  // Several programs may share one program folder, and so its Temp folder: each fetch of a
+  // list gets a file of its own, removed once the list is read.
+  static std::atomic<unsigned> fetches{0};
+  const AStr listPath = JoinPath(TempDir, u"temp-" + Utf8ToAStr(std::to_string(getpid())) + u"-" +
+                                              Utf8ToAStr(std::to_string(++fetches)) + u".lst");
+  struct RemoveList {
+    const AStr& path;
+    ~RemoveList() { DeleteFileIfExists(path); }
+  } removeList{listPath};
   if (DownloadFile(listUrl, listPath) <= 0) {
     log.push_back(u"Error load file " + listUrl + u"->" + listPath);
     return static_cast<int>(log.size());

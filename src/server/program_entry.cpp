@@ -140,8 +140,10 @@ void RunServer(PollLoop& loop, InstanceGuard* guard, const ProgramOptions& optio
 // Runs the client window without a display until it closes or a stop signal comes.
 void RunClient(PollLoop& loop) {
   TFormClient window(loop);
-  LogMessageDetail(u"The client window runs without a display, its settings file", window.SettingsPath);
+  // Stop signals are caught before the start is logged, so a stop asked for at once still closes
+  // the window in order.
   const int signals = CatchStopSignals();
+  LogMessageDetail(u"The client window runs without a display, its settings file", window.SettingsPath);
   if (signals >= 0) {
     loop.WatchDescriptor(signals, [&window, &loop, signals] {
       char bytes[16];

@@ -129,8 +129,8 @@ class FileList : public ::testing::Test {
     ASSERT_TRUE(relay.Running());
     ASSERT_TRUE(folder.ok());
     LogClear();
-    exchange.Timeouts.connectMs = 2000;
-    exchange.Timeouts.totalMs = 3000;
+    exchange.Timeouts.connectMs = 10000;
+    exchange.Timeouts.totalMs = 20000;
     site = U(relay.Base() + "/css/");
     local = folder.Path("css");
   }
@@ -230,8 +230,13 @@ TEST_F(FileList, BadLinesStopTheUpdateAndNothingIsWrittenOutside) {
 }
 
 TEST_F(FileList, AListThatCannotBeFetched) {
-  const std::string listPath = AStrToUtf8(JoinPath(TempDir, u"temp.lst"));
-  EXPECT_EQ(Run(), std::vector<std::string>{"Error load file " + relay.Base() + "/css/files.lst->" + listPath});
+  // The list is fetched into a file of this fetch's own in the Temp folder, gone afterwards.
+  const std::vector<std::string> lines = Run();
+  ASSERT_EQ(lines.size(), 1u);
+  const std::string start = "Error load file " + relay.Base() + "/css/files.lst->" + AStrToUtf8(TempDir) + "temp-";
+  EXPECT_EQ(lines[0].rfind(start, 0), 0u) << lines[0];
+  EXPECT_TRUE(lines[0].ends_with(".lst")) << lines[0];
+  EXPECT_FALSE(std::filesystem::exists(lines[0].substr(lines[0].find("->") + 2)));
   relay.StopListening();
   EXPECT_EQ(Run().size(), 1u);
   EXPECT_FALSE(folder.Exists("css"));

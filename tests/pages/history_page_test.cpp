@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "pages_test_support.h"
 #include "runtime/builtins_dates.h"
@@ -75,20 +78,29 @@ class HistoryPage : public PagesTest {
   }
 };
 
+// Records carry whole seconds: waiting for the next one gives each record its own moment, so
+// the newest-first order does not depend on how fast the machine answers.
+void WaitForTheNextSecond() {
+  const std::time_t now = std::time(nullptr);
+  while (std::time(nullptr) == now) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
 TEST_F(HistoryPage, RecordsOfTheWriterSeenByAnAdministratorAndByOneLogin) {
   Answer(As(u"Bob", {{u"q", u"Catalog.Goods"}}));
+  WaitForTheNextSecond();
   Answer(As(u"Sam", {{u"q", u"Subsystem.Stock"}}));
+  WaitForTheNextSecond();
   Answer(As(u"Administrator", {{u"q", u"Subsystem.Sales"}}));
 
   Answer(As(u"Administrator", {{u"q", u"History"}}));
   EXPECT_EQ(Text(), "History of questions and answers");
   // Newest first; every login; the link asks the question again, captioned by its answer.
-  EXPECT_EQ(Column(u"Login"), "Administrator\nBob\nSam\n");
-  EXPECT_EQ(Column(u"Question"), "Subsystem.Sales\nCatalog.Goods\nSubsystem.Stock\n");
-  EXPECT_EQ(Column(u"Answer"), "Sales\nCatalog -\nStock\n");
+  EXPECT_EQ(Column(u"Login"), "Administrator\nSam\nBob\n");
+  EXPECT_EQ(Column(u"Question"), "Subsystem.Sales\nSubsystem.Stock\nCatalog.Goods\n");
+  EXPECT_EQ(Column(u"Answer"), "Sales\nStock\nCatalog -\n");
   EXPECT_EQ(Column(u"Query"),
-            "<a[Subsystem.Sales]>Sales</a>\n<a[Catalog.Goods]>Catalog -</a>\n"
-            "<a[Subsystem.Stock]>Stock</a>\n");
+            "<a[Subsystem.Sales]>Sales</a>\n<a[Subsystem.Stock]>Stock</a>\n"
+            "<a[Catalog.Goods]>Catalog -</a>\n");
   EXPECT_TRUE(AnswerMentions("href=\"rb-form.php?q=Subsystem.Sales\">Sales</a>"));
   EXPECT_NE(Value("b:0:v"), "<absent>");
   EXPECT_TRUE(Lines("b:").find("=ClearHistory\n") != std::string::npos);
