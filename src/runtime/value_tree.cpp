@@ -123,7 +123,8 @@ ValueTableColumn* ValueTreeRow::ColumnByNameText(AStrView name) const {
 
 // ---- Rows ----
 
-ValueTreeRow* ValueTreeRow::AddRow(int64_t position) {
+// Makes the row list, and for a row of a tree the columns its owner has, before rows are added.
+void ValueTreeRow::PrepareForRows() {
   if (rows == nullptr) rows = new RowList;
   if (owner != nullptr && Cols == nullptr) {
     Cols = new ColumnList;
@@ -133,6 +134,10 @@ ValueTreeRow* ValueTreeRow::AddRow(int64_t position) {
       }
     }
   }
+}
+
+ValueTreeRow* ValueTreeRow::AddRow(int64_t position) {
+  PrepareForRows();
   const int64_t count = RowCount();
   const int64_t at = position >= 0 && position < count ? position : count;
   for (ValueTableColumn* column : *Cols) {
@@ -153,15 +158,7 @@ ValueTreeRow* ValueTreeRow::AddRow(int64_t position) {
 }
 
 int64_t ValueTreeRow::InsertRows(int64_t position, int64_t count) {
-  if (rows == nullptr) rows = new RowList;
-  if (owner != nullptr && Cols == nullptr) {
-    Cols = new ColumnList;
-    if (owner->Cols != nullptr) {
-      for (const ValueTableColumn* column : *owner->Cols) {
-        AddColumn(-1, StrToType64(Type64ToStr(column->nameKey)));
-      }
-    }
-  }
+  PrepareForRows();
   const int64_t total = RowCount();
   const int64_t at = position >= 0 && position < total ? position : total;
   if (count <= 0) return at;

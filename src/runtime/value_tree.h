@@ -81,6 +81,9 @@ struct ValueTreeRow {
   // the count) in one move of the cells and rows, so a batch costs what one AddRow costs; the
   // node's key indexes are dropped. Returns the position of the first new row.
   int64_t InsertRows(int64_t position, int64_t count);
+  // Makes the row list, and for a row of a tree the columns its owner has; AddRow and InsertRows
+  // call it first.
+  void PrepareForRows();
   // Deletes the row at the position with its cells, rows, columns and owned objects. Nothing when
   // the position is not below the count; a negative one raises the list index error.
   void DeleteRow(int64_t position);

@@ -53,17 +53,22 @@ class ScriptedDesktop : public HeadlessDesktop {
   }
 };
 
+// Makes the shell record what it is asked to start, as started, instead of starting it.
+inline void RecordStartedPrograms(std::vector<std::vector<AStr>>& started) {
+  Shell::SetRecorder([&started](const std::vector<AStr>& argv, bool) {
+    started.push_back(argv);
+    ProgramRun run;
+    run.started = true;
+    return run;
+  });
+}
+
 class PeripheryTest : public ServerWindowTest {
  protected:
   void SetUp() override {
     ServerWindowTest::SetUp();
     SetCurrentDesktop(&desktop_);
-    Shell::SetRecorder([this](const std::vector<AStr>& argv, bool) {
-      started_.push_back(argv);
-      ProgramRun run;
-      run.started = true;
-      return run;
-    });
+    RecordStartedPrograms(started_);
   }
   void TearDown() override {
     ServerWindowTest::TearDown();

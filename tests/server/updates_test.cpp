@@ -78,12 +78,7 @@ class Updates : public ExchangeTest {
   void SetUp() override {
     ExchangeTest::SetUp();
     SetCurrentDesktop(&desktop_);
-    Shell::SetRecorder([this](const std::vector<AStr>& argv, bool) {
-      started_.push_back(argv);
-      ProgramRun run;
-      run.started = true;
-      return run;
-    });
+    RecordStartedPrograms(started_);
     savedSite_ = SiteAddress;
     SiteAddress = Utf8ToAStr(relay_.Base());
   }
