@@ -454,8 +454,8 @@ class ListParts : public DataSide {
   ValueTable* Attributes(std::initializer_list<AStrView> rows) {
     ValueTable* table = NewValueTable(u"Name,Type,Master,Synonym");
     tables_.push_back(table);
-    for (AStrView spec : rows) {
-      const AStr text(spec);
+    for (AStrView line : rows) {
+      const AStr text(line);
       const size_t colon = text.find(u':');
       const AStr name = text.substr(0, colon);
       AStr type = colon == AStr::npos ? AStr() : text.substr(colon + 1);
