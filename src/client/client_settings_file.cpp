@@ -7,6 +7,9 @@
 // of an older file is still read as the password itself.
 #include "client/form_client.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "platform/protected_text.h"
 #include "runtime/builtins_strings.h"
 #include "runtime/file_system.h"
@@ -128,7 +131,9 @@ void TFormClient::LoadSettings() {
           AddMessage(kSettingsLineSkipped, u"line " + IntToAStr(first + static_cast<int64_t>(i)));
           continue;
         }
-        compression = StrToNumber(TrimAll(parts[3]));
+        // A flag kept as a number; one past the window's integer is kept as the largest, so it
+        // stays on and writes back as a number the next reading takes.
+        compression = std::min<int64_t>(StrToNumber(TrimAll(parts[3])), std::numeric_limits<int>::max());
         keyFile = parts[4];
         name = parts[5];
       } else {

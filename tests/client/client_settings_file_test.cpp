@@ -105,6 +105,26 @@ TEST_F(ClientSettingsTest, BaseLinesInTheirFormsBecomeBaseNodes) {
   EXPECT_EQ(Messages()[0].find("secret"), std::string::npos);
 }
 
+TEST_F(ClientSettingsTest, ACompressionNumberPastTheIntegerRangeStaysOnAndReadsBack) {
+  // Found by fuzzing: the number was cut to a negative integer, written so, and the next
+  // reading skipped the base as a line without a number.
+  WriteSettings("site\r\n[Bases]\r\nhttp://a,u,,0999999999999999,,Big\r\n");
+  TFormClient& window = MakeWindow();
+  for (int reading = 0; reading < 2; ++reading) {
+    std::vector<std::string> names;
+    for (TreeNode* node : window.TreeViewFavs.AllNodes()) {
+      if (const TDataBaseClient* base = TFormClient::BaseOf(node)) {
+        names.push_back(U8(node->Caption()));
+        EXPECT_GT(base->Scrambled, 0);
+      }
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Big"})) << "reading " << reading;
+    window.SaveSettings();
+    window.LoadSettings();
+  }
+  EXPECT_TRUE(Messages().empty());
+}
+
 TEST_F(ClientSettingsTest, NoUsableBaseGivesTheDemoBaseWrittenAtOnce) {
   ClientSiteAddress = u"https://127.0.0.1:9";
   WriteSettings("site\r\n[Setting]\r\nEditZoomFactor=120\r\n[Bases]\r\n");
