@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 
+#include "analyser/dump_paths.h"
 #include "runtime/paths.h"
 #include "runtime/resources.h"
 
@@ -67,12 +68,8 @@ std::vector<ModuleListEntry> ParseModuleList(std::string_view bytes) {
 }
 
 bool IsPlainFileName(AStrView name) {
-  if (name.empty() || name == u".") return false;
-  if (name.find(u"..") != AStrView::npos) return false;
-  for (const char16_t unit : name) {
-    if (unit == u'/' || unit == u'\\' || unit == u'\0') return false;
-  }
-  return true;
+  // Stricter than a plain path element: no ".." anywhere, as an update names only plain files.
+  return IsPlainPathElement(name) && name.find(u"..") == AStrView::npos;
 }
 
 const std::string& UpdatePublicKey() { return PublicKeyHolder(); }
