@@ -125,6 +125,19 @@ void THtmlFormRenderer::WriteFiltersBeside(const AnswerValues& values, AStr& pag
   page += closing;
 }
 
+void THtmlFormRenderer::WriteChildrenWrapped(const AnswerValues& values, AStr& page, AStrView key,
+                                             AStrView opening, AStrView closing) {
+  const int64_t count = TakeSteps(ParamCount(values, keys::Sub(key, keys::kCount)));
+  for (int64_t i = 0; i < count; ++i) {
+    const AStr child = keys::Child(key, i);
+    WriteFiltersBeside(values, page, child, opening, closing);
+    page += opening;
+    RenderElement(values, page, child);
+    page += closing;
+  }
+  WriteFiltersBeside(values, page, keys::Child(key, count), opening, closing);
+}
+
 void THtmlFormRenderer::WriteContainer(const AnswerValues& values, AStr& page, AStrView key, AStrView code,
                                        AStrView text) {
   const bool plainGroup = code == codes::kGroup;
@@ -138,15 +151,7 @@ void THtmlFormRenderer::WriteContainer(const AnswerValues& values, AStr& page, A
   }
   const AStr opening = u"<tr>" + LineEnd;
   const AStr closing = u"</tr>" + LineEnd;
-  const int64_t count = TakeSteps(ParamCount(values, keys::Sub(key, keys::kCount)));
-  for (int64_t i = 0; i < count; ++i) {
-    const AStr child = keys::Child(key, i);
-    WriteFiltersBeside(values, page, child, opening, closing);
-    page += opening;
-    RenderElement(values, page, child);
-    page += closing;
-  }
-  WriteFiltersBeside(values, page, keys::Child(key, count), opening, closing);
+  WriteChildrenWrapped(values, page, key, opening, closing);
   page += u"</tbody></table>" + LineEnd;
   if (!plainGroup) page += u"</td>" + LineEnd;
 }
@@ -159,15 +164,7 @@ void THtmlFormRenderer::WriteHorizontalGroup(const AnswerValues& values, AStr& p
   page += u"<table><tbody>" + LineEnd + u"<tr>" + LineEnd;
   const AStr opening = u"<td>" + LineEnd;
   const AStr closing = u"</td>" + LineEnd;
-  const int64_t count = TakeSteps(ParamCount(values, keys::Sub(key, keys::kCount)));
-  for (int64_t i = 0; i < count; ++i) {
-    const AStr child = keys::Child(key, i);
-    WriteFiltersBeside(values, page, child, opening, closing);
-    page += opening;
-    RenderElement(values, page, child);
-    page += closing;
-  }
-  WriteFiltersBeside(values, page, keys::Child(key, count), opening, closing);
+  WriteChildrenWrapped(values, page, key, opening, closing);
   page += u"</tr>" + LineEnd + u"</tbody></table>" + LineEnd;
   if (!root) page += u"</td>" + LineEnd;
 }

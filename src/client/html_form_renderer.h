@@ -71,6 +71,10 @@ class THtmlFormRenderer {
   void WriteTable(const AnswerValues& values, AStr& page, AStrView key, AStrView text);
   void WriteHeaderRow(const AnswerValues& values, AStr& page, AStrView key);
   void WriteRow(const AnswerValues& values, AStr& page, AStrView key);
+  // Every child of the element, each between opening and closing, with the filter fields shown
+  // beside children.
+  void WriteChildrenWrapped(const AnswerValues& values, AStr& page, AStrView key, AStrView opening,
+                            AStrView closing);
   // The filters that the form writer puts beside child i of K (K:i:f), when K:i:f:c is above 0,
   // framed by the opening and closing pieces of the container's children.
   void WriteFiltersBeside(const AnswerValues& values, AStr& page, AStrView childKey, AStrView opening,
