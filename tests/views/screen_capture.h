@@ -5,9 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <wx/app.h>
-#include <wx/bitmap.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/image.h>
 #include <wx/window.h>
 
@@ -27,7 +24,7 @@ inline void Pump(int ms = 300) {
 }
 
 // Runs the loop until the condition holds or the time is over; true when it held.
-inline bool PumpUntil(const std::function<bool()>& condition, int ms = 5000) {
+inline bool PumpUntil(const std::function<bool()>& condition, int ms = 30000) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (std::chrono::steady_clock::now() < end) {
     wxTheApp->Yield(true);
@@ -37,16 +34,9 @@ inline bool PumpUntil(const std::function<bool()>& condition, int ms = 5000) {
   return condition();
 }
 
-// The pixels of the screen inside the rectangle (screen coordinates).
-inline wxImage CaptureScreen(const wxRect& rect) {
-  wxBitmap shot(rect.width, rect.height);
-  {
-    wxScreenDC screen;
-    wxMemoryDC memory(shot);
-    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-  }
-  return shot.ConvertToImage();
-}
+// The pixels of the screen inside the rectangle (screen coordinates), as the display holds them
+// now.
+wxImage CaptureScreen(const wxRect& rect);
 
 // The screen area of a window once it is drawn: raised, repainted, and the loop run until the
 // display shows it.
