@@ -201,6 +201,7 @@ ServerWindowView::ServerWindowView(EventLoop& loop, ServerWindowOptions options)
 }
 
 ServerWindowView::~ServerWindowView() {
+  *alive_ = false;
   FreeClientFrame();
   model_->MakeClientWindow = nullptr;
   model_->DropClientWindow = nullptr;
@@ -265,8 +266,9 @@ void ServerWindowView::AddControl(wxWindow* parent, wxSizer* sizer, AStrView nam
       field->Bind(wxEVT_TEXT, [this, edit, field](wxCommandEvent&) {
         if (!refreshing_) edit->SetText(FromWx(field->GetValue()));
       });
-      field->Bind(wxEVT_KILL_FOCUS, [this, edit](wxFocusEvent& event) {
-        edit->Exit();
+      // The field also loses the focus while the frame is being destroyed, after the model.
+      field->Bind(wxEVT_KILL_FOCUS, [alive = alive_, edit](wxFocusEvent& event) {
+        if (*alive) edit->Exit();
         event.Skip();
       });
     }
@@ -338,9 +340,9 @@ void ServerWindowView::AddControl(wxWindow* parent, wxSizer* sizer, AStrView nam
     binding->widget = choice;
   } else if (auto* list = dynamic_cast<ListView*>(control)) {
     auto* made = new ModelListCtrl(parent, *list);
-    made->Bind(wxEVT_SIZE, [list, made](wxSizeEvent& event) {
+    made->Bind(wxEVT_SIZE, [alive = alive_, list, made](wxSizeEvent& event) {
       const wxSize size = made->GetClientSize();
-      if (size.GetWidth() != list->Width()) list->SetSize(size.GetWidth(), size.GetHeight());
+      if (*alive && size.GetWidth() != list->Width()) list->SetSize(size.GetWidth(), size.GetHeight());
       event.Skip();
     });
     if (IsQuestionOrAnswerList(name)) {
@@ -410,7 +412,13 @@ void ServerWindowView::ShowBinding(Binding& binding) {
     masked->Show(edit->Visible() && edit->Masked());
     plain->Show(edit->Visible() && !edit->Masked());
     binding.caption->SetLabel(ToWx(edit->Caption()));
-    binding.caption->Show(edit->Visible() && !edit->Caption().empty());
+    // A link label that reads like the edit's caption stands for it (it opens the edit's folder).
+    bool linked = false;
+    for (const auto& other : bindings_) {
+      const Control& label = *other->control;
+      linked = linked || (TFormKovra::IsLinkLabel(label.Name()) && label.Caption() == edit->Caption());
+    }
+    binding.caption->Show(edit->Visible() && !edit->Caption().empty() && !linked);
     return;
   }
   widget->Show(control.Visible());

@@ -48,6 +48,9 @@ class ServerWindowView : public wxFrame {
   void FreeClientFrame();
 
   std::unique_ptr<TFormKovra> model_;
+  // False from the start of the destructor: handlers of widgets that fire while the frame's
+  // children are destroyed leave the freed model alone.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::vector<std::unique_ptr<Binding>> bindings_;
   wxNotebook* pages_ = nullptr;
   wxNotebook* innerPages_ = nullptr;

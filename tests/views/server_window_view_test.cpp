@@ -84,6 +84,18 @@ TEST_F(ServerWindowViewTest, EveryPageIsShownOnFirstRunSettings) {
     body.Offset(-view->GetScreenRect().GetPosition());
     bodies.push_back(shot.GetSubImage(body.Intersect(wxRect(shot.GetSize()))));
   }
+  // A folder's link label stands for its edit's caption: the text is shown once.
+  pages->SetSelection(2);
+  Pump(150);
+  int settingsCaptions = 0;
+  std::vector<wxStaticText*> texts;
+  std::vector<wxGenericStaticText*> links;
+  Collect(view, texts);
+  Collect(view, links);
+  for (wxStaticText* text : texts) settingsCaptions += text->IsShownOnScreen() && text->GetLabel() == "Settings Directory:";
+  for (wxGenericStaticText* link : links) settingsCaptions += link->IsShownOnScreen() && link->GetLabel() == "Settings Directory:";
+  EXPECT_EQ(settingsCaptions, 1);
+
   for (size_t i = 0; i < bodies.size(); ++i) {
     for (size_t j = 0; j < i; ++j) {
       EXPECT_GT(DifferingShare(bodies[i], bodies[j]), 0.01) << "page " << i << " is drawn like page " << j;
