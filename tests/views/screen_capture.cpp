@@ -3,6 +3,7 @@
 
 // Xlib last and only here: its macros (None, Status, Bool ...) clash with names of the program.
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 namespace kovra::testing {
@@ -45,6 +46,37 @@ wxImage CaptureScreen(const wxRect& asked) {
   }
   XCloseDisplay(display);
   return image;
+}
+
+bool ProcessShowsWindow(long pid) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return false;
+  const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
+  bool found = false;
+  ::Window root = 0;
+  ::Window parent = 0;
+  ::Window* children = nullptr;
+  unsigned int count = 0;
+  if (pidAtom != 0 && XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0) {
+    for (unsigned int i = 0; i < count && !found; ++i) {
+      XWindowAttributes attributes;
+      if (XGetWindowAttributes(display, children[i], &attributes) == 0 || attributes.map_state != IsViewable) continue;
+      Atom type = 0;
+      int format = 0;
+      unsigned long items = 0;
+      unsigned long after = 0;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                             &data) == Success &&
+          data != nullptr) {
+        found = format == 32 && items == 1 && static_cast<long>(*reinterpret_cast<unsigned long*>(data)) == pid;
+      }
+      if (data != nullptr) XFree(data);
+    }
+    if (children != nullptr) XFree(children);
+  }
+  XCloseDisplay(display);
+  return found;
 }
 
 }  // namespace kovra::testing

@@ -38,6 +38,10 @@ inline bool PumpUntil(const std::function<bool()>& condition, int ms = 30000) {
 // now.
 wxImage CaptureScreen(const wxRect& rect);
 
+// True when a window of the process is shown on the display (a top-level window whose
+// _NET_WM_PID is the process's id, mapped and viewable).
+bool ProcessShowsWindow(long pid);
+
 // The screen area of a window once it is drawn: raised, repainted, and the loop run until the
 // display shows it.
 inline wxImage CaptureWindow(wxWindow* window) {
