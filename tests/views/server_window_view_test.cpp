@@ -236,6 +236,12 @@ TEST_F(ServerWindowViewTest, TheClientButtonOpensTheClientWindowOverTheModelTheS
   ASSERT_TRUE(PumpUntil([&] { return frame->IsShown(); }));
   EXPECT_EQ(view->ClientFrame(), frame);
 
+  // A left click on the tray icon hides both windows, and the next shows both again.
+  model.TrayIconServerMouseDown(false);
+  EXPECT_TRUE(PumpUntil([&] { return !frame->IsShown() && !view->IsShown(); }));
+  model.TrayIconServerMouseDown(false);
+  EXPECT_TRUE(PumpUntil([&] { return frame->IsShown() && view->IsShown(); }));
+
   // Leaving the program frees the frame before the window it shows.
   model.RequestExit();
   EXPECT_EQ(view->ClientFrame(), nullptr);
