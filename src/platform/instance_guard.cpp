@@ -103,6 +103,11 @@ InstanceGuard::~InstanceGuard() {
   if (lockFd_ >= 0) close(lockFd_);  // gives the lock up; the file stays for the next start
 }
 
+void InstanceGuard::StopListening() {
+  if (socketFd_ >= 0 && loop_ != nullptr) loop_->UnwatchDescriptor(socketFd_);
+  loop_ = nullptr;
+}
+
 InstanceGuard::State InstanceGuard::Acquire() {
   if (lockFd_ >= 0) return State::First;
   int fd = open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);

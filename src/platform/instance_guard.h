@@ -48,6 +48,9 @@ class InstanceGuard {
   // arrives. False (with Error) when the socket cannot be opened; the lock still holds. The
   // loop must outlive the guard.
   bool Listen(EventLoop& loop, std::function<void(const WindowMessage&)> onMessage);
+  // Takes the socket off the loop (messages are no longer read), so the loop may end before the
+  // guard; the lock still holds.
+  void StopListening();
 
   // Running only: sends the message to the program holding the lock, trying for up to
   // waitMs while that program is still starting and not yet listening. Gives whether it was

@@ -82,6 +82,7 @@ TFormKovra::TFormKovra(EventLoop& loop, ServerWindowOptions options)
   const AStr programPath = options_.programPath.empty() ? OwnProgramPath() : options_.programPath;
   programPath_ = programPath;
   Now = [] { return CurrentMoment(); };
+  CountErrors = [this](int newFlag) -> int64_t { return registry_ ? registry_->CountErrors(newFlag) : 0; };
   SettingsPath = DefaultServerSettingsPath(programPath);
   if (ApplicationHint == u"update") SettingsPath = ReplaceAll(SettingsPath, u"-old", u"");
 
@@ -320,6 +321,7 @@ void TFormKovra::RequestExit() {
 }
 
 void TFormKovra::Teardown() {
+  if (client_ && DropClientWindow) DropClientWindow(*client_);
   client_.reset();
   if (base_) {
     base_.reset();

@@ -15,6 +15,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -56,6 +57,10 @@ extern AStr RelaySupportAddress;
 extern int ScreenScale;
 
 class TFormClient;
+struct ClientWindowOptions;
+
+// The font colour of a link label; Default is the toolkit's own.
+enum class LinkColour { Default, Navy, Blue };
 
 class TFormKovra : public Window {
  public:
@@ -206,6 +211,8 @@ class TFormKovra : public Window {
   const AStr& ProgramPath() const { return programPath_; }
   // The current moment; a test may set another clock.
   std::function<Type64()> Now;
+  // The check errors of the registry's analysers (newFlag 1: the new ones); a test may fake them.
+  std::function<int64_t(int newFlag)> CountErrors;
 
   // ---- Rereading modules and data (form_kovra_rereads.cpp) ----
   void ButtonRereadAllClick();
@@ -294,13 +301,24 @@ class TFormKovra : public Window {
   void Label19Click();
   void Label1Click();
   void Label6Click();
+  // The link labels: shown with the hand cursor, navy, blue while the pointer is over them.
+  static bool IsLinkLabel(AStrView name);
+  LinkColour LinkColourOf(AStrView name) const;
+  // The window was shown: the two site labels turn navy.
+  void FormShow();
+  // The pointer moved over a link label, or left it.
+  void LabelProgramSiteMouseMove(AStrView name);
+  void LabelProgramSiteMouseLeave(AStrView name);
   // The system's end-of-session query.
   void EndSessionQuery();
   // The client window once made ("Client"), and whether the server window showed it.
   TFormClient* ClientWindow() const { return client_.get(); }
   bool ClientShownFromServer = false;
-  // Makes the client window (a view gives it a browser); null: a window without a display.
-  std::function<std::unique_ptr<TFormClient>(EventLoop&)> MakeClientWindow;
+  // Makes the client window from the options this window prepared (a view shows it on the
+  // display and gives it a browser); null: a window without a display.
+  std::function<std::unique_ptr<TFormClient>(EventLoop&, ClientWindowOptions&&)> MakeClientWindow;
+  // Told just before the client window made by MakeClientWindow is freed, so its view goes first.
+  std::function<void(TFormClient&)> DropClientWindow;
 
  private:
   void BuildLayout();
@@ -334,6 +352,7 @@ class TFormKovra : public Window {
   int lastDirsX_ = -1;
   bool nightCheck_ = false;  // the night's module check is running  // where the last press in the directories list was
   std::unique_ptr<TFormClient> client_;
+  std::map<AStr, LinkColour> linkColours_;  // by label name; absent: Default
   std::unique_ptr<TModuleRegistry> registry_;
   std::unique_ptr<TDataBaseServer> base_;
   bool firstRun_ = false;

@@ -216,14 +216,11 @@ void TFormKovra::ButtonClientClick() {
   if (!connect.Checked()) connect.SetChecked(true);
   if (!connect.Checked()) return;
   if (!client_) {
-    if (MakeClientWindow) {
-      client_ = MakeClientWindow(loop_);
-    } else {
-      ClientWindowOptions options;
-      options.programFile = programPath_;
-      options.hosted = true;
-      client_ = std::make_unique<TFormClient>(loop_, std::move(options));
-    }
+    ClientWindowOptions options;
+    options.programFile = programPath_;
+    options.hosted = true;
+    client_ = MakeClientWindow ? MakeClientWindow(loop_, std::move(options))
+                               : std::make_unique<TFormClient>(loop_, std::move(options));
     client_->PrepareForHost(SettingsPath);
   }
   client_->ShowForHost();
@@ -303,6 +300,39 @@ void TFormKovra::Label1Click() {
 
 void TFormKovra::Label6Click() { OpenFolderIfExists(Get<Edit>(u"EditPathPublicDir").Text()); }
 
+namespace {
+
+// The labels that open a folder or the site when clicked.
+constexpr const char16_t* kLinkLabels[] = {u"LabelProgramSite", u"Label13", u"Label19", u"Label6", u"Label1",
+                                           u"Label4",           u"Label18", u"Label27", u"Label5", u"Label20"};
+
+}  // namespace
+
+bool TFormKovra::IsLinkLabel(AStrView name) {
+  for (const char16_t* link : kLinkLabels) {
+    if (name == link) return true;
+  }
+  return false;
+}
+
+LinkColour TFormKovra::LinkColourOf(AStrView name) const {
+  const auto found = linkColours_.find(AStr(name));
+  return found == linkColours_.end() ? LinkColour::Default : found->second;
+}
+
+void TFormKovra::FormShow() {
+  linkColours_[u"LabelProgramSite"] = LinkColour::Navy;
+  linkColours_[u"Label13"] = LinkColour::Navy;
+}
+
+void TFormKovra::LabelProgramSiteMouseMove(AStrView name) {
+  if (IsLinkLabel(name)) linkColours_[AStr(name)] = LinkColour::Blue;
+}
+
+void TFormKovra::LabelProgramSiteMouseLeave(AStrView name) {
+  if (IsLinkLabel(name)) linkColours_[AStr(name)] = LinkColour::Navy;
+}
+
 void TFormKovra::EndSessionQuery() {
   if (UpdateMode()) return;
   bool canClose = false;
@@ -360,7 +390,7 @@ void TFormKovra::AttachPeripheryHandlers() {
       {u"Label18", &TFormKovra::Label18Click}, {u"Label4", &TFormKovra::Label4Click},
       {u"Label5", &TFormKovra::Label5Click},   {u"Label19", &TFormKovra::Label19Click},
       {u"Label1", &TFormKovra::Label1Click},   {u"Label6", &TFormKovra::Label6Click},
-      {u"LabelProgramSite", &TFormKovra::OpenProgramSite},
+      {u"LabelProgramSite", &TFormKovra::OpenProgramSite}, {u"Label13", &TFormKovra::OpenProgramSite},
   };
   for (const auto& [name, handler] : labels) {
     Get<Label>(name).OnClick = [this, handler = handler] { (this->*handler)(); };
@@ -390,6 +420,7 @@ void TFormKovra::AttachPeripheryHandlers() {
     TrayIconServerMouseDown(button == MouseButton::Right);
   };
   OnActivate = [this] { FormActivate(); };
+  OnShow = [this] { FormShow(); };
   OnResize = [this] { FormResize(State() == WindowState::Minimized); };
 }
 

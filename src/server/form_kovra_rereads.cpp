@@ -49,7 +49,7 @@ void TFormKovra::ButtonRereadAllClick() {
   Get<Label>(u"LabelLastReread").SetCaption(u"Reread changes");
   all.SetCaption(u" - completed in " + FormatMomentAs(end, kFormYMDHMS) + u" behind " + IntToAStr(elapsed) +
                  u" sec");
-  const int64_t errors = registry_ ? registry_->CountErrors(0) : 0;
+  const int64_t errors = CountErrors(0);
   if (errors > 0) all.SetCaption(u" - errors== " + IntToAStr(errors) + all.Caption());
   MenuItem& item = *Get<Menu>(u"PMServer").Find(u"PMServerRereadAll");
   item.SetCaption(u"Reread all data" + all.Caption());
@@ -86,7 +86,7 @@ void TFormKovra::ButtonRereadOnlyChangesClick(bool sender) {
   Label& last = Get<Label>(u"LabelLastReread");
   last.SetCaption(u" - completed in " + FormatMomentAs(end, kFormYMDHMS) + u" behind " + IntToAStr(elapsed) +
                   u" sec");
-  const int64_t errors = registry_ ? registry_->CountErrors(1) : 0;
+  const int64_t errors = CountErrors(1);
   if (errors > 0) last.SetCaption(u" - new bugs== " + IntToAStr(errors) + last.Caption());
   MenuItem& item = *Get<Menu>(u"PMServer").Find(u"PMServerRereadChanges");
   item.SetCaption(u"Reread changes" + last.Caption());

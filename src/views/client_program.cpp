@@ -39,8 +39,10 @@ bool RunClientOnDisplay() {
     loop.Run();
     view->Destroy();
     wxTheApp->ProcessPendingEvents();
+    // The frame is freed with the other objects awaiting deletion while the loop that its
+    // model's timers run on still exists.
+    wxTheApp->OnExit();
   }
-  wxTheApp->OnExit();
   wxEntryCleanup();
   return true;
 }

@@ -42,7 +42,8 @@ ClientWindowView::ClientWindowView(EventLoop& loop, ClientWindowOptions options)
   outer->SplitVertically(left, right, 220);
 
   options.browser = std::move(browser);
-  model_ = std::make_unique<TFormClient>(loop, std::move(options));
+  owned_ = std::make_unique<TFormClient>(loop, std::move(options));
+  model_ = owned_.get();
   browser_->ReportCreation();
   SetTitle(ToWx(model_->Caption()));
 
@@ -57,7 +58,15 @@ ClientWindowView::ClientWindowView(EventLoop& loop, ClientWindowOptions options)
   };
   for (const auto& control : model_->Controls()) control->SetObserver(changed);
   model_->SetObserver([this](Control& control, ViewChange change) {
-    if (change == ViewChange::State && &control == model_.get() && !model_->Visible() && IsShown()) Hide();
+    if (change != ViewChange::State || &control != model_) return;
+    if (!model_->Visible()) {
+      if (IsShown()) Hide();
+      return;
+    }
+    if (!IsShown()) Show();
+    if (model_->State() == WindowState::Maximized && !IsMaximized()) Maximize();
+    if (model_->State() == WindowState::Minimized && !IsIconized()) Iconize();
+    ShowModel();
   });
 
   tabs_->Bind(wxEVT_TREE_SEL_CHANGED, &ClientWindowView::OnTabSelected, this);
@@ -69,8 +78,10 @@ ClientWindowView::ClientWindowView(EventLoop& loop, ClientWindowOptions options)
 ClientWindowView::~ClientWindowView() {
   for (const auto& control : model_->Controls()) control->SetObserver(nullptr);
   model_->SetObserver(nullptr);
-  model_.reset();
+  owned_.reset();
 }
+
+std::unique_ptr<TFormClient> ClientWindowView::HandOverModel() { return std::move(owned_); }
 
 void ClientWindowView::FillTree(wxTreeCtrl* tree, TreeView& model, std::map<void*, TreeNode*>& byItem) {
   tree->DeleteAllItems();
@@ -121,7 +132,9 @@ void ClientWindowView::OnAddressEnter() {
 }
 
 void ClientWindowView::OnClose(wxCloseEvent& event) {
-  if (!model_->Close() && event.CanVeto()) {
+  const bool closed = model_->Close();
+  // A window kept by its opener lives on hidden (the model hid it) until the opener frees it.
+  if ((!closed || !owned_) && event.CanVeto()) {
     event.Veto();
     return;
   }

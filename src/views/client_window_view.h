@@ -25,6 +25,10 @@ class ClientWindowView : public wxFrame {
   ~ClientWindowView() override;
 
   TFormClient& Model() { return *model_; }
+  // Gives the model to a caller that keeps it (the server window keeps the client window it
+  // opened): the view then shows it until the view is freed, which must happen first, and its
+  // close box only hides it.
+  std::unique_ptr<TFormClient> HandOverModel();
   WxBrowserView& Browser() { return *browser_; }
   // Shows the trees, boxes and messages of the model again.
   void ShowModel();
@@ -37,7 +41,8 @@ class ClientWindowView : public wxFrame {
   void OnClose(wxCloseEvent& event);
 
   WxBrowserView* browser_ = nullptr;
-  std::unique_ptr<TFormClient> model_;
+  std::unique_ptr<TFormClient> owned_;  // null once handed over
+  TFormClient* model_ = nullptr;
   wxTreeCtrl* bases_ = nullptr;
   wxTreeCtrl* tabs_ = nullptr;
   wxTextCtrl* address_ = nullptr;

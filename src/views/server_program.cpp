@@ -54,12 +54,16 @@ bool RunServerOnDisplay(InstanceGuard* guard, const ServerWindowOptions& start) 
       view->Show(model.Visible());
       loop.Run();
       if (signals >= 0) loop.UnwatchDescriptor(signals);
+      // The guard lives on after this loop, with its lock.
+      if (guard != nullptr) guard->StopListening();
     }
     view->Destroy();
     wxTheApp->ProcessPendingEvents();
+    // The frame is freed with the other objects awaiting deletion while the loop that its
+    // model's timers run on still exists.
+    wxTheApp->OnExit();
   }
   SetCurrentDesktop(nullptr);
-  wxTheApp->OnExit();
   wxEntryCleanup();
   return true;
 }

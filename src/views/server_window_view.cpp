@@ -7,6 +7,7 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/cursor.h>
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
@@ -16,11 +17,14 @@
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
+#include <wx/generic/stattextg.h>
+#include <wx/settings.h>
 #include <wx/statusbr.h>
 #include <wx/taskbar.h>
 #include <wx/textctrl.h>
 
 #include "server/picture_fit.h"
+#include "views/client_window_view.h"
 #include "views/model_list_ctrl.h"
 #include "views/wx_text.h"
 
@@ -67,6 +71,19 @@ const std::vector<PageContent>& PageLayout() {
 
 const std::vector<const char16_t*> kTopControls = {u"PanelTop", u"ButtonShowDebug", u"ButtonClient", u"CBConnect",
                                                    u"LabelVersion", u"LabelProgramSite"};
+
+// The colour a link label is drawn in; the toolkit's own text colour for Default.
+wxColour ColourOf(LinkColour colour) {
+  switch (colour) {
+    case LinkColour::Navy:
+      return wxColour(0, 0, 128);
+    case LinkColour::Blue:
+      return wxColour(0, 0, 255);
+    case LinkColour::Default:
+      break;
+  }
+  return wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT);
+}
 
 bool IsQuestionOrAnswerList(AStrView name) {
   return name == u"ListViewQ" || name == u"ListViewA" || name == u"ListViewQ2" || name == u"ListViewA2";
@@ -145,6 +162,14 @@ ServerWindowView::ServerWindowView(EventLoop& loop, ServerWindowOptions options)
   SetSizer(outer);
   status_ = CreateStatusBar(6);
 
+  // "Client" opens the client window on the display; the model keeps it, this view frees its frame.
+  model_->MakeClientWindow = [this](EventLoop& clientLoop, ClientWindowOptions&& clientOptions) {
+    auto* client = new ClientWindowView(clientLoop, std::move(clientOptions));
+    clientFrame_ = client;
+    return client->HandOverModel();
+  };
+  model_->DropClientWindow = [this](TFormClient&) { FreeClientFrame(); };
+
   if (wxTaskBarIcon::IsAvailable()) {
     tray_ = new ServerTray(*model_);
   } else {
@@ -176,6 +201,10 @@ ServerWindowView::ServerWindowView(EventLoop& loop, ServerWindowOptions options)
 }
 
 ServerWindowView::~ServerWindowView() {
+  *alive_ = false;
+  FreeClientFrame();
+  model_->MakeClientWindow = nullptr;
+  model_->DropClientWindow = nullptr;
   if (tray_ != nullptr) {
     tray_->RemoveIcon();
     delete tray_;
@@ -237,8 +266,9 @@ void ServerWindowView::AddControl(wxWindow* parent, wxSizer* sizer, AStrView nam
       field->Bind(wxEVT_TEXT, [this, edit, field](wxCommandEvent&) {
         if (!refreshing_) edit->SetText(FromWx(field->GetValue()));
       });
-      field->Bind(wxEVT_KILL_FOCUS, [this, edit](wxFocusEvent& event) {
-        edit->Exit();
+      // The field also loses the focus while the frame is being destroyed, after the model.
+      field->Bind(wxEVT_KILL_FOCUS, [alive = alive_, edit](wxFocusEvent& event) {
+        if (*alive) edit->Exit();
         event.Skip();
       });
     }
@@ -255,9 +285,37 @@ void ServerWindowView::AddControl(wxWindow* parent, wxSizer* sizer, AStrView nam
     made->Bind(wxEVT_BUTTON, [button](wxCommandEvent&) { button->Click(); });
     binding->widget = made;
   } else if (auto* label = dynamic_cast<Label*>(control)) {
-    auto* text = new wxStaticText(parent, wxID_ANY, ToWx(label->Caption()));
-    text->Bind(wxEVT_LEFT_DOWN, [label](wxMouseEvent&) { label->Click(); });
-    binding->widget = text;
+    if (TFormKovra::IsLinkLabel(name)) {
+      // A link label draws itself, so it hears the pointer come, go and press.
+      auto* text = new wxGenericStaticText(parent, wxID_ANY, ToWx(label->Caption()));
+      text->SetCursor(wxCursor(wxCURSOR_HAND));
+      Binding* bound = binding.get();
+      const AStr which(name);
+      text->Bind(wxEVT_LEFT_DOWN, [label](wxMouseEvent&) { label->Click(); });
+      const auto hover = [this, bound, which](bool over) {
+        if (over) {
+          model_->LabelProgramSiteMouseMove(which);
+        } else {
+          model_->LabelProgramSiteMouseLeave(which);
+        }
+        ShowBinding(*bound);
+      };
+      text->Bind(wxEVT_ENTER_WINDOW, [hover](wxMouseEvent& event) {
+        hover(true);
+        event.Skip();
+      });
+      text->Bind(wxEVT_MOTION, [hover](wxMouseEvent& event) {
+        hover(true);
+        event.Skip();
+      });
+      text->Bind(wxEVT_LEAVE_WINDOW, [hover](wxMouseEvent& event) {
+        hover(false);
+        event.Skip();
+      });
+      binding->widget = text;
+    } else {
+      binding->widget = new wxStaticText(parent, wxID_ANY, ToWx(label->Caption()));
+    }
   } else if (dynamic_cast<Panel*>(control) != nullptr) {
     binding->widget = new wxStaticText(parent, wxID_ANY, ToWx(control->Caption()));
   } else if (auto* memo = dynamic_cast<Memo*>(control)) {
@@ -282,9 +340,9 @@ void ServerWindowView::AddControl(wxWindow* parent, wxSizer* sizer, AStrView nam
     binding->widget = choice;
   } else if (auto* list = dynamic_cast<ListView*>(control)) {
     auto* made = new ModelListCtrl(parent, *list);
-    made->Bind(wxEVT_SIZE, [list, made](wxSizeEvent& event) {
+    made->Bind(wxEVT_SIZE, [alive = alive_, list, made](wxSizeEvent& event) {
       const wxSize size = made->GetClientSize();
-      if (size.GetWidth() != list->Width()) list->SetSize(size.GetWidth(), size.GetHeight());
+      if (*alive && size.GetWidth() != list->Width()) list->SetSize(size.GetWidth(), size.GetHeight());
       event.Skip();
     });
     if (IsQuestionOrAnswerList(name)) {
@@ -354,7 +412,13 @@ void ServerWindowView::ShowBinding(Binding& binding) {
     masked->Show(edit->Visible() && edit->Masked());
     plain->Show(edit->Visible() && !edit->Masked());
     binding.caption->SetLabel(ToWx(edit->Caption()));
-    binding.caption->Show(edit->Visible() && !edit->Caption().empty());
+    // A link label that reads like the edit's caption stands for it (it opens the edit's folder).
+    bool linked = false;
+    for (const auto& other : bindings_) {
+      const Control& label = *other->control;
+      linked = linked || (TFormKovra::IsLinkLabel(label.Name()) && label.Caption() == edit->Caption());
+    }
+    binding.caption->Show(edit->Visible() && !edit->Caption().empty() && !linked);
     return;
   }
   widget->Show(control.Visible());
@@ -366,6 +430,13 @@ void ServerWindowView::ShowBinding(Binding& binding) {
     if (box->GetValue() != check->Checked()) box->SetValue(check->Checked());
   } else if (dynamic_cast<Button*>(&control) != nullptr) {
     static_cast<wxButton*>(widget)->SetLabel(ToWx(control.Caption()));
+  } else if (auto* generic = dynamic_cast<wxGenericStaticText*>(widget)) {
+    if (generic->GetLabel() != ToWx(control.Caption())) generic->SetLabel(ToWx(control.Caption()));
+    const wxColour colour = ColourOf(model_->LinkColourOf(control.Name()));
+    if (generic->GetForegroundColour() != colour) {
+      generic->SetForegroundColour(colour);
+      generic->Refresh();
+    }
   } else if (dynamic_cast<Label*>(&control) != nullptr || dynamic_cast<Panel*>(&control) != nullptr) {
     static_cast<wxStaticText*>(widget)->SetLabel(ToWx(control.Caption()));
     if (control.Name() == u"LabelPhpError") widget->SetForegroundColour(*wxRED);
@@ -440,6 +511,12 @@ void ServerWindowView::ShowModel() {
   for (const auto& [page, window] : pageWindows_) window->Layout();
   Layout();
   refreshing_ = false;
+}
+
+void ServerWindowView::FreeClientFrame() {
+  // Freed at once, not at the next idle time: the client window's model and its browser go right
+  // after, and the frame's web view must not outlive them.
+  if (wxFrame* frame = clientFrame_.get()) delete frame;
 }
 
 void ServerWindowView::OnClose(wxCloseEvent& event) {

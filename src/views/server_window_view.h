@@ -5,9 +5,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include <wx/frame.h>
+#include <wx/weakref.h>
 
 #include "server/form_kovra.h"
 
@@ -29,6 +31,8 @@ class ServerWindowView : public wxFrame {
   void ShowModel();
   // True when a tray icon is shown for the window.
   bool HasTray() const { return tray_ != nullptr; }
+  // The frame of the client window that "Client" opened; null before.
+  wxFrame* ClientFrame() const { return clientFrame_.get(); }
   // Called once the model's window is closed for good.
   std::function<void()> OnClosed;
 
@@ -40,8 +44,13 @@ class ServerWindowView : public wxFrame {
   void ShowBinding(Binding& binding);
   void ObserveModel();
   void OnClose(wxCloseEvent& event);
+  // Frees the client window's frame, before the model frees the client window it shows.
+  void FreeClientFrame();
 
   std::unique_ptr<TFormKovra> model_;
+  // False from the start of the destructor: handlers of widgets that fire while the frame's
+  // children are destroyed leave the freed model alone.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   std::vector<std::unique_ptr<Binding>> bindings_;
   wxNotebook* pages_ = nullptr;
   wxNotebook* innerPages_ = nullptr;
@@ -51,6 +60,7 @@ class ServerWindowView : public wxFrame {
   wxStatusBar* status_ = nullptr;
   wxTaskBarIcon* tray_ = nullptr;
   std::unique_ptr<wxNotificationMessage> balloon_;
+  wxWeakRef<wxFrame> clientFrame_;
   bool refreshing_ = false;
   bool refreshPosted_ = false;
 };

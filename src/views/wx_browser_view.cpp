@@ -60,6 +60,10 @@ WxBrowserView::WxBrowserView(wxWindow* parent) {
   });
 }
 
+WxBrowserView::~WxBrowserView() {
+  if (web_) web_->Destroy();
+}
+
 void WxBrowserView::OnNavigating(wxWebViewEvent& event) {
   // Frames inside the page are the page's own business.
   if (!event.GetTarget().empty()) return;

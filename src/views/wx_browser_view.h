@@ -1,11 +1,12 @@
 // The BrowserView of a window with a display: a wxWebView (WebKitGTK) whose events are passed on
 // to the window model, and whose script results come back as JSON text.
 #pragma once
-#include "platform/browser_view.h"
+#include <type_traits>
 
-class wxWebView;
-class wxWindow;
-class wxWebViewEvent;
+#include <wx/webview.h>
+#include <wx/weakref.h>
+
+#include "platform/browser_view.h"
 
 namespace kovra {
 
@@ -13,12 +14,14 @@ class WxBrowserView : public BrowserView {
  public:
   // Makes the web view as a child of the parent. Created() tells whether the engine started.
   explicit WxBrowserView(wxWindow* parent);
+  // The web view goes with its browser: its events are bound to this object.
+  ~WxBrowserView() override;
   void Navigate(AStrView target) override;
   void ExecuteScript(AStrView script) override;
   void Stop() override;
   void SetZoom(double factor) override;
 
-  wxWebView* Web() const { return web_; }
+  wxWebView* Web() const { return web_.get(); }
   bool Created() const { return web_ != nullptr; }
   // Tells the model how creation went (after the model bound its handlers).
   void ReportCreation() { FireCreated(Created()); }
@@ -26,7 +29,7 @@ class WxBrowserView : public BrowserView {
  private:
   void OnNavigating(wxWebViewEvent& event);
   void OnNewWindow(wxWebViewEvent& event);
-  wxWebView* web_ = nullptr;
+  wxWeakRef<wxWebView> web_;  // null once its frame destroyed it
   AStr expected_;              // the address of our own last load
   bool expectedSeen_ = true;   // its navigation was passed on (none is awaited at first)
 };

@@ -92,6 +92,38 @@ TEST_F(Rereads, ATimedRereadDropsOnlyItsOwnLines) {
   EXPECT_EQ(w.Base()->Open, 1);
 }
 
+TEST_F(Rereads, ATimedRereadFindingNewErrorsSaysSoAndShowsABalloonWithoutItsLines) {
+  TFormKovra& w = Make();
+  ASSERT_EQ(w.ApplyModuleParameters(), 1);
+  TakeSeconds(w, 5);
+  // The analysers count 7 errors in all, 2 of them new.
+  w.CountErrors = [](int newFlag) -> int64_t { return newFlag == 1 ? 2 : 7; };
+  w.FlushMessages(0);
+  w.Get<Memo>(u"MemoInform").Clear();
+  w.TimerIntervalRereadModulesTimer();
+
+  const AStr label = w.Get<Label>(u"LabelLastReread").Caption();
+  EXPECT_TRUE(label.starts_with(u" - new bugs== 2 - completed in ")) << AStrToUtf8(label);
+  EXPECT_TRUE(label.ends_with(u" behind 5 sec")) << AStrToUtf8(label);
+  const AStr item = w.Get<Menu>(u"PMServer").Find(u"PMServerRereadChanges")->Caption();
+  EXPECT_EQ(item, u"Reread changes" + label);
+  EXPECT_EQ(Tray().BalloonTitle(), w.Caption());
+  EXPECT_EQ(Tray().BalloonText(), item);
+  // None of the reread's lines reach the Messages page.
+  w.FlushMessages(0);
+  EXPECT_EQ(w.Get<Memo>(u"MemoInform").LineCount(), 0);
+}
+
+TEST_F(Rereads, AFullRereadCountsEveryErrorAndShowsABalloonForThem) {
+  TFormKovra& w = Make();
+  TakeSeconds(w, 1);
+  w.CountErrors = [](int newFlag) -> int64_t { return newFlag == 1 ? 2 : 7; };
+  w.ButtonRereadAllClick();
+  const AStr label = w.Get<Label>(u"LabelAllReread").Caption();
+  EXPECT_TRUE(label.starts_with(u" - errors== 7 - completed in ")) << AStrToUtf8(label);
+  EXPECT_EQ(Tray().BalloonText(), u"Reread all data" + label);
+}
+
 TEST_F(Rereads, TheRereadTimerDoesNothingWhileTheBaseIsClosed) {
   TFormKovra& w = Make();
   w.Get<Label>(u"LabelLastReread").SetCaption(u"untouched");

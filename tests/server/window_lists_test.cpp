@@ -203,6 +203,31 @@ TEST_F(WindowLists, LinksOpenOnlyFoldersThatExist) {
   EXPECT_EQ(Opened(), (std::vector<AStr>{w.ProgramFolder, u"http://example.org"}));
 }
 
+TEST_F(WindowLists, LinkLabelsAreNavyAndBlueUnderThePointer) {
+  TFormKovra& w = Make();
+  // Shown by the construction: the two site labels are navy, the other links keep their colour.
+  EXPECT_EQ(w.LinkColourOf(u"LabelProgramSite"), LinkColour::Navy);
+  EXPECT_EQ(w.LinkColourOf(u"Label13"), LinkColour::Navy);
+  EXPECT_EQ(w.LinkColourOf(u"Label19"), LinkColour::Default);
+  for (const char16_t* name : {u"LabelProgramSite", u"Label19", u"Label5", u"Label20"}) {
+    SCOPED_TRACE(AStrToUtf8(name));
+    EXPECT_TRUE(TFormKovra::IsLinkLabel(name));
+    w.LabelProgramSiteMouseMove(name);
+    EXPECT_EQ(w.LinkColourOf(name), LinkColour::Blue);
+    w.LabelProgramSiteMouseLeave(name);
+    EXPECT_EQ(w.LinkColourOf(name), LinkColour::Navy);
+  }
+  // A label that opens nothing is no link and keeps its colour.
+  EXPECT_FALSE(TFormKovra::IsLinkLabel(u"LabelVersion"));
+  w.LabelProgramSiteMouseMove(u"LabelVersion");
+  EXPECT_EQ(w.LinkColourOf(u"LabelVersion"), LinkColour::Default);
+  // Either site label opens the site.
+  w.Get<Label>(u"Label13").SetCaption(u"www.example.org");
+  w.Get<Label>(u"LabelProgramSite").SetCaption(u"www.example.org");
+  w.Get<Label>(u"Label13").Click();
+  EXPECT_EQ(Opened(), (std::vector<AStr>{u"http://example.org"}));
+}
+
 TEST_F(WindowLists, RelayPageButtonsRefuseAnAddressThatIsNotSet) {
   TFormKovra& w = Make();
   const AStr label = w.Get<Label>(u"LabelGetPwd").Caption();

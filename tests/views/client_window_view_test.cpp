@@ -4,10 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <wx/app.h>
-#include <wx/bitmap.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
-#include <wx/image.h>
 #include <wx/utils.h>
 #include <wx/webview.h>
 
@@ -15,6 +11,7 @@
 #include <functional>
 
 #include "datasource/data_base_server.h"
+#include "screen_capture.h"
 #include "support/temp_folder.h"
 #include "views/client_window_view.h"
 #include "views/wx_browser_view.h"
@@ -22,17 +19,6 @@
 
 namespace kovra::testing {
 namespace {
-
-// Runs the wx loop until the condition holds or the time is over; true when it held.
-bool PumpUntil(const std::function<bool()>& condition, int seconds = 30) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (std::chrono::steady_clock::now() < end) {
-    wxTheApp->Yield(true);
-    if (condition()) return true;
-    usleep(10000);
-  }
-  return condition();
-}
 
 std::string Native(const AStr& text) { return AStrToUtf8(text); }
 
@@ -71,7 +57,7 @@ TEST(ClientWindowViewTest, TheMenuPageIsShownAndAButtonPressedInItAsksTheTab) {
     return !web->IsBusy() && web->GetCurrentURL().utf8_string().find("1.html") != std::string::npos &&
            model.NavigationState == 1;
   })) << web->GetCurrentURL().utf8_string();
-  PumpUntil([] { return false; }, 1);  // let the page settle
+  Pump(1000);  // let the page settle
 
   TreeNode* top = model.TreeViewTabs.Selected();
   ASSERT_NE(top, nullptr);
@@ -92,32 +78,10 @@ TEST(ClientWindowViewTest, TheMenuPageIsShownAndAButtonPressedInItAsksTheTab) {
   EXPECT_EQ(Native(TabParameter(tab, u"action")), "Update");
   EXPECT_EQ(Native(TabParameter(tab, u"idps")), idps);
   ASSERT_TRUE(PumpUntil([&] { return !web->IsBusy() && model.NavigationState == 1; }));
-  PumpUntil([] { return false; }, 1);
+  Pump(1000);
 
   // A screenshot of the window as it shows the page.
-  view->Raise();
-  wxTheApp->Yield(true);
-  const wxRect rect = view->GetScreenRect();
-  wxBitmap shot(rect.width, rect.height);
-  {
-    wxScreenDC screen;
-    wxMemoryDC memory(shot);
-    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-  }
-  const std::string shotPath = "client_window_view.png";
-  ASSERT_TRUE(shot.SaveFile(shotPath, wxBITMAP_TYPE_PNG));
-  wxImage image(shotPath, wxBITMAP_TYPE_PNG);
-  ASSERT_TRUE(image.IsOk());
-  bool varied = false;
-  for (int y = 0; y < image.GetHeight() && !varied; y += 7) {
-    for (int x = 0; x < image.GetWidth(); x += 7) {
-      if (image.GetRed(x, y) != image.GetRed(0, 0) || image.GetGreen(x, y) != image.GetGreen(0, 0)) {
-        varied = true;
-        break;
-      }
-    }
-  }
-  EXPECT_TRUE(varied) << "the screenshot is one colour";
+  EXPECT_TRUE(SaveScreenshot(CaptureWindow(view), "client_window_view.png")) << "the screenshot is one colour";
 
   ServedBase->Connect(0);
   view->Destroy();

@@ -1,23 +1,28 @@
 // The server window on a real display: every page shown on first-run settings with a
-// screenshot each, the question lists showing the model's rows with the password as "***", the
-// password fields swapped when "show" is checked, and the debug window's virtual list opening
-// the whole string table.
+// screenshot each that differs from the others, the question lists showing the model's rows with
+// the password as "***", the password fields swapped when "show" is checked, link labels drawn
+// navy and blue under the pointer, the client window that "Client" opens over the model the
+// server window keeps, and the debug window's virtual list opening the whole string table.
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <wx/app.h>
-#include <wx/bitmap.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
+#include <wx/button.h>
 #include <wx/notebook.h>
+#include <wx/stattext.h>
+#include <wx/generic/stattextg.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include <chrono>
 #include <functional>
 
+#include "client/form_client.h"
 #include "datasource/php_exchange.h"
 #include "runtime/unique_strings.h"
+#include "screen_capture.h"
 #include "server/form_management.h"
 #include "support/temp_folder.h"
+#include "views/client_window_view.h"
 #include "views/debug_window_view.h"
 #include "views/model_list_ctrl.h"
 #include "views/server_window_view.h"
@@ -25,37 +30,6 @@
 
 namespace kovra::testing {
 namespace {
-
-void Pump(int ms = 300) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    wxTheApp->Yield(true);
-    usleep(10000);
-  }
-}
-
-// A screenshot of the window saved under the name; true when it is not all one colour.
-bool Screenshot(wxWindow* window, const std::string& path) {
-  window->Raise();
-  window->Refresh();
-  window->Update();
-  Pump(600);
-  const wxRect rect = window->GetScreenRect();
-  wxBitmap shot(rect.width, rect.height);
-  {
-    wxScreenDC screen;
-    wxMemoryDC memory(shot);
-    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-  }
-  if (!shot.SaveFile(path, wxBITMAP_TYPE_PNG)) return false;
-  const wxImage image = shot.ConvertToImage();
-  for (int y = 0; y < image.GetHeight(); y += 5) {
-    for (int x = 0; x < image.GetWidth(); x += 5) {
-      if (image.GetRed(x, y) != image.GetRed(0, 0) || image.GetGreen(x, y) != image.GetGreen(0, 0)) return true;
-    }
-  }
-  return false;
-}
 
 // The wx controls below a window of a type, depth first.
 template <typename T>
@@ -96,13 +70,36 @@ TEST_F(ServerWindowViewTest, EveryPageIsShownOnFirstRunSettings) {
   wxNotebook* pages = books[0];
   EXPECT_EQ(static_cast<int>(pages->GetPageCount()), 7);
   PageControl& modelPages = model.Get<PageControl>(u"PageControl");
+  // Each page as the display shows it: the whole window saved, the page's area compared.
+  std::vector<wxImage> bodies;
   for (size_t i = 0; i < pages->GetPageCount(); ++i) {
     pages->SetSelection(i);
     Pump(150);
     const AStr caption = Utf8ToAStr(pages->GetPageText(i).utf8_string());
     EXPECT_EQ(modelPages.ActivePage()->Caption(), caption);
     EXPECT_EQ(pages->GetSelection(), static_cast<int>(i));
-    EXPECT_TRUE(Screenshot(view, "server_window_page_" + std::to_string(i) + ".png")) << AStrToUtf8(caption);
+    const wxImage shot = CaptureWindow(view);
+    EXPECT_TRUE(SaveScreenshot(shot, "server_window_page_" + std::to_string(i) + ".png")) << AStrToUtf8(caption);
+    wxRect body = pages->GetPage(i)->GetScreenRect();
+    body.Offset(-view->GetScreenRect().GetPosition());
+    bodies.push_back(shot.GetSubImage(body.Intersect(wxRect(shot.GetSize()))));
+  }
+  // A folder's link label stands for its edit's caption: the text is shown once.
+  pages->SetSelection(2);
+  Pump(150);
+  int settingsCaptions = 0;
+  std::vector<wxStaticText*> texts;
+  std::vector<wxGenericStaticText*> links;
+  Collect(view, texts);
+  Collect(view, links);
+  for (wxStaticText* text : texts) settingsCaptions += text->IsShownOnScreen() && text->GetLabel() == "Settings Directory:";
+  for (wxGenericStaticText* link : links) settingsCaptions += link->IsShownOnScreen() && link->GetLabel() == "Settings Directory:";
+  EXPECT_EQ(settingsCaptions, 1);
+
+  for (size_t i = 0; i < bodies.size(); ++i) {
+    for (size_t j = 0; j < i; ++j) {
+      EXPECT_GT(DifferingShare(bodies[i], bodies[j]), 0.01) << "page " << i << " is drawn like page " << j;
+    }
   }
 
   // The question list shows the model's rows; the password as "***".
@@ -137,6 +134,122 @@ TEST_F(ServerWindowViewTest, EveryPageIsShownOnFirstRunSettings) {
   wxTheApp->Yield(true);
 }
 
+// Whether the image holds text pixels of the colour: blue at full strength, red and green low.
+bool HasTextOfBlue(const wxImage& image, int low, int high) {
+  for (int y = 0; y < image.GetHeight(); ++y) {
+    for (int x = 0; x < image.GetWidth(); ++x) {
+      if (image.GetRed(x, y) < 30 && image.GetGreen(x, y) < 30 && image.GetBlue(x, y) >= low &&
+          image.GetBlue(x, y) <= high) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+TEST_F(ServerWindowViewTest, ALinkLabelTurnsBlueUnderThePointerAndNavyWhenItLeaves) {
+  WxEventLoop loop;
+  auto* view = new ServerWindowView(loop, options_);
+  TFormKovra& model = view->Model();
+  view->Show();
+  Pump();
+  std::vector<wxGenericStaticText*> links;
+  Collect(view, links);
+  const AStr site = model.Get<Label>(u"LabelProgramSite").Caption();
+  wxGenericStaticText* label = nullptr;
+  for (wxGenericStaticText* link : links) {
+    if (link->IsShownOnScreen() && Utf8ToAStr(link->GetLabel().utf8_string()) == site) label = link;
+  }
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->GetCursor().IsOk(), true);
+
+  const auto shot = [&] { return CaptureScreen(label->GetScreenRect()); };
+  Pump(200);
+  wxImage before = shot();
+  EXPECT_TRUE(HasTextOfBlue(before, 100, 160)) << "navy at first";
+  EXPECT_FALSE(HasTextOfBlue(before, 230, 255));
+
+  // The real pointer, moved by the display's test extension.
+  wxUIActionSimulator pointer;
+  const wxRect rect = label->GetScreenRect();
+  pointer.MouseMove(rect.x + rect.width / 2, rect.y + rect.height / 2);
+  ASSERT_TRUE(PumpUntil([&] { return model.LinkColourOf(u"LabelProgramSite") == LinkColour::Blue; }));
+  Pump(200);
+  const wxImage over = shot();
+  SaveScreenshot(over, "link_label_hovered.png");
+  EXPECT_TRUE(HasTextOfBlue(over, 230, 255)) << "blue under the pointer";
+
+  pointer.MouseMove(rect.x + rect.width / 2, rect.y + rect.height + 120);
+  ASSERT_TRUE(PumpUntil([&] { return model.LinkColourOf(u"LabelProgramSite") == LinkColour::Navy; }));
+  Pump(200);
+  const wxImage after = shot();
+  EXPECT_TRUE(HasTextOfBlue(after, 100, 160));
+  EXPECT_FALSE(HasTextOfBlue(after, 230, 255)) << "navy again once the pointer left";
+
+  view->Destroy();
+  wxTheApp->Yield(true);
+}
+
+TEST_F(ServerWindowViewTest, TheClientButtonOpensTheClientWindowOverTheModelTheServerKeeps) {
+  folder_.Write("program/Kovra-Client.ini", "site\r\n[Bases]\r\nq=Menu,Guest,,0,,Local\r\n");
+  WxEventLoop loop;
+  auto* view = new ServerWindowView(loop, options_);
+  TFormKovra& model = view->Model();
+  model.Get<Edit>(u"EditPathPublicDir").SetText(u"/");
+  view->Show();
+  Pump();
+  EXPECT_EQ(view->ClientFrame(), nullptr);
+
+  // The user's click on the window's own "Client" button.
+  std::vector<wxButton*> buttons;
+  Collect(view, buttons);
+  wxButton* client = nullptr;
+  for (wxButton* button : buttons) {
+    if (button->GetLabel() == "Client") client = button;
+  }
+  ASSERT_NE(client, nullptr);
+  const auto click = [client] {
+    wxCommandEvent event(wxEVT_BUTTON, client->GetId());
+    event.SetEventObject(client);
+    client->ProcessWindowEvent(event);
+  };
+  model.Get<CheckBox>(u"CBConnect").SetChecked(true);
+  Pump(100);
+  ASSERT_TRUE(client->IsEnabled());
+  click();
+  ASSERT_NE(model.ClientWindow(), nullptr);
+  auto* frame = dynamic_cast<ClientWindowView*>(view->ClientFrame());
+  ASSERT_NE(frame, nullptr) << "no client window on the display";
+  EXPECT_EQ(&frame->Model(), model.ClientWindow());
+  ASSERT_TRUE(PumpUntil([&] { return frame->IsShownOnScreen(); }));
+  EXPECT_TRUE(model.ClientWindow()->Visible());
+  EXPECT_EQ(model.ClientWindow()->EditAddress.Text(), u"q=Menu");
+  Pump(1500);
+  EXPECT_TRUE(SaveScreenshot(CaptureWindow(frame), "client_window_from_server.png"));
+
+  // Its close box hides it; the model and the frame live on, and "Client" shows it again.
+  frame->Close();
+  ASSERT_TRUE(PumpUntil([&] { return !frame->IsShown(); }));
+  EXPECT_EQ(view->ClientFrame(), frame);
+  EXPECT_FALSE(model.ClientWindow()->Visible());
+  click();
+  ASSERT_TRUE(PumpUntil([&] { return frame->IsShown(); }));
+  EXPECT_EQ(view->ClientFrame(), frame);
+
+  // A left click on the tray icon hides both windows, and the next shows both again.
+  model.TrayIconServerMouseDown(false);
+  EXPECT_TRUE(PumpUntil([&] { return !frame->IsShown() && !view->IsShown(); }));
+  model.TrayIconServerMouseDown(false);
+  EXPECT_TRUE(PumpUntil([&] { return frame->IsShown() && view->IsShown(); }));
+
+  // Leaving the program frees the frame before the window it shows.
+  model.RequestExit();
+  EXPECT_EQ(view->ClientFrame(), nullptr);
+  EXPECT_EQ(model.ClientWindow(), nullptr);
+  view->Destroy();
+  Pump(100);
+}
+
 TEST_F(ServerWindowViewTest, TheDebugWindowListsTheWholeStringTableAtOnce) {
   for (int i = 0; i < 20000; ++i) InternString(u"debug view string " + IntToAStr(i));
   Window owner(u"Owner");
@@ -155,7 +268,7 @@ TEST_F(ServerWindowViewTest, TheDebugWindowListsTheWholeStringTableAtOnce) {
   EXPECT_EQ(lists[0]->GetItemCount(), InternedCount());
   EXPECT_EQ(lists[0]->GetItemText(10, 2), "E000 0000 0000 000A");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-  EXPECT_TRUE(Screenshot(view, "debug_window.png"));
+  EXPECT_TRUE(SaveScreenshot(CaptureWindow(view), "debug_window.png"));
   view->Destroy();
   wxTheApp->Yield(true);
 }

@@ -1,0 +1,82 @@
+// Reads the screen of the virtual display straight from the X server.
+#include "screen_capture.h"
+
+// Xlib last and only here: its macros (None, Status, Bool ...) clash with names of the program.
+#include <X11/Xlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+namespace kovra::testing {
+
+namespace {
+
+// One colour channel of a pixel, by the channel's mask.
+unsigned char Channel(unsigned long pixel, unsigned long mask) {
+  if (mask == 0) return 0;
+  return static_cast<unsigned char>((pixel & mask) >> __builtin_ctzl(mask));
+}
+
+}  // namespace
+
+// The pixels of the screen inside the rectangle (screen coordinates), as the display holds them
+// now. They are read from the X server itself: a wxScreenDC reads through the toolkit's cached
+// surface of the root window, which keeps giving the screen as it was at the first reading.
+wxImage CaptureScreen(const wxRect& asked) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return wxImage();
+  const ::Window root = DefaultRootWindow(display);
+  XWindowAttributes screen;
+  XGetWindowAttributes(display, root, &screen);
+  const wxRect rect = asked.Intersect(wxRect(0, 0, screen.width, screen.height));
+  wxImage image;
+  if (!rect.IsEmpty()) {
+    XImage* shot = XGetImage(display, root, rect.x, rect.y, static_cast<unsigned>(rect.width),
+                             static_cast<unsigned>(rect.height), AllPlanes, ZPixmap);
+    if (shot != nullptr) {
+      image.Create(rect.width, rect.height, false);
+      for (int y = 0; y < rect.height; ++y) {
+        for (int x = 0; x < rect.width; ++x) {
+          const unsigned long pixel = XGetPixel(shot, x, y);
+          image.SetRGB(x, y, Channel(pixel, shot->red_mask), Channel(pixel, shot->green_mask),
+                       Channel(pixel, shot->blue_mask));
+        }
+      }
+      XDestroyImage(shot);
+    }
+  }
+  XCloseDisplay(display);
+  return image;
+}
+
+bool ProcessShowsWindow(long pid) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return false;
+  const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
+  bool found = false;
+  ::Window root = 0;
+  ::Window parent = 0;
+  ::Window* children = nullptr;
+  unsigned int count = 0;
+  if (pidAtom != 0 && XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0) {
+    for (unsigned int i = 0; i < count && !found; ++i) {
+      XWindowAttributes attributes;
+      if (XGetWindowAttributes(display, children[i], &attributes) == 0 || attributes.map_state != IsViewable) continue;
+      Atom type = 0;
+      int format = 0;
+      unsigned long items = 0;
+      unsigned long after = 0;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                             &data) == Success &&
+          data != nullptr) {
+        found = format == 32 && items == 1 && static_cast<long>(*reinterpret_cast<unsigned long*>(data)) == pid;
+      }
+      if (data != nullptr) XFree(data);
+    }
+    if (children != nullptr) XFree(children);
+  }
+  XCloseDisplay(display);
+  return found;
+}
+
+}  // namespace kovra::testing

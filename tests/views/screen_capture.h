@@ -1,0 +1,93 @@
+// Helpers of the views' tests: running the wx loop for a while or until something holds, and
+// reading what the virtual display shows (a window's area of the screen) as a person would see
+// it, saved as a PNG file in the screenshots folder of the build.
+#pragma once
+#include <sys/stat.h>
+#include <unistd.h>
+#include <wx/app.h>
+#include <wx/image.h>
+#include <wx/window.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+namespace kovra::testing {
+
+// Runs the loop for the time given.
+inline void Pump(int ms = 300) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    wxTheApp->Yield(true);
+    usleep(10000);
+  }
+}
+
+// Runs the loop until the condition holds or the time is over; true when it held.
+inline bool PumpUntil(const std::function<bool()>& condition, int ms = 30000) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    wxTheApp->Yield(true);
+    if (condition()) return true;
+    usleep(10000);
+  }
+  return condition();
+}
+
+// The pixels of the screen inside the rectangle (screen coordinates), as the display holds them
+// now.
+wxImage CaptureScreen(const wxRect& rect);
+
+// True when a window of the process is shown on the display (a top-level window whose
+// _NET_WM_PID is the process's id, mapped and viewable).
+bool ProcessShowsWindow(long pid);
+
+// The screen area of a window once it is drawn: raised, repainted, and the loop run until the
+// display shows it.
+inline wxImage CaptureWindow(wxWindow* window) {
+  window->Raise();
+  window->Refresh();
+  window->Update();
+  Pump(400);
+  return CaptureScreen(window->GetScreenRect());
+}
+
+// The file the screenshot of that name is kept in (the folder is made when missing).
+inline std::string ScreenshotPath(const std::string& name) {
+#ifdef KOVRA_SCREENSHOTS
+  const std::string folder = KOVRA_SCREENSHOTS;
+#else
+  const std::string folder = "screenshots";
+#endif
+  mkdir(folder.c_str(), 0755);
+  return folder + "/" + name;
+}
+
+// Saves the image under the name; true when it was written and is not all one colour.
+inline bool SaveScreenshot(const wxImage& image, const std::string& name) {
+  if (!image.IsOk() || !image.SaveFile(ScreenshotPath(name), wxBITMAP_TYPE_PNG)) return false;
+  for (int y = 0; y < image.GetHeight(); y += 3) {
+    for (int x = 0; x < image.GetWidth(); x += 3) {
+      if (image.GetRed(x, y) != image.GetRed(0, 0) || image.GetGreen(x, y) != image.GetGreen(0, 0) ||
+          image.GetBlue(x, y) != image.GetBlue(0, 0)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// The share of pixels (0..1) in which two images of the same size differ.
+inline double DifferingShare(const wxImage& a, const wxImage& b) {
+  if (a.GetSize() != b.GetSize() || a.GetWidth() == 0 || a.GetHeight() == 0) return 1.0;
+  const unsigned char* p = a.GetData();
+  const unsigned char* q = b.GetData();
+  const long pixels = static_cast<long>(a.GetWidth()) * a.GetHeight();
+  long differing = 0;
+  for (long i = 0; i < pixels; ++i) {
+    if (p[3 * i] != q[3 * i] || p[3 * i + 1] != q[3 * i + 1] || p[3 * i + 2] != q[3 * i + 2]) ++differing;
+  }
+  return static_cast<double>(differing) / static_cast<double>(pixels);
+}
+
+}  // namespace kovra::testing
