@@ -14,6 +14,7 @@
 #include "runtime/builtins_dates.h"
 #include "runtime/file_system.h"
 #include "runtime/objects.h"
+#include "runtime/paths.h"
 #include "runtime/value_map.h"
 #include "sacmodule/file_library.h"
 #include "support/temp_folder.h"
