@@ -13,6 +13,7 @@
 #include "runtime/values.h"
 #include "sacmodule/file_library.h"
 #include "web/markup_escape.h"
+#include "web/page_helpers.h"
 #include "words/word_properties.h"
 
 namespace kovra {
@@ -111,6 +112,29 @@ AStr NeighbourFileLink(ClassRMT& analyser, const ValueTreeRow* tree, const Strin
     if (size > 0 && size < maxSize) return u"rb-form.php?q=" + part1 + u"." + part2 + u"." + IntToAStr(current);
   }
   return u"rb-form.php?q=" + part1 + u"." + part2 + u"." + part3;
+}
+
+AStr PathDecorationTitle(ClassRMT& analyser, const ValueTreeRow* tree, const ValueTreeRow* row,
+                         AStrView directoryName) {
+  const AStr top = u"Dir." + AStr(directoryName);
+  const AStr start = MakeLinkMarkup(top, EscapeMarkupText(directoryName));
+  AStr path;
+  if (row != nullptr) {
+    path = EscapeMarkupText(analyser.GetFromPropertyStructureString(row, u"Description"));
+    if (row->GetL(names::IsDirectory) != 1) {
+      path += u"." + EscapeMarkupText(analyser.GetFromPropertyStructureString(row, u"Extension"));
+    }
+    int64_t parent = row->GetL(names::IdParent);
+    // As many steps as the tree has rows at most, so a damaged chain cannot loop.
+    for (int64_t steps = tree->RowCount(); parent > 0 && steps > 0; --steps) {
+      const ValueTreeRow* folder = FindRowById(tree, parent);
+      if (folder == nullptr) break;
+      const AStr name = EscapeMarkupText(analyser.GetFromPropertyStructureString(folder, u"Description"));
+      path = MakeLinkMarkup(top + u"." + IntToAStr(parent), name) + u" \\ " + path;
+      parent = folder->GetL(names::IdParent);
+    }
+  }
+  return path.empty() ? start : start + u" \\ " + path;
 }
 
 }  // namespace kovra

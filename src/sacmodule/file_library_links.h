@@ -48,4 +48,11 @@ using RandomSource = std::function<int64_t(int64_t from, int64_t to)>;
 AStr NeighbourFileLink(ClassRMT& analyser, const ValueTreeRow* tree, const StringList& qParts, AStrView extension,
                        AStrView action, int64_t maxSize, AStr& nextRandom, const RandomSource& random);
 
+// The path of a folder or file row as the page head shows it: a link to the directory's top
+// level ("Dir." + directory name), then " \ " and a link to each folder above the row
+// ("Dir." + directory name + "." + Id), then " \ " and the row's own name as plain text, a
+// file's with "." + its extension. Names are escaped, so they show as written.
+AStr PathDecorationTitle(ClassRMT& analyser, const ValueTreeRow* tree, const ValueTreeRow* row,
+                         AStrView directoryName);
+
 }  // namespace kovra

@@ -194,3 +194,35 @@ TEST_F(Neighbours, WithoutAnotherFileTheLinkStaysOnTheFile) {
                               random),
             u"rb-form.php?q=Dir.Lib.9");
 }
+
+TEST(PathDecoration, LinksEveryFolderAboveTheRowAndShowsNamesAsWritten) {
+  std::unique_ptr<ClassRMT> analyser = FreshAnalyser();
+  ValueTreeRow* tree = NewValueTree(kExternalFileColumns);
+  struct Source {
+    int64_t directory, parent;
+    const char16_t* description;
+    const char16_t* extension;
+  };
+  for (const Source& s : std::vector<Source>{
+           {1, 0, u"a", u""}, {1, 1, u"b&<c>", u""}, {0, 2, u"f[1]", u"txt"}, {0, 0, u"noext", u""}}) {
+    ValueTreeRow* row = tree->AddRow(-1);
+    row->SetL(names::Id, tree->RowCount());
+    row->SetL(names::IsDirectory, s.directory);
+    row->SetL(names::IdParent, s.parent);
+    analyser->SetPropertyText(row, u"Description", s.description);
+    if (*s.extension != 0) analyser->SetPropertyText(row, u"Extension", s.extension);
+  }
+  const AStr top = u"<a[Dir.Lib]>Lib</a>";
+  EXPECT_EQ(PathDecorationTitle(*analyser, tree, ChildAt(tree, 2), u"Lib"),
+            top + u" \\ <a[Dir.Lib.1]>a</a> \\ <a[Dir.Lib.2]>b&amp;&lt;c&gt;</a> \\ f&#91;1&#93;.txt");
+  EXPECT_EQ(PathDecorationTitle(*analyser, tree, ChildAt(tree, 1), u"Lib"), top + u" \\ <a[Dir.Lib.1]>a</a> \\ b&amp;&lt;c&gt;");
+  EXPECT_EQ(PathDecorationTitle(*analyser, tree, ChildAt(tree, 3), u"Lib"), top + u" \\ noext.");
+  EXPECT_EQ(PathDecorationTitle(*analyser, tree, nullptr, u"Lib"), top);
+  // A parent that names no row ends the path.
+  ChildAt(tree, 0)->SetL(names::IdParent, 99);
+  ChildAt(tree, 1)->SetL(names::IdParent, 77);
+  EXPECT_EQ(PathDecorationTitle(*analyser, tree, ChildAt(tree, 2), u"Lib"),
+            top + u" \\ <a[Dir.Lib.2]>b&amp;&lt;c&gt;</a> \\ f&#91;1&#93;.txt");
+  analyser->FreeRowWordArrays(tree);
+  DeleteObject1C(tree);
+}
