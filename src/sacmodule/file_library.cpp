@@ -59,7 +59,15 @@ AStr RelativePathOf(ClassRMT& analyser, const ValueTreeRow* tree, const ValueTre
   return path;
 }
 
-AStr RootOf(const ValueTreeRow* node) { return ExpandProgramPath(node->GetSByName(u"Catalogue")); }
+// The directory's root as the reader lists it: the first item of the Catalogue's comma list
+// that is not put aside with "//", made absolute.
+AStr RootOf(const ValueTreeRow* node) {
+  const AStr catalogue = node->GetSByName(u"Catalogue");
+  for (const AStr& item : SplitAtChars(catalogue, u",", false)) {
+    if (!item.starts_with(u"//")) return ExpandProgramPath(item);
+  }
+  return ExpandProgramPath(catalogue);
+}
 
 // The reason of the last failed system call.
 AStr SystemReason() { return Utf8ToAStr(std::strerror(errno)); }

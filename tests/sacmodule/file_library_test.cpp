@@ -158,6 +158,9 @@ TEST_F(FileLibrary, PathToFileOverridesTheComputedPathAndARelativeCatalogueIsExp
   EXPECT_EQ(GetExternalFilePath(*analyser, node, nullptr, u"", u""), ProgramFolder() + u"library/books");
   EXPECT_EQ(GetExternalFilePath(*analyser, node, Row(u"inner"), u"", u"txt"),
             ProgramFolder() + u"library/books/a/inner.txt");
+  // The root is the folder the reader lists: items put aside with "//" are not it.
+  node->SetSByName(u"Catalogue", u"//old/place,/srv/lib,/srv/other");
+  EXPECT_EQ(GetExternalFilePath(*analyser, node, Row(u"inner"), u"", u"txt"), u"/srv/lib/a/inner.txt");
 }
 
 TEST_F(FileLibrary, ABrokenParentChainEndsTheWalk) {
