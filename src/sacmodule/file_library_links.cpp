@@ -23,6 +23,9 @@ namespace {
 // Tries of NeighbourFileLink before it stays on the file.
 constexpr int kNeighbourTries = 55;
 
+constexpr char16_t kFolderTableColumns[] =
+    u"Name,LineNumber,Pictogram,Description,Extension,MomentChange,Length,SearchInInternet";
+
 // Membership of an extension in a set, exact; the empty extension is found too (a set filled
 // from a list with an empty item holds it), which the text lookup of an Array never finds.
 bool SetHolds(const Array* set, AStrView extension) {
@@ -135,6 +138,38 @@ AStr PathDecorationTitle(ClassRMT& analyser, const ValueTreeRow* tree, const Val
     }
   }
   return path.empty() ? start : start + u" \\ " + path;
+}
+
+ValueTreeRow* FolderTableRows(ClassRMT& analyser, const ValueTreeRow* tree, const ValueTreeRow* selection,
+                              int64_t first, int64_t last, AStrView linkPrefix, bool allFiles,
+                              const OutsideSites& sites) {
+  ValueTreeRow* table = NewValueTable(allFiles ? AStr(kFolderTableColumns) + u",Path" : AStr(kFolderTableColumns));
+  const int64_t end = std::min(last, selection->RowCount() - 1);
+  for (int64_t i = std::max<int64_t>(first, 0); i <= end; ++i) {
+    const ValueTreeRow* source = (*selection->rows)[static_cast<size_t>(i)];
+    const int64_t id = source->GetL(names::Id);
+    const AStr description = analyser.GetFromPropertyStructureString(source, u"Description");
+    const AStr extension = analyser.GetFromPropertyStructureString(source, u"Extension");
+    FileKindAndLink kind{u"Group", AStr()};
+    if (source->GetL(names::IsDirectory) != 1) kind = FileKindAndSearchLink(analyser, sites, description, extension);
+
+    ValueTreeRow* row = table->AddRow(-1);
+    row->kind = KindValueTableRow;
+    row->SetSByName(u"Name", IntToAStr(id));
+    row->SetLByName(u"LineNumber", i + 1);
+    row->SetSByName(u"Pictogram", kind.kind);
+    row->SetSByName(u"Description", MakeLinkMarkup(AStr(linkPrefix) + IntToAStr(id), EscapeMarkupText(description)));
+    row->SetSByName(u"Extension", EscapeMarkupText(extension));
+    row->SetLByName(u"MomentChange", source->GetL(names::MomentChange));
+    row->SetLByName(u"Length", source->GetL(names::Length));
+    row->SetSByName(u"SearchInInternet", kind.link);
+    if (allFiles) {
+      const int64_t parent = source->GetL(names::IdParent);
+      const AStr path = parent > 0 ? EscapeMarkupText(GetParentFolderPath(analyser, tree, parent)) : AStr();
+      row->SetSByName(u"Path", path.empty() ? AStr() : MakeLinkMarkup(AStr(linkPrefix) + IntToAStr(parent), path));
+    }
+  }
+  return table;
 }
 
 }  // namespace kovra

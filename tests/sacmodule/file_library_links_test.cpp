@@ -7,6 +7,8 @@
 #include "analyser/analyser_test_helpers.h"
 #include "analyser/external_modules.h"
 #include "runtime/objects.h"
+#include "runtime/value_map.h"
+#include "sacmodule/file_library.h"
 #include "sacmodule/file_library_links.h"
 
 using namespace kovra;
@@ -223,6 +225,70 @@ TEST(PathDecoration, LinksEveryFolderAboveTheRowAndShowsNamesAsWritten) {
   ChildAt(tree, 1)->SetL(names::IdParent, 77);
   EXPECT_EQ(PathDecorationTitle(*analyser, tree, ChildAt(tree, 2), u"Lib"),
             top + u" \\ <a[Dir.Lib.2]>b&amp;&lt;c&gt;</a> \\ f&#91;1&#93;.txt");
+  analyser->FreeRowWordArrays(tree);
+  DeleteObject1C(tree);
+}
+
+TEST_F(FileKind, FolderTableRowsShowAPieceOfTheSelectionWithLinksAndPaths) {
+  ValueTreeRow* tree = NewValueTree(kExternalFileColumns);
+  struct Source {
+    int64_t directory, parent, length;
+    const char16_t* description;
+    const char16_t* extension;
+  };
+  for (const Source& s : std::vector<Source>{{1, 0, 0, u"a", u""},
+                                             {1, 1, 0, u"b", u""},
+                                             {0, 2, 50, u"Film (2001)", u"mkv"},
+                                             {0, 0, 7, u"x<y", u"txt"},
+                                             {0, 1, 9, u"song", u"mp3"}}) {
+    ValueTreeRow* row = tree->AddRow(-1);
+    row->SetL(names::Id, tree->RowCount());
+    row->SetL(names::IsDirectory, s.directory);
+    row->SetL(names::IdParent, s.parent);
+    if (s.length != 0) row->SetL(names::Length, s.length);
+    analyser->SetPropertyText(row, u"Description", s.description);
+    if (*s.extension != 0) analyser->SetPropertyText(row, u"Extension", s.extension);
+  }
+  // Each page row as its cells joined with "|"; the outside link as "link" when there is one.
+  const auto rows = [](const ValueTreeRow* table) {
+    std::vector<AStr> lines;
+    for (const ValueTreeRow* row : *table->rows) {
+      AStr line;
+      for (const ValueTableColumn* column : *table->Cols) {
+        AStr cell = row->GetS(column->nameKey);
+        if (Type64ToStr(column->nameKey) == u"SearchInInternet" && !cell.empty()) cell = u"link";
+        line += (line.empty() ? u"" : u"|") + cell;
+      }
+      lines.push_back(line);
+    }
+    return lines;
+  };
+
+  Map files;
+  InitStructure1(&files, u"IsDirectory", 0);
+  ValueTreeRow* all = SelectSortedRows(*analyser, tree, &files, u"");
+  ValueTreeRow* page = FolderTableRows(*analyser, tree, all, 1, 5, u"Dir.Lib.", true, sites);
+  EXPECT_EQ(rows(page), (std::vector<AStr>{u"4|2|Text|<a[Dir.Lib.4]>x&lt;y</a>|txt||7||",
+                                            u"5|3|Audio|<a[Dir.Lib.5]>song</a>|mp3||9|link|<a[Dir.Lib.1]>a</a>"}));
+  DeleteObject1C(page);
+  page = FolderTableRows(*analyser, tree, all, 0, 0, u"Dir.Lib.", true, sites);
+  EXPECT_EQ(rows(page),
+            (std::vector<AStr>{u"3|1|Video|<a[Dir.Lib.3]>Film (2001)</a>|mkv||50|link|<a[Dir.Lib.2]>a/b</a>"}));
+  DeleteObject1C(page);
+  DeleteObject1C(all);
+
+  Map top;
+  InitStructure1(&top, u"IdParent", 0);
+  all = SelectSortedRows(*analyser, tree, &top, u"");
+  page = FolderTableRows(*analyser, tree, all, 0, 9, u"Dir.Lib.", false, sites);
+  EXPECT_EQ(page->ColumnCount(), 8);
+  EXPECT_EQ(rows(page), (std::vector<AStr>{u"1|1|Group|<a[Dir.Lib.1]>a</a>||||", u"4|2|Text|<a[Dir.Lib.4]>x&lt;y</a>|txt||7|"}));
+  DeleteObject1C(page);
+  // A piece past the end has no rows.
+  page = FolderTableRows(*analyser, tree, all, 5, 9, u"Dir.Lib.", false, sites);
+  EXPECT_EQ(page->RowCount(), 0);
+  DeleteObject1C(page);
+  DeleteObject1C(all);
   analyser->FreeRowWordArrays(tree);
   DeleteObject1C(tree);
 }
