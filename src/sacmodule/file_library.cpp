@@ -125,6 +125,24 @@ int CreateExclusively(AStrView path, bool isFolder, AStr& reason) {
   return 1;
 }
 
+// CheckSinglePathElement, and then whether the tree can hold the name as it is written: a
+// row's "Description" and "Extension" are kept as word ids, and a text the words do not give
+// back unchanged (control characters, for one) would make the row name another path than the
+// one on disk.
+AStr CheckNameForTree(ClassRMT& analyser, AStrView name) {
+  AStr refused = CheckSinglePathElement(name);
+  if (!refused.empty()) return refused;
+  ValueTreeRow* scratch = NewValueTable(u"StructureProperties");
+  ValueTreeRow* row = scratch->AddRow(-1);
+  analyser.SetPropertyText(row, u"Description", name);
+  if (analyser.GetFromPropertyStructureString(row, u"Description") != name) {
+    refused = u"The name cannot be kept as it is written - " + AStr(name);
+  }
+  analyser.FreeRowWordArrays(scratch);
+  DeleteObject1C(scratch);
+  return refused;
+}
+
 // Sort keys of SelectSortedRows: a column's raw values or a property's texts, one per row.
 struct SortKeys {
   std::vector<Type64> values;
@@ -240,7 +258,7 @@ AStr RenameWithoutReplacing(AStrView oldPath, AStrView newPath, AStrView existsT
 AStr RenameFilesFolder(ClassRMT& analyser, ValueTreeRow* node, ValueTreeRow* row, AStrView oldName,
                        AStrView newName) {
   if (row == nullptr || row->GetL(names::IsDirectory) != 1) return u"No folder to rename";
-  AStr refused = CheckSinglePathElement(newName);
+  AStr refused = CheckNameForTree(analyser, newName);
   if (refused.empty() && !oldName.empty()) refused = CheckSinglePathElement(oldName);
   if (!refused.empty()) return refused;
   const ValueTreeRow* tree = row->owner;
@@ -262,7 +280,7 @@ AStr RenameFilesFolder(ClassRMT& analyser, ValueTreeRow* node, ValueTreeRow* row
 AStr CreateNewFolderOrFile(ClassRMT& analyser, ValueTreeRow* node, ValueTreeRow* folderRow, AStrView extension,
                            bool isFolder, Type64 moment) {
   if (!isFolder || !extension.empty()) {
-    const AStr refused = CheckSinglePathElement(extension);
+    const AStr refused = CheckNameForTree(analyser, extension);
     if (!refused.empty()) return refused;
   }
   ValueTreeRow* tree = FileTreeOf(node);

@@ -7,7 +7,7 @@
 // start at ExpandProgramPath of the node's Catalogue and join with "/".
 //
 // Every name that comes from the web (a new folder name, the extension of a new file) must be a
-// single path element, and every target of a rename or a creation stays below the directory;
+// single path element that the tree can hold as it is written (its word ids give it back), and every target of a rename or a creation stays below the directory;
 // nothing existing is ever replaced by a rename or a creation. Error texts are returned to the
 // calling page; none of these operations raises.
 #pragma once
