@@ -60,7 +60,6 @@ class FileLibrary : public ::testing::Test {
     folder.Write("lib/song.mp3", std::string(10, 'x'));
     Read();
   }
-  void TearDown() override {}
 
   // Reads the directory afresh.
   void Read() {
