@@ -1,0 +1,394 @@
+// The file services of a file-library directory: paths of tree rows, file texts, saving,
+// renaming a folder, making a folder or a text file, and the selection of folder-table rows.
+#include "sacmodule/file_library.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <numeric>
+#include <vector>
+
+#include "analyser/analyser_init.h"
+#include "analyser/class_rmt.h"
+#include "runtime/builtins_dates.h"
+#include "runtime/exception.h"
+#include "runtime/file_system.h"
+#include "runtime/objects.h"
+#include "runtime/paths.h"
+#include "runtime/string_list.h"
+#include "runtime/unique_strings.h"
+#include "runtime/value_map.h"
+#include "runtime/value_tree.h"
+#include "sacmodule/file_content.h"
+#include "web/markup_escape.h"
+#include "words/row_cells.h"
+#include "words/word_texts.h"
+
+namespace kovra {
+
+namespace {
+
+AStr DescriptionOf(ClassRMT& analyser, const ValueTreeRow* row) {
+  return analyser.GetFromPropertyStructureString(row, u"Description");
+}
+
+AStr ExtensionOf(ClassRMT& analyser, const ValueTreeRow* row) {
+  return analyser.GetFromPropertyStructureString(row, u"Extension");
+}
+
+// The path of a row below the directory's root: its folders' "Description"s from the top down,
+// then the name (the row's "Description" when empty), joined with "/", then "." + extension.
+// The walk up stops at IdParent 0, at a missing parent, and after as many steps as the tree has
+// rows, so a damaged chain cannot loop.
+AStr RelativePathOf(ClassRMT& analyser, const ValueTreeRow* tree, const ValueTreeRow* row, AStrView name,
+                    AStrView extension) {
+  AStr path = name.empty() ? DescriptionOf(analyser, row) : AStr(name);
+  int64_t parent = row->GetL(names::IdParent);
+  for (int64_t steps = tree == nullptr ? 0 : tree->RowCount(); parent > 0 && steps > 0; --steps) {
+    const ValueTreeRow* folder = FindRowById(tree, parent);
+    if (folder == nullptr) break;
+    path = DescriptionOf(analyser, folder) + u"/" + path;
+    parent = folder->GetL(names::IdParent);
+  }
+  if (!extension.empty()) path += u"." + AStr(extension);
+  return path;
+}
+
+// The directory's root as the reader lists it: the first item of the Catalogue's comma list
+// that is not put aside with "//", made absolute.
+AStr RootOf(const ValueTreeRow* node) {
+  const AStr catalogue = node->GetSByName(u"Catalogue");
+  for (const AStr& item : SplitAtChars(catalogue, u",", false)) {
+    if (!item.starts_with(u"//")) return ExpandProgramPath(item);
+  }
+  return ExpandProgramPath(catalogue);
+}
+
+// The reason of the last failed system call.
+AStr SystemReason() { return Utf8ToAStr(std::strerror(errno)); }
+
+// The text of a Content row, its own characters escaped for html.
+AStr PieceText(ClassRMT& analyser, const ValueTreeRow* piece, bool html) {
+  const AStr text = WordsToString(analyser, ArrayInCell(piece, names::TextWords));
+  return html ? EscapeContentText(text) : text;
+}
+
+// After the file's text was read again: a file that exists but reads no lines keeps no stale
+// Content rows, so neither the view nor a later save brings back the text it no longer holds.
+void DropRowsOfEmptyFile(ValueTreeRow* row, int64_t lines, AStrView path) {
+  if (lines == 0 && FileExists(path)) row->DeleteAllRows();
+}
+
+// Reloads the row's text from the file and stores the file's size and moment in its cells.
+void ReloadFileText(ClassRMT& analyser, ValueTreeRow* row, AStrView path, Type64 moment) {
+  TextDocument document;
+  const int64_t lines = LoadFileContent(analyser, document, row, path, ExtensionOf(analyser, row), 0);
+  DropRowsOfEmptyFile(row, lines, path);
+  row->SetL(names::Length, FileSizeOf(path));
+  row->SetL(names::MomentChange, moment);
+}
+
+// The eight names tried for a new folder or file: the stamp cut after the date, the hour, the
+// minute, the second and four more "-02" groups.
+constexpr size_t kNameLengths[] = {10, 13, 16, 19, 22, 25, 28, 31};
+
+// Makes the folder or the empty text file at the path only when nothing exists there: 1 made,
+// 0 something exists already, -1 failed (reason set).
+int CreateExclusively(AStrView path, bool isFolder, AStr& reason) {
+  const std::string native = PathToNative(path);
+  if (isFolder) {
+    if (mkdir(native.c_str(), 0777) == 0) return 1;
+    if (errno == EEXIST) return 0;
+    reason = SystemReason();
+    return -1;
+  }
+  const int fd = open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) {
+    if (errno == EEXIST) return 0;
+    reason = SystemReason();
+    return -1;
+  }
+  // The empty text as every text file is written: the byte order mark and one line end.
+  static constexpr char kEmptyText[] = "\xEF\xBB\xBF\r\n";
+  const ssize_t written = write(fd, kEmptyText, sizeof kEmptyText - 1);
+  const int closed = close(fd);
+  if (written != static_cast<ssize_t>(sizeof kEmptyText - 1) || closed != 0) {
+    reason = SystemReason();
+    unlink(native.c_str());
+    return -1;
+  }
+  return 1;
+}
+
+// CheckSinglePathElement, and then whether the tree can hold the name as it is written: a
+// row's "Description" and "Extension" are kept as word ids, and a text the words do not give
+// back unchanged (control characters, for one) would make the row name another path than the
+// one on disk.
+AStr CheckNameForTree(ClassRMT& analyser, AStrView name) {
+  AStr refused = CheckSinglePathElement(name);
+  if (!refused.empty()) return refused;
+  ValueTreeRow* scratch = NewValueTable(u"StructureProperties");
+  ValueTreeRow* row = scratch->AddRow(-1);
+  analyser.SetPropertyText(row, u"Description", name);
+  if (analyser.GetFromPropertyStructureString(row, u"Description") != name) {
+    refused = u"The name cannot be kept as it is written - " + AStr(name);
+  }
+  analyser.FreeRowWordArrays(scratch);
+  DeleteObject1C(scratch);
+  return refused;
+}
+
+// Sort keys of SelectSortedRows: a column's raw values or a property's texts, one per row.
+struct SortKeys {
+  std::vector<Type64> values;
+  std::vector<AStr> texts;
+  bool byText = false;
+  bool Less(size_t a, size_t b) const { return byText ? texts[a] < texts[b] : values[a] < values[b]; }
+};
+
+bool RowMatches(const std::vector<const ValueTableColumn*>& columns, const std::vector<Type64>& wanted,
+                size_t index) {
+  for (size_t k = 0; k < columns.size(); ++k) {
+    if (columns[k] == nullptr || columns[k]->values.items[index] != wanted[k]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+ValueTreeRow* FileTreeOf(const ValueTreeRow* node) {
+  if (node == nullptr || node->owner == nullptr) return nullptr;
+  return static_cast<ValueTreeRow*>(ObjectOfKindIn(node->GetLByName(u"VT"), KindValueTree));
+}
+
+ValueTreeRow* FindRowById(const ValueTreeRow* tree, int64_t id) {
+  if (tree == nullptr || id <= 0 || tree->ColumnByKey(names::Id) == nullptr) return nullptr;
+  return tree->FirstRowByKey(names::Id, id);
+}
+
+AStr GetExternalFilePath(ClassRMT& analyser, const ValueTreeRow* node, const ValueTreeRow* row, AStrView name,
+                         AStrView extension) {
+  if (row == nullptr) return RootOf(node);
+  AStr own = analyser.GetFromPropertyStructureString(row, u"PathToFile");
+  if (!own.empty()) return own;
+  return JoinPath(RootOf(node), RelativePathOf(analyser, row->owner, row, name, extension));
+}
+
+AStr GetParentFolderPath(ClassRMT& analyser, const ValueTreeRow* tree, int64_t idParent) {
+  AStr path;
+  int64_t id = idParent;
+  for (int64_t steps = tree == nullptr ? 0 : tree->RowCount(); id > 0 && steps > 0; --steps) {
+    const ValueTreeRow* folder = FindRowById(tree, id);
+    if (folder == nullptr) break;
+    path = path.empty() ? DescriptionOf(analyser, folder) : DescriptionOf(analyser, folder) + u"/" + path;
+    id = folder->GetL(names::IdParent);
+  }
+  return path;
+}
+
+AStr GetFileText(ClassRMT& analyser, ValueTreeRow* row, AStrView path, bool html, int64_t part) {
+  const Type64 moment = GetFileMoment(path);
+  if (moment != EmptyMoment && moment != row->GetL(names::MomentChange)) ReloadFileText(analyser, row, path, moment);
+  const int64_t pieces = row->RowCount();
+  if (pieces == 0) return AStr();
+  if (part > 0) return part <= pieces ? PieceText(analyser, (*row->rows)[static_cast<size_t>(part - 1)], html) : AStr();
+
+  // Sections made from headers carry the property "Section"; the lines before the first header
+  // (named "Header") and the pieces of a plain text do not, so a section literally named
+  // "Header" still gets its header line back.
+  const bool ini = ExtensionOf(analyser, row) == u"ini";
+  AStr text;
+  for (const ValueTreeRow* piece : *row->rows) {
+    if (ini && analyser.GetFromPropertyStructureString(piece, u"Section") == u"1") {
+      const AStr name = piece->GetS(names::Name);
+      text += html ? u"[<b>" + EscapeContentText(name) + u"</b>]\n" : u"[" + name + u"]\n";
+    }
+    text += PieceText(analyser, piece, html);
+  }
+  return text;
+}
+
+AStr SaveFileText(ClassRMT& analyser, ValueTreeRow* row, AStrView path, AStrView text) {
+  if (!FileExists(path)) return u"File not found - " + AStr(path);
+  TextDocument document;
+  SetStringListText(document.lines, text);
+  try {
+    // TextDocument::Write goes through a temporary file in the same folder and a rename.
+    document.Write(path);
+  } catch (const Exception& error) {
+    return error.Message();
+  }
+  ReloadFileText(analyser, row, path, GetFileMoment(path));
+  SaveAnalyserState(analyser);
+  return AStr();
+}
+
+AStr CheckSinglePathElement(AStrView name) {
+  if (name.empty()) return u"The name is empty";
+  if (name.find(u'\0') != AStrView::npos) return u"The name holds a zero character";
+  if (name.find_first_of(u"\\/:") != AStrView::npos || name == u"." || name == u"..") {
+    return u"The name must be one file or folder name, without \"\\\", \"/\" and \":\" - " + AStr(name);
+  }
+  return AStr();
+}
+
+AStr RenameWithoutReplacing(AStrView oldPath, AStrView newPath, AStrView existsText) {
+  const std::string from = PathToNative(oldPath);
+  const std::string to = PathToNative(newPath);
+  int result = renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+  if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
+    // A file system without the no-replace flag: look first, then rename.
+    struct stat info {};
+    if (lstat(to.c_str(), &info) == 0) {
+      errno = EEXIST;
+    } else {
+      result = rename(from.c_str(), to.c_str());
+    }
+  }
+  if (result == 0) return AStr();
+  if (errno == EEXIST) return AStr(existsText) + AStr(newPath);
+  return u"Not renamed - " + AStr(oldPath) + u": " + SystemReason();
+}
+
+AStr RenameFilesFolder(ClassRMT& analyser, ValueTreeRow* node, ValueTreeRow* row, AStrView oldName,
+                       AStrView newName) {
+  if (row == nullptr || row->GetL(names::IsDirectory) != 1) return u"No folder to rename";
+  AStr refused = CheckNameForTree(analyser, newName);
+  if (refused.empty() && !oldName.empty()) refused = CheckSinglePathElement(oldName);
+  if (!refused.empty()) return refused;
+  const ValueTreeRow* tree = row->owner;
+  const AStr oldRelative = RelativePathOf(analyser, tree, row, oldName, u"");
+  const AStr newRelative = RelativePathOf(analyser, tree, row, newName, u"");
+  if (!IsSafeRelativePath(oldRelative) || !IsSafeRelativePath(newRelative)) {
+    return u"The folder lies outside the directory - " + newRelative;
+  }
+  const AStr root = RootOf(node);
+  const AStr oldPath = JoinPath(root, oldRelative);
+  const AStr newPath = JoinPath(root, newRelative);
+  const AStr error = RenameWithoutReplacing(oldPath, newPath, u"Such a folder already exists - ");
+  if (!error.empty()) return error;
+  analyser.SetPropertyText(row, u"Description", newName);
+  SaveAnalyserState(analyser);
+  return AStr();
+}
+
+AStr CreateNewFolderOrFile(ClassRMT& analyser, ValueTreeRow* node, ValueTreeRow* folderRow, AStrView extension,
+                           bool isFolder, Type64 moment) {
+  if (!isFolder || !extension.empty()) {
+    const AStr refused = CheckNameForTree(analyser, extension);
+    if (!refused.empty()) return refused;
+  }
+  ValueTreeRow* tree = FileTreeOf(node);
+  if (tree == nullptr) return u"The directory has no file tree";
+  if (folderRow != nullptr && !IsSafeRelativePath(RelativePathOf(analyser, tree, folderRow, u"", u""))) {
+    return u"The folder lies outside the directory";
+  }
+  const AStr folder = GetExternalFilePath(analyser, node, folderRow, u"", u"");
+  if (!DirectoryExists(folder)) return u"Folder does not exist - " + folder;
+
+  const AStr stamp = FormatYMDHMSFileName(moment) + u"-02-02-02-02-02";
+  const AStr suffix = extension.empty() ? AStr() : u"." + AStr(extension);
+  AStr name;
+  AStr path;
+  for (const size_t length : kNameLengths) {
+    AStr reason;
+    const AStr candidate = stamp.substr(0, length);
+    const AStr candidatePath = JoinPath(folder, candidate + suffix);
+    const int made = CreateExclusively(candidatePath, isFolder, reason);
+    if (made < 0) return reason + u" - " + candidatePath;
+    if (made == 1) {
+      name = candidate;
+      path = candidatePath;
+      break;
+    }
+  }
+  if (name.empty()) return u"No free name for a new " + AStr(isFolder ? u"folder" : u"file") + u" in " + folder;
+
+  ValueTreeRow* row = tree->AddRow(-1);
+  // New rows take the row count as their Id; should an Id above it be in use already, the next
+  // one above the highest keeps the numbers unique.
+  int64_t id = tree->RowCount();
+  if (FindRowById(tree, id) != nullptr) {
+    for (const ValueTreeRow* other : *tree->rows) id = std::max<int64_t>(id, other->GetL(names::Id) + 1);
+  }
+  row->SetL(names::Id, id);
+  row->SetL(names::IsDirectory, isFolder ? 1 : 0);
+  row->SetL(names::IdParent, folderRow == nullptr ? 0 : folderRow->GetL(names::Id));
+  analyser.SetPropertyText(row, u"Description", name);
+  if (!isFolder) {
+    if (!extension.empty()) analyser.SetPropertyText(row, u"Extension", extension);
+    row->SetPropertyNumber(u"Length", FileSizeOf(path));
+    row->SetPropertyMoment(u"Changed", GetFileMoment(path));
+  }
+  SaveAnalyserState(analyser);
+  return AStr();
+}
+
+AStr CreateNewFolderOrFile(ClassRMT& analyser, ValueTreeRow* node, ValueTreeRow* folderRow, AStrView extension,
+                           bool isFolder) {
+  return CreateNewFolderOrFile(analyser, node, folderRow, extension, isFolder, CurrentDate());
+}
+
+ValueTreeRow* SelectSortedRows(ClassRMT& analyser, const ValueTreeRow* table, const Map* filter, AStrView sortText) {
+  ValueTreeRow* result = table->NewTableOfColumns(u"");
+  const int64_t count = table->RowCount();
+
+  // The filter's columns, looked up once; a key that names no column matches no row.
+  std::vector<const ValueTableColumn*> filterColumns;
+  std::vector<Type64> wanted;
+  for (int64_t k = 0; filter != nullptr && k < filter->Count(); ++k) {
+    filterColumns.push_back(table->ColumnByKey(filter->keys->values.items[k]));
+    wanted.push_back(filter->values->values.items[k]);
+  }
+  std::vector<size_t> selected;
+  for (int64_t i = 0; i < count; ++i) {
+    if (RowMatches(filterColumns, wanted, static_cast<size_t>(i))) selected.push_back(static_cast<size_t>(i));
+  }
+
+  if (!sortText.empty()) {
+    bool descending = false;
+    AStrView keyName = sortText;
+    if (keyName.back() == u'-' || keyName.back() == u'+') {
+      descending = keyName.back() == u'-';
+      keyName.remove_suffix(1);
+    }
+    // Each selected row's key is computed once, at its place in the selection.
+    SortKeys keys;
+    const ValueTableColumn* column = table->ColumnByNameText(keyName);
+    keys.byText = column == nullptr;
+    for (const size_t index : selected) {
+      if (column != nullptr) {
+        keys.values.push_back(column->values.items[index]);
+      } else {
+        keys.texts.push_back(analyser.GetFromPropertyStructureString((*table->rows)[index], keyName));
+      }
+    }
+    std::vector<size_t> order(selected.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&keys](size_t a, size_t b) { return keys.Less(a, b); });
+    // Descending places each row before the rows whose key is not greater: the reverse of the
+    // stable ascending order, equal keys in reverse source order.
+    if (descending) std::reverse(order.begin(), order.end());
+    std::vector<size_t> sorted(order.size());
+    for (size_t k = 0; k < order.size(); ++k) sorted[k] = selected[order[k]];
+    selected.swap(sorted);
+  }
+
+  if (selected.empty()) return result;
+  result->InsertRows(0, static_cast<int64_t>(selected.size()));
+  for (ValueTreeRow* copy : *result->rows) copy->kind = KindValueTableRow;
+  for (int64_t c = 0; c < result->ColumnCount(); ++c) {
+    ValueTableColumn* target = (*result->Cols)[static_cast<size_t>(c)];
+    const ValueTableColumn* source = table->ColumnByKey(target->nameKey);
+    if (source == nullptr) continue;
+    for (size_t k = 0; k < selected.size(); ++k) target->values.items[k] = source->values.items[selected[k]];
+  }
+  return result;
+}
+
+}  // namespace kovra

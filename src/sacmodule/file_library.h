@@ -1,0 +1,81 @@
+// The services of a file-library directory, held as the external-files node of its analyser:
+// the path of a row, the text of a file, saving a new text, renaming a folder, making a folder
+// or an empty text file, and selecting the rows of a folder table in a chosen order.
+//
+// The node is the row of TableConfiguration named "ExternalFile"; its "VT" is the file tree, one
+// top-level row per folder and per file, the hierarchy carried by Id and IdParent alone. Paths
+// start at ExpandProgramPath of the node's Catalogue and join with "/".
+//
+// Every name that comes from the web (a new folder name, the extension of a new file) must be a
+// single path element that the tree can hold as it is written (its word ids give it back), and every target of a rename or a creation stays below the directory;
+// nothing existing is ever replaced by a rename or a creation. Error texts are returned to the
+// calling page; none of these operations raises.
+#pragma once
+#include <cstdint>
+
+#include "runtime/astr.h"
+#include "runtime/values.h"
+
+namespace kovra {
+
+class ClassRMT;
+struct ValueTreeRow;
+struct Map;
+
+// The file tree of the node (its "VT"); null when the node has none.
+ValueTreeRow* FileTreeOf(const ValueTreeRow* node);
+// The top-level row of the tree whose Id is the number; null when there is none.
+ValueTreeRow* FindRowById(const ValueTreeRow* tree, int64_t id);
+
+// The full path of a row: the node's Catalogue (expanded) without a row; the row's "PathToFile"
+// when that is filled; else the Catalogue, the "Description"s of the row's folders from the top
+// down, the name (the row's "Description" when empty), joined with "/", and "." + extension
+// when the extension is not empty. The extension is never taken from the row.
+AStr GetExternalFilePath(ClassRMT& analyser, const ValueTreeRow* node, const ValueTreeRow* row, AStrView name,
+                         AStrView extension);
+// The "Description"s of the folder with that Id and of its ancestors, the top first, joined
+// with "/"; "" for 0.
+AStr GetParentFolderPath(ClassRMT& analyser, const ValueTreeRow* tree, int64_t idParent);
+
+// The text of a file row, its Content rows reloaded first when the file's moment differs from
+// the row's MomentChange (an existing file that now reads empty loses its Content rows). part 0
+// gives every piece in order, a sectioned ".ini" file's sections each after its header line
+// "[name]"; part k gives piece k alone. With html the file's own text is escaped and section
+// names are bold.
+AStr GetFileText(ClassRMT& analyser, ValueTreeRow* row, AStrView path, bool html, int64_t part);
+// Writes the text into the existing file (UTF-8 with its mark, CR LF after every line) through
+// a temporary file in the same folder, then reloads the row's text. "" on success, else
+// "File not found - " + path or the reason of the failed write (the file stays as it was).
+AStr SaveFileText(ClassRMT& analyser, ValueTreeRow* row, AStrView path, AStrView text);
+// Renames the folder of a folder row on disk and in the tree. "" on success; an error text when
+// the new name is not a single path element, something already exists at the new path
+// ("Such a folder already exists - " + path), or the file system refuses.
+AStr RenameFilesFolder(ClassRMT& analyser, ValueTreeRow* node, ValueTreeRow* row, AStrView oldName,
+                       AStrView newName);
+// Makes a sub-folder, or an empty text file with the extension, in the folder of folderRow (the
+// top of the directory when null), named after the moment "yyyy-mm-dd", "yyyy-mm-dd-hh", ... (the
+// first of eight names where nothing exists), and appends its row to the tree. "" on success;
+// an error text, and no row, when the extension is refused, the folder is missing
+// ("Folder does not exist - " + path), all eight names are taken, or the creation fails.
+AStr CreateNewFolderOrFile(ClassRMT& analyser, ValueTreeRow* node, ValueTreeRow* folderRow, AStrView extension,
+                           bool isFolder, Type64 moment);
+// The same at the current moment.
+AStr CreateNewFolderOrFile(ClassRMT& analyser, ValueTreeRow* node, ValueTreeRow* folderRow, AStrView extension,
+                           bool isFolder);
+
+// A new ValueTable (the caller frees it) with the columns of the source and a copy of each
+// top-level source row whose cells hold exactly the filter's values (every row for a null or
+// empty filter), in the order sortText asks: "" the source order; a column or property name,
+// ascending, or descending with a trailing "-" (a trailing "+" is ascending). A column compares
+// raw values as signed integers, a property its text ordinally. Equal keys keep the source order
+// ascending and come reversed descending. Object cells are shared with the source.
+ValueTreeRow* SelectSortedRows(ClassRMT& analyser, const ValueTreeRow* table, const Map* filter, AStrView sortText);
+
+// "" when a name from the web may name one file or folder: not empty, no U+0000, no "\", "/" or
+// ":", and neither "." nor ".."; otherwise the error text to show.
+AStr CheckSinglePathElement(AStrView name);
+// Renames oldPath to newPath unless something already exists at newPath (then existsText +
+// newPath); "" on success, else an error text with the file system's reason.
+AStr RenameWithoutReplacing(AStrView oldPath, AStrView newPath, AStrView existsText);
+
+}  // namespace kovra
