@@ -128,11 +128,11 @@ class SchemeBuilder {
 
  private:
   struct Frame {
-    ValueTreeRow* schemeRow;
-    ValueTreeRow* function;
-    int64_t id;  // the id of the function's name
-    const SiblingMap* siblings;
-    const Array* code;
+    ValueTreeRow* schemeRow = nullptr;
+    ValueTreeRow* function = nullptr;
+    int64_t id = 0;  // the id of the function's name
+    const SiblingMap* siblings = nullptr;
+    const Array* code = nullptr;
     int64_t at = 1;
     bool inString = false;
     bool headerSeen = false;
@@ -159,8 +159,12 @@ class SchemeBuilder {
     visited_->FindOrAdd(function->GetL(k.IdName));
     schemeRow->SetL(k.Export, GetPropertyValueAbs(function, k.Export));
     if (!stack_.empty()) ++onPath_[stack_.back().id];
-    Frame frame{schemeRow, function, function->GetL(k.IdName), SiblingsOf(function), ArrayInCell(function, k.CleanCode)};
-    stack_.push_back(std::move(frame));
+    Frame& frame = stack_.emplace_back();
+    frame.schemeRow = schemeRow;
+    frame.function = function;
+    frame.id = function->GetL(k.IdName);
+    frame.siblings = SiblingsOf(function);
+    frame.code = ArrayInCell(function, k.CleanCode);
   }
 
   void Pop() {

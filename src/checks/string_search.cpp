@@ -430,7 +430,7 @@ struct Search {
         analyser.SearchHitLimitReached = 1;
         break;
       }
-      auto* module = static_cast<ValueTreeRow*>(modules->values.GetP(m));
+      auto* module = static_cast<ValueTreeRow*>(Type64ToObject(modules->values.items[m]));
       ValueTreeRow* parent = module->owner;
       if (parent == nullptr) continue;
       const AStr parentType = parent->GetS(k.Type);

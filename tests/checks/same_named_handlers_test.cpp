@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "runtime/message_log.h"
+#include "words/quick_search.h"
 #include "configuration_rows.h"
 
 namespace kovra {
@@ -31,14 +34,29 @@ class SameNamedHandlers : public ::testing::Test {
     return ChildRowNamed(ChildRowNamed(object, group), u"OnWrite");
   }
 
-  // The rows as "Type|Location|name,name|Count".
+  // The clean code of every function, made as loading makes it.
+  void Loaded(ValueTreeRow* kind) {
+    auto* objects = static_cast<ValueTreeRow*>(kind->GetVByName(u"VT"));
+    for (int64_t i = 0; i < objects->RowCount(); ++i) UpdateWordsForQuickSearch(analyser_, (*objects->rows)[static_cast<size_t>(i)]);
+  }
+
+  // The rows as "Type|Location|name,name|Count". The names of the missing row are a set ordered
+  // by the runtime's string values; they are shown alphabetically here.
   static std::vector<std::string> Rows(ValueTreeRow* table) {
     std::vector<std::string> out;
     for (int64_t i = 0; i < table->RowCount(); ++i) {
       const ValueTreeRow* row = (*table->rows)[static_cast<size_t>(i)];
-      out.push_back(AStrToUtf8(row->GetSByName(u"Type") + u"|" + row->GetSByName(u"Location") + u"|" +
-                               StrConcatArray(static_cast<const Array*>(row->GetVByName(u"ArrayNames")), u",")) +
-                    "|" + std::to_string(row->GetLByName(u"Count")));
+      const auto* names = static_cast<const Array*>(row->GetVByName(u"ArrayNames"));
+      std::vector<std::string> list;
+      for (int64_t n = 0; n < names->values.count; ++n) list.push_back(AStrToUtf8(Type64ToStr(names->values.items[n])));
+      if (row->GetLByName(u"Count") == 0) {
+        EXPECT_EQ(names->sorted, 1) << "the missing names are a sorted set";
+        std::sort(list.begin(), list.end());
+      }
+      std::string joined;
+      for (const std::string& name : list) joined += (joined.empty() ? "" : ",") + name;
+      out.push_back(AStrToUtf8(row->GetSByName(u"Type") + u"|" + row->GetSByName(u"Location")) + "|" + joined + "|" +
+                    std::to_string(row->GetLByName(u"Count")));
     }
     DeleteObject1C(table);
     return out;
@@ -62,6 +80,7 @@ TEST_F(SameNamedHandlers, VariantsStartAtTheGivenObjectThenInTableOrder) {
   rows.Module(a2, u"Functions", kTextA2);
   rows.Module(none, u"Functions", u"Procedure Other()\r\nEndProcedure");
   rows.Module(b2, u"Functions", kTextB);
+  Loaded(kind);
   const std::string missing = "||NoModule,None|0";
   EXPECT_EQ(Rows(FindSameNamedHandlers(analyser_, Handler(a1))),
             (std::vector<std::string>{"Catalog|Functions|A1,A2|2", "Catalog|Functions|B1,B2|2", missing}));
@@ -80,6 +99,7 @@ TEST_F(SameNamedHandlers, OneVariantWhenAllAgreeAndNoMissingRow) {
     rows.Module(object, u"Manager", kTextA);
     if (first == nullptr) first = object;
   }
+  Loaded(kind);
   EXPECT_EQ(Rows(FindSameNamedHandlers(analyser_, Handler(first, u"Manager"))),
             (std::vector<std::string>{"Document|Manager|X,Y,Z|3"}));
 }
@@ -94,8 +114,23 @@ TEST_F(SameNamedHandlers, FormHandlersCompareWithTheFormOfTheSameName) {
   rows.Form(d2, u"Main", kTextA);
   rows.Form(d3, u"Other", kTextA);
   rows.Module(d3, u"Functions", kTextA);  // the object module does not count
+  Loaded(kind);
   EXPECT_EQ(Rows(FindSameNamedHandlers(analyser_, Handler(form))),
             (std::vector<std::string>{"Document|Forms.Main.Functions|D1,D2|2", "||D3|0"}));
+}
+
+TEST_F(SameNamedHandlers, FunctionWithoutCleanCodeIsLoggedAndLeftOut) {
+  ConfigurationRows& rows = *rows_;
+  ValueTreeRow* kind = rows.Kind(u"Catalog", u"Catalogs", u"Catalogs");
+  ValueTreeRow* a = rows.Object(kind, u"Catalog", u"A");
+  ValueTreeRow* b = rows.Object(kind, u"Catalog", u"B");
+  rows.Module(a, u"Functions", kTextA);
+  Loaded(kind);
+  rows.Module(b, u"Functions", kTextA);  // read after loading: no clean code yet
+  const int64_t mark = LogCount();
+  EXPECT_EQ(Rows(FindSameNamedHandlers(analyser_, Handler(a))), (std::vector<std::string>{"Catalog|Functions|A|1"}));
+  ASSERT_EQ(LogCount(), mark + 1);
+  EXPECT_NE(LogLine(mark).find(u"Error, no SDZFunction.CleanCode B.OnWrite"), AStr::npos) << AStrToUtf8(LogLine(mark));
 }
 
 TEST_F(SameNamedHandlers, TenThousandVariantsNeedNoDeepStack) {
