@@ -14,10 +14,13 @@
 #include "runtime/string_list.h"
 #include "runtime/unique_strings.h"
 #include "runtime/value_map.h"
+#include "runtime/table_operations.h"
+#include "words/clean_code.h"
 #include "words/lower_words.h"
 #include "words/predefined_words.h"
 #include "words/row_cells.h"
 #include "words/tokenizer.h"
+#include "words/word_properties.h"
 
 namespace kovra {
 
@@ -695,6 +698,78 @@ void RunStringSearch(ClassRMT& analyser, AStrView earlierSearch, bool withinEarl
   const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
   row->SetL(k.TimeSearch, elapsed.count());
   row->SetL(k.FoundLines, table->RowCount());
+}
+
+// ---- Helpers of the search group ----
+
+int64_t FindWordIdOrAdd(ClassRMT& analyser, AStrView text, bool add) {
+  const int64_t id = analyser.FindWordId(text);
+  if (id != 0 || !add) return id;
+  return analyser.GetWordId(text);
+}
+
+Array* SettingsSectionNames(const StringList& lines) {
+  Array* names = NewArray();
+  for (const AStr& line : lines) {
+    const AStr trimmed = TrimAll(line);
+    if (!trimmed.starts_with(u'[')) continue;
+    names->values.Add(StrToType64(trimmed.size() < 2 ? AStr() : trimmed.substr(1, trimmed.size() - 2)));
+  }
+  return names;
+}
+
+AStr CopySettingsSection(const StringList& lines, TextDocument& document, AStrView name) {
+  const AStr header = u"[" + AStr(name) + u"]";
+  bool inside = false;
+  for (const AStr& line : lines) {
+    if (inside && line.starts_with(u'[')) break;
+    if (inside) {
+      if (!line.empty()) document.lines.push_back(line);
+    } else if (line == header) {
+      inside = true;
+    }
+  }
+  return IntToAStr(static_cast<int64_t>(document.lines.size()));
+}
+
+int64_t CountWordUse(ClassRMT& analyser, bool cleanCode) {
+  const auto started = std::chrono::steady_clock::now();
+  if (analyser.TableWords == nullptr || analyser.TableWords->RowCount() == 0) FillWordsTable(analyser);
+  ValueTreeRow* table = analyser.TableWords;
+  const Type64 idKey = StrToType64(u"IdWord");
+  const Type64 usedKey = StrToType64(u"Used");
+  // The row of each id, whatever order an earlier count left the table in.
+  std::vector<int64_t> uses(static_cast<size_t>(analyser.WordCount()) + 1, 0);
+  Array* modules = NewArray();
+  const ValueTreeRow* classes = analyser.TableConfiguration;
+  for (int64_t t = 0; classes != nullptr && t < classes->RowCount(); ++t) {
+    auto* objects = static_cast<ValueTreeRow*>(ChildAt(classes, t)->GetVByName(u"VT"));
+    for (int64_t o = 0; objects != nullptr && o < objects->RowCount(); ++o) {
+      Search::CollectModules(ChildAt(objects, o), modules);
+    }
+  }
+  for (int64_t m = 0; m < modules->values.count; ++m) {
+    auto* module = static_cast<ValueTreeRow*>(Type64ToObject(modules->values.items[m]));
+    for (int64_t f = 0; f < module->RowCount(); ++f) {
+      ValueTreeRow* function = ChildAt(module, f);
+      const AStr type = function->GetS(K().Type);
+      if (type != u"Function" && type != u"Procedure") continue;
+      if (cleanCode) BuildCleanCode(analyser, function, true);
+      const Array* words = ArrayInCell(function, cleanCode ? StrToType64(u"CleanCode") : K().TextWords);
+      for (int64_t i = 0; words != nullptr && i < words->values.count; ++i) {
+        const int64_t id = words->values.items[i];
+        if (id > 0 && id < static_cast<int64_t>(uses.size())) ++uses[static_cast<size_t>(id)];
+      }
+    }
+  }
+  FreeArray(modules);
+  for (int64_t i = 0; i < table->RowCount(); ++i) {
+    ValueTreeRow* row = ChildAt(table, i);
+    const int64_t id = row->GetL(idKey);
+    row->SetL(usedKey, id > 0 && id < static_cast<int64_t>(uses.size()) ? uses[static_cast<size_t>(id)] : 0);
+  }
+  SortRows(table, u"Used,Word");
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
 }
 
 }  // namespace kovra

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "runtime/astr.h"
+#include "runtime/objects.h"
+#include "runtime/string_list.h"
 #include "runtime/value_array.h"
 #include "runtime/value_tree.h"
 
@@ -76,5 +78,20 @@ void RunStringSearch(ClassRMT& analyser, AStrView earlierSearch, bool withinEarl
 // The SearchTree row of a search string run before (below the root, or below the earlier search's
 // row); null when none.
 ValueTreeRow* FindSearchRow(ClassRMT& analyser, AStrView searchString, AStrView earlierSearch = AStrView());
+
+// ---- Helpers of the search group ----
+
+// The id of the word; when the dictionary lacks it, added when add is set, else 0.
+int64_t FindWordIdOrAdd(ClassRMT& analyser, AStrView text, bool add);
+// A new Array (the caller owns it) of the names of the sections of settings lines: every line
+// that, trimmed, begins with "[", trimmed and without its first and last character.
+Array* SettingsSectionNames(const StringList& lines);
+// Adds to the document every non-empty line after the line "[" + name + "]" up to the next line
+// that begins with "["; the document's line count as decimal text.
+AStr CopySettingsSection(const StringList& lines, TextDocument& document, AStrView name);
+// Counts in the words table ("IdWord,Word,CodeWord,Used", filled when empty) how many times
+// each word stands in the texts of all functions (their clean code, made afresh, when cleanCode
+// is set), then sorts the table by "Used,Word". Returns the whole seconds taken.
+int64_t CountWordUse(ClassRMT& analyser, bool cleanCode);
 
 }  // namespace kovra

@@ -241,3 +241,57 @@ TEST_F(StringSearch, OneLetterSearchFitsEveryWordHoldingIt) {
 
 }  // namespace
 }  // namespace kovra
+
+namespace kovra {
+namespace {
+
+TEST(SearchHelpers, SettingsSectionsAreNamedAndCopied) {
+  StringList lines;
+  SetStringListText(lines, u"; head\n [First] \nkey=1\n\nkey2=2\n[Second]\nother=3\n[First]\nlate=4");
+  Array* names = SettingsSectionNames(lines);
+  EXPECT_EQ(StrConcatArray(names, u","), u"First,Second,First");
+  FreeArray(names);
+  // The section starts at its exact header line only (the first one above is indented) and ends
+  // at the next line beginning with "["; empty lines are left out.
+  TextDocument document;
+  EXPECT_EQ(CopySettingsSection(lines, document, u"Second"), u"1");
+  EXPECT_EQ(CopySettingsSection(lines, document, u"First"), u"2");
+  EXPECT_EQ(document.lines, (StringList{u"other=3", u"late=4"}));
+  EXPECT_EQ(CopySettingsSection(lines, document, u"Missing"), u"2");
+}
+
+TEST_F(StringSearch, WordIdsAreFoundOrAddedOnRequest) {
+  const int64_t words = analyser_.WordCount();
+  EXPECT_EQ(FindWordIdOrAdd(analyser_, u"Goods", false), analyser_.FindWordId(u"Goods"));
+  EXPECT_EQ(FindWordIdOrAdd(analyser_, u"Brandnew", false), 0);
+  EXPECT_EQ(analyser_.WordCount(), words);
+  EXPECT_EQ(FindWordIdOrAdd(analyser_, u"Brandnew", true), words + 1);
+}
+
+TEST_F(StringSearch, WordUseIsCountedOverAllFunctions) {
+  auto used = [&](AStrView word) {
+    const ValueTreeRow* table = analyser_.TableWords;
+    for (int64_t i = 0; i < table->RowCount(); ++i) {
+      const ValueTreeRow* row = (*table->rows)[static_cast<size_t>(i)];
+      if (row->GetSByName(u"Word") == word) return row->GetLByName(u"Used");
+    }
+    return int64_t{-1};
+  };
+  CountWordUse(analyser_, false);
+  EXPECT_EQ(used(u"Goods"), 4);   // three modules, the comment included
+  EXPECT_EQ(used(u"note"), 1);
+  EXPECT_EQ(used(u"Synonym"), 0);  // property texts are no function texts
+  // The table is sorted by use; a second count finds the rows by id again. Clean code has no
+  // comments.
+  CountWordUse(analyser_, true);
+  EXPECT_EQ(used(u"Goods"), 3);
+  EXPECT_EQ(used(u"note"), 0);
+  const ValueTreeRow* table = analyser_.TableWords;
+  for (int64_t i = 1; i < table->RowCount(); ++i) {
+    EXPECT_LE((*table->rows)[static_cast<size_t>(i - 1)]->GetLByName(u"Used"),
+              (*table->rows)[static_cast<size_t>(i)]->GetLByName(u"Used"));
+  }
+}
+
+}  // namespace
+}  // namespace kovra
