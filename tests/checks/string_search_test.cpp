@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "checks/external_file_path_standin.h"
 #include "runtime/message_log.h"
 #include "words/quick_search.h"
 #include "configuration_rows.h"
@@ -291,6 +292,97 @@ TEST_F(StringSearch, WordUseIsCountedOverAllFunctions) {
     EXPECT_LE((*table->rows)[static_cast<size_t>(i - 1)]->GetLByName(u"Used"),
               (*table->rows)[static_cast<size_t>(i)]->GetLByName(u"Used"));
   }
+}
+
+}  // namespace
+}  // namespace kovra
+
+namespace kovra {
+namespace {
+
+// A file-library node: the folder "a" (id 1) holding the text file "b.txt" (id 2) and the file
+// "c.log" (id 3) whose path is stored with it.
+class FileLibrarySearch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitAnalyser(analyser_, false);
+    analyser_.PrepareAnalyserTable(u"TableConfiguration", false);
+    node_ = analyser_.TableConfiguration->AddRow(-1);
+    node_->kind = KindValueTableRow;
+    node_->SetSByName(u"Name", u"ExternalFile");
+    node_->SetSByName(u"Catalogue", u"/lib");
+    node_->SetLByName(u"IdType", analyser_.GetWordId(u"ExternalFile"));
+    node_->SetOByName(u"VT", NewValueTree(u"Type,Name,IsDirectory,Id,IdParent,TextWords,StructureProperties,Length,"
+                                          u"MomentChange,IdName,Presentation,CleanCode,MPS"));
+    auto* tree = static_cast<ValueTreeRow*>(node_->GetVByName(u"VT"));
+    folder_ = Row(tree, 1, 0, u"a", u"", true);
+    file_ = Row(tree, 2, 1, u"b", u"txt", false);
+    Content(file_, u"first line\r\nhello world");
+    ValueTreeRow* stored = Row(tree, 3, 1, u"c", u"log", false);
+    analyser_.SetPropertyText(stored, u"PathToFile", u"/elsewhere/c.log");
+    Content(stored, u"world");
+  }
+
+  ValueTreeRow* Row(ValueTreeRow* tree, int64_t id, int64_t parent, AStrView name, AStrView extension, bool folder) {
+    ValueTreeRow* row = tree->AddRow(-1);
+    row->SetLByName(u"Id", id);
+    row->SetLByName(u"IdParent", parent);
+    row->SetLByName(u"IsDirectory", folder ? 1 : 0);
+    analyser_.SetPropertyText(row, u"Description", name);
+    if (!extension.empty()) analyser_.SetPropertyText(row, u"Extension", extension);
+    return row;
+  }
+
+  void Content(ValueTreeRow* file, AStrView text) {
+    ValueTreeRow* content = file->AddRow(-1);
+    content->SetSByName(u"Type", u"Content");
+    content->SetSByName(u"Name", u"Content");
+    testing::WordsOf words(analyser_, text);
+    Array* own = NewArray();
+    Array* set = NewArray();
+    set->sorted = 1;
+    for (int64_t i = 0; i < words.words->values.count; ++i) {
+      own->values.Add(words.words->values.items[i]);
+      set->FindOrAdd(words.words->values.items[i]);
+    }
+    content->SetOByName(u"TextWords", own);
+    file->SetOByName(u"TextWords", set);  // the file's quick-search set
+  }
+
+  ClassRMT analyser_;
+  ValueTreeRow* node_ = nullptr;
+  ValueTreeRow* folder_ = nullptr;
+  ValueTreeRow* file_ = nullptr;
+};
+
+TEST_F(FileLibrarySearch, HitsNameTheFileByItsPath) {
+  analyser_.SearchString = u"world";
+  RunStringSearch(analyser_, u"", false, false, false, false, u"");
+  const auto* table = static_cast<const ValueTreeRow*>(FindSearchRow(analyser_, u"world")->GetVByName(u"TV"));
+  ASSERT_EQ(table->RowCount(), 2);
+  const ValueTreeRow* hit = (*table->rows)[0];
+  EXPECT_EQ(hit->GetSByName(u"Type"), u"File");
+  EXPECT_EQ(hit->GetSByName(u"Name"), u"");
+  EXPECT_EQ(hit->GetLByName(u"Id"), 2);
+  EXPECT_EQ(hit->GetSByName(u"Location"), u"/lib/a/b.txt");
+  EXPECT_EQ(hit->GetSByName(u"LineNumber"), u"2");
+  EXPECT_EQ(hit->GetSByName(u"String"), u"hello world");
+  EXPECT_EQ((*table->rows)[1]->GetSByName(u"Location"), u"/elsewhere/c.log");
+}
+
+TEST_F(FileLibrarySearch, PathsOfRows) {
+  struct Case {
+    const ValueTreeRow* row;
+    const char16_t* name;
+    const char16_t* extension;
+    const char16_t* path;
+  } cases[] = {
+      {nullptr, u"", u"", u"/lib"},
+      {folder_, u"", u"", u"/lib/a"},
+      {file_, u"", u"txt", u"/lib/a/b.txt"},
+      {file_, u"new", u"", u"/lib/a/new"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(GetExternalFilePath(analyser_, node_, c.row, c.name, c.extension), c.path);
 }
 
 }  // namespace
