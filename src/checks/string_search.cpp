@@ -658,6 +658,11 @@ void RunStringSearch(ClassRMT& analyser, AStrView earlierSearch, bool withinEarl
     table->DeleteAllRows();
     Search search{analyser, wanted, table, withoutComments, analyser.SearchHitLimit};
     if (arbitraryCode) {
+      analyser.CurrentType.clear();
+      analyser.CurrentName.clear();
+      analyser.CurrentLocation.clear();
+      analyser.CurrentSection.clear();
+      analyser.CurrentId = 0;
       StringList lines;
       SetStringListText(lines, analyser.SearchText);
       Array* words = NewArray();

@@ -232,6 +232,21 @@ TEST_F(StringSearch, RerunReplacesResultsAndOldStringsAreFreed) {
   EXPECT_NE(FindSearchRow(analyser_, u"x6"), nullptr);
 }
 
+TEST_F(StringSearch, WithinEarlierResultsAndArbitraryCode) {
+  Search(u"Goods");
+  analyser_.SearchString = u"FindByCode";
+  RunStringSearch(analyser_, u"Goods", true, false, false, false, u"");
+  EXPECT_EQ(Rows(u"FindByCode"), (std::vector<std::string>{"no search row"})) << "kept below the earlier search";
+  const ValueTreeRow* within = FindSearchRow(analyser_, u"FindByCode", u"Goods");
+  ASSERT_NE(within, nullptr);
+  EXPECT_EQ(within->GetLByName(u"FoundLines"), 1);
+
+  analyser_.SearchText = u"Procedure P()\r\n\tx = 1;\r\n\tGoods = x;\r\nEndProcedure";
+  analyser_.SearchString = u"Goods =";
+  RunStringSearch(analyser_, u"", false, false, false, true, u"");
+  EXPECT_EQ(Rows(u"Goods ="), (std::vector<std::string>{".|.ArbitraryCode|3|Goods="}));
+}
+
 TEST_F(StringSearch, OneLetterSearchFitsEveryWordHoldingIt) {
   // The set of a one-letter part is tested through its bitset: every object holds some word
   // with an "o".
