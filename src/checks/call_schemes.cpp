@@ -274,6 +274,21 @@ ValueTreeRow* NewSchemeTree(bool withModule) {
 
 }  // namespace
 
+void FreeCallSchemeTree(ValueTreeRow* tree) {
+  if (tree == nullptr) return;
+  std::vector<ValueTreeRow*> stack{tree};
+  while (!stack.empty()) {
+    ValueTreeRow* row = stack.back();
+    if (row->RowCount() > 0) {
+      stack.push_back(ChildAt(row, row->RowCount() - 1));
+      continue;
+    }
+    stack.pop_back();
+    if (!stack.empty()) stack.back()->DeleteRow(stack.back()->RowCount() - 1);
+  }
+  DeleteObject1C(tree);
+}
+
 bool HasAncestorNamed(const ValueTreeRow* schemeRow, AStrView name) {
   for (const ValueTreeRow* row = schemeRow == nullptr ? nullptr : schemeRow->owner; row != nullptr && row->owner != nullptr;
        row = row->owner) {
@@ -336,7 +351,7 @@ void ResetVisited(Array* visited) {
 // Builds a scheme only for the sets it fills.
 void FillSets(ClassRMT& analyser, ValueTreeRow* row, Array* visited, IncludedCommonFunctions& included,
               const Array* filter) {
-  DeleteObject1C(BuildCallSchemeTree(analyser, row, visited, &included, filter));
+  FreeCallSchemeTree(BuildCallSchemeTree(analyser, row, visited, &included, filter));
 }
 
 void AppendModulesOfPairs(const IncludedCommonFunctions& included, std::vector<int64_t>& modules) {
@@ -427,6 +442,11 @@ void CopyModule(ClassRMT& analyser, ValueTreeRow* result, ValueTreeRow* receiver
   }
   if (group->GetS(k.Type).empty()) group->SetS(k.Type, group->GetS(k.Name));
   if (source == nullptr) return;
+  // The first result row of each function name, and the receiver's copy of each name.
+  std::unordered_map<AStr, ValueTreeRow*> rowOf;
+  for (ValueTreeRow* row : rows) rowOf.try_emplace(row->GetS(k.Function), row);
+  std::unordered_map<AStr, ValueTreeRow*> copyOf;
+  for (int64_t i = 0; i < group->RowCount(); ++i) copyOf.try_emplace(ChildAt(group, i)->GetS(k.Name), ChildAt(group, i));
 
   bool first = true;
   AStr folderFailure;
@@ -435,14 +455,9 @@ void CopyModule(ClassRMT& analyser, ValueTreeRow* result, ValueTreeRow* receiver
   for (int64_t i = 0; i < source->RowCount(); ++i) {
     const ValueTreeRow* function = ChildAt(source, i);
     const AStr functionName = function->GetS(k.Name);
-    ValueTreeRow* row = nullptr;
-    for (ValueTreeRow* candidate : rows) {
-      if (candidate->GetS(k.Function) == functionName) {
-        row = candidate;
-        break;
-      }
-    }
-    if (row == nullptr) continue;
+    const auto found = rowOf.find(functionName);
+    if (found == rowOf.end()) continue;
+    ValueTreeRow* row = found->second;
     if (first) {
       first = false;
       if (!DirectoryExists(moduleFolder)) EnsureDirectory(moduleFolder);
@@ -454,10 +469,12 @@ void CopyModule(ClassRMT& analyser, ValueTreeRow* result, ValueTreeRow* receiver
       continue;
     }
     const Array* words = ArrayInCell(function, k.TextWords);
-    ValueTreeRow* copy = FirstChildNamed(group, functionName);
+    const auto known = copyOf.find(functionName);
+    ValueTreeRow* copy = known == copyOf.end() ? nullptr : known->second;
     AStr status;
     if (copy == nullptr) {
       copy = group->AddRow(-1);
+      copyOf.emplace(functionName, copy);
       copy->SetS(k.Name, functionName);
       copy->SetS(k.Type, function->GetS(k.Type));
       copy->SetO(k.TextWords, CopyOf(words));

@@ -49,6 +49,10 @@ ValueTreeRow* BuildCallSchemeTree(ClassRMT& analyser, ValueTreeRow* row, Array* 
 void AddCallees(ClassRMT& analyser, ValueTreeRow* schemeRow, ValueTreeRow* function, Array* visited,
                 IncludedCommonFunctions* included);
 
+// Frees a scheme tree leaf by leaf, so that a scheme as deep as a long call chain is freed without
+// a recursion as deep as the tree (freeing a tree as a whole recurses through its levels).
+void FreeCallSchemeTree(ValueTreeRow* tree);
+
 // True when an ancestor of the scheme row (not the row itself) has that Name.
 bool HasAncestorNamed(const ValueTreeRow* schemeRow, AStrView name);
 

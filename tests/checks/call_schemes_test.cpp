@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "analyser/dump_loader.h"
+#include "checks/common_function_sets.h"
 #include "runtime/paths.h"
 #include "words/predefined_words.h"
 #include "support/temp_folder.h"
@@ -180,13 +181,18 @@ TEST_F(CallSchemes, FiftyThousandFunctionChainNeedsNoDeepStack) {
   }
   EXPECT_EQ(depth, kChain - 1);
   EXPECT_EQ(deepest->GetSByName(u"Name"), u"Chain" + IntToAStr(kChain - 1));
-  // Freed from the bottom up, so that no freeing recurses through the whole chain.
-  while (deepest->owner != nullptr) {
-    ValueTreeRow* parent = deepest->owner;
-    parent->DeleteRow(deepest->index);
-    deepest = parent;
-  }
-  DeleteObject1C(tree);
+  FreeCallSchemeTree(tree);
+
+  // The dependent modules of a module calling the chain's head walk the chain as deep.
+  ValueTreeRow* caller = rows_->Module(rows_->Object(common_, u"CommonModule", u"ChainCaller"), u"Other",
+                                       u"Procedure P()\r\n\tChain.Chain0();\r\nEndProcedure");
+  ValueTreeRow* head = (*group->rows)[0];
+  head->SetPropertyNumber(u"Export", 1);
+  BuildCommonFunctionSets(analyser_);
+  TempFolder folder;
+  ValueTreeRow* result = CollectDependentCommonFunctions(analyser_, caller, false, folder.Path("out"));
+  EXPECT_EQ(result->RowCount(), kChain);  // the export and every local function it reaches
+  DeleteObject1C(result);
 }
 
 class DependentCommonModules : public CallSchemes {
