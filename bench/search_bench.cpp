@@ -21,6 +21,7 @@
 
 #include "analyser/analyser_init.h"
 #include "analyser/class_rmt.h"
+#include "analyser/module_access.h"
 #include "analyser/module_parser.h"
 #include "checks/similar_words.h"
 #include "checks/string_search.h"
