@@ -1,7 +1,12 @@
 // Similar words: within each first-character group the words are bucketed by length and last
-// character, so only words that can pair are ever compared.
+// character, so only words that can pair are ever compared, and each bucket's texts lie side by
+// side in memory.
 #include "checks/similar_words.h"
 
+#include <bit>
+#include <climits>
+#include <cstdint>
+#include <cstring>
 #include <unordered_map>
 #include <vector>
 
@@ -19,10 +24,35 @@ const AStr& TextOfValue(Type64 value) {
   return text == nullptr ? kNone : *text;
 }
 
-// True when the words (of one length) differ in exactly `wanted` of their inner positions.
-bool DifferInner(AStrView a, AStrView b, int64_t wanted) {
+// The words of one length and last character, their texts side by side in one buffer (so that
+// comparing them reads memory in order), in table order.
+struct Bucket {
+  size_t length = 0;
+  std::vector<size_t> members;  // table indexes
+  std::u16string texts;         // members' texts, length units each
+};
+
+// True when the inner units (1 .. length - 2) of the two texts differ in exactly `wanted` places.
+// Four units are compared at a time; the count stops once it passes the wanted number.
+bool DifferInner(const char16_t* a, const char16_t* b, size_t length, int64_t wanted) {
   int64_t count = 0;
-  for (size_t i = 1; i + 1 < a.size(); ++i) {
+  size_t i = 1;
+  const size_t end = length < 2 ? 1 : length - 1;
+  for (; i + 4 <= end; i += 4) {
+    uint64_t x = 0;
+    uint64_t y = 0;
+    std::memcpy(&x, a + i, sizeof x);
+    std::memcpy(&y, b + i, sizeof y);
+    uint64_t d = x ^ y;
+    if (d == 0) continue;
+    d |= d >> 8;
+    d |= d >> 4;
+    d |= d >> 2;
+    d |= d >> 1;
+    count += std::popcount(d & 0x0001000100010001ull);
+    if (count > wanted) return false;
+  }
+  for (; i < end; ++i) {
     if (a[i] != b[i] && ++count > wanted) return false;
   }
   return count == wanted;
@@ -38,10 +68,9 @@ ValueTreeRow* FindSimilarWords(ClassRMT& analyser, int64_t minLength, int64_t di
   const Type64 wordKey = StrToType64(u"Word");
   const Type64 lengthKey = StrToType64(u"LengthWord");
   const Type64 sameKey = StrToType64(u"SameWords");
-  std::vector<AStrView> words;
-  std::vector<int64_t> lengths;
-  std::vector<size_t> next;  // the next index of the same bucket, or npos
-  std::unordered_map<uint64_t, size_t> lastOfBucket;
+  std::vector<Bucket> buckets;
+  std::vector<std::pair<uint32_t, uint32_t>> place;  // bucket and position of each table index
+  std::unordered_map<uint64_t, uint32_t> bucketOf;
   for (int64_t g = 0; groups != nullptr && g < groups->RowCount(); ++g) {
     const ValueTreeRow* group = (*groups->rows)[static_cast<size_t>(g)];
     const AStr begin = group->GetS(beginKey);
@@ -52,37 +81,45 @@ ValueTreeRow* FindSimilarWords(ClassRMT& analyser, int64_t minLength, int64_t di
     const ValueTableColumn* lengthColumn = sub->ColumnByKey(lengthKey);
     if (wordColumn == nullptr || lengthColumn == nullptr) continue;
     const auto count = static_cast<size_t>(sub->RowCount());
-    words.resize(count);
-    lengths.resize(count);
-    next.assign(count, static_cast<size_t>(-1));
-    lastOfBucket.clear();
-    // Buckets by (length, last character), each a chain in table order.
+    buckets.clear();
+    bucketOf.clear();
+    place.assign(count, {0, 0});
     for (size_t i = 0; i < count; ++i) {
-      words[i] = TextOfValue(wordColumn->values.items[i]);
-      lengths[i] = lengthColumn->values.items[i];
-      const char16_t last = words[i].empty() ? 0 : words[i].back();
-      const uint64_t bucket = (static_cast<uint64_t>(lengths[i]) << 16) | last;
-      const auto [at, fresh] = lastOfBucket.try_emplace(bucket, i);
-      if (!fresh) {
-        next[at->second] = i;
-        at->second = i;
+      const AStr& word = TextOfValue(wordColumn->values.items[i]);
+      const int64_t length = lengthColumn->values.items[i];
+      if (length < minLength || static_cast<size_t>(length) != word.size()) {
+        place[i] = {UINT32_MAX, 0};  // never the first word, and no second word has its length
+        continue;
       }
+      const uint64_t key = (static_cast<uint64_t>(length) << 16) | (word.empty() ? 0 : word.back());
+      const auto [at, fresh] = bucketOf.try_emplace(key, static_cast<uint32_t>(buckets.size()));
+      if (fresh) {
+        buckets.emplace_back();
+        buckets.back().length = word.size();
+      }
+      Bucket& bucket = buckets[at->second];
+      place[i] = {at->second, static_cast<uint32_t>(bucket.members.size())};
+      bucket.members.push_back(i);
+      bucket.texts += word;
     }
+    AStr same;
     for (size_t i = 0; i < count; ++i) {
-      const AStrView w = words[i];
-      if (lengths[i] < minLength) continue;
-      if (!beginning.empty() && !w.starts_with(beginning)) continue;
-      AStr same;
-      for (size_t j = next[i]; j != static_cast<size_t>(-1); j = next[j]) {
-        const AStrView v = words[j];
-        if (v.size() != w.size() || !DifferInner(w, v, differences)) continue;
+      if (place[i].first == UINT32_MAX) continue;
+      const Bucket& bucket = buckets[place[i].first];
+      const size_t length = bucket.length;
+      const char16_t* w = bucket.texts.data() + place[i].second * length;
+      if (!beginning.empty() && !AStrView(w, length).starts_with(beginning)) continue;
+      same.clear();
+      for (size_t p = place[i].second + 1; p < bucket.members.size(); ++p) {
+        const char16_t* v = bucket.texts.data() + p * length;
+        if (!DifferInner(w, v, length, differences)) continue;
         if (!same.empty()) same += u',';
-        same += v;
+        same.append(v, length);
       }
       if (same.empty()) continue;
       ValueTreeRow* row = result->AddRow(-1);
       row->kind = KindValueTableRow;
-      row->SetS(wordKey, w);
+      row->SetS(wordKey, AStrView(w, length));
       row->SetS(sameKey, same);
     }
   }

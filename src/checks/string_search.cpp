@@ -149,6 +149,20 @@ constexpr char16_t kAllSearches[] = u"All searches";
 
 ValueTreeRow* ChildAt(const ValueTreeRow* row, int64_t i) { return (*row->rows)[static_cast<size_t>(i)]; }
 
+// The text of a cell holding a string, read in place (no copy); "" for any other cell.
+AStrView CellText(const ValueTreeRow* row, Type64 key) {
+  const Type64* cell = RowCell(row, key);
+  if (cell == nullptr || !IsStringValue(*cell)) return AStrView();
+  const AStr* text = InternedText(StringNumberOf(*cell));
+  return text == nullptr ? AStrView() : AStrView(*text);
+}
+
+// The text of a value as a name: a string's text, a word id's text.
+AStr NameText(const ClassRMT& analyser, Type64 value) {
+  if (IsInteger(value)) return value > 0 && value <= analyser.WordCount() ? AStr(analyser.WordTextView(value)) : AStr();
+  return Type64ToStr(value);
+}
+
 Array* WordsIn(const ValueTreeRow* row) { return ArrayInCell(row, K().TextWords); }
 
 // The search under way: the wanted list, the result table and the flags of the walk.
@@ -237,21 +251,23 @@ struct Search {
     MatchSearchWords(words->values.items, words->values.count, comments);
   }
 
-  // A word-id value or a multi-line value of a property, matched line by line.
-  void MatchValue(Type64 value, AStrView page, const AStr& location) {
+  // A word-id value or a multi-line value of a property, matched line by line; the location is
+  // made only for a value that holds the wanted words.
+  template <typename Location>
+  void MatchValue(Type64 value, AStrView page, const Location& location) {
     if (IsInteger(value)) {
       if (value <= 0) return;
       const int64_t word = value;
       if (!RangeHasSearchWords(wanted, &word, &word + 1)) return;
-      if (analyser.CurrentSection.empty()) analyser.CurrentSection = AStr(page);
-      analyser.CurrentLocation = location;
+      if (analyser.CurrentSection.empty()) analyser.CurrentSection.assign(page);
+      analyser.CurrentLocation = location();
       MatchSearchWords(&word, 1, true);
       return;
     }
     const Array* words = static_cast<const Array*>(ObjectOfKindIn(value, KindArray));
     if (words == nullptr || !TextHasSearchWords(wanted, words)) return;
-    if (analyser.CurrentSection.empty()) analyser.CurrentSection = AStr(page);
-    analyser.CurrentLocation = location;
+    if (analyser.CurrentSection.empty()) analyser.CurrentSection.assign(page);
+    analyser.CurrentLocation = location();
     const int64_t* items = words->values.items;
     const int64_t count = words->values.count;
     int64_t start = 0;
@@ -262,44 +278,50 @@ struct Search {
     }
   }
 
-  void FindSearchArrayInPropertyStructure(const ValueTreeRow* row, AStrView prefix) {
+  // The properties of the row; prefix() gives the item path put before the keys ("" for none).
+  template <typename Prefix>
+  void FindSearchArrayInPropertyStructure(const ValueTreeRow* row, const Prefix& prefix) {
     const Structure* properties = PropertyStructureOf(row);
     if (properties == nullptr) return;
-    const AStr dotted = prefix.empty() ? AStr() : AStr(prefix) + u".";
+    static const Type64 kAttributes = StrToType64(u"Attributes");
     for (int64_t i = 0; i < properties->Count(); ++i) {
-      const AStr key = Type64ToStr(properties->keys->values.items[i]);
+      const Type64 key = properties->keys->values.items[i];
       const Type64 value = properties->values->values.items[i];
+      auto location = [&] {
+        const AStr before = prefix();
+        return before.empty() ? Type64ToStr(key) : before + u"." + Type64ToStr(key);
+      };
       if (IsInteger(value) || IsMomentValue(value)) {
         // Word ids are matched; stored numbers (negated) and moments hold no words.
-        if (IsInteger(value)) MatchValue(value, u"Properties", dotted + key);
+        if (IsInteger(value)) MatchValue(value, u"Properties", location);
         continue;
       }
       if (ObjectOfKindIn(value, KindArray) != nullptr) {
-        if (key != u"Attributes") MatchValue(value, u"Properties", dotted + key);
+        if (key != kAttributes) MatchValue(value, u"Properties", location);
         continue;
       }
       const auto* table = static_cast<const ValueTreeRow*>(ObjectOfKindIn(value, KindValueTable));
       if (table != nullptr) {
-        MatchPropertyTable(table, dotted);
+        MatchPropertyTable(table, prefix);
         continue;
       }
       LogMessageDetail(u"Error in FindSearchArrayInPropertyStructure, type not processed!", Type64ToStr(TypeOf(value)));
     }
   }
 
-  void MatchPropertyTable(const ValueTreeRow* table, const AStr& dotted) {
+  template <typename Prefix>
+  void MatchPropertyTable(const ValueTreeRow* table, const Prefix& prefix) {
     const ValueTableColumn* nameColumn = table->ColumnByKey(K().Name);
     for (int64_t r = 0; r < table->RowCount(); ++r) {
-      AStr rowName;
-      if (nameColumn != nullptr) {
-        const Type64 name = nameColumn->values.items[r];
-        rowName = IsInteger(name) ? AStr(TextOf(name)) : Type64ToStr(name);
-      }
       for (int64_t c = 0; c < table->ColumnCount(); ++c) {
         const ValueTableColumn* column = (*table->Cols)[static_cast<size_t>(c)];
         const Type64 cell = column->values.items[r];
         if (!(IsInteger(cell) && cell > 0) && ObjectOfKindIn(cell, KindArray) == nullptr) continue;
-        MatchValue(cell, u"Attributs", dotted + rowName + u"." + Type64ToStr(column->nameKey));
+        MatchValue(cell, u"Attributs", [&] {
+          const AStr before = prefix();
+          const AStr rowName = nameColumn == nullptr ? AStr() : NameText(analyser, nameColumn->values.items[r]);
+          return (before.empty() ? AStr() : before + u".") + rowName + u"." + Type64ToStr(column->nameKey);
+        });
       }
     }
   }
@@ -309,9 +331,9 @@ struct Search {
     if (moduleWords != nullptr && !TextHasSearchWords(wanted, moduleWords)) return;
     for (int64_t i = 0; i < module->RowCount(); ++i) {
       ValueTreeRow* function = ChildAt(module, i);
-      const AStr type = function->GetS(K().Type);
+      const AStrView type = CellText(function, K().Type);
       if (type != u"Function" && type != u"Procedure") continue;
-      analyser.CurrentFunction = function->GetS(K().Name);
+      analyser.CurrentFunction.assign(CellText(function, K().Name));
       analyser.CurrentFunctionRow = function;
       const Array* words = WordsIn(function);
       if (words != nullptr && TextHasSearchWords(wanted, words)) MatchArray(words, !withoutComments);
@@ -322,17 +344,17 @@ struct Search {
     const Keys& k = K();
     for (int64_t g = 0; g < object->RowCount(); ++g) {
       ValueTreeRow* group = ChildAt(object, g);
-      if (group->GetS(k.Type) == u"Functions") continue;
-      const AStr groupName = group->GetS(k.Name);
-      analyser.CurrentSection = groupName;
+      if (CellText(group, k.Type) == u"Functions") continue;
+      const AStrView groupName = CellText(group, k.Name);
+      analyser.CurrentSection.assign(groupName);
       for (int64_t i = 0; i < group->RowCount(); ++i) {
         ValueTreeRow* item = ChildAt(group, i);
-        const AStr itemName = item->GetS(k.Name);
-        analyser.CurrentSection = itemName;
+        const AStrView itemName = CellText(item, k.Name);
+        analyser.CurrentSection.assign(itemName);
         const Array* itemWords = WordsIn(item);
-        if (item->GetS(k.Type) != u"TabularSection" && itemWords != nullptr && TextHasSearchWords(wanted, itemWords)) {
+        if (CellText(item, k.Type) != u"TabularSection" && itemWords != nullptr && TextHasSearchWords(wanted, itemWords)) {
           AStr location = analyser.GetFromPropertyStructureString(item, u"PathToFile");
-          if (location.empty()) location = itemName;
+          if (location.empty()) location.assign(itemName);
           analyser.CurrentLocation = location;
           if (item->RowCount() == 0) {
             MatchArray(itemWords, true);
@@ -340,12 +362,14 @@ struct Search {
             for (int64_t c = 0; c < item->RowCount(); ++c) {
               const ValueTreeRow* child = ChildAt(item, c);
               const Array* words = WordsIn(child);
-              if (child->GetS(k.Type) == u"Functions" || words == nullptr || !TextHasSearchWords(wanted, words)) continue;
+              if (CellText(child, k.Type) == u"Functions" || words == nullptr || !TextHasSearchWords(wanted, words)) {
+                continue;
+              }
               MatchArray(words, true);
             }
           }
         }
-        FindSearchArrayInPropertyStructure(item, groupName + u"." + itemName);
+        FindSearchArrayInPropertyStructure(item, [&] { return AStr(groupName) + u"." + AStr(itemName); });
       }
     }
   }
@@ -371,7 +395,7 @@ struct Search {
         continue;
       }
       ValueTreeRow* child = ChildAt(row, next++);
-      if (child->GetS(K().Type) == u"Functions") {
+      if (CellText(child, K().Type) == u"Functions") {
         modules->values.AddObject(child, child->kind);
       } else if (child->RowCount() > 0) {
         stack.emplace_back(child, 0);
@@ -392,7 +416,7 @@ struct Search {
       if (idType == 0 || (classId != -1 && idType != classId)) continue;
       auto* objects = static_cast<ValueTreeRow*>(kind->GetVByName(u"VT"));
       if (objects == nullptr) continue;
-      const bool files = kind->GetSByName(u"Name") == u"ExternalFile";
+      const bool files = CellText(kind, k.Name) == u"ExternalFile";
       for (int64_t o = 0; o < objects->RowCount(); ++o) {
         if (LimitReached()) {
           analyser.SearchHitLimitReached = 1;
@@ -406,8 +430,8 @@ struct Search {
           analyser.CurrentName.clear();
           analyser.CurrentId = object->GetLByName(u"Id");
         } else {
-          analyser.CurrentType = object->GetS(k.Type);
-          analyser.CurrentName = object->GetS(k.Name);
+          analyser.CurrentType.assign(CellText(object, k.Type));
+          analyser.CurrentName.assign(CellText(object, k.Name));
           analyser.CurrentId = 0;
           CollectModules(object, analyser.ModuleRows);
         }
@@ -415,7 +439,7 @@ struct Search {
         analyser.CurrentLocation.clear();
         analyser.CurrentFunction.clear();
         analyser.CurrentSection.clear();
-        FindSearchArrayInPropertyStructure(object, AStrView());
+        FindSearchArrayInPropertyStructure(object, [] { return AStr(); });
         analyser.CurrentSection.clear();
         if (files) {
           SearchFileTexts(analyser, kind, object);
@@ -436,18 +460,21 @@ struct Search {
       auto* module = static_cast<ValueTreeRow*>(Type64ToObject(modules->values.items[m]));
       ValueTreeRow* parent = module->owner;
       if (parent == nullptr) continue;
-      const AStr parentType = parent->GetS(k.Type);
+      const AStrView parentType = CellText(parent, k.Type);
       if ((parentType == u"Form" || parentType == u"Command") && parent->owner != nullptr &&
           parent->owner->owner != nullptr) {
         const ValueTreeRow* group = parent->owner;
         const ValueTreeRow* object = group->owner;
-        analyser.CurrentType = object->GetS(k.Type);
-        analyser.CurrentName = object->GetS(k.Name);
-        analyser.CurrentLocation = group->GetS(k.Name) + u"." + parent->GetS(k.Name) + u".Functions";
+        analyser.CurrentType.assign(CellText(object, k.Type));
+        analyser.CurrentName.assign(CellText(object, k.Name));
+        analyser.CurrentLocation.assign(CellText(group, k.Name));
+        analyser.CurrentLocation += u'.';
+        analyser.CurrentLocation += CellText(parent, k.Name);
+        analyser.CurrentLocation += u".Functions";
       } else {
-        analyser.CurrentType = parent->GetS(k.Type);
-        analyser.CurrentName = parent->GetS(k.Name);
-        analyser.CurrentLocation = module->GetS(k.Name);
+        analyser.CurrentType.assign(CellText(parent, k.Type));
+        analyser.CurrentName.assign(CellText(parent, k.Name));
+        analyser.CurrentLocation.assign(CellText(module, k.Name));
       }
       analyser.CurrentId = 0;
       SearchModuleFunctions(module);
