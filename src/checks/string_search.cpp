@@ -149,11 +149,30 @@ constexpr char16_t kAllSearches[] = u"All searches";
 
 ValueTreeRow* ChildAt(const ValueTreeRow* row, int64_t i) { return (*row->rows)[static_cast<size_t>(i)]; }
 
+// The column found last for each key, with its owner: the rows a walk reads in turn mostly share
+// their owner. Forgotten when a walk begins, since tables freed between walks may leave their
+// addresses to others.
+struct FoundColumn {
+  Type64 key = 0;
+  const ValueTreeRow* owner = nullptr;
+  const ValueTableColumn* column = nullptr;
+};
+FoundColumn foundColumns[4];
+
+void ForgetFoundColumns() {
+  for (FoundColumn& slot : foundColumns) slot = FoundColumn{};
+}
+
 // The text of a cell holding a string, read in place (no copy); "" for any other cell.
 AStrView CellText(const ValueTreeRow* row, Type64 key) {
-  const Type64* cell = RowCell(row, key);
-  if (cell == nullptr || !IsStringValue(*cell)) return AStrView();
-  const AStr* text = InternedText(StringNumberOf(*cell));
+  if (row == nullptr || row->owner == nullptr) return AStrView();
+  FoundColumn& slot = foundColumns[static_cast<uint64_t>(key) % 4];
+  if (slot.key != key || slot.owner != row->owner) slot = FoundColumn{key, row->owner, row->owner->ColumnByKey(key)};
+  const ValueTableColumn* column = slot.column;
+  if (column == nullptr || row->index < 0 || row->index >= column->values.count) return AStrView();
+  const Type64 cell = column->values.items[row->index];
+  if (!IsStringValue(cell)) return AStrView();
+  const AStr* text = InternedText(StringNumberOf(cell));
   return text == nullptr ? AStrView() : AStrView(*text);
 }
 
@@ -353,7 +372,9 @@ struct Search {
         analyser.CurrentSection.assign(itemName);
         const Array* itemWords = WordsIn(item);
         if (CellText(item, k.Type) != u"TabularSection" && itemWords != nullptr && TextHasSearchWords(wanted, itemWords)) {
-          AStr location = analyser.GetFromPropertyStructureString(item, u"PathToFile");
+          static const Type64 kPathToFile = StrToType64(u"PathToFile");
+          AStr location;
+          if (GetPropertyValueRaw(item, kPathToFile) != 0) location = analyser.GetFromPropertyStructureString(item, u"PathToFile");
           if (location.empty()) location.assign(itemName);
           analyser.CurrentLocation = location;
           if (item->RowCount() == 0) {
@@ -655,6 +676,7 @@ ValueTreeRow* FindSearchRow(ClassRMT& analyser, AStrView searchString, AStrView 
 void RunStringSearch(ClassRMT& analyser, AStrView earlierSearch, bool withinEarlier, bool withoutComments,
                      bool withoutMetadata, bool arbitraryCode, AStrView classWord) {
   const auto started = std::chrono::steady_clock::now();
+  ForgetFoundColumns();
   analyser.SearchHitLimitReached = 0;
   if (analyser.SearchWordIds == nullptr) analyser.SearchWordIds = NewArray();
   analyser.SearchWordIds->values.Clear();
@@ -766,6 +788,7 @@ AStr CopySettingsSection(const StringList& lines, TextDocument& document, AStrVi
 
 int64_t CountWordUse(ClassRMT& analyser, bool cleanCode) {
   const auto started = std::chrono::steady_clock::now();
+  ForgetFoundColumns();
   if (analyser.TableWords == nullptr || analyser.TableWords->RowCount() == 0) FillWordsTable(analyser);
   ValueTreeRow* table = analyser.TableWords;
   const Type64 idKey = StrToType64(u"IdWord");
