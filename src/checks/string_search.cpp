@@ -149,31 +149,47 @@ constexpr char16_t kAllSearches[] = u"All searches";
 
 ValueTreeRow* ChildAt(const ValueTreeRow* row, int64_t i) { return (*row->rows)[static_cast<size_t>(i)]; }
 
-// The column found last for each key, with its owner: the rows a walk reads in turn mostly share
-// their owner. Forgotten when a walk begins, since tables freed between walks may leave their
-// addresses to others.
+// The position of the column of each key found last: the nodes of one tree give their rows the
+// same columns in the same order, so the position found once is checked and mostly right.
 struct FoundColumn {
   Type64 key = 0;
-  const ValueTreeRow* owner = nullptr;
-  const ValueTableColumn* column = nullptr;
+  size_t position = 0;
 };
 FoundColumn foundColumns[4];
 
-void ForgetFoundColumns() {
-  for (FoundColumn& slot : foundColumns) slot = FoundColumn{};
+const ValueTableColumn* ColumnOf(const ValueTreeRow* owner, Type64 key) {
+  FoundColumn& slot = foundColumns[static_cast<uint64_t>(key) % 4];
+  const ColumnList* columns = owner->Cols;
+  if (columns == nullptr) return nullptr;
+  if (slot.key == key && slot.position < columns->size() && (*columns)[slot.position]->nameKey == key) {
+    return (*columns)[slot.position];
+  }
+  for (size_t i = 0; i < columns->size(); ++i) {
+    if ((*columns)[i]->nameKey == key) {
+      slot = FoundColumn{key, i};
+      return (*columns)[i];
+    }
+  }
+  return nullptr;
 }
 
 // The text of a cell holding a string, read in place (no copy); "" for any other cell.
 AStrView CellText(const ValueTreeRow* row, Type64 key) {
   if (row == nullptr || row->owner == nullptr) return AStrView();
-  FoundColumn& slot = foundColumns[static_cast<uint64_t>(key) % 4];
-  if (slot.key != key || slot.owner != row->owner) slot = FoundColumn{key, row->owner, row->owner->ColumnByKey(key)};
-  const ValueTableColumn* column = slot.column;
+  const ValueTableColumn* column = ColumnOf(row->owner, key);
   if (column == nullptr || row->index < 0 || row->index >= column->values.count) return AStrView();
   const Type64 cell = column->values.items[row->index];
   if (!IsStringValue(cell)) return AStrView();
   const AStr* text = InternedText(StringNumberOf(cell));
   return text == nullptr ? AStrView() : AStrView(*text);
+}
+
+// The Array of the row's TextWords, or null.
+Array* WordsIn(const ValueTreeRow* row) {
+  if (row == nullptr || row->owner == nullptr) return nullptr;
+  const ValueTableColumn* column = ColumnOf(row->owner, K().TextWords);
+  if (column == nullptr || row->index < 0 || row->index >= column->values.count) return nullptr;
+  return static_cast<Array*>(ObjectOfKindIn(column->values.items[row->index], KindArray));
 }
 
 // The text of a value as a name: a string's text, a word id's text.
@@ -182,7 +198,7 @@ AStr NameText(const ClassRMT& analyser, Type64 value) {
   return Type64ToStr(value);
 }
 
-Array* WordsIn(const ValueTreeRow* row) { return ArrayInCell(row, K().TextWords); }
+
 
 // The search under way: the wanted list, the result table and the flags of the walk.
 struct Search {
@@ -676,7 +692,6 @@ ValueTreeRow* FindSearchRow(ClassRMT& analyser, AStrView searchString, AStrView 
 void RunStringSearch(ClassRMT& analyser, AStrView earlierSearch, bool withinEarlier, bool withoutComments,
                      bool withoutMetadata, bool arbitraryCode, AStrView classWord) {
   const auto started = std::chrono::steady_clock::now();
-  ForgetFoundColumns();
   analyser.SearchHitLimitReached = 0;
   if (analyser.SearchWordIds == nullptr) analyser.SearchWordIds = NewArray();
   analyser.SearchWordIds->values.Clear();
@@ -788,7 +803,6 @@ AStr CopySettingsSection(const StringList& lines, TextDocument& document, AStrVi
 
 int64_t CountWordUse(ClassRMT& analyser, bool cleanCode) {
   const auto started = std::chrono::steady_clock::now();
-  ForgetFoundColumns();
   if (analyser.TableWords == nullptr || analyser.TableWords->RowCount() == 0) FillWordsTable(analyser);
   ValueTreeRow* table = analyser.TableWords;
   const Type64 idKey = StrToType64(u"IdWord");
