@@ -3,7 +3,6 @@
 // side in memory.
 #include "checks/similar_words.h"
 
-#include <bit>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -49,7 +48,9 @@ bool DifferInner(const char16_t* a, const char16_t* b, size_t length, int64_t wa
     d |= d >> 4;
     d |= d >> 2;
     d |= d >> 1;
-    count += std::popcount(d & 0x0001000100010001ull);
+    // One flag bit per differing unit, at the bottom of its lane; the multiplication adds the
+    // four lanes into the top one.
+    count += static_cast<int64_t>(((d & 0x0001000100010001ull) * 0x0001000100010001ull) >> 48);
     if (count > wanted) return false;
   }
   for (; i < end; ++i) {

@@ -71,5 +71,14 @@ TEST_F(SimilarWords, ListsEverySimilarWordInTableOrder) {
   EXPECT_EQ(Find(1, 1, u"qa"), (std::vector<std::string>{"qaods:qbods,qcods,qoods"}));
 }
 
+TEST_F(SimilarWords, LongWordsCountEveryInnerDifference) {
+  // Ten letters: the inner units are compared four at a time, then one by one.
+  for (const char16_t* word : {u"qabcdefghz", u"qabcdefgxz", u"qxbcdefghz", u"qxbxdefghz", u"qabcdefghy", u"qbbcdefgxz"}) {
+    analyser_.GetWordId(word);
+  }
+  EXPECT_EQ(Find(1, 1, u"qab"), (std::vector<std::string>{"qabcdefghz:qabcdefgxz,qxbcdefghz", "qabcdefgxz:qbbcdefgxz"}));
+  EXPECT_EQ(Find(1, 2, u"qab"), (std::vector<std::string>{"qabcdefghz:qbbcdefgxz,qxbxdefghz", "qabcdefgxz:qxbcdefghz"}));
+}
+
 }  // namespace
 }  // namespace kovra
