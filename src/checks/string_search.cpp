@@ -424,7 +424,9 @@ struct Search {
 
   static void CollectModules(ValueTreeRow* object, Array* modules) {
     // Depth first in row order, without recursion: a module group's rows are functions.
-    std::vector<std::pair<ValueTreeRow*, int64_t>> stack{{object, 0}};
+    static std::vector<std::pair<ValueTreeRow*, int64_t>> stack;  // kept: one walk per object
+    stack.clear();
+    stack.emplace_back(object, 0);
     while (!stack.empty()) {
       auto& [row, next] = stack.back();
       if (next >= row->RowCount()) {
