@@ -13,6 +13,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -37,6 +38,8 @@ struct BuiltInSpelling {
   int64_t number = 0;  // interned number of its spelling
   int64_t id = 0;
 };
+
+struct LowerWords;
 
 struct WordLookup {
   TextIndex index;
@@ -73,6 +76,10 @@ struct WordLookup {
   };
   static constexpr size_t kRecentSlots = 4096;
   std::array<Recent, kRecentSlots> recent{};
+
+  // The lower-cased copy of the words and the lower text -> ids map (words/lower_words.h), made
+  // on first use and kept in step with the words added since.
+  std::shared_ptr<LowerWords> lower;
 
   // Grows with every change; TableUniqueWords is current while tableVersion equals it.
   uint64_t version = 1;

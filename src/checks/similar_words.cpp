@@ -1,0 +1,130 @@
+// Similar words: within each first-character group the words are bucketed by length and last
+// character, so only words that can pair are ever compared, and each bucket's texts lie side by
+// side in memory.
+#include "checks/similar_words.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "analyser/class_rmt.h"
+#include "runtime/unique_strings.h"
+#include "runtime/values.h"
+
+namespace kovra {
+
+namespace {
+
+const AStr& TextOfValue(Type64 value) {
+  static const AStr kNone;
+  const AStr* text = InternedText(StringNumberOf(value));
+  return text == nullptr ? kNone : *text;
+}
+
+// The words of one length and last character, their texts side by side in one buffer (so that
+// comparing them reads memory in order), in table order.
+struct Bucket {
+  size_t length = 0;
+  std::vector<size_t> members;  // table indexes
+  std::u16string texts;         // members' texts, length units each
+};
+
+// True when the inner units (1 .. length - 2) of the two texts differ in exactly `wanted` places.
+// Four units are compared at a time; the count stops once it passes the wanted number.
+bool DifferInner(const char16_t* a, const char16_t* b, size_t length, int64_t wanted) {
+  int64_t count = 0;
+  size_t i = 1;
+  const size_t end = length < 2 ? 1 : length - 1;
+  for (; i + 4 <= end; i += 4) {
+    uint64_t x = 0;
+    uint64_t y = 0;
+    std::memcpy(&x, a + i, sizeof x);
+    std::memcpy(&y, b + i, sizeof y);
+    uint64_t d = x ^ y;
+    if (d == 0) continue;
+    d |= d >> 8;
+    d |= d >> 4;
+    d |= d >> 2;
+    d |= d >> 1;
+    // One flag bit per differing unit, at the bottom of its lane; the multiplication adds the
+    // four lanes into the top one.
+    count += static_cast<int64_t>(((d & 0x0001000100010001ull) * 0x0001000100010001ull) >> 48);
+    if (count > wanted) return false;
+  }
+  for (; i < end; ++i) {
+    if (a[i] != b[i] && ++count > wanted) return false;
+  }
+  return count == wanted;
+}
+
+}  // namespace
+
+ValueTreeRow* FindSimilarWords(ClassRMT& analyser, int64_t minLength, int64_t differences, AStrView beginning) {
+  ValueTreeRow* result = NewValueTable(u"Word,SameWords");
+  const ValueTreeRow* groups = analyser.UniqueWordsTable();
+  const Type64 beginKey = StrToType64(u"BeginWord");
+  const Type64 subKey = StrToType64(u"TV");
+  const Type64 wordKey = StrToType64(u"Word");
+  const Type64 lengthKey = StrToType64(u"LengthWord");
+  const Type64 sameKey = StrToType64(u"SameWords");
+  std::vector<Bucket> buckets;
+  std::vector<std::pair<uint32_t, uint32_t>> place;  // bucket and position of each table index
+  std::unordered_map<uint64_t, uint32_t> bucketOf;
+  for (int64_t g = 0; groups != nullptr && g < groups->RowCount(); ++g) {
+    const ValueTreeRow* group = (*groups->rows)[static_cast<size_t>(g)];
+    const AStr begin = group->GetS(beginKey);
+    if (begin == u"*" || (begin.size() == 1 && begin[0] >= u'0' && begin[0] <= u'9')) continue;
+    const auto* sub = static_cast<const ValueTreeRow*>(group->GetV(subKey));
+    if (sub == nullptr || sub->RowCount() == 0) continue;
+    const ValueTableColumn* wordColumn = sub->ColumnByKey(wordKey);
+    const ValueTableColumn* lengthColumn = sub->ColumnByKey(lengthKey);
+    if (wordColumn == nullptr || lengthColumn == nullptr) continue;
+    const auto count = static_cast<size_t>(sub->RowCount());
+    buckets.clear();
+    bucketOf.clear();
+    place.assign(count, {0, 0});
+    for (size_t i = 0; i < count; ++i) {
+      const AStr& word = TextOfValue(wordColumn->values.items[i]);
+      const int64_t length = lengthColumn->values.items[i];
+      if (length < minLength || static_cast<size_t>(length) != word.size()) {
+        place[i] = {UINT32_MAX, 0};  // never the first word, and no second word has its length
+        continue;
+      }
+      const uint64_t key = (static_cast<uint64_t>(length) << 16) | (word.empty() ? 0 : word.back());
+      const auto [at, fresh] = bucketOf.try_emplace(key, static_cast<uint32_t>(buckets.size()));
+      if (fresh) {
+        buckets.emplace_back();
+        buckets.back().length = word.size();
+      }
+      Bucket& bucket = buckets[at->second];
+      place[i] = {at->second, static_cast<uint32_t>(bucket.members.size())};
+      bucket.members.push_back(i);
+      bucket.texts += word;
+    }
+    AStr same;
+    for (size_t i = 0; i < count; ++i) {
+      if (place[i].first == UINT32_MAX) continue;
+      const Bucket& bucket = buckets[place[i].first];
+      const size_t length = bucket.length;
+      const char16_t* w = bucket.texts.data() + place[i].second * length;
+      if (!beginning.empty() && !AStrView(w, length).starts_with(beginning)) continue;
+      same.clear();
+      for (size_t p = place[i].second + 1; p < bucket.members.size(); ++p) {
+        const char16_t* v = bucket.texts.data() + p * length;
+        if (!DifferInner(w, v, length, differences)) continue;
+        if (!same.empty()) same += u',';
+        same.append(v, length);
+      }
+      if (same.empty()) continue;
+      ValueTreeRow* row = result->AddRow(-1);
+      row->kind = KindValueTableRow;
+      row->SetS(wordKey, AStrView(w, length));
+      row->SetS(sameKey, same);
+    }
+  }
+  return result;
+}
+
+}  // namespace kovra

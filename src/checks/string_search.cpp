@@ -1,0 +1,846 @@
+// String search: the wanted list of a search text, the walk over the configuration and the
+// file library, the line matching and the result rows kept in SearchTree.
+#include "checks/string_search.h"
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "analyser/class_rmt.h"
+#include "checks/external_file_path_standin.h"
+#include "runtime/builtins_strings.h"
+#include "runtime/builtins_values.h"
+#include "runtime/message_log.h"
+#include "runtime/string_list.h"
+#include "runtime/unique_strings.h"
+#include "runtime/value_map.h"
+#include "runtime/table_operations.h"
+#include "words/clean_code.h"
+#include "words/lower_words.h"
+#include "words/predefined_words.h"
+#include "words/row_cells.h"
+#include "words/tokenizer.h"
+#include "words/word_properties.h"
+
+namespace kovra {
+
+namespace {
+
+// How a part holding "*" fits a word.
+struct Pattern {
+  enum Form { Contains, EndsWith, BeginsWith, TwoPieces, Pieces } form = Contains;
+  AStr core;                 // the part without "*" (the first three forms)
+  std::vector<AStr> pieces;  // the pieces between "*" (the last two forms)
+};
+
+Pattern CompilePattern(AStrView part) {
+  Pattern pattern;
+  const bool starts = !part.empty() && part.front() == u'*';
+  const bool ends = !part.empty() && part.back() == u'*';
+  for (char16_t unit : part) {
+    if (unit != u'*') pattern.core += unit;
+  }
+  if (starts && ends) {
+    pattern.form = Pattern::Contains;
+  } else if (starts) {
+    pattern.form = Pattern::EndsWith;
+  } else if (part.find(u'*') == part.size() - 1) {
+    pattern.form = Pattern::BeginsWith;
+  } else {
+    size_t from = 0;
+    for (size_t at = part.find(u'*'); at != AStrView::npos; at = part.find(u'*', from)) {
+      pattern.pieces.emplace_back(part.substr(from, at - from));
+      from = at + 1;
+    }
+    pattern.pieces.emplace_back(part.substr(from));
+    pattern.form = pattern.pieces.size() == 2 ? Pattern::TwoPieces : Pattern::Pieces;
+  }
+  return pattern;
+}
+
+bool Fits(const Pattern& pattern, AStrView word) {
+  switch (pattern.form) {
+    case Pattern::Contains:
+      return word.find(pattern.core) != AStrView::npos;
+    case Pattern::EndsWith: {
+      if (word.size() <= pattern.core.size()) return false;
+      const size_t at = word.find(pattern.core);
+      return at != AStrView::npos && at + pattern.core.size() == word.size();
+    }
+    case Pattern::BeginsWith:
+      return word.starts_with(pattern.core);
+    case Pattern::TwoPieces: {
+      // An empty piece never occurs.
+      if (pattern.pieces[0].empty() || pattern.pieces[1].empty()) return false;
+      const size_t a = word.find(pattern.pieces[0]);
+      if (a == AStrView::npos) return false;
+      const size_t b = word.find(pattern.pieces[1]);
+      return b != AStrView::npos && a < b;
+    }
+    case Pattern::Pieces: {
+      size_t previous = 0;
+      for (const AStr& piece : pattern.pieces) {
+        if (piece.empty()) return false;
+        const size_t at = word.find(piece);
+        if (at == AStrView::npos || at < previous) return false;
+        previous = at;
+      }
+      return true;
+    }
+  }
+  return false;
+}
+
+void SetBit(std::vector<uint64_t>& bits, int64_t id) {
+  bits[static_cast<size_t>(id) >> 6] |= uint64_t{1} << (static_cast<uint64_t>(id) & 63);
+}
+
+WantedWord SetOf(std::vector<int64_t> ids, int64_t wordCount) {
+  WantedWord element;
+  element.isSet = true;
+  element.bits.assign(static_cast<size_t>(wordCount / 64 + 1), 0);
+  for (int64_t id : ids) SetBit(element.bits, id);
+  element.ids = std::move(ids);
+  return element;
+}
+
+bool SortedHas(const Array* words, int64_t id) {
+  const int64_t* begin = words->values.items;
+  const int64_t* end = begin + words->values.count;
+  return std::binary_search(begin, end, id);
+}
+
+bool RangeHas(const int64_t* begin, const int64_t* end, const WantedWord& element) {
+  if (!element.isSet) return std::find(begin, end, element.id) != end;
+  for (const int64_t* at = begin; at != end; ++at) {
+    if (element.Fits(*at)) return true;
+  }
+  return false;
+}
+
+bool RangeHasSearchWords(const WantedWords& wanted, const int64_t* begin, const int64_t* end) {
+  for (const WantedWord& element : wanted.elements) {
+    if (!element.isSet && element.id == 0) continue;
+    if (!RangeHas(begin, end, element)) return false;
+  }
+  return true;
+}
+
+// ---- Result rows ----
+
+struct Keys {
+  Type64 Type = StrToType64(u"Type"), Name = StrToType64(u"Name"), Id = StrToType64(u"Id"),
+         Location = StrToType64(u"Location"), String = StrToType64(u"String"),
+         Occurrence = StrToType64(u"Occurrence"), TextWords = StrToType64(u"TextWords"),
+         LineNumber = StrToType64(u"LineNumber"), Page = StrToType64(u"Page"),
+         StringSearch = StrToType64(u"StringSearch"), TimeSearch = StrToType64(u"TimeSearch"),
+         FoundLines = StrToType64(u"FoundLines"), TV = StrToType64(u"TV"), IdType = StrToType64(u"IdType"),
+         VT = StrToType64(u"VT"), IsDirectory = StrToType64(u"IsDirectory"),
+         StructureProperties = StrToType64(u"StructureProperties"), PathToFile = StrToType64(u"PathToFile");
+};
+
+const Keys& K() {
+  static const Keys keys;
+  return keys;
+}
+
+constexpr char16_t kResultColumns[] = u"Type,Name,Id,Location,String,Occurrence,TextWords,LineNumber,Page";
+constexpr char16_t kAllSearches[] = u"All searches";
+
+ValueTreeRow* ChildAt(const ValueTreeRow* row, int64_t i) { return (*row->rows)[static_cast<size_t>(i)]; }
+
+// The position of the column of each key found last: the nodes of one tree give their rows the
+// same columns in the same order, so the position found once is checked and mostly right.
+struct FoundColumn {
+  Type64 key = 0;
+  size_t position = 0;
+};
+FoundColumn foundColumns[4];
+
+const ValueTableColumn* ColumnOf(const ValueTreeRow* owner, Type64 key) {
+  FoundColumn& slot = foundColumns[static_cast<uint64_t>(key) % 4];
+  const ColumnList* columns = owner->Cols;
+  if (columns == nullptr) return nullptr;
+  if (slot.key == key && slot.position < columns->size() && (*columns)[slot.position]->nameKey == key) {
+    return (*columns)[slot.position];
+  }
+  for (size_t i = 0; i < columns->size(); ++i) {
+    if ((*columns)[i]->nameKey == key) {
+      slot = FoundColumn{key, i};
+      return (*columns)[i];
+    }
+  }
+  return nullptr;
+}
+
+// The text of a cell holding a string, read in place (no copy); "" for any other cell.
+AStrView CellText(const ValueTreeRow* row, Type64 key) {
+  if (row == nullptr || row->owner == nullptr) return AStrView();
+  const ValueTableColumn* column = ColumnOf(row->owner, key);
+  if (column == nullptr || row->index < 0 || row->index >= column->values.count) return AStrView();
+  const Type64 cell = column->values.items[row->index];
+  if (!IsStringValue(cell)) return AStrView();
+  const AStr* text = InternedText(StringNumberOf(cell));
+  return text == nullptr ? AStrView() : AStrView(*text);
+}
+
+// The Array of the row's TextWords, or null.
+Array* WordsIn(const ValueTreeRow* row) {
+  if (row == nullptr || row->owner == nullptr) return nullptr;
+  const ValueTableColumn* column = ColumnOf(row->owner, K().TextWords);
+  if (column == nullptr || row->index < 0 || row->index >= column->values.count) return nullptr;
+  return static_cast<Array*>(ObjectOfKindIn(column->values.items[row->index], KindArray));
+}
+
+// The text of a value as a name: a string's text, a word id's text.
+AStr NameText(const ClassRMT& analyser, Type64 value) {
+  if (IsInteger(value)) return value > 0 && value <= analyser.WordCount() ? AStr(analyser.WordTextView(value)) : AStr();
+  return Type64ToStr(value);
+}
+
+
+
+// The search under way: the wanted list, the result table and the flags of the walk.
+struct Search {
+  ClassRMT& analyser;
+  const WantedWords& wanted;
+  ValueTreeRow* table;
+  bool withoutComments;
+  int64_t limit;  // 0 or below: no limit
+
+  bool LimitReached() const { return limit > 0 && table->RowCount() >= limit; }
+
+  AStrView TextOf(int64_t id) const {
+    if (id <= 0 || id > analyser.WordCount()) return AStrView();
+    return analyser.WordTextView(id);
+  }
+
+  void AddFoundLine(const int64_t* words, int64_t line, int64_t first, int64_t last, const AStr& occurrence) {
+    ValueTreeRow* row = table->AddRow(-1);
+    row->kind = KindValueTableRow;
+    const Keys& k = K();
+    row->SetS(k.Type, analyser.CurrentType);
+    row->SetS(k.Name, analyser.CurrentName);
+    row->SetL(k.Id, analyser.CurrentId);
+    row->SetS(k.Occurrence, occurrence);
+    AStr location = analyser.CurrentLocation;
+    if (!analyser.CurrentFunction.empty()) location += u"." + analyser.CurrentFunction;
+    row->SetS(k.Location, location);
+    row->SetS(k.Page, analyser.CurrentSection);
+    if (analyser.CurrentSection != u"Properties") row->SetS(k.LineNumber, IntToAStr(line));
+    Array* lineWords = NewArray();
+    AStr text;
+    for (int64_t i = first; i <= last; ++i) {
+      lineWords->values.Add(words[i]);
+      text += TextOf(words[i]);
+    }
+    row->SetO(k.TextWords, lineWords);
+    row->SetS(k.String, text);
+  }
+
+  // Finds the lines of the words in which the wanted elements follow one another.
+  void MatchSearchWords(const int64_t* words, int64_t count, bool comments) {
+    const auto n = static_cast<int64_t>(wanted.elements.size());
+    if (n == 0) return;
+    const bool anyFirst = !wanted.elements[0].isSet && wanted.elements[0].id == 0;
+    int64_t line = 1;
+    int64_t lineStart = 0;
+    int64_t k = 0;
+    int64_t previous = 0;
+    bool complete = false;
+    AStr occurrence;
+    for (int64_t at = 0; at < count; ++at) {
+      const int64_t c = words[at];
+      if (c == wid::Blank || c == wid::Tab) continue;
+      if (!comments && c == wid::LineComment) {
+        while (at + 1 < count && words[at + 1] != wid::LineBreak) ++at;
+        continue;
+      }
+      if (c == wid::LineBreak) {
+        if (complete) AddFoundLine(words, line, lineStart, at - 1, occurrence);
+        occurrence.clear();
+        ++line;
+        lineStart = at + 1;
+        k = 0;
+        complete = false;
+        continue;
+      }
+      if (complete) continue;
+      bool fits = wanted.elements[static_cast<size_t>(k)].Fits(c);
+      if (!fits) {
+        occurrence.clear();
+        k = 0;
+        if (!anyFirst) continue;
+        fits = true;  // the word starts a new attempt as the "any word" element
+      }
+      if (!occurrence.empty() && c >= wid::kFirstBuiltIn && previous >= wid::kFirstBuiltIn) occurrence += u' ';
+      occurrence += TextOf(c);
+      previous = c;
+      if (++k == n) complete = true;
+    }
+    if (complete) AddFoundLine(words, line, lineStart, count - 1, occurrence);
+  }
+
+  void MatchArray(const Array* words, bool comments) {
+    if (words == nullptr) return;
+    MatchSearchWords(words->values.items, words->values.count, comments);
+  }
+
+  // A word-id value or a multi-line value of a property, matched line by line; the location is
+  // made only for a value that holds the wanted words.
+  template <typename Location>
+  void MatchValue(Type64 value, AStrView page, const Location& location) {
+    if (IsInteger(value)) {
+      if (value <= 0) return;
+      const int64_t word = value;
+      if (!RangeHasSearchWords(wanted, &word, &word + 1)) return;
+      if (analyser.CurrentSection.empty()) analyser.CurrentSection.assign(page);
+      analyser.CurrentLocation = location();
+      MatchSearchWords(&word, 1, true);
+      return;
+    }
+    const Array* words = static_cast<const Array*>(ObjectOfKindIn(value, KindArray));
+    if (words == nullptr || !TextHasSearchWords(wanted, words)) return;
+    if (analyser.CurrentSection.empty()) analyser.CurrentSection.assign(page);
+    analyser.CurrentLocation = location();
+    const int64_t* items = words->values.items;
+    const int64_t count = words->values.count;
+    int64_t start = 0;
+    for (int64_t at = 0; at <= count; ++at) {
+      if (at < count && items[at] != wid::LineBreak) continue;
+      if (RangeHasSearchWords(wanted, items + start, items + at)) MatchSearchWords(items + start, at - start, true);
+      start = at + 1;
+    }
+  }
+
+  // The properties of the row; prefix() gives the item path put before the keys ("" for none).
+  template <typename Prefix>
+  void FindSearchArrayInPropertyStructure(const ValueTreeRow* row, const Prefix& prefix) {
+    const Structure* properties = PropertyStructureOf(row);
+    if (properties == nullptr) return;
+    static const Type64 kAttributes = StrToType64(u"Attributes");
+    for (int64_t i = 0; i < properties->Count(); ++i) {
+      const Type64 key = properties->keys->values.items[i];
+      const Type64 value = properties->values->values.items[i];
+      auto location = [&] {
+        const AStr before = prefix();
+        return before.empty() ? Type64ToStr(key) : before + u"." + Type64ToStr(key);
+      };
+      if (IsInteger(value) || IsMomentValue(value)) {
+        // Word ids are matched; stored numbers (negated) and moments hold no words.
+        if (IsInteger(value)) MatchValue(value, u"Properties", location);
+        continue;
+      }
+      if (ObjectOfKindIn(value, KindArray) != nullptr) {
+        if (key != kAttributes) MatchValue(value, u"Properties", location);
+        continue;
+      }
+      const auto* table = static_cast<const ValueTreeRow*>(ObjectOfKindIn(value, KindValueTable));
+      if (table != nullptr) {
+        MatchPropertyTable(table, prefix);
+        continue;
+      }
+      LogMessageDetail(u"Error in FindSearchArrayInPropertyStructure, type not processed!", Type64ToStr(TypeOf(value)));
+    }
+  }
+
+  template <typename Prefix>
+  void MatchPropertyTable(const ValueTreeRow* table, const Prefix& prefix) {
+    const ValueTableColumn* nameColumn = table->ColumnByKey(K().Name);
+    for (int64_t r = 0; r < table->RowCount(); ++r) {
+      for (int64_t c = 0; c < table->ColumnCount(); ++c) {
+        const ValueTableColumn* column = (*table->Cols)[static_cast<size_t>(c)];
+        const Type64 cell = column->values.items[r];
+        if (!(IsInteger(cell) && cell > 0) && ObjectOfKindIn(cell, KindArray) == nullptr) continue;
+        MatchValue(cell, u"Attributs", [&] {
+          const AStr before = prefix();
+          const AStr rowName = nameColumn == nullptr ? AStr() : NameText(analyser, nameColumn->values.items[r]);
+          return (before.empty() ? AStr() : before + u".") + rowName + u"." + Type64ToStr(column->nameKey);
+        });
+      }
+    }
+  }
+
+  void SearchModuleFunctions(ValueTreeRow* module) {
+    const Array* moduleWords = WordsIn(module);
+    if (moduleWords != nullptr && !TextHasSearchWords(wanted, moduleWords)) return;
+    for (int64_t i = 0; i < module->RowCount(); ++i) {
+      ValueTreeRow* function = ChildAt(module, i);
+      const AStrView type = CellText(function, K().Type);
+      if (type != u"Function" && type != u"Procedure") continue;
+      analyser.CurrentFunction.assign(CellText(function, K().Name));
+      analyser.CurrentFunctionRow = function;
+      const Array* words = WordsIn(function);
+      if (words != nullptr && TextHasSearchWords(wanted, words)) MatchArray(words, !withoutComments);
+    }
+  }
+
+  void SearchItemTexts(ValueTreeRow* object) {
+    const Keys& k = K();
+    for (int64_t g = 0; g < object->RowCount(); ++g) {
+      ValueTreeRow* group = ChildAt(object, g);
+      if (CellText(group, k.Type) == u"Functions") continue;
+      const AStrView groupName = CellText(group, k.Name);
+      analyser.CurrentSection.assign(groupName);
+      for (int64_t i = 0; i < group->RowCount(); ++i) {
+        ValueTreeRow* item = ChildAt(group, i);
+        const AStrView itemName = CellText(item, k.Name);
+        analyser.CurrentSection.assign(itemName);
+        const Array* itemWords = WordsIn(item);
+        if (CellText(item, k.Type) != u"TabularSection" && itemWords != nullptr && TextHasSearchWords(wanted, itemWords)) {
+          static const Type64 kPathToFile = StrToType64(u"PathToFile");
+          AStr location;
+          if (GetPropertyValueRaw(item, kPathToFile) != 0) location = analyser.GetFromPropertyStructureString(item, u"PathToFile");
+          if (location.empty()) location.assign(itemName);
+          analyser.CurrentLocation = location;
+          if (item->RowCount() == 0) {
+            MatchArray(itemWords, true);
+          } else {
+            for (int64_t c = 0; c < item->RowCount(); ++c) {
+              const ValueTreeRow* child = ChildAt(item, c);
+              const Array* words = WordsIn(child);
+              if (CellText(child, k.Type) == u"Functions" || words == nullptr || !TextHasSearchWords(wanted, words)) {
+                continue;
+              }
+              MatchArray(words, true);
+            }
+          }
+        }
+        FindSearchArrayInPropertyStructure(item, [&] { return AStr(groupName) + u"." + AStr(itemName); });
+      }
+    }
+  }
+
+  void SearchFileTexts(ClassRMT& a, const ValueTreeRow* node, ValueTreeRow* file) {
+    for (int64_t c = 0; c < file->RowCount(); ++c) {
+      const ValueTreeRow* child = ChildAt(file, c);
+      const Array* words = WordsIn(child);
+      if (words == nullptr || !TextHasSearchWords(wanted, words)) continue;
+      a.CurrentLocation = GetExternalFilePath(a, node, file, a.GetFromPropertyStructureString(file, u"Description"),
+                                              a.GetFromPropertyStructureString(file, u"Extension"));
+      MatchArray(words, true);
+    }
+  }
+
+  static void CollectModules(ValueTreeRow* object, Array* modules) {
+    // Depth first in row order, without recursion: a module group's rows are functions.
+    static std::vector<std::pair<ValueTreeRow*, int64_t>> stack;  // kept: one walk per object
+    stack.clear();
+    stack.emplace_back(object, 0);
+    while (!stack.empty()) {
+      auto& [row, next] = stack.back();
+      if (next >= row->RowCount()) {
+        stack.pop_back();
+        continue;
+      }
+      ValueTreeRow* child = ChildAt(row, next++);
+      if (CellText(child, K().Type) == u"Functions") {
+        modules->values.AddObject(child, child->kind);
+      } else if (child->RowCount() > 0) {
+        stack.emplace_back(child, 0);
+      }
+    }
+  }
+
+  void SearchConfiguration(bool withoutMetadata, int64_t classId) {
+    const Keys& k = K();
+    analyser.SearchHitLimitReached = 0;
+    if (analyser.ModuleRows == nullptr) analyser.ModuleRows = NewArray();
+    analyser.ModuleRows->values.Clear();
+    const ValueTreeRow* classes = analyser.TableConfiguration;
+    bool stopped = false;
+    for (int64_t t = 0; classes != nullptr && !stopped && t < classes->RowCount(); ++t) {
+      const ValueTreeRow* kind = ChildAt(classes, t);
+      const int64_t idType = kind->GetLByName(u"IdType");
+      if (idType == 0 || (classId != -1 && idType != classId)) continue;
+      auto* objects = static_cast<ValueTreeRow*>(kind->GetVByName(u"VT"));
+      if (objects == nullptr) continue;
+      const bool files = CellText(kind, k.Name) == u"ExternalFile";
+      for (int64_t o = 0; o < objects->RowCount(); ++o) {
+        if (LimitReached()) {
+          analyser.SearchHitLimitReached = 1;
+          stopped = true;
+          break;
+        }
+        ValueTreeRow* object = ChildAt(objects, o);
+        if (!TextHasSearchWords(wanted, WordsIn(object))) continue;
+        if (files) {
+          analyser.CurrentType = object->GetLByName(u"IsDirectory") == 1 ? AStr(u"Folder") : AStr(u"File");
+          analyser.CurrentName.clear();
+          analyser.CurrentId = object->GetLByName(u"Id");
+        } else {
+          analyser.CurrentType.assign(CellText(object, k.Type));
+          analyser.CurrentName.assign(CellText(object, k.Name));
+          analyser.CurrentId = 0;
+          CollectModules(object, analyser.ModuleRows);
+        }
+        if (withoutMetadata) continue;
+        analyser.CurrentLocation.clear();
+        analyser.CurrentFunction.clear();
+        analyser.CurrentSection.clear();
+        FindSearchArrayInPropertyStructure(object, [] { return AStr(); });
+        analyser.CurrentSection.clear();
+        if (files) {
+          SearchFileTexts(analyser, kind, object);
+        } else {
+          SearchItemTexts(object);
+        }
+      }
+    }
+    analyser.CurrentFunction.clear();
+    analyser.CurrentSection.clear();
+    analyser.CurrentLocation.clear();
+    const Array* modules = analyser.ModuleRows;
+    for (int64_t m = 0; m < modules->values.count; ++m) {
+      if (LimitReached()) {
+        analyser.SearchHitLimitReached = 1;
+        break;
+      }
+      auto* module = static_cast<ValueTreeRow*>(Type64ToObject(modules->values.items[m]));
+      ValueTreeRow* parent = module->owner;
+      if (parent == nullptr) continue;
+      const AStrView parentType = CellText(parent, k.Type);
+      if ((parentType == u"Form" || parentType == u"Command") && parent->owner != nullptr &&
+          parent->owner->owner != nullptr) {
+        const ValueTreeRow* group = parent->owner;
+        const ValueTreeRow* object = group->owner;
+        analyser.CurrentType.assign(CellText(object, k.Type));
+        analyser.CurrentName.assign(CellText(object, k.Name));
+        analyser.CurrentLocation.assign(CellText(group, k.Name));
+        analyser.CurrentLocation += u'.';
+        analyser.CurrentLocation += CellText(parent, k.Name);
+        analyser.CurrentLocation += u".Functions";
+      } else {
+        analyser.CurrentType.assign(CellText(parent, k.Type));
+        analyser.CurrentName.assign(CellText(parent, k.Name));
+        analyser.CurrentLocation.assign(CellText(module, k.Name));
+      }
+      analyser.CurrentId = 0;
+      SearchModuleFunctions(module);
+    }
+  }
+};
+
+ValueTreeRow* ChildBySearchString(const ValueTreeRow* parent, AStrView text) {
+  for (int64_t i = 0; i < parent->RowCount(); ++i) {
+    ValueTreeRow* row = ChildAt(parent, i);
+    if (row->GetS(K().StringSearch) == text) return row;
+  }
+  return nullptr;
+}
+
+ValueTreeRow* SearchRoot(ClassRMT& analyser) {
+  analyser.PrepareAnalyserTable(u"SearchTree", false);
+  ValueTreeRow* tree = analyser.SearchTree;
+  ValueTreeRow* root = ChildBySearchString(tree, kAllSearches);
+  if (root == nullptr) {
+    root = tree->AddRow(-1);
+    root->SetS(K().StringSearch, kAllSearches);
+  }
+  return root;
+}
+
+// Each run stamps its row; beyond the kept number the least recently run strings are freed
+// with their results (and the searches made within them).
+uint64_t NextSearchStamp() {
+  static uint64_t stamp = 0;
+  return ++stamp;
+}
+
+void ForgetOldSearches(ValueTreeRow* root, const ValueTreeRow* keep) {
+  while (root->RowCount() > kKeptSearchStrings) {
+    int64_t oldest = -1;
+    for (int64_t i = 0; i < root->RowCount(); ++i) {
+      const ValueTreeRow* row = ChildAt(root, i);
+      if (row == keep) continue;
+      if (oldest < 0 || row->useStamp < ChildAt(root, oldest)->useStamp) oldest = i;
+    }
+    if (oldest < 0) return;
+    root->DeleteRow(oldest);
+  }
+}
+
+}  // namespace
+
+AStr SeparateSearchTokens(AStrView text, AStrView separators) {
+  AStr out;
+  if (text.empty()) return out;
+  out.reserve(text.size() * 2);
+  out += text[0];
+  auto isSeparator = [&](char16_t c) { return separators.find(c) != AStrView::npos; };
+  for (size_t i = 1; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    const char16_t p = text[i - 1];
+    if (isSeparator(c)) {
+      if (!(c == u')' && p == u'(') && !(c == u']' && p == u'[')) out += u' ';
+    } else if (isSeparator(p) || (p == u'*' && c == u'*')) {
+      out += u' ';
+    }
+    out += c;
+  }
+  return out;
+}
+
+bool WordFitsPattern(AStrView part, AStrView word) { return Fits(CompilePattern(part), word); }
+
+WantedWords BuildWantedWords(ClassRMT& analyser, AStrView searchText, std::vector<AStr>* similar) {
+  WantedWords wanted;
+  if (std::count(searchText.begin(), searchText.end(), u'*') > kMaxSearchAsterisks) {
+    LogMessageDetail(u"Error! The search text holds too many \"*\", the search is not run", IntToAStr(kMaxSearchAsterisks));
+    wanted.failed = true;
+    return wanted;
+  }
+  const bool caseSensitive = Lower(searchText) != searchText;
+  const AStr separated = SeparateSearchTokens(searchText, kSearchSeparators);
+  std::vector<AStr> parts;
+  size_t from = 0;
+  for (size_t at = separated.find(u' '); at != AStr::npos; at = separated.find(u' ', from)) {
+    parts.push_back(separated.substr(from, at - from));
+    from = at + 1;
+  }
+  parts.push_back(separated.substr(from));
+  if (!caseSensitive && parts.size() == 1 && parts[0].find(u'*') == AStr::npos && !parts[0].empty()) {
+    parts[0] = u"*" + parts[0] + u"*";
+  }
+  const LowerWords* lower = caseSensitive ? nullptr : &LowerWordsOf(analyser);
+  const int64_t wordCount = analyser.WordCount();
+  for (const AStr& part : parts) {
+    if (part.empty()) continue;
+    if (part == u"*") {
+      wanted.elements.emplace_back();
+      continue;
+    }
+    if (part.find(u'*') == AStr::npos) {
+      if (!caseSensitive) {
+        const auto found = lower->ids.find(part);
+        if (found == lower->ids.end()) {
+          wanted.failed = true;
+          return wanted;
+        }
+        wanted.elements.push_back(SetOf(found->second, wordCount));
+        continue;
+      }
+      const int64_t id = analyser.FindWordId(part);
+      if (id == 0) {
+        wanted.failed = true;
+        return wanted;
+      }
+      WantedWord element;
+      element.id = id;
+      wanted.elements.push_back(std::move(element));
+      if (parts.size() == 1 && similar != nullptr) {
+        const LowerWords& all = LowerWordsOf(analyser);
+        const auto found = all.ids.find(Lower(part));
+        if (found != all.ids.end()) {
+          for (int64_t other : found->second) {
+            if (other != id) similar->emplace_back(analyser.WordTextView(other));
+          }
+        }
+      }
+      continue;
+    }
+    const Pattern pattern = CompilePattern(part);
+    std::vector<int64_t> ids;
+    for (int64_t id = 1; id <= wordCount; ++id) {
+      const AStrView word = caseSensitive ? analyser.WordTextView(id) : lower->TextOf(id);
+      if (Fits(pattern, word)) ids.push_back(id);
+    }
+    if (ids.empty()) {
+      wanted.failed = true;
+      return wanted;
+    }
+    wanted.elements.push_back(SetOf(std::move(ids), wordCount));
+  }
+  return wanted;
+}
+
+bool TextHasSearchWords(const WantedWords& wanted, const Array* words) {
+  if (words == nullptr) return false;
+  const int64_t* begin = words->values.items;
+  const int64_t count = words->values.count;
+  if (words->sorted == 0) return RangeHasSearchWords(wanted, begin, begin + count);
+  for (const WantedWord& element : wanted.elements) {
+    if (!element.isSet) {
+      if (element.id != 0 && !SortedHas(words, element.id)) return false;
+      continue;
+    }
+    bool found = false;
+    if (static_cast<int64_t>(element.ids.size()) < count) {
+      for (int64_t id : element.ids) {
+        if (SortedHas(words, id)) {
+          found = true;
+          break;
+        }
+      }
+    } else {
+      found = RangeHas(begin, begin + count, element);
+    }
+    if (!found) return false;
+  }
+  return true;
+}
+
+ValueTreeRow* FindSearchRow(ClassRMT& analyser, AStrView searchString, AStrView earlierSearch) {
+  if (analyser.SearchTree == nullptr) return nullptr;
+  const ValueTreeRow* root = ChildBySearchString(analyser.SearchTree, kAllSearches);
+  if (root == nullptr) return nullptr;
+  if (!earlierSearch.empty()) {
+    root = ChildBySearchString(root, earlierSearch);
+    if (root == nullptr) return nullptr;
+  }
+  return ChildBySearchString(root, searchString);
+}
+
+void RunStringSearch(ClassRMT& analyser, AStrView earlierSearch, bool withinEarlier, bool withoutComments,
+                     bool withoutMetadata, bool arbitraryCode, AStrView classWord) {
+  const auto started = std::chrono::steady_clock::now();
+  analyser.SearchHitLimitReached = 0;
+  if (analyser.SearchWordIds == nullptr) analyser.SearchWordIds = NewArray();
+  analyser.SearchWordIds->values.Clear();
+  std::vector<AStr> similar;
+  const WantedWords wanted = BuildWantedWords(analyser, analyser.SearchString, &similar);
+  for (const AStr& text : similar) analyser.SearchWordIds->values.Add(StrToType64(text));
+
+  const Keys& k = K();
+  ValueTreeRow* root = SearchRoot(analyser);
+  ValueTreeRow* parent = root;
+  ValueTreeRow* earlierRow = nullptr;
+  if (withinEarlier) {
+    earlierRow = ChildBySearchString(root, earlierSearch);
+    if (earlierRow != nullptr) parent = earlierRow;
+  }
+  ValueTreeRow* row = ChildBySearchString(parent, analyser.SearchString);
+  if (row == nullptr) {
+    row = parent->AddRow(-1);
+    row->SetS(k.StringSearch, analyser.SearchString);
+    row->SetO(k.TV, NewValueTable(kResultColumns));
+  }
+  row->useStamp = NextSearchStamp();
+  if (earlierRow != nullptr) earlierRow->useStamp = NextSearchStamp();
+  ForgetOldSearches(root, earlierRow != nullptr ? earlierRow : row);
+  auto* table = static_cast<ValueTreeRow*>(row->GetV(k.TV));
+
+  if (!wanted.failed && !wanted.elements.empty()) {
+    table->DeleteAllRows();
+    Search search{analyser, wanted, table, withoutComments, analyser.SearchHitLimit};
+    if (arbitraryCode) {
+      analyser.CurrentType.clear();
+      analyser.CurrentName.clear();
+      analyser.CurrentLocation.clear();
+      analyser.CurrentSection.clear();
+      analyser.CurrentId = 0;
+      StringList lines;
+      SetStringListText(lines, analyser.SearchText);
+      Array* words = NewArray();
+      int64_t last = 0;
+      if (!lines.empty()) TokenizeLines(analyser, words, lines, 1, last, 0);
+      ValueTreeRow* module = NewValueTree(u"Type,Name,TextWords");
+      ValueTreeRow* function = module->AddRow(-1);
+      function->SetS(k.Type, u"Function");
+      function->SetS(k.Name, u"ArbitraryCode");
+      function->SetO(k.TextWords, words);
+      search.SearchModuleFunctions(module);
+      analyser.CurrentFunctionRow = nullptr;
+      DeleteObject1C(module);
+    } else if (earlierRow != nullptr) {
+      // Within earlier results: the lines found before are the texts searched.
+      const auto* earlier = static_cast<const ValueTreeRow*>(earlierRow->GetV(k.TV));
+      for (int64_t i = 0; earlier != nullptr && i < earlier->RowCount(); ++i) {
+        const ValueTreeRow* found = ChildAt(earlier, i);
+        const Array* words = WordsIn(found);
+        if (words == nullptr || !TextHasSearchWords(wanted, words)) continue;
+        analyser.CurrentType = found->GetS(k.Type);
+        analyser.CurrentName = found->GetS(k.Name);
+        analyser.CurrentId = found->GetL(k.Id);
+        analyser.CurrentLocation = found->GetS(k.Location);
+        analyser.CurrentFunction.clear();
+        analyser.CurrentSection = found->GetS(k.Page);
+        search.MatchArray(words, !withoutComments);
+      }
+    } else {
+      int64_t classId = -1;
+      if (!classWord.empty()) {
+        classId = analyser.FindWordId(classWord);
+        if (classId == 0) classId = -2;  // no kind of that name: nothing is searched
+      }
+      search.SearchConfiguration(withoutMetadata, classId);
+    }
+  }
+  const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+  row->SetL(k.TimeSearch, elapsed.count());
+  row->SetL(k.FoundLines, table->RowCount());
+}
+
+// ---- Helpers of the search group ----
+
+int64_t FindWordIdOrAdd(ClassRMT& analyser, AStrView text, bool add) {
+  const int64_t id = analyser.FindWordId(text);
+  if (id != 0 || !add) return id;
+  return analyser.GetWordId(text);
+}
+
+Array* SettingsSectionNames(const StringList& lines) {
+  Array* names = NewArray();
+  for (const AStr& line : lines) {
+    const AStr trimmed = TrimAll(line);
+    if (!trimmed.starts_with(u'[')) continue;
+    names->values.Add(StrToType64(trimmed.size() < 2 ? AStr() : trimmed.substr(1, trimmed.size() - 2)));
+  }
+  return names;
+}
+
+AStr CopySettingsSection(const StringList& lines, TextDocument& document, AStrView name) {
+  const AStr header = u"[" + AStr(name) + u"]";
+  bool inside = false;
+  for (const AStr& line : lines) {
+    if (inside && line.starts_with(u'[')) break;
+    if (inside) {
+      if (!line.empty()) document.lines.push_back(line);
+    } else if (line == header) {
+      inside = true;
+    }
+  }
+  return IntToAStr(static_cast<int64_t>(document.lines.size()));
+}
+
+int64_t CountWordUse(ClassRMT& analyser, bool cleanCode) {
+  const auto started = std::chrono::steady_clock::now();
+  if (analyser.TableWords == nullptr || analyser.TableWords->RowCount() == 0) FillWordsTable(analyser);
+  ValueTreeRow* table = analyser.TableWords;
+  const Type64 idKey = StrToType64(u"IdWord");
+  const Type64 usedKey = StrToType64(u"Used");
+  // The row of each id, whatever order an earlier count left the table in.
+  std::vector<int64_t> uses(static_cast<size_t>(analyser.WordCount()) + 1, 0);
+  Array* modules = NewArray();
+  const ValueTreeRow* classes = analyser.TableConfiguration;
+  for (int64_t t = 0; classes != nullptr && t < classes->RowCount(); ++t) {
+    auto* objects = static_cast<ValueTreeRow*>(ChildAt(classes, t)->GetVByName(u"VT"));
+    for (int64_t o = 0; objects != nullptr && o < objects->RowCount(); ++o) {
+      Search::CollectModules(ChildAt(objects, o), modules);
+    }
+  }
+  for (int64_t m = 0; m < modules->values.count; ++m) {
+    auto* module = static_cast<ValueTreeRow*>(Type64ToObject(modules->values.items[m]));
+    for (int64_t f = 0; f < module->RowCount(); ++f) {
+      ValueTreeRow* function = ChildAt(module, f);
+      const AStr type = function->GetS(K().Type);
+      if (type != u"Function" && type != u"Procedure") continue;
+      if (cleanCode) BuildCleanCode(analyser, function, true);
+      const Array* words = ArrayInCell(function, cleanCode ? StrToType64(u"CleanCode") : K().TextWords);
+      for (int64_t i = 0; words != nullptr && i < words->values.count; ++i) {
+        const int64_t id = words->values.items[i];
+        if (id > 0 && id < static_cast<int64_t>(uses.size())) ++uses[static_cast<size_t>(id)];
+      }
+    }
+  }
+  FreeArray(modules);
+  for (int64_t i = 0; i < table->RowCount(); ++i) {
+    ValueTreeRow* row = ChildAt(table, i);
+    const int64_t id = row->GetL(idKey);
+    row->SetL(usedKey, id > 0 && id < static_cast<int64_t>(uses.size()) ? uses[static_cast<size_t>(id)] : 0);
+  }
+  SortRows(table, u"Used,Word");
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
+}
+
+}  // namespace kovra

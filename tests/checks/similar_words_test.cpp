@@ -1,0 +1,84 @@
+// Tests of similar words: one and two inner differences, the last character, the minimum
+// length, the beginning and the digit group.
+#include "checks/similar_words.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "analyser/analyser_init.h"
+#include "analyser/class_rmt.h"
+#include "runtime/value_tree.h"
+
+namespace kovra {
+namespace {
+
+class SimilarWords : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitAnalyser(analyser_, false);
+    analyser_.InitPredefinedWords();
+    for (const char16_t* word : {u"qoods", u"qaods", u"qooda", u"qxyds", u"qo", u"qa", u"1ab", u"1bb", u"qoodsx"}) {
+      analyser_.GetWordId(word);
+    }
+  }
+
+  // The rows whose word begins with "q" or a digit, as "Word:SameWords".
+  std::vector<std::string> Find(int64_t minLength, int64_t differences, AStrView beginning) {
+    ValueTreeRow* table = FindSimilarWords(analyser_, minLength, differences, beginning);
+    std::vector<std::string> out;
+    for (int64_t i = 0; i < table->RowCount(); ++i) {
+      const ValueTreeRow* row = (*table->rows)[static_cast<size_t>(i)];
+      const AStr word = row->GetSByName(u"Word");
+      if (word[0] == u'q' || (word[0] >= u'0' && word[0] <= u'9')) {
+        out.push_back(AStrToUtf8(word + u":" + row->GetSByName(u"SameWords")));
+      }
+    }
+    DeleteObject1C(table);
+    return out;
+  }
+
+  ClassRMT analyser_;
+};
+
+TEST_F(SimilarWords, PairsByInnerDifferences) {
+  struct Case {
+    int64_t minLength;
+    int64_t differences;
+    const char16_t* beginning;
+    std::vector<std::string> rows;
+  } cases[] = {
+      // One inner difference; qooda differs in its last character and never pairs; digits skipped.
+      {1, 1, u"", {"qaods:qoods"}},
+      // Two differences: the one-difference pair is not listed.
+      {1, 2, u"", {"qaods:qxyds", "qoods:qxyds"}},
+      // The minimum length keeps the five-letter words out.
+      {6, 1, u"", {}},
+      // The beginning limits the first word only.
+      {1, 2, u"qoo", {"qoods:qxyds"}},
+      // No inner positions: two-letter words of one last character would count 0 differences.
+      {1, 0, u"qa", {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Find(c.minLength, c.differences, c.beginning), c.rows)
+        << c.minLength << " " << c.differences << " " << AStrToUtf8(c.beginning);
+  }
+}
+
+TEST_F(SimilarWords, ListsEverySimilarWordInTableOrder) {
+  for (const char16_t* word : {u"qbods", u"qcods"}) analyser_.GetWordId(word);
+  EXPECT_EQ(Find(1, 1, u"qa"), (std::vector<std::string>{"qaods:qbods,qcods,qoods"}));
+}
+
+TEST_F(SimilarWords, LongWordsCountEveryInnerDifference) {
+  // Ten letters: the inner units are compared four at a time, then one by one.
+  for (const char16_t* word : {u"qabcdefghz", u"qabcdefgxz", u"qxbcdefghz", u"qxbxdefghz", u"qabcdefghy", u"qbbcdefgxz"}) {
+    analyser_.GetWordId(word);
+  }
+  EXPECT_EQ(Find(1, 1, u"qab"), (std::vector<std::string>{"qabcdefghz:qabcdefgxz,qxbcdefghz", "qabcdefgxz:qbbcdefgxz"}));
+  EXPECT_EQ(Find(1, 2, u"qab"), (std::vector<std::string>{"qabcdefghz:qbbcdefgxz,qxbxdefghz", "qabcdefgxz:qxbcdefghz"}));
+}
+
+}  // namespace
+}  // namespace kovra
