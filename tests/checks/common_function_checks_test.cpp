@@ -303,5 +303,18 @@ TEST_F(CommonFunctions, NothingHappensWithoutExportFunctions) {
   EXPECT_EQ(analyser_.TableCommonFunctions->RowCount(), 0);
 }
 
+TEST_F(CommonFunctions, TheRunChecksCommonFunctionsWhenItsSwitchIsOn) {
+  analyser_.CheckUseCommonFunctions = 1;
+  RunAnalyser(analyser_, false);
+  // Nothing newer was read, so no module is scanned: every export function counts as not called.
+  EXPECT_EQ(Errors().size(), 4u);
+  EXPECT_TRUE(analyser_.CheckResult.starts_with(u"Errors found 4 - ")) << AStrToUtf8(analyser_.CheckResult);
+  analyser_.PrepareAnalyserTable(u"TableCheckModules", true);
+  analyser_.CheckUseCommonFunctions = 0;
+  analyser_.CheckConfigurationModules = 1;
+  RunAnalyser(analyser_, false);
+  EXPECT_TRUE(Errors().empty());
+}
+
 }  // namespace
 }  // namespace kovra
