@@ -441,6 +441,9 @@ void AddExportFunctionsOfModule(ClassRMT& a, const ValueTreeRow* object) {
   }
   const int64_t global = GetPropertyValueAbs(object, names::Global);
   const int64_t moduleId = object->GetL(names::IdName);
+  if (a.TableCommonFunctions == nullptr || a.TableCommonFunctions->ColumnCount() == 0) {
+    a.PrepareAnalyserTable(u"TableCommonFunctions", false);
+  }
   ValueTreeRow* table = a.TableCommonFunctions;
   for (int64_t g = 0; g < object->RowCount(); ++g) {
     const ValueTreeRow* group = RowAt(object, g);
