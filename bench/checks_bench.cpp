@@ -204,10 +204,7 @@ void BM_CommonFunctionsCounting(benchmark::State& state) {
   for (int c = 0; c < 40; ++c) modules.Add(u"Common" + IntToAStr(c));
   CheckCommonFunctions(a, false, kCountingMode, &modules);
   for (auto _ : state) CheckCommonFunctions(a, false, kCountingMode, &modules);
-  PerMB(state, configuration, "ms_per_MB");
-  state.counters["ms_per_MB"] = benchmark::Counter(
-      static_cast<double>(configuration.bytes) / (1 << 20) * static_cast<double>(state.iterations()) / 1000.0,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  PerMB(state, configuration, "s_per_MB");
 }
 BENCHMARK(BM_CommonFunctionsCounting)->Arg(8)->Arg(80)->Unit(benchmark::kMillisecond);
 
