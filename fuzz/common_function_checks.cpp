@@ -16,6 +16,7 @@
 
 #include "analyser/analyser_init.h"
 #include "analyser/class_rmt.h"
+#include "analyser/module_access.h"
 #include "analyser/module_parser.h"
 #include "checks/analyser_run.h"
 #include "checks/common_function_checks.h"
