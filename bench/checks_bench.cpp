@@ -3,7 +3,9 @@
 // with object, manager and form modules, query texts and seeded faults (unused locals, unknown
 // metadata, empty conditions, self assignments). The size is the benchmark's argument in MB of
 // module text (8 by default, 80 for the large figure). Counters: seconds per MB and modules.
-// Also AddCheckError for a known and a new error with a table of 100 000 rows.
+// The same steps with the deviation and common-function checks on, and the counting mode of the
+// common-function checks. Also AddCheckError for a known and a new error with a table of 100 000
+// rows.
 #include "bench_main.h"
 #include <benchmark/benchmark.h>
 
@@ -17,11 +19,14 @@
 #include "analyser/module_parser.h"
 #include "checks/analyser_run.h"
 #include "checks/check_state.h"
+#include "checks/common_function_checks.h"
+#include "checks/function_deviations.h"
 #include "checks/module_checks.h"
 #include "runtime/message_log.h"
 #include "runtime/string_list.h"
 #include "runtime/unique_strings.h"
 #include "runtime/value_tree.h"
+#include "words/quick_search.h"
 
 using namespace kovra;
 
@@ -71,6 +76,7 @@ struct Configuration {
       kindRow = analyser->TableConfiguration->AddRow(-1);
       kindRow->kind = KindValueTableRow;
       kindRow->SetS(names::Name, kind);
+      kindRow->SetSByName(u"Catalogue", AStr(kind) + u"s");
       kindRow->SetOByName(u"VT", NewValueTree(kConfigurationItemColumns));
     }
     return analyser->FindOrAddObjectRow(static_cast<ValueTreeRow*>(kindRow->GetV(names::VT)), kind, name, false);
@@ -119,6 +125,11 @@ struct Configuration {
                                 u"CheckFunctionReturns"}) {
       analyser->SetParameterValueAndMark(key, u"", 1);
     }
+    // The module word sets the loader keeps, which the common-function checks read.
+    for (int64_t k = 0; k < analyser->TableConfiguration->RowCount(); ++k) {
+      auto* items = static_cast<ValueTreeRow*>((*analyser->TableConfiguration->rows)[static_cast<size_t>(k)]->GetV(names::VT));
+      for (int64_t i = 0; i < items->RowCount(); ++i) UpdateWordsForQuickSearch(*analyser, (*items->rows)[static_cast<size_t>(i)]);
+    }
     analyser->SetParameterValueAndMark(u"ErroneousWords", u"Bad,Wrong", 1);
     analyser->SetParameterValueAndMark(u"CheckMatchFirstLinesFunctions", u"Catalog.Object.Proc0=3", 1);
     analyser->ApplyParameters();
@@ -146,6 +157,56 @@ void BM_CheckSteps(benchmark::State& state) {
       benchmark::Counter(mb * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CheckSteps)->Arg(8)->Arg(80)->Unit(benchmark::kSecond)->Iterations(1);
+
+void PerMB(benchmark::State& state, const Configuration& configuration, const char* counter) {
+  const double mb = static_cast<double>(configuration.bytes) / (1 << 20);
+  state.counters["MB"] = mb;
+  state.counters["modules"] = static_cast<double>(configuration.modules);
+  state.counters[counter] = benchmark::Counter(mb * static_cast<double>(state.iterations()),
+                                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The check steps of a run with the deviation check (names found automatically: every item
+// module repeats the same function names) and the common-function checks (argument counts, not
+// found, call counts) on as well.
+void BM_CheckStepsWithCommonFunctions(benchmark::State& state) {
+  LogClear();
+  Configuration configuration(state.range(0));
+  ClassRMT& a = *configuration.analyser;
+  a.SetParameterValueAndMark(u"CheckDeviationsInSameFunctions", u"!ModuleStart,ModuleEnd", 1);
+  a.SetParameterValueAndMark(u"CheckCallsCommonFunctions", u"", 1);
+  a.SetParameterValueAndMark(u"CheckUseCommonFunctions", u"", 1);
+  a.ApplyParameters();
+  a.CheckMatchFirstLinesFunctions = 1;
+  for (auto _ : state) {
+    state.PauseTiming();
+    a.TableCheckModules->DeleteAllRows();
+    state.ResumeTiming();
+    ReportPass pass(a);
+    CollectModuleRows(a, true);
+    CheckAllModules(a);
+    CheckFunctionDeviations(a);
+    CheckCommonFunctions(a, true, kCountCalls, nullptr);
+    CheckFirstLinesOfFunctions(a);
+  }
+  PerMB(state, configuration, "s_per_MB");
+  state.counters["errors"] = static_cast<double>(a.TableCheckModules->RowCount());
+}
+BENCHMARK(BM_CheckStepsWithCommonFunctions)->Arg(8)->Arg(80)->Unit(benchmark::kSecond)->Iterations(1);
+
+// The counting mode of the common-function checks over the whole configuration, for every common
+// module (the clean code made by a first call, as after a run).
+void BM_CommonFunctionsCounting(benchmark::State& state) {
+  LogClear();
+  Configuration configuration(state.range(0));
+  ClassRMT& a = *configuration.analyser;
+  ArrayStrings modules;
+  for (int c = 0; c < 40; ++c) modules.Add(u"Common" + IntToAStr(c));
+  CheckCommonFunctions(a, false, kCountingMode, &modules);
+  for (auto _ : state) CheckCommonFunctions(a, false, kCountingMode, &modules);
+  PerMB(state, configuration, "s_per_MB");
+}
+BENCHMARK(BM_CommonFunctionsCounting)->Arg(8)->Arg(80)->Unit(benchmark::kMillisecond);
 
 // A table of 100 000 known rows, then one report per iteration inside an open pass.
 void ReportBench(benchmark::State& state, bool known) {

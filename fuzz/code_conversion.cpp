@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   Array* words = TextToWords(analyser, &lines);
   const int64_t before = words->values.count;
-  const AStr colouredBefore = colour::ColourModuleText(analyser, words, nullptr, u"", u"", rules);
+  const AStr colouredBefore = ColourModuleText(analyser, words, nullptr, u"", u"", rules);
   const AStr rest = WithoutOwnTags(colouredBefore);
   fuzz::Check(rest.find_first_of(u"<>[]") == AStr::npos, "only the colouring's own tags are markup", rest);
 

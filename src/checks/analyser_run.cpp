@@ -7,9 +7,10 @@
 #include "analyser/external_modules.h"
 #include "analyser/module_access.h"
 #include "checks/check_state.h"
+#include "checks/common_function_checks.h"
+#include "checks/function_deviations.h"
 #include "checks/module_checks.h"
 #include "checks/merging.h"
-#include "checks/run_steps_standin.h"
 #include "checks/unloading.h"
 #include "runtime/builtins_dates.h"
 #include "runtime/unique_strings.h"
@@ -98,7 +99,8 @@ void RunAnalyser(ClassRMT& a, bool clear) {
       CheckAllModules(a);
       if (a.CheckDeviationsInSameFunctions != 0) CheckFunctionDeviations(a);
       if (a.CheckCallsCommonFunctions != 0 || a.CheckUseCommonFunctions != 0) {
-        CheckCommonFunctions(a, a.CheckCallsCommonFunctions != 0, a.CheckUseCommonFunctions != 0, nullptr);
+        CheckCommonFunctions(a, a.CheckCallsCommonFunctions != 0, a.CheckUseCommonFunctions != 0 ? kCountCalls : kNoCounting,
+                             nullptr);
       }
     }
     WriteSummary(a);

@@ -12,7 +12,7 @@
 #include "words/word_properties.h"
 #include "words/word_texts.h"
 
-namespace kovra::colour {
+namespace kovra {
 
 namespace {
 
@@ -237,4 +237,4 @@ AStr ColourModuleText(ClassRMT& analyser, const Array* words, const Array* ownFu
   return text;
 }
 
-}  // namespace kovra::colour
+}  // namespace kovra

@@ -9,9 +9,6 @@ namespace kovra {
 
 class ClassRMT;
 
-// Lives in its own namespace while the module registry's stand-in of the same shape is linked.
-namespace colour {
-
 // The marked-up text of words (empty for a null or empty Array). ownFunctionIds are the ids of
 // the names that link to ownPrefix + "." + name when called; linkBase goes before every link
 // target; searchText, tokenised like module text, is highlighted where the whole phrase stands.
@@ -20,7 +17,5 @@ namespace colour {
 // replaced by a notice.
 AStr ColourModuleText(ClassRMT& analyser, const Array* words, const Array* ownFunctionIds,
                       AStrView linkBase, AStrView ownPrefix, AStrView searchText);
-
-}  // namespace colour
 
 }  // namespace kovra

@@ -6,7 +6,7 @@
 #include "analyser/class_rmt.h"
 #include "analyser/module_access.h"
 #include "checks/analyser_run.h"
-#include "checks/module_checks_standin.h"
+#include "checks/coloured_text.h"
 #include "runtime/builtins_strings.h"
 #include "runtime/message_log.h"
 #include "runtime/paths.h"

@@ -11,7 +11,6 @@
 namespace kovra {
 namespace {
 
-using colour::ColourModuleText;
 using testing::ConfigurationRows;
 using testing::WordsOf;
 

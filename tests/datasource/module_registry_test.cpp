@@ -166,7 +166,13 @@ TEST_F(Registry, TextsOfWordsAndModules) {
   EXPECT_EQ(WordIdToText(StrToType64(u"Catalog")), u"Catalog");
   EXPECT_EQ(WordIdToText(wid::Function), PredefinedWordText(wid::Function));
   EXPECT_EQ(WordIdToText(1000000), u"");  // no such word
-  EXPECT_EQ(ModuleTextToHtml(u"If a < b Then\r\nx = 1;"), u"<br>If a &lt; b Then<br>x = 1;");
+  // The text comes coloured; module text never becomes markup of its own.
+  EXPECT_EQ(ModuleTextToHtml(u"If a < b Then\r\nx = 1;"),
+            u"<br><cd1cr>If</span> a <cd1cr>&lt;</span> b <cd1cr>Then</span>\r\nx <cd1cr>=</span> 1<cd1cr>;</span>");
+  const AStr html = ModuleTextToHtml(u"s = \"<script>[--x--]\"; // <b>");
+  EXPECT_EQ(html.find(u"<script>"), AStr::npos);
+  EXPECT_EQ(html.find(u"<b>"), AStr::npos);
+  EXPECT_EQ(html.find(u"[--"), AStr::npos);
 
   StringList example;
   registry_.GetDefaultParametersText(example);
