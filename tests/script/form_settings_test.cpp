@@ -12,7 +12,9 @@
 #include "analyser/class_rmt.h"
 #include "analyser/dump_loader.h"
 #include "analyser/module_access.h"
+#include "runtime/builtins_values.h"
 #include "runtime/objects.h"
+#include "runtime/value_map.h"
 #include "script/script_interpreter.h"
 #include "support/temp_folder.h"
 #include "runtime/string_list.h"
@@ -265,6 +267,18 @@ TEST_F(FormSettings, StoredTableIsCompletedAtItsEnd) {
   ASSERT_EQ(presentations.size(), kGoodsDefaults.size() + 1);
   EXPECT_EQ(presentations.front(), "Mine");
   EXPECT_EQ(presentations.back(), "Group");
+}
+
+TEST_F(FormSettings, AnsweredAsTheServiceTableOfARequest) {
+  auto* request = new Map;
+  InitMap(request);
+  request->kind = KindStructure;
+  request->SetS(u"ServiceTable", u"TableSettingForm");
+  request->SetS(u"FormType", u"FormList");
+  TableHolder table(NewValueTable(kSettingColumns));
+  interpreter_.GetServiceTable(table, nullptr, u"Catalog", u"Goods", nullptr, request, nullptr);
+  EXPECT_EQ(RowTexts(table, u"Name,Visible,VariantSelection,Type,Presentation"), kGoodsDefaults);
+  DeleteStructure1C(request);
 }
 
 }  // namespace
