@@ -6,7 +6,7 @@
 #include "datasource/data_base_server.h"
 #include "runtime/builtins_strings.h"
 #include "sacmodule/sac_module_standin.h"
-#include "script/script_module_standin.h"
+#include "script/script_module.h"
 #include "script/service_tables.h"
 #include "users/setting_forms.h"
 #include "users/setting_logins.h"
@@ -30,7 +30,7 @@ AStr RunBuiltInModule(TWebContext& context, AStrView moduleName) {
     result = module->Answer(text, context);
   } else if (moduleName == u"Script") {
     auto module = std::make_unique<TScriptModule>();
-    result = module->Answer(text, context);
+    result = module->Answer(context);
   } else {
     result = u"External module not found " + AStr(moduleName);
   }

@@ -169,8 +169,17 @@ class TScriptInterpreter {
   // Answers one data request of the pages in place (see service_tables.h).
   void GetServiceTable(ValueTable* result, ValueTable* tabTable, AStrView kind, AStrView name,
                        Array* columns, Structure* request, ValueTable* filters);
-  // The settings of a form of the object into the table (form_settings_standin.cpp).
+  // ---- Form settings (form_settings.cpp) ----
+  // The settings of the form of the object (kind and name word ids) into the table: an empty
+  // table is filled; a table with rows gains, at its end, the items whose Name it lacks. The
+  // items are the elements of the form the configuration describes, or default settings for the
+  // list form "FormList" and for a form the configuration lacks. An unknown object changes
+  // nothing.
   void FillFormSettings(ValueTable* table, int64_t kind, int64_t name, AStrView formType, Structure* request);
+  // One row per element name of the form's "Elements", Name set only.
+  void AddFormElementRows(const ValueTreeRow* object, const ValueTreeRow* form, ValueTable* table);
+  // The default settings of a list of the object's attributes, ordered for reading.
+  void DefaultListFormSettings(const ValueTreeRow* object, ValueTable* table, int64_t kind);
   // The text of the words a cell holds: a word-id Array's texts, or one word id's text.
   AStr CellWordText(const ValueTreeRow* row, AStrView column) const;
   // The texts of the word ids joined; "" for none.

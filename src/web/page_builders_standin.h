@@ -1,7 +1,7 @@
 // The test hook of the answer engine's tests: the dispatcher asks it in place of the data pages
-// (list, object, constants, infobase users), and the stand-ins of the built-in modules still
-// awaited ("Script" and "SearchByFilesConfigurations") answer through it, whenever a test sets
-// it. The logins and form-settings modules never ask it. Never set outside tests.
+// (list, object, constants, infobase users), and the stand-in of the built-in module still
+// awaited ("SearchByFilesConfigurations") answers through it, whenever a test sets it. The
+// logins, form-settings and "Script" modules never ask it. Never set outside tests.
 #pragma once
 #include <functional>
 
@@ -12,8 +12,8 @@ namespace kovra {
 class TWebContext;
 
 // When set, it is called with the name of the page builder or module it stands for (as
-// "BuildListFormPage" or "Module:Script") and a kind argument ("" when they take none),
-// and what it returns is the page's answer text.
+// "BuildListFormPage" or "Module:SearchByFilesConfigurations") and a kind argument ("" when
+// they take none), and what it returns is the page's answer text.
 using PageBuilderHookFn = std::function<AStr(TWebContext&, AStrView builder, AStrView kind)>;
 extern PageBuilderHookFn PageBuilderHook;
 

@@ -241,7 +241,7 @@ TEST_F(Dispatcher, PageBuilderByKind) {
       {u"Type.String", "", "Select value type:", "Type"},
       {u"Module.FullTextSearch", "", "Management full-text search", "Module"},
       {u"Module.SAC", "Module:SearchByFilesConfigurations", nullptr, "Module"},
-      {u"Module.ConsoleRequest", "Module:Script", nullptr, "Module"},
+      {u"Module.ConsoleRequest", "", "", "Module"},
       {u"SAC.VS1", "Module:SearchByFilesConfigurations", nullptr, "SAC"},
       {u"Directory.Films", "Module:SearchByFilesConfigurations", nullptr, "Dir"},
       {u"About", "", "Common information", "About"},
