@@ -1,7 +1,7 @@
 // The test hook of the answer engine's tests: the dispatcher asks it in place of the data pages
-// (list, object, constants, infobase users), and the stand-ins of the built-in modules still
-// awaited ("Script" and "SearchByFilesConfigurations") answer through it, whenever a test sets
-// it. The logins and form-settings modules never ask it. Never set outside tests.
+// (list, object, constants, infobase users), and the stand-in of the built-in module still
+// awaited ("Script") answers through it, whenever a test sets it. The logins and form-settings
+// modules never ask it. Never set outside tests.
 #pragma once
 #include <functional>
 

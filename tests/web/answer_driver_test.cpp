@@ -142,15 +142,11 @@ TEST_F(SessionCleaner, QuitOfAWebUserDeletesOnlyItsOwnSessions) {
 }
 
 TEST_F(AnswerDriver, RereadQuestionsGoToTheModule) {
-  Page("Module:SearchByFilesConfigurations", "", [](TWebContext& c) {
-    c.AddErrorRow(u"reread failed", u"");
-    return AStr(u"Modules");
-  });
   Answer({{u"q", u"RereadAllAgain"}}, 2);
-  EXPECT_EQ(Calls(), "Module:SearchByFilesConfigurations");
+  EXPECT_EQ(Calls(), "");
+  EXPECT_EQ(AStrToUtf8(context().AnswerText), "Service action completed RereadAllAgain");
   EXPECT_EQ(AStrToUtf8(context().CurrentActions), "RereadAllAgain");
   EXPECT_EQ(AStrToUtf8(context().GetQuestionParameter(u"page")), "Modules");
-  EXPECT_EQ(Value("e:0"), "reread failed");
   const auto history = Settings("Logins/Administrator/History/er-" + Today() + ".ini");
   EXPECT_TRUE(std::filesystem::exists(history));
   std::filesystem::remove(history);

@@ -1,0 +1,204 @@
+// The search-and-check module answering questions in process: the page chosen by question,
+// action and view, the variant list with none, one and two settings texts, the structure page of
+// a variant read from the fixture dump, service rereads, the example page, and names that
+// cannot name a settings file.
+#include <gtest/gtest.h>
+
+#include "analyser/class_rmt.h"
+#include "sac_test_support.h"
+
+using namespace kovra;
+using namespace kovra::testing;
+
+namespace {
+
+class SacDispatch : public SacTest {};
+
+TEST_F(SacDispatch, PageChosenByQuestionActionAndView) {
+  WriteVariant("VS1", false);
+  WriteVariant("VS2", false);
+  const struct {
+    const char* login;
+    Params question;
+    const char* text;
+  } cases[] = {
+      // Help answers any question before anything else is looked at.
+      {"Administrator", {{u"q", u"Dir.Nowhere"}, {u"action", u"Reference"}}, ""},
+      // The history, also for a user who is no administrator.
+      {"Bob", {{u"q", u"SAC"}, {u"view", u"HistorySearchs"}}, "Search history"},
+      {"Bob", {{u"q", u"SAC"}, {u"action", u"RereadAllChanges"}},
+       "Service actions are allowed only under the Administrator!"},
+      {"Administrator", {{u"q", u"SAC"}, {u"action", u"Nothing"}}, "Service action completed Nothing"},
+      {"Administrator", {{u"q", u"Module.SAC"}}, "SAC - Variants Parameters"},
+      {"Administrator", {{u"q", u"Module.SearchByFilesConfigurations"}}, "SAC - Variants Parameters"},
+      {"Administrator", {{u"q", u"Module.SAC"}, {u"view", u"ExampleSettingsFile"}},
+       "Example of a settings file for checking modules"},
+      {"Administrator", {{u"q", u"SAC.Missing"}}, "No SAC settings found for Missing"},
+      {"Administrator", {{u"q", u"Dir.Films"}}, "The directory is not set or is set incorrectly!"},
+      {"Administrator", {{u"q", u"Dir"}}, "The directory is not set or is set incorrectly!"},
+      {"Administrator", {{u"q", u"SAC.VS1.Catalog"}}, "In development - MetadataKindPage"},
+      {"Administrator", {{u"q", u"SAC.VS1.Catalog.Goods"}}, "In development - ObjectPage"},
+      {"Administrator", {{u"q", u"SAC.VS1"}, {u"view", u"ShowSimilarWords"}},
+       "In development - SimilarWordsPage"},
+      {"Administrator", {{u"q", u"SAC.VS1"}, {u"view", u"CheckModules"}},
+       "In development - CheckModulesPage"},
+      {"Administrator", {{u"q", u"SAC.VS1"}}, "VS1"},
+      {"Administrator", {{u"q", u"Cf"}}, "Cf - The structure of the main configuration"},
+  };
+  for (const auto& c : cases) {
+    Answer(As(Utf8ToAStr(c.login), c.question));
+    EXPECT_EQ(Text(), c.text) << AStrToUtf8(c.question[0].second) << "\n" << Dump();
+  }
+}
+
+TEST_F(SacDispatch, PicturesOfVariantQuestions) {
+  WriteVariant("VS1", false);
+  const struct {
+    const char16_t* q;
+    const char* img;
+  } cases[] = {
+      {u"SAC.VS1.Catalog", "Catalogs"},
+      {u"SAC.VS1.CommonModule.Tools.Functions", "Function"},
+      {u"SAC.VS1.CommonModule.Tools", "CommonModules"},
+      {u"SAC.VS1.Catalog.Goods.Forms", "Catalogs"},
+      {u"SAC.VS1.Role", "<absent>"},
+      {u"Cf", "Cf"},
+  };
+  for (const auto& c : cases) {
+    Answer(As(u"Administrator", {{u"q", c.q}}));
+    EXPECT_EQ(Value("img"), c.img) << AStrToUtf8(c.q);
+  }
+}
+
+TEST_F(SacDispatch, VariantListWithNoneOneAndTwoSettingsTexts) {
+  Answer(As(u"Administrator", {{u"q", u"Module.SAC"}}));
+  EXPECT_EQ(Text(), "SAC - Variants Parameters");
+  EXPECT_EQ(Value("title"), "SAC - Variants Parameters");
+  EXPECT_TRUE(AnswerMentions("Module.SearchByFilesConfigurations&view=ExampleSettingsFile")) << Dump();
+
+  // One variant: its structure page opens at once.
+  WriteVariant("VS1");
+  Answer(As(u"Administrator", {{u"q", u"Module.SAC"}}));
+  EXPECT_EQ(Text(), "VS1") << Dump();
+  EXPECT_TRUE(AnswerMentions("Check modules (total errors ")) << Dump();
+  EXPECT_TRUE(AnswerMentions("Goods")) << Dump();
+
+  // Two: the list, each name linking to its variant.
+  WriteVariant("VS2", false);
+  Answer(As(u"Administrator", {{u"q", u"Module.SAC"}}));
+  EXPECT_EQ(Text(), "SAC - Variants Parameters");
+  EXPECT_TRUE(AnswerMentions("<a[SAC.VS1]>VS1</a>")) << Dump();
+  EXPECT_TRUE(AnswerMentions("<a[SAC.VS2]>VS2</a>")) << Dump();
+}
+
+TEST_F(SacDispatch, StructurePageOfAVariantReadFromTheDump) {
+  WriteVariant("VS1");
+  Answer(As(u"Administrator", {{u"q", u"SAC.VS1"}, {u"page", u"Modules"}}));
+  EXPECT_EQ(Text(), "VS1");
+  EXPECT_EQ(Value("title"), "VS1");
+  // The modules table links each kind and carries the error counts of the checks.
+  EXPECT_TRUE(AnswerMentions("<a[SAC.VS1.Catalog]>Catalog</a>")) << Dump();
+  EXPECT_TRUE(AnswerMentions("CountErrors")) << Dump();
+  // The current parameters and the figures of the run.
+  EXPECT_TRUE(AnswerMentions("Count unique words")) << Dump();
+  EXPECT_TRUE(AnswerMentions("Total errors found")) << Dump();
+  const ClassRMT* analyser = registry_.GetVariantAnalyser(u"VS1", u"");
+  ASSERT_NE(analyser->TableCheckModules, nullptr);
+  const int64_t errors = analyser->TableCheckModules->RowCount();
+  ASSERT_GT(errors, 10);
+  EXPECT_TRUE(AnswerMentions("Check modules (total errors " + std::to_string(errors) + ")")) << Dump();
+  EXPECT_TRUE(AnswerMentions("Group errors")) << Dump();
+  EXPECT_TRUE(AnswerMentions("RereadAgain")) << Dump();
+
+  // A non-administrator sees the page without any of the three commands.
+  Answer(As(u"Bob", {{u"q", u"SAC.VS1"}}));
+  EXPECT_EQ(Text(), "VS1");
+  EXPECT_FALSE(AnswerMentions("RereadAgain")) << Dump();
+  EXPECT_FALSE(AnswerMentions("ChangeParameters")) << Dump();
+
+  // Without any check switched on there is no link to the checks.
+  WriteVariant("VS2", false);
+  Answer(As(u"Administrator", {{u"q", u"SAC.VS2"}}));
+  EXPECT_EQ(Text(), "VS2");
+  EXPECT_FALSE(AnswerMentions("Check modules (total errors")) << Dump();
+}
+
+TEST_F(SacDispatch, ServiceRereadForAdministratorsOnly) {
+  WriteVariant("VS1");
+  Answer(As(u"Bob", {{u"q", u"SAC"}, {u"action", u"RereadAllChanges"}}));
+  EXPECT_EQ(Text(), "Service actions are allowed only under the Administrator!");
+  EXPECT_EQ(registry_.VariantCount(), 0);
+
+  Answer(As(u"Administrator", {{u"q", u"RereadAllChanges"}}));
+  EXPECT_EQ(Text(), "Service action completed Reread\xD0\xA1hanges") << Dump();
+  EXPECT_EQ(registry_.VariantCount(), 1);
+  EXPECT_TRUE(AnswerMentions("Checking modules VS1 (errors ")) << Dump();
+
+  Answer(As(u"Administrator", {{u"q", u"RereadAllAgain"}}));
+  EXPECT_EQ(Text(), "Service action completed RereadAgain") << Dump();
+}
+
+TEST_F(SacDispatch, ReadOnlyUserCannotRereadOrChange) {
+  WriteVariant("VS1");
+  Answer(As(u"Rita", {{u"q", u"SAC.VS1"}, {u"action", u"ChangeParameters"}}));
+  // The action is dropped: the structure page, not the editor.
+  EXPECT_EQ(Text(), "VS1") << Dump();
+  EXPECT_FALSE(AnswerMentions("Name of parameters")) << Dump();
+}
+
+TEST_F(SacDispatch, ExamplePageLeavesAVariantNamedExampleAlone) {
+  WriteVariant("Example");
+  Answer(As(u"Administrator", {{u"q", u"SAC.Example"}}));
+  ASSERT_EQ(Text(), "Example");
+  const ClassRMT* example = registry_.GetVariantAnalyser(u"Example", u"");
+  ASSERT_TRUE(example->AnyCheckEnabled());
+
+  Answer(As(u"Administrator", {{u"q", u"Module.SAC"}, {u"view", u"ExampleSettingsFile"}}));
+  EXPECT_EQ(Text(), "Example of a settings file for checking modules");
+  EXPECT_TRUE(AnswerMentions("[ParametersCheckingModules]")) << Dump();
+  // The variant's own analyser keeps its parameters.
+  EXPECT_TRUE(example->AnyCheckEnabled());
+}
+
+TEST_F(SacDispatch, UnsafeVariantNamesReadNothing) {
+  WriteVariant("VS1", false);
+  const auto before = SettingsTexts();
+  for (const char16_t* name : {u"..", u"a*b", u"a?b", u"x\ny"}) {
+    Answer(As(u"Administrator", {{u"q", u"SAC." + std::u16string(name)}}));
+    EXPECT_EQ(Text(), "No SAC settings found for " + AStrToUtf8(name)) << Dump();
+    EXPECT_NE(Errors().find("The name can not be used in a file path"), std::string::npos) << Dump();
+  }
+  EXPECT_EQ(registry_.VariantCount(), 0);
+  EXPECT_EQ(SettingsTexts(), before);
+}
+
+TEST_F(SacDispatch, MarkupInDataShowsAsWritten) {
+  WriteVariant("V<b>&1", false);
+  WriteVariant("VS2", false);
+  Answer(As(u"Administrator", {{u"q", u"Module.SAC"}}));
+  EXPECT_TRUE(AnswerMentions("<a[SAC.V<b>&1]>V&lt;b&gt;&amp;1</a>")) << Dump();
+  WriteVariant("V]x", false);
+  Answer(As(u"Administrator", {{u"q", u"Module.SAC"}}));
+  EXPECT_TRUE(AnswerMentions("<a[SAC.V%5Dx]>V&#93;x</a>")) << Dump();
+}
+
+TEST_F(SacDispatch, FileLibraryDirectoryKnownWithoutItsNode) {
+  base_.Directories->DeleteAllRows();
+  ValueTreeRow* row = AppendTableRow(base_.Directories);
+  SetCellByName(row, u"Name", u"Films");
+  SetCellByName(row, u"Path", folder_.Path("films"));
+  folder_.MakeFolder("films");
+  base_.FillDirectories();
+  Answer(As(u"Administrator", {{u"q", u"Dir.Films"}}));
+  // The directory's settings text exists and is read; its node is the folder page.
+  EXPECT_EQ(Text(), "In development - FolderPage") << Dump();
+}
+
+TEST_F(SacDispatch, ServersFirstRunQuestionMakesTheFirstVariant) {
+  base_.RunInternalQuestion(0, u"q=SAC.VS1&action=NewParameters&view=ParametersSetting");
+  const std::string text = ReadFile(VariantFile("VS1"));
+  EXPECT_EQ(text.rfind("\xEF\xBB\xBF[ParametersCheckingModules]\r\n", 0), 0u) << text;
+  EXPECT_NE(text.find("//CatalgModulesConfiguration="), std::string::npos) << text;
+}
+
+}  // namespace
