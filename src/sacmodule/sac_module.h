@@ -145,6 +145,9 @@ class TSearchByFilesConfigurationsModule {
 // True for a variant name that can name a settings file: a safe store name (one path element,
 // not "." or "..") holding no "*", "?", CR or LF.
 bool IsSafeVariantName(AStrView name);
+// A posted parameter value as it may stand on one line of a settings text: CR and LF become
+// blanks, so a value can never add a line (another parameter) to the text.
+AStr SettingsLineValue(AStrView value);
 // Deletes the table's columns named in the comma list; returns the number of entries that
 // matched at least one column (empty entries ignored).
 int64_t DeleteColumnsByNames(ValueTable* table, AStrView names);

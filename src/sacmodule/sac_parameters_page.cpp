@@ -21,16 +21,15 @@ namespace {
 
 constexpr char16_t kValuePrefix[] = u"TableParameters:Value:";
 
-// A posted value as one line of the settings text: line breaks become blanks.
-AStr OneLineValue(AStrView value) {
+}  // namespace
+
+AStr SettingsLineValue(AStrView value) {
   AStr text(value);
   for (char16_t& unit : text) {
     if (unit == u'\r' || unit == u'\n') unit = u' ';
   }
   return text;
 }
-
-}  // namespace
 
 bool TSearchByFilesConfigurationsModule::EditorCommandAllowed(AStrView action) {
   TWebContext& c = *Context;
@@ -135,7 +134,7 @@ AStr TSearchByFilesConfigurationsModule::ParametersPage() {
     for (int64_t i = 0; i < table->RowCount(); ++i) {
       const ValueTreeRow* row = (*table->rows)[static_cast<size_t>(i)];
       const AStr name = row->GetSByName(u"Name");
-      const AStr value = OneLineValue(GetTabProperty(tab, kValuePrefix + name, u""));
+      const AStr value = SettingsLineValue(GetTabProperty(tab, kValuePrefix + name, u""));
       a.SetParameterValueAndMark(name, value, row->GetLByName(u"Marked") == 1 ? 1 : 0);
     }
     a.SaveParametersFile();
