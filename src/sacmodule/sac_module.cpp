@@ -117,10 +117,7 @@ AStr TSearchByFilesConfigurationsModule::Answer(TWebContext& c) {
   FindString.clear();
 
   // 2-3. Help and history answer any question.
-  if (c.CurrentActions == u"Reference") {
-    HelpPage();
-    return c.AnswerText;
-  }
+  if (c.CurrentActions == u"Reference") return HelpPage();
   if (c.CurrrentView == u"HistorySearchs") return SearchHistoryPage();
 
   // 4. Question forms.

@@ -143,7 +143,8 @@ AStr TSearchByFilesConfigurationsModule::StructurePage() {
       ExtendColumn(element, u"Presentation", u";Title=Type");
       ExtendColumn(element, u"Count", u";ShowTotals=Header");
     } else if (c.CurrentPage == u"PropertiesConfiguration") {
-      Structure* properties = PropertyStructureOf(a.ConfigurationRow);
+      Structure* properties =
+          a.ConfigurationRow == nullptr ? nullptr : PropertyStructureOf(a.ConfigurationRow);
       if (properties == nullptr) {
         AddFormElement(c, propertiesPage, u"Decoration", u"", u"Title=Only external modules.");
       } else {

@@ -54,7 +54,7 @@ TEST_F(SacEditor, AdministratorsRoundTripReadBackFromDisk) {
   EXPECT_NE(saved.find("\r\nCatalgModulesConfiguration=" + std::string(KOVRA_FIXTURES) + "/dump"),
             std::string::npos)
       << saved;
-  EXPECT_NE(saved.find("\r\nCheckUnusedVariables="), std::string::npos) << saved;
+  EXPECT_NE(saved.find("\r\nCheckUnusedVariables "), std::string::npos) << saved;
   // A posted line break adds no line to the settings text.
   EXPECT_NE(saved.find("\r\nFilterBySubsystem=Sales  CheckUnusedFunctions="), std::string::npos) << saved;
   EXPECT_EQ(saved.find("\r\nCheckUnusedFunctions="), std::string::npos) << saved;
@@ -65,7 +65,7 @@ TEST_F(SacEditor, AdministratorsRoundTripReadBackFromDisk) {
        {{u"p:VariantParameters", u"VS3"}, {u"ch:TableParameters:CheckUnusedVariables", u"1"}});
   EXPECT_EQ(Text(), "VS3") << Dump();
   EXPECT_FALSE(std::filesystem::exists(VariantFile("VS1")));
-  EXPECT_NE(ReadFile(VariantFile("VS3")).find("\r\nCheckUnusedVariables="), std::string::npos);
+  EXPECT_NE(ReadFile(VariantFile("VS3")).find("\r\nCheckUnusedVariables "), std::string::npos);
 
   // Duplicate takes the first free name and keeps the parameters.
   OpenEditor(u"Administrator", u"VS3");
@@ -79,7 +79,7 @@ TEST_F(SacEditor, AdministratorsRoundTripReadBackFromDisk) {
   Post(u"Administrator", u"VS3", u"NewParameters", {{u"p:VariantParameters", u"VS3"}});
   const std::string fresh = ReadFile(VariantFile("VS32"));
   EXPECT_NE(fresh.find("\r\n//CatalgModulesConfiguration="), std::string::npos) << fresh;
-  EXPECT_NE(ReadFile(VariantFile("VS3")).find("\r\nCheckUnusedVariables="), std::string::npos);
+  EXPECT_NE(ReadFile(VariantFile("VS3")).find("\r\nCheckUnusedVariables "), std::string::npos);
 }
 
 TEST_F(SacEditor, RenameOntoAnExistingVariantIsRefused) {

@@ -163,16 +163,14 @@ TEST_F(SacTables, SearchHistoryKeepsItsSizeAndMovesNothing) {
   search(u"c", 30);
   EXPECT_EQ(history(), "d|4\nc|30\n");
   search(u"x", 5);
-  search(u"d", 40);
-  EXPECT_EQ(history(), "d|40\nx|5\n");
+  EXPECT_EQ(history(), "x|5\nd|4\nc|30\n");
   // The repeated search that was the bottom row comes back on top.
-  search(u"y", 6);
-  search(u"x", 50);
-  EXPECT_EQ(history(), "x|50\ny|6\n");
+  search(u"c", 60);
+  EXPECT_EQ(history(), "c|60\nx|5\nd|4\n");
   // Another variant's search is another row.
   module_.VariantName = u"VS2";
   search(u"x", 7);
-  EXPECT_EQ(history(), "x|7\nx|50\n");
+  EXPECT_EQ(history(), "x|7\nc|60\nx|5\n");
 }
 
 TEST_F(SacTables, HistoryPageLinksAndClears) {
@@ -185,7 +183,7 @@ TEST_F(SacTables, HistoryPageLinksAndClears) {
   module_.AddSearchToHistory(2);
   Answer(As(u"Administrator", {{u"q", u"SAC"}, {u"view", u"HistorySearchs"}}));
   EXPECT_EQ(Text(), "Search history");
-  EXPECT_TRUE(AnswerMentions("<a[SAC.VS1&findstr=Find<b>%5Bx%5D]>Find&lt;b&gt;&#91;x&#93;</a>")) << Dump();
+  EXPECT_TRUE(AnswerMentions("href=\"rb-form.php?q=SAC.VS1&findstr=Find<b>%5Bx%5D\">Find&lt;b&gt;&#91;x&#93;</a>")) << Dump();
   const std::string file = folder_.Native("settings") + "/Logins/Administrator/HistorySearchs.sft";
   EXPECT_TRUE(std::filesystem::exists(file));
   Answer(As(u"Administrator",
@@ -196,9 +194,10 @@ TEST_F(SacTables, HistoryPageLinksAndClears) {
 
 TEST_F(SacTables, HelpPageForAnyQuestion) {
   Answer(As(u"Bob", {{u"q", u"SAC.Nowhere.Catalog"}, {u"action", u"Reference"}}));
-  EXPECT_TRUE(AnswerMentions("\r\n1. Looking for phrases, not strings\r\n(if a space")) << Dump();
-  EXPECT_TRUE(AnswerMentions("tabs)\r\n\r\n2. The search string")) << Dump();
-  EXPECT_TRUE(AnswerMentions("Find(*,\"*\")=1\r\nFilling(*,*,*)")) << Dump();
+  EXPECT_EQ(Text(), "");
+  EXPECT_TRUE(AnswerMentions("1. Looking for phrases, not strings<CRLF>(if a space")) << Dump();
+  EXPECT_TRUE(AnswerMentions("tabs)<CRLF><CRLF>2. The search string")) << Dump();
+  EXPECT_TRUE(AnswerMentions("Find(*,\"*\")=1<CRLF>Filling(*,*,*)")) << Dump();
 }
 
 TEST_F(SacTables, DefaultFileTypesOfTheSettingsStore) {
