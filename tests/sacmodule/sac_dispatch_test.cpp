@@ -124,6 +124,44 @@ TEST_F(SacDispatch, StructurePageOfAVariantReadFromTheDump) {
   EXPECT_FALSE(AnswerMentions("Check modules (total errors")) << Dump();
 }
 
+TEST_F(SacDispatch, VariantIsReadOnceThenRereadOnRequest) {
+  WriteVariant("VS1");
+  Answer(As(u"Administrator", {{u"q", u"SAC.VS1"}}));
+  ClassRMT* analyser = registry_.GetVariantAnalyser(u"VS1", u"");
+  ASSERT_GT(analyser->TableConfiguration->RowCount(), 0);
+  const int64_t errors = analyser->TableCheckModules->RowCount();
+  ASSERT_GT(errors, 0);
+  // A row the checks never report marks whether the table was emptied.
+  AppendTableRow(analyser->TableCheckModules)->SetSByName(u"Error", u"Marker");
+  const struct {
+    const char16_t* action;
+    int64_t rows;
+  } cases[] = {
+      {u"", errors + 1},                    // answered from memory
+      {u"Reread\u0421hanges", errors + 1},  // run again, earlier errors kept
+      {u"RereadAgain", errors},             // settings reloaded, errors emptied, run again
+  };
+  for (const auto& c : cases) {
+    Answer(As(u"Administrator", {{u"q", u"SAC.VS1"}, {u"action", c.action}}));
+    EXPECT_EQ(Text(), "VS1");
+    EXPECT_EQ(analyser->TableCheckModules->RowCount(), c.rows) << AStrToUtf8(c.action);
+  }
+  // The registry's analyser is not asked once the settings text is gone.
+  std::filesystem::remove(VariantFile("VS1"));
+  Answer(As(u"Administrator", {{u"q", u"SAC.VS1"}}));
+  EXPECT_EQ(Text(), "No SAC settings found for VS1");
+  EXPECT_NE(Errors().find("File not found - "), std::string::npos) << Dump();
+}
+
+TEST_F(SacDispatch, VariantListShowsTheSizeOfStateFiles) {
+  WriteVariant("VS1", false);
+  WriteVariant("VS2", false);
+  WriteFile(folder_.Native("settings") + "/SearchAndCheck/VS2.rdt", std::string(1234, 'x'));
+  Answer(As(u"Administrator", {{u"q", u"Module.SAC"}}));
+  EXPECT_EQ(Value("g:0:2:1"), "1\xC2\xA0" "234") << Dump();
+  EXPECT_EQ(Value("g:0:1:1"), "<absent>") << Dump();
+}
+
 TEST_F(SacDispatch, ServiceRereadForAdministratorsOnly) {
   WriteVariant("VS1");
   Answer(As(u"Bob", {{u"q", u"SAC"}, {u"action", u"RereadAllChanges"}}));
@@ -137,6 +175,7 @@ TEST_F(SacDispatch, ServiceRereadForAdministratorsOnly) {
 
   Answer(As(u"Administrator", {{u"q", u"SAC"}, {u"action", u"RereadAllAgain"}}));
   EXPECT_EQ(Text(), "Service action completed RereadAgain") << Dump();
+  EXPECT_TRUE(AnswerMentions("Checking modules VS1 (errors ")) << Dump();
 }
 
 TEST_F(SacDispatch, ReadOnlyUserCannotRereadOrChange) {

@@ -101,6 +101,26 @@ TEST_F(SacEditor, ReadingViewListsActiveParametersOnly) {
   EXPECT_FALSE(AnswerMentions("FilterBySubsystem")) << Dump();
 }
 
+TEST_F(SacEditor, PathsOfTheFixingStepShownOutsideTheBaseModes) {
+  WriteVariant("VS1", false);
+  context().ConfigurationCode = u"CMS";
+  OpenEditor(u"Administrator", u"VS1");
+  EXPECT_TRUE(AnswerMentions("PathProcessingFixModules")) << Dump();
+  EXPECT_TRUE(AnswerMentions("CatalogForFixedModules")) << Dump();
+}
+
+TEST_F(SacEditor, MakingAVariantDeletesItsStateFilesOnly) {
+  for (const char* name : {"VS1.rdt", "VS1-old.rdt", "VS2.rdt"}) {
+    WriteFile(folder_.Native("settings") + "/SearchAndCheck/" + name, "state");
+  }
+  OpenEditor(u"Administrator", u"VS1");
+  const auto files = SettingsTexts();
+  EXPECT_EQ(files.count("VS1.ini"), 1u);
+  EXPECT_EQ(files.count("VS1.rdt"), 0u);
+  EXPECT_EQ(files.count("VS1-old.rdt"), 0u);
+  EXPECT_EQ(files.count("VS2.rdt"), 1u);
+}
+
 TEST_F(SacEditor, CommandsRefusedToAnyoneButAnAdministrator) {
   WriteVariant("VS1", false);
   const auto before = SettingsTexts();

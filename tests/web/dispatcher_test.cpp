@@ -264,7 +264,8 @@ TEST_F(Dispatcher, PageBuilderByKind) {
     EXPECT_EQ(AStrToUtf8(context().QuestionKind), c.kind) << AStrToUtf8(c.q);
   }
   Dispatch(Admin({{u"q", u"CommonModule.Tools"}}));
-  EXPECT_EQ(AStrToUtf8(context().Question), "Cf.CommonModule.Tools");
+  // The module takes the main configuration's question as a variant question of "Cf".
+  EXPECT_EQ(AStrToUtf8(context().Question), "SAC.Cf.CommonModule.Tools");
   Dispatch(Admin({{u"q", u"Menu"}}));
   EXPECT_EQ(Value("img"), "Cf");
 }
