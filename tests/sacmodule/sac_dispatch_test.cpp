@@ -242,3 +242,45 @@ TEST_F(SacDispatch, ServersFirstRunQuestionMakesTheFirstVariant) {
 }
 
 }  // namespace
+
+namespace {
+
+class SacOutputPages : public SacTest {};
+
+TEST_F(SacOutputPages, CommonFunctionsPageWithNothingMarked) {
+  WriteVariant("VS1", false);
+  Answer(As(u"Administrator", {{u"q", u"SAC.VS1.CommonModule"}, {u"action", u"UsingCommonModules"}}));
+  EXPECT_EQ(Text(), "No marked elements") << Dump();
+}
+
+TEST_F(SacOutputPages, OutputFieldsChosenAndKeptForTheLogin) {
+  WriteVariant("VS1", false);
+  Answer(As(u"Administrator",
+            {{u"q", u"SAC.VS1.Catalog"}, {u"action", u"НастроитьФормуВыводаТаблицы"}}));
+  EXPECT_EQ(Text(), "Select additional fields to display on the 'Modules' page':") << Dump();
+  EXPECT_EQ(Value("title"), "Catalogs");
+  EXPECT_TRUE(AnswerMentions("Synonym")) << Dump();
+  const std::u16string tab = Utf8ToAStr(Value("idps"));
+
+  Answer(As(u"Administrator", {{u"q", u"SAC.VS1.Catalog"},
+                               {u"idps", tab},
+                               {u"view", u"НастроитьФормуВыводаТаблицы"},
+                               {u"action", u"Apply"},
+                               {u"ch:TableOutputFields:Synonym", u"1"}}));
+  // The choice is kept and the kind's page follows.
+  EXPECT_EQ(Text(), "In development - MetadataKindPage") << Dump();
+  const ValueTreeRow* setting =
+      context().FindVariantSetting(u"Module", u"SearchByFilesConfigurations", u"SAC.VS1.Catalog");
+  ASSERT_NE(setting, nullptr);
+  EXPECT_EQ(setting->GetSByName(u"Text"), u"Synonym,");
+
+  // Shown again, the kept field is marked.
+  Answer(As(u"Administrator", {{u"q", u"SAC.VS1.Catalog"},
+                               {u"idps", tab},
+                               {u"view", u"НастроитьФормуВыводаТаблицы"}}));
+  EXPECT_EQ(AStrToUtf8(GetTabProperty(context().CurrentTabProperties, u"TableOutputFields",
+                                      u"Synonym")),
+            "1");
+}
+
+}  // namespace
