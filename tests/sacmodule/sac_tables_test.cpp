@@ -3,7 +3,9 @@
 // the help text, the name sets, and the extension sets filled from the table of file types.
 #include <gtest/gtest.h>
 
+#include "analyser/analyser_init.h"
 #include "analyser/class_rmt.h"
+#include "runtime/array_strings.h"
 #include "runtime/value_array.h"
 #include "sac_test_support.h"
 #include "sacmodule/file_types.h"
@@ -126,6 +128,20 @@ TEST_F(SacTables, HighlightMarksCaptionsAndTextsButNeverTargets) {
             "<span class=\"cd1cy\">Goods</span> and <span class=\"cd1cy\">Goods</span>\n"
             "<a[SAC.VS1.Catalog.Goods]><span class=\"cd1cy\">Goods</span></a>|none\n");
   DeleteObject1C(table);
+}
+
+TEST_F(SacTables, LinesNamingAConfigurationObjectBecomeLinks) {
+  InitAnalyser(analyser_, false);
+  analyser_.InitPredefinedWords();
+  ArrayStrings lines;
+  for (const char16_t* line : {u"Catalog.Goods", u".Goods", u"Goods", u"Unknown.X", u"Catalog",
+                               u"Catalog.A[1]"}) {
+    lines.Add(line);
+  }
+  module_.LinkMetadataLines(&lines);
+  EXPECT_EQ(lines.Get(0), u"<a[SAC.VS1.Catalog.Goods]>Catalog.Goods</a>");
+  for (int64_t i = 1; i < 5; ++i) EXPECT_EQ(lines.Get(i).find(u"<a["), AStr::npos) << i;
+  EXPECT_EQ(lines.Get(5), u"<a[SAC.VS1.Catalog.A%5B1%5D]>Catalog.A&#91;1&#93;</a>");
 }
 
 TEST_F(SacTables, DeleteColumnsCountsEntriesThatMatched) {
