@@ -5,7 +5,7 @@
 
 #include "datasource/data_base_server.h"
 #include "runtime/builtins_strings.h"
-#include "sacmodule/sac_module_standin.h"
+#include "sacmodule/sac_module.h"
 #include "script/script_module.h"
 #include "script/service_tables.h"
 #include "users/setting_forms.h"
@@ -27,7 +27,7 @@ AStr RunBuiltInModule(TWebContext& context, AStrView moduleName) {
     result = module->HandleQuestion(text, context);
   } else if (moduleName == u"SearchByFilesConfigurations") {
     auto module = std::make_unique<TSearchByFilesConfigurationsModule>();
-    result = module->Answer(text, context);
+    result = module->Answer(context);
   } else if (moduleName == u"Script") {
     auto module = std::make_unique<TScriptModule>();
     result = module->Answer(context);

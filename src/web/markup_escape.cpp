@@ -60,4 +60,12 @@ AStr EscapeUnquotedAttributeValue(AStrView value) {
 
 AStr EscapeTitleValue(AStrView value) { return ReplaceAll(value, u";", u"#&"); }
 
+AStr EscapeLinkTargetText(AStrView target) {
+  return markup_detail::ReplaceUnits(target, [](char16_t unit) -> const char16_t* {
+    if (unit == u'[') return u"%5B";
+    if (unit == u']') return u"%5D";
+    return nullptr;
+  });
+}
+
 }  // namespace kovra

@@ -76,6 +76,10 @@ inline AStr EscapeMarkupText(AStrView value) {
     }
   });
 }
+// A link target of link markup made from data (a name, a search string): "[" and "]" become
+// "%5B" and "%5D", so the target can neither end the link early nor open another; the browser
+// decodes them back when it asks the question.
+AStr EscapeLinkTargetText(AStrView target);
 // A value bound for the Title of a Properties text: each ";" becomes "#&", which the properties
 // parse turns back into ";".
 AStr EscapeTitleValue(AStrView value);

@@ -1,7 +1,6 @@
 // The test hook of the answer engine's tests: the dispatcher asks it in place of the data pages
-// (list, object, constants, infobase users), and the stand-in of the built-in module still
-// awaited ("SearchByFilesConfigurations") answers through it, whenever a test sets it. The
-// logins, form-settings and "Script" modules never ask it. Never set outside tests.
+// (list, object, constants, infobase users), whenever a test sets it. The built-in modules
+// never ask it. Never set outside tests.
 #pragma once
 #include <functional>
 

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 
 #include "dispatch_test_support.h"
 #include "runtime/date_text.h"
@@ -142,21 +144,21 @@ TEST_F(SessionCleaner, QuitOfAWebUserDeletesOnlyItsOwnSessions) {
 }
 
 TEST_F(AnswerDriver, RereadQuestionsGoToTheModule) {
-  Page("Module:SearchByFilesConfigurations", "", [](TWebContext& c) {
-    c.AddErrorRow(u"reread failed", u"");
-    return AStr(u"Modules");
-  });
+  // A settings text whose name cannot name a variant: the reread reports it as an error.
+  std::filesystem::create_directories(Settings("SearchAndCheck"));
+  std::ofstream(Settings("SearchAndCheck/a*b.ini"), std::ios::binary) << "[ParametersCheckingModules]\r\n";
   Answer({{u"q", u"RereadAllAgain"}}, 2);
-  EXPECT_EQ(Calls(), "Module:SearchByFilesConfigurations");
-  EXPECT_EQ(AStrToUtf8(context().CurrentActions), "RereadAllAgain");
+  EXPECT_EQ(Calls(), "");
+  EXPECT_EQ(AStrToUtf8(context().AnswerText), "Service action completed RereadAgain");
+  EXPECT_EQ(AStrToUtf8(context().CurrentActions), "RereadAgain");
   EXPECT_EQ(AStrToUtf8(context().GetQuestionParameter(u"page")), "Modules");
-  EXPECT_EQ(Value("e:0"), "reread failed");
+  EXPECT_EQ(Value("e:0"), "File not found - The name can not be used in a file path - a*b");
   const auto history = Settings("Logins/Administrator/History/er-" + Today() + ".ini");
   EXPECT_TRUE(std::filesystem::exists(history));
   std::filesystem::remove(history);
 
   Answer({{u"q", u"RereadAllChanges"}}, 2);
-  EXPECT_EQ(AStrToUtf8(context().CurrentActions), "RereadAllChanges");
+  EXPECT_EQ(AStrToUtf8(context().CurrentActions), "Reread\u0421hanges");
   EXPECT_FALSE(std::filesystem::exists(history));
 }
 

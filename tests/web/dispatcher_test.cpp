@@ -240,10 +240,10 @@ TEST_F(Dispatcher, PageBuilderByKind) {
       {u"Period", "", "Period selection", "Period"},
       {u"Type.String", "", "Select value type:", "Type"},
       {u"Module.FullTextSearch", "", "Management full-text search", "Module"},
-      {u"Module.SAC", "Module:SearchByFilesConfigurations", nullptr, "Module"},
+      {u"Module.SAC", "", "SAC - Variants Parameters", "SAC"},
       {u"Module.ConsoleRequest", "", "", "Module"},
-      {u"SAC.VS1", "Module:SearchByFilesConfigurations", nullptr, "SAC"},
-      {u"Directory.Films", "Module:SearchByFilesConfigurations", nullptr, "Dir"},
+      {u"SAC.VS1", "", "No SAC settings found for VS1", "SAC"},
+      {u"Directory.Films", "", "The directory is not set or is set incorrectly!", "Dir"},
       {u"About", "", "Common information", "About"},
       {u"Constant", "BuildConstantsPage", nullptr, "Constant"},
       {u"Constant.Rate", "BuildObjectFormPage(Constant)", nullptr, "Constant"},
@@ -264,7 +264,8 @@ TEST_F(Dispatcher, PageBuilderByKind) {
     EXPECT_EQ(AStrToUtf8(context().QuestionKind), c.kind) << AStrToUtf8(c.q);
   }
   Dispatch(Admin({{u"q", u"CommonModule.Tools"}}));
-  EXPECT_EQ(AStrToUtf8(context().Question), "Cf.CommonModule.Tools");
+  // The module takes the main configuration's question as a variant question of "Cf".
+  EXPECT_EQ(AStrToUtf8(context().Question), "SAC.Cf.CommonModule.Tools");
   Dispatch(Admin({{u"q", u"Menu"}}));
   EXPECT_EQ(Value("img"), "Cf");
 }
@@ -312,7 +313,7 @@ TEST_F(Dispatcher, AccessOfALoginThatIsNoAdministrator) {
   Dispatch(Bob({{u"q", u"History"}}));
   EXPECT_EQ(Text(), "History of questions and answers - Bob");
   Dispatch(Bob({{u"q", u"SAC"}, {u"view", u"HistorySearchs"}}));
-  EXPECT_EQ(Calls(), "Module:SearchByFilesConfigurations");
+  EXPECT_EQ(Text(), "Search history");
   Dispatch(Bob({{u"q", u"SAC"}}));
   EXPECT_EQ(Text(), "SAC. Not available to user Bob");
 }

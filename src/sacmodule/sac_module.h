@@ -1,0 +1,166 @@
+// TSearchByFilesConfigurationsModule: the built-in web module "SearchByFilesConfigurations". One
+// object answers one question: Answer settles the settings variant (or file-library directory)
+// and its analyser, interprets the action and calls exactly one page builder; every page builder
+// is an operation of this class reading the fields Answer sets.
+//
+// Ownership: the object owns its name sets and texts. Context, Analyser and DirectoryRow are
+// borrowed (the analysers belong to the module registry and live as long as the process).
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "runtime/astr.h"
+#include "runtime/collections.h"
+#include "runtime/value_array.h"
+
+namespace kovra {
+
+class ClassRMT;
+class TWebContext;
+struct ArrayStrings;
+
+// The parts of a question text split at "." with empty parts kept: part 1 (index 0) the kind
+// ("SAC" or "Dir"), part 2 the variant or directory, part 3 the metadata kind, part 4 the object,
+// then the object's sub-pages.
+using QuestionParts = std::vector<AStr>;
+
+// The registry name of the analyser behind the example page. It holds characters no settings
+// file name can hold, so no variant shares its parameters.
+inline constexpr char16_t kExampleAnalyserName[] = u"*Example*";
+
+class TSearchByFilesConfigurationsModule {
+ public:
+  TSearchByFilesConfigurationsModule();
+  ~TSearchByFilesConfigurationsModule();
+  TSearchByFilesConfigurationsModule(const TSearchByFilesConfigurationsModule&) = delete;
+  TSearchByFilesConfigurationsModule& operator=(const TSearchByFilesConfigurationsModule&) = delete;
+
+  // ---- The seventeen name sets (interned texts, in the order appended; never sorted). ----
+  Array* ActionsShownAsViews = nullptr;
+  Array* ParameterViews = nullptr;
+  Array* RereadActions = nullptr;
+  Array* FixModulePathKeys = nullptr;
+  Array* CheckSwitchKeys = nullptr;
+  Array* ShowOnlyActions = nullptr;
+  Array* RegisterLinkNames = nullptr;
+  Array* CallSchemeViews = nullptr;
+  Array* PatternTrimKinds = nullptr;
+  Array* ModuleKinds = nullptr;
+  Array* ServiceKinds = nullptr;
+  Array* RecordSetKinds = nullptr;
+  Array* KindsWithoutAttributeType = nullptr;
+  Array* KindsWithoutTypeColumn = nullptr;
+  Array* RegisterKinds = nullptr;
+  Array* LinkedPropertyKeys = nullptr;
+  Array* MediaFileKinds = nullptr;
+
+  // ---- Fields of the question being answered. ----
+  TWebContext* Context = nullptr;   // borrowed
+  ClassRMT* Analyser = nullptr;     // borrowed from the module registry
+  AStr FindString;                  // the search string of the current tab
+  AStr ModuleName;                  // "SearchByFilesConfigurations" while answering
+  AStr LinkPrefix;                  // "SAC." + variant + "." or "Dir." + directory + "."
+  ValueTreeRow* DirectoryRow = nullptr;  // the directory's external-files node (borrowed)
+  int64_t DirectoryNumber = 0;      // 1-based position among the file-library directories
+  int MainConfiguration = 0;        // 1 for the main configuration
+  AStr VariantName;                 // the settings variant (or directory) name
+  AStr SettingsFolder;              // "SearchAndCheck" or "SearchOnFiles"
+
+  // Answers one question; the result is the answer text of the page.
+  AStr Answer(TWebContext& context);
+  // The picture name of a kind's collection ("Catalog" -> "Catalogs"), "" for most kinds.
+  static AStr KindPictureName(AStrView kind);
+  // True when the text is one of the set's members.
+  static bool InSet(const Array* set, AStrView text);
+
+  // ---- Variants, engine and rereads (sac_variants.cpp). ----
+  // The variant list of "SearchAndCheck": "" when exactly one variant exists (it becomes
+  // VariantName), else "SAC - Variants Parameters" with the list page built.
+  AStr VariantListPage();
+  // Sets Analyser to the current variant's analyser, loading its settings text and running it
+  // when needed; leaves it unset when the variant has no settings text (and create is off) or
+  // the name cannot name a settings file.
+  void OpenAnalyser(bool create, bool noRun);
+  // The administrator's reread of every variant of "SearchOnFiles" and "SearchAndCheck";
+  // returns the number of variants visited.
+  int64_t RereadAllVariants(AStrView action);
+  // The settings text path of a variant in SettingsFolder; "" when the name is not a safe name
+  // for a settings file (see IsSafeVariantName) or no settings directory is set.
+  AStr VariantSettingsPath(AStrView name) const;
+
+  // ---- Help and search history (sac_help_history.cpp). ----
+  AStr HelpPage();
+  AStr SearchHistoryPage();
+  // The login's history table "Moment,StringSearch,Count,Type,VariantParameters"; caller frees.
+  ValueTable* LoadSearchHistory();
+  // Records the current search (question kind, VariantName, FindString) with its count.
+  void AddSearchToHistory(int64_t count);
+
+  // ---- Configuration structure page (sac_structure.cpp). ----
+  AStr StructurePage();
+  // Rows of the analyser's error table by type, name, location and search text; a new table
+  // the caller frees, or null (a name without a type, or no analyser).
+  ValueTable* CheckErrorRows(AStrView type, AStrView name, AStrView location, AStrView search);
+
+  // ---- Result-table links and column helpers (sac_result_tables.cpp). ----
+  // A new table (caller frees) with the rows of the error table, Name and Location as links.
+  ValueTable* LinkCheckErrorRows(const ValueTable* errors);
+  // Lines naming a configuration object ("Catalog.Goods") become page links, in place.
+  void LinkMetadataLines(ArrayStrings* lines);
+  // Marks the text in every cell of the table (link captions only, never link targets).
+  int HighlightInTable(ValueTable* table, AStrView text);
+
+  // ---- Parameter editor (sac_parameters_page.cpp). ----
+  AStr ParametersPage();
+
+  // ---- Common functions and output fields pages (sac_output_pages.cpp). ----
+  AStr CommonFunctionsUsePage(AStr& answerText, const QuestionParts& parts);
+  AStr OutputFieldsPage(AStr& answerText, const QuestionParts& parts);
+
+  // ---- Pages built elsewhere; until then each answers a placeholder page
+  //      (sac_pages_placeholder.cpp). ----
+  AStr SearchPage(ValueTreeRow* group, int64_t number, bool withoutComments,
+                  bool withoutMetadata, AStrView kindFilter);
+  AStr SimilarWordsPage();
+  AStr CheckModulesPage(AStr& answerText, ValueTable* errors);
+  AStr MetadataKindPage(const QuestionParts& parts);
+  AStr ObjectPage(const QuestionParts& parts);
+  AStr FolderPage(const QuestionParts& parts);
+
+ private:
+  // The example settings text page of "Module.SAC&view=ExampleSettingsFile".
+  AStr ExamplePage();
+  // Steps 13-16 of Answer: variant pages, file-library pages and the search form.
+  AStr VariantPages(AStr& kindFilter);
+  AStr DirectoryPages();
+  AStr SearchForm(AStrView kindFilter);
+  // True when the posted editor command may act: an administrator in a context that is not
+  // read-only. Otherwise an error row is added.
+  bool EditorCommandAllowed(AStrView action);
+
+  // Set by the parameter editor when a save was refused: its page stays.
+  bool saveRefused_ = false;
+};
+
+// True for a variant name that can name a settings file: a safe store name (one path element,
+// not "." or "..") holding no "*", "?", CR or LF.
+bool IsSafeVariantName(AStrView name);
+// A posted parameter value as it may stand on one line of a settings text: CR and LF become
+// blanks, so a value can never add a line (another parameter) to the text.
+AStr SettingsLineValue(AStrView value);
+// Deletes the table's columns named in the comma list; returns the number of entries that
+// matched at least one column (empty entries ignored).
+int64_t DeleteColumnsByNames(ValueTable* table, AStrView names);
+// Link markup of a page link made from data: the target through EscapeLinkTargetText, the
+// caption through EscapeMarkupText, so both show and work as written.
+AStr DataLink(AStrView target, AStrView caption);
+// A table bound to a new "Table" element whose ownership passes to the page (freed with it).
+ValueTreeRow* AddOwnedTable(TWebContext& context, ValueTreeRow* parent, AStrView name,
+                            AStrView properties, ValueTable* table, AStrView columns,
+                            AStrView excluded);
+// The child element of the form element with that Name; null when none.
+ValueTreeRow* FindFormChild(const ValueTreeRow* parent, AStrView name);
+// Appends the text to the element's Properties.
+void AppendElementProperties(ValueTreeRow* element, AStrView text);
+
+}  // namespace kovra

@@ -1,0 +1,49 @@
+// Placeholder pages of the module: the search, similar words, checks, metadata, object and
+// folder pages are built by later work. Until then each answers a page saying so, naming the
+// page and the question, so every question of the module still gets an answer.
+#include "sacmodule/sac_module.h"
+#include "web/form_tree.h"
+#include "web/markup_escape.h"
+#include "web/web_context.h"
+
+namespace kovra {
+
+namespace {
+
+AStr PlaceholderPage(TWebContext& c, AStrView page) {
+  AddFormElement(c, c.RootFormRow, u"Decoration", u"NotBuiltYet",
+                 u"Title=" + EscapeTitleValue(EscapeMarkupText(AStr(page) + u" - " + c.Question)));
+  return u"In development - " + AStr(page);
+}
+
+}  // namespace
+
+AStr TSearchByFilesConfigurationsModule::SearchPage(ValueTreeRow* /*group*/, int64_t /*number*/,
+                                                    bool /*withoutComments*/,
+                                                    bool /*withoutMetadata*/,
+                                                    AStrView /*kindFilter*/) {
+  return PlaceholderPage(*Context, u"SearchPage");
+}
+
+AStr TSearchByFilesConfigurationsModule::SimilarWordsPage() {
+  return PlaceholderPage(*Context, u"SimilarWordsPage");
+}
+
+AStr TSearchByFilesConfigurationsModule::CheckModulesPage(AStr& answerText, ValueTable* /*errors*/) {
+  answerText = PlaceholderPage(*Context, u"CheckModulesPage");
+  return answerText;
+}
+
+AStr TSearchByFilesConfigurationsModule::MetadataKindPage(const QuestionParts& /*parts*/) {
+  return PlaceholderPage(*Context, u"MetadataKindPage");
+}
+
+AStr TSearchByFilesConfigurationsModule::ObjectPage(const QuestionParts& /*parts*/) {
+  return PlaceholderPage(*Context, u"ObjectPage");
+}
+
+AStr TSearchByFilesConfigurationsModule::FolderPage(const QuestionParts& /*parts*/) {
+  return PlaceholderPage(*Context, u"FolderPage");
+}
+
+}  // namespace kovra
