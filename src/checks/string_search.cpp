@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "analyser/class_rmt.h"
-#include "checks/external_file_path_standin.h"
+#include "sacmodule/file_library.h"
 #include "runtime/builtins_strings.h"
 #include "runtime/builtins_values.h"
 #include "runtime/message_log.h"

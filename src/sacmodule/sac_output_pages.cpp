@@ -2,8 +2,9 @@
 // across the configuration) and the output fields page (which extra properties the "Modules"
 // page of a kind shows, kept per login).
 #include "analyser/class_rmt.h"
-#include "checks/run_steps_standin.h"
+#include "checks/common_function_checks.h"
 #include "pages/command_catalogue.h"
+#include "runtime/array_strings.h"
 #include "runtime/builtins_strings.h"
 #include "runtime/builtins_values.h"
 #include "runtime/objects.h"
@@ -38,21 +39,21 @@ AStr TSearchByFilesConfigurationsModule::CommonFunctionsUsePage(AStr& answerText
                                                                 const QuestionParts& parts) {
   TWebContext& c = *Context;
   AddCommand(c, u"Close", u"", u"");
-  Array* modules = NewArray();
+  ArrayStrings* modules = NewArrayStrings();
   if (parts.size() == 4 && parts[3] == u"OrdinaryApplicationModule") {
-    modules->AddS(parts[3]);
+    modules->Add(parts[3]);
   } else {
     StringList marked = c.ListMarkedRows(u"TableModules");
     if (marked.empty()) marked = c.ListMarkedRows(u"TableMetadata");
-    for (const AStr& name : marked) modules->AddS(name);
+    for (const AStr& name : marked) modules->Add(name);
   }
-  if (modules->values.count == 0 || Analyser == nullptr) {
-    FreeArray(modules);
+  if (modules->Count() == 0 || Analyser == nullptr) {
+    FreeArrayStrings(modules);
     answerText = u"No marked elements";
     return answerText;
   }
-  CheckCommonFunctions(*Analyser, false, true, modules);
-  FreeArray(modules);
+  CheckCommonFunctions(*Analyser, false, kCountingMode, modules);
+  FreeArrayStrings(modules);
 
   ValueTable* table = NewValueTable(
       u"Module,Type,Function,Used,UsedAsWord,CountRepeatDefinition,StrUsed,StrUsedAsWord,"

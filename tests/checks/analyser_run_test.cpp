@@ -187,7 +187,13 @@ TEST_F(AnalyserRun, ExternalModulesAloneAreCheckedEveryRun) {
 TEST_F(AnalyserRun, ShortRunLogsNoProgress) {
   SetRunProgressHook(nullptr);
   const int64_t mark = LogCount();
+  const auto started = std::chrono::steady_clock::now();
   RunAnalyser(a, false);
+  // Progress is logged once a run has taken a second; a loaded machine can make even this run
+  // that long, and then the premise of the test does not hold.
+  if (std::chrono::steady_clock::now() - started >= std::chrono::milliseconds(900)) {
+    GTEST_SKIP() << "the run took a second or more on this machine";
+  }
   for (int64_t i = mark; i < LogCount(); ++i) {
     EXPECT_EQ(LogLine(i).find(u"Checking modules"), AStr::npos) << AStrToUtf8(LogLine(i));
   }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "checks/external_file_path_standin.h"
+#include "sacmodule/file_library.h"
 #include "runtime/message_log.h"
 #include "words/quick_search.h"
 #include "configuration_rows.h"
