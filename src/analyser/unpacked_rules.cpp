@@ -238,7 +238,7 @@ void DescriptorLabels(UnpackedWalk& walk, ValueTreeRow* r, const AStr& raw) {
   const int64_t level = ElementLevel(r);
   const AStr order = ElementOrder(r);
   if (level == 8 && order == u"1") walk.descriptorNumber = StrToNumber(raw);
-  if (level != walk.descriptorNumber + 10) return;
+  if (level - 10 != walk.descriptorNumber) return;  // the number is read from the file: never add to it
   if (order == u"3") r->SetS(names::Type, u"Name");
   if (order == u"4") r->SetS(names::Type, u"Synonym");
   if (order == u"5") r->SetS(names::Type, u"Comment");

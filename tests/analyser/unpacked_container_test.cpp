@@ -172,6 +172,15 @@ TEST_F(UnpackedReader, DeepNestingEndsTheWalk) {
   EXPECT_TRUE(Messages(*analyser).empty());
 }
 
+TEST_F(UnpackedReader, ADescriptorNumberPastTheIntegerRangeIsWalkedWithoutOverflow) {
+  // Found by fuzzing: the number read at the eighth level was added to, past the integer range.
+  const std::string text = "{011{,{,{0,\n{x,\n{0,,{999999999999999999999999999990,{0,0,0,";
+  for (int kind = kMainDescription; kind <= kManagedForm; ++kind) {
+    SCOPED_TRACE(kind);
+    EXPECT_FALSE(Walk(text, kind).empty());  // the walk ends at its start row, with no overflow
+  }
+}
+
 TEST_F(UnpackedReader, BaseSixtyFourBlocksOfFormsAreSkipped) {
   // In a form description the block and the rest of the line holding its "}" are passed over.
   const std::string text = "{1,{#base64:QUJ{D\nRE,VG},x\n,2}";
