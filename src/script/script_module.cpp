@@ -14,6 +14,7 @@
 #include "runtime/objects.h"
 #include "runtime/paths.h"
 #include "runtime/string_list.h"
+#include "runtime/unique_strings.h"
 #include "runtime/value_array.h"
 #include "script/forbidden_words.h"
 #include "script/script_interpreter.h"
@@ -51,7 +52,7 @@ constexpr AStrView kConversionPages[] = {u"Source", u"ErroneousWords", u"Зам�
 
 Array* NameArray(std::span<const AStrView> names) {
   Array* array = NewArray();
-  for (AStrView name : names) array->values.Add(StrToType64(name));
+  for (AStrView name : names) array->values.Add(StringValue(InternString(name)));
   return array;
 }
 
@@ -228,13 +229,15 @@ ValueTable* TScriptModule::ScriptParametersTable() const {
     const AStr name = text.substr(amp + 1, end - amp - 1);
     position = end + 1;
     if (IsRequestKey(name)) continue;
-    const Type64 key = StrToType64(name);
+    // Interned as a string whatever it looks like: a name shaped like a UUID or a moment is
+    // still a name.
+    const Type64 key = StringValue(InternString(name));
     const AStrView type = ArrayHasValueLinear(key, dateParameterNames_)     ? u"Moment"
                           : ArrayHasValueLinear(key, lookupParameterNames_) ? u"String"
                                                                             : u"Any";
     ValueTreeRow* row = table->AddRow(-1);
     row->kind = KindValueTableRow;
-    row->SetSByName(u"Name", name);
+    row->SetL(StringValue(InternString(u"Name")), key);
     row->SetSByName(u"Type", type);
   }
   return table;

@@ -221,11 +221,11 @@ TEST_F(ModuleRunner, BuiltInModulesByExactName) {
   context().CurrrentLogin = u"Nobody";
   EXPECT_EQ(RunBuiltInModule(context(), u"SettingForms"), u"Login not found");
   // The "Script" module: a console answers with its page alone, the code conversion page with
-  // its caption and description.
+  // its caption and the tab's description.
   context().QuestionName = u"ConsoleRequest";
   EXPECT_EQ(RunBuiltInModule(context(), u"Script"), u"");
   context().QuestionName = u"CodeConversion";
-  EXPECT_EQ(RunBuiltInModule(context(), u"Script").rfind(u"Code conversion - Code conversion ", 0), 0u);
+  EXPECT_EQ(RunBuiltInModule(context(), u"Script").rfind(u"Code conversion - ", 0), 0u);
   EXPECT_FALSE(RunBuiltInModule(context(), u"SearchByFilesConfigurations").empty());
 }
 

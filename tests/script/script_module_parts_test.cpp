@@ -100,6 +100,8 @@ TEST(ScriptParameters, NamesEndsAndTypes) {
       // Names the data request itself uses never become parameters, in any case.
       {u"SELECT &TextScript, &Code, &ThisAdministrator", "Code:String:"},
       {u"&textscript &SHOWNAMES &ServiceTable &ColumnNameForMarked &P", "P:Any:"},
+      // A name shaped like a UUID that is none stays a name.
+      {u"&zzzzzzzz-zzzz-zzzz-zzzz-zzzzzzzzzzzz &2026-13-45", "zzzzzzzz-zzzz-zzzz-zzzz-zzzzzzzzzzzz:Any:;2026-13-45:Any:"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ParameterRows(c.text), c.rows) << AStrToUtf8(c.text);
