@@ -7,6 +7,7 @@
 // common-function checks. Also AddCheckError for a known and a new error with a table of 100 000
 // rows.
 #include "bench_main.h"
+#include "generated_configuration.h"
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -32,103 +33,14 @@ using namespace kovra;
 
 namespace {
 
-// One module's text: functions with locals, calls to common functions and to its own helpers, a
-// query, and now and then a seeded fault.
-AStr ModuleText(std::mt19937& random, int commons, int functions, int64_t& bytes) {
-  AStr text = u"Var ModuleCache;\n";
-  for (int f = 0; f < functions; ++f) {
-    const AStr name = u"Proc" + IntToAStr(f);
-    const bool exported = f % 3 == 0;
-    text += u"Function " + name + u"(Param1, Val Param2 = 0)" + (exported ? u" Export\n" : u"\n");
-    text += u"  Result = 0;\n  Total = Param1 + Param2;\n";
-    text += u"  Query = New Query(\"SELECT Ref AS Ref, Code AS Code FROM Catalog.Item" +
-            IntToAStr(random() % 50) + u" WHERE Code > 0\");\n";
-    text += u"  Table = Query.Execute().Unload();\n  Table.Sort(\"Code\");\n";
-    text += u"  For Each Row In Table Do\n    Total = Total + Row.Code;\n  EndDo;\n";
-    text += u"  If Total > 10 Then\n    Result = Common" + IntToAStr(random() % commons) + u".Shared" +
-            IntToAStr(random() % 8) + u"(Total, Param1);\n  ElsIf Total < 0 Then\n    Result = -1;\n  EndIf;\n";
-    if (f > 0) text += u"  Proc" + IntToAStr(random() % f) + u"(Result, 1);\n";
-    text += u"  X = Catalogs.Item" + IntToAStr(random() % 60) + u".EmptyRef();\n";
-    switch (random() % 8) {
-      case 0: text += u"  Unused = 5;\n"; break;
-      case 1: text += u"  Total = Total;\n"; break;
-      case 2: text += u"  If Total = 1 Then\n  EndIf;\n"; break;
-      default: break;
-    }
-    for (int k = 0; k < 6; ++k) {
-      text += u"  // Keep the running total within bounds of the register.\n  Total = Total + " +
-              IntToAStr(random() % 100) + u" * Param2;\n";
-    }
-    text += u"  Return Result + X;\nEndFunction\n\n";
-  }
-  bytes += static_cast<int64_t>(text.size());
-  return text;
-}
-
-struct Configuration {
-  std::unique_ptr<ClassRMT> analyser = std::make_unique<ClassRMT>();
-  int64_t bytes = 0;
-  int64_t modules = 0;
-
-  ValueTreeRow* Item(AStrView kind, AStrView name) {
-    ValueTreeRow* kindRow = analyser->TableConfiguration->FindRowByS(kind, names::Name);
-    if (kindRow == nullptr) {
-      kindRow = analyser->TableConfiguration->AddRow(-1);
-      kindRow->kind = KindValueTableRow;
-      kindRow->SetS(names::Name, kind);
-      kindRow->SetSByName(u"Catalogue", AStr(kind) + u"s");
-      kindRow->SetOByName(u"VT", NewValueTree(kConfigurationItemColumns));
-    }
-    return analyser->FindOrAddObjectRow(static_cast<ValueTreeRow*>(kindRow->GetV(names::VT)), kind, name, false);
-  }
-  void Parse(ValueTreeRow* owner, const AStr& text, AStrView group) {
-    StringList lines;
-    size_t from = 0;
-    for (size_t at = text.find(u'\n'); at != AStr::npos; at = text.find(u'\n', from)) {
-      lines.emplace_back(text.substr(from, at - from));
-      from = at + 1;
-    }
-    int64_t last = 0;
-    ParseModuleText(*analyser, owner, lines, 1, last, 0, group);
-    ++modules;
-  }
-
-  explicit Configuration(int64_t megabytes) {
-    InitAnalyser(*analyser, false);
-    analyser->InitPredefinedWords();
-    std::mt19937 random(7);
-    const int64_t target = megabytes << 20;
-    const int commons = 40;
-    for (int c = 0; c < commons; ++c) {
-      ValueTreeRow* item = Item(u"CommonModule", u"Common" + IntToAStr(c));
-      AStr text;
-      for (int s = 0; s < 8; ++s) {
-        text += u"Function Shared" + IntToAStr(s) + u"(A, B) Export\n  Return Common" +
-                IntToAStr((c + 1) % commons) + u".Shared" + IntToAStr((s + 1) % 8) + u"(A, B);\nEndFunction\n";
-      }
-      bytes += static_cast<int64_t>(text.size());
-      Parse(item, text, u"Functions");
-    }
-    for (int n = 0; bytes < target; ++n) {
-      ValueTreeRow* item = Item(n % 2 == 0 ? u"Catalog" : u"Document", u"Item" + IntToAStr(n));
-      Parse(item, ModuleText(random, commons, 12, bytes), u"Functions");
-      Parse(item, ModuleText(random, commons, 4, bytes), u"Manager");
-      ValueTreeRow* forms = analyser->FindOrAddObjectRow(item, u"Forms", u"Forms", false);
-      ValueTreeRow* form = analyser->FindOrAddObjectRow(forms, u"Form", u"ItemForm", false);
-      analyser->SetPropertyText(form, u"FormEnents", u"OnOpen\r\nProc1");
-      Parse(form, u"Procedure OnOpen(Cancel)\n  Cancel = False;\nEndProcedure\n" + ModuleText(random, commons, 6, bytes),
-            u"Functions");
-    }
+// The generated configuration with every check switch of the run on.
+struct Configuration : bench::GeneratedConfiguration {
+  explicit Configuration(int64_t megabytes) : GeneratedConfiguration(megabytes) {
     for (const char16_t* key : {u"CheckUnusedVariables", u"CheckFunctionParameters", u"CheckUnusedFunctions",
                                 u"CheckIncorrectColumnNames", u"CheckConfigurationModules", u"CheckEmptyFunctions",
                                 u"CheckEmptyConstructions", u"CheckMissingConfigurationMetadata", u"CheckRequests",
                                 u"CheckFunctionReturns"}) {
       analyser->SetParameterValueAndMark(key, u"", 1);
-    }
-    // The module word sets the loader keeps, which the common-function checks read.
-    for (int64_t k = 0; k < analyser->TableConfiguration->RowCount(); ++k) {
-      auto* items = static_cast<ValueTreeRow*>((*analyser->TableConfiguration->rows)[static_cast<size_t>(k)]->GetV(names::VT));
-      for (int64_t i = 0; i < items->RowCount(); ++i) UpdateWordsForQuickSearch(*analyser, (*items->rows)[static_cast<size_t>(i)]);
     }
     analyser->SetParameterValueAndMark(u"ErroneousWords", u"Bad,Wrong", 1);
     analyser->SetParameterValueAndMark(u"CheckMatchFirstLinesFunctions", u"Catalog.Object.Proc0=3", 1);
