@@ -129,7 +129,7 @@ TEST_F(ScriptModule, ExecuteShowsTheColouredTextAndTheResult) {
       {"g:1:0:0:n", "p:TextFunction"},
       {"g:1:0:0:w", "100"},
       {"g:1:0:0:ht", "HTML"},
-      {"g:1:0:0:v", "<br>Return 40 + 2;"},
+      {"g:1:0:0:v", "<br><cd1cr>Return</span> 40 <cd1cr>+</span> 2<cd1cr>;</span>"},
       {"g:1:0:1:t", "g"},
       {"g:1:0:1:c", "2"},
       {"g:1:0:1:0", "Execution result (1)"},
@@ -153,7 +153,7 @@ TEST_F(ScriptModule, ExecuteShowsTheColouredTextAndTheResult) {
   // Coming back to the page runs the text again.
   Ask(u"Module.Script", {{u"page", u"Result"}});
   EXPECT_EQ(ElementProperties(u"Decoration", u"Decoration"), "Title=Execution result (1)");
-  EXPECT_EQ(Value("g:1:0:0:v"), "<br>Return 40 + 2;");
+  EXPECT_EQ(Value("g:1:0:0:v"), "<br><cd1cr>Return</span> 40 <cd1cr>+</span> 2<cd1cr>;</span>");
 }
 
 TEST_F(ScriptModule, ResultWithoutRowsShowsOnlyTheText) {
@@ -184,7 +184,9 @@ TEST_F(ScriptModule, MarkupInTheTextStaysText) {
       {{u"action", u"Execute"}, {u"p:TextScript", u"<img src=x onerror=alert(1)>"}});
   const std::string coloured = Value("g:1:0:0:v");
   EXPECT_EQ(coloured.find("<img"), std::string::npos) << coloured;
-  EXPECT_NE(coloured.find("&lt;img src=x onerror=alert(1)&gt;"), std::string::npos) << coloured;
+  // The text shows as written: its "<" and ">" come escaped (coloured as operators).
+  EXPECT_NE(coloured.find("&lt;</span>img src"), std::string::npos) << coloured;
+  EXPECT_NE(coloured.find("&gt;</span>"), std::string::npos) << coloured;
   for (const auto& [name, value] : kovra::testing::AnswerOf(context())) {
     EXPECT_EQ(value.find("<img"), std::string::npos) << name << "=" << value;
   }
