@@ -88,6 +88,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   a.FreeRowWordArrays(item);
   a.TableConfiguration->DeleteAllRows();
   a.ModuleRows->values.Clear();
+  // The phrase word lists the checks made are reachable only through tagged values, which the
+  // leak check cannot follow: the run frees them and the next one makes them again.
+  a.SetParameterValueAndMark(u"ErroneousPhrases", u"", 1);
+  a.PrepareCheckSettings();
+  a.SetParameterValueAndMark(u"ErroneousPhrases", u"Documents.Operation", 1);
   fuzz::EndRun();
   return 0;
 }
