@@ -145,6 +145,13 @@ const Keys& K() {
 }
 
 constexpr char16_t kResultColumns[] = u"Type,Name,Id,Location,String,Occurrence,TextWords,LineNumber,Page";
+
+// Stores a text as a text: the texts of a search (the search string, found lines, names) come
+// from users and data, and one shaped like a moment or a UUID that is none must not be read as
+// a value.
+void SetText(ValueTreeRow* row, Type64 key, AStrView text) {
+  row->SetL(key, text.empty() ? EmptyString : StringValue(InternString(text)));
+}
 constexpr char16_t kAllSearches[] = u"All searches";
 
 ValueTreeRow* ChildAt(const ValueTreeRow* row, int64_t i) { return (*row->rows)[static_cast<size_t>(i)]; }
@@ -219,14 +226,14 @@ struct Search {
     ValueTreeRow* row = table->AddRow(-1);
     row->kind = KindValueTableRow;
     const Keys& k = K();
-    row->SetS(k.Type, analyser.CurrentType);
-    row->SetS(k.Name, analyser.CurrentName);
+    SetText(row, k.Type, analyser.CurrentType);
+    SetText(row, k.Name, analyser.CurrentName);
     row->SetL(k.Id, analyser.CurrentId);
-    row->SetS(k.Occurrence, occurrence);
+    SetText(row, k.Occurrence, occurrence);
     AStr location = analyser.CurrentLocation;
     if (!analyser.CurrentFunction.empty()) location += u"." + analyser.CurrentFunction;
-    row->SetS(k.Location, location);
-    row->SetS(k.Page, analyser.CurrentSection);
+    SetText(row, k.Location, location);
+    SetText(row, k.Page, analyser.CurrentSection);
     if (analyser.CurrentSection != u"Properties") row->SetS(k.LineNumber, IntToAStr(line));
     Array* lineWords = NewArray();
     AStr text;
@@ -235,7 +242,7 @@ struct Search {
       text += TextOf(words[i]);
     }
     row->SetO(k.TextWords, lineWords);
-    row->SetS(k.String, text);
+    SetText(row, k.String, text);
   }
 
   // Finds the lines of the words in which the wanted elements follow one another.
@@ -699,7 +706,7 @@ void RunStringSearch(ClassRMT& analyser, AStrView earlierSearch, bool withinEarl
   analyser.SearchWordIds->values.Clear();
   std::vector<AStr> similar;
   const WantedWords wanted = BuildWantedWords(analyser, analyser.SearchString, &similar);
-  for (const AStr& text : similar) analyser.SearchWordIds->values.Add(StrToType64(text));
+  for (const AStr& text : similar) analyser.SearchWordIds->values.Add(StringValue(InternString(text)));  // a text, whatever it looks like
 
   const Keys& k = K();
   ValueTreeRow* root = SearchRoot(analyser);
@@ -712,7 +719,7 @@ void RunStringSearch(ClassRMT& analyser, AStrView earlierSearch, bool withinEarl
   ValueTreeRow* row = ChildBySearchString(parent, analyser.SearchString);
   if (row == nullptr) {
     row = parent->AddRow(-1);
-    row->SetS(k.StringSearch, analyser.SearchString);
+    SetText(row, k.StringSearch, analyser.SearchString);
     row->SetO(k.TV, NewValueTable(kResultColumns));
   }
   row->useStamp = NextSearchStamp();
@@ -784,7 +791,7 @@ Array* SettingsSectionNames(const StringList& lines) {
   for (const AStr& line : lines) {
     const AStr trimmed = TrimAll(line);
     if (!trimmed.starts_with(u'[')) continue;
-    names->values.Add(StrToType64(trimmed.size() < 2 ? AStr() : trimmed.substr(1, trimmed.size() - 2)));
+    names->values.Add(StringValue(InternString(trimmed.size() < 2 ? AStr() : trimmed.substr(1, trimmed.size() - 2))));
   }
   return names;
 }

@@ -214,6 +214,15 @@ TEST_F(StringSearch, TooManyAsterisksFailWithALogLine) {
   EXPECT_EQ(wanted.elements.size(), static_cast<size_t>(kMaxSearchAsterisks + 1));
 }
 
+TEST_F(StringSearch, PatternsShapedLikeNumbersOrUuidsStayTexts) {
+  // Found by fuzzing: the spellings of a pattern were turned into values, and one shaped like
+  // a number or a UUID that is none raised.
+  for (const char16_t* text : {u"Go-**o-------------------dc-----\u00e9G", u"zzzzzzzz-zzzz-zzzz-zzzz-zzzzzzzzzzzz",
+                                u"2026-13-45 99:99:99"}) {
+    EXPECT_NO_THROW(Search(text)) << AStrToUtf8(text);
+  }
+}
+
 TEST_F(StringSearch, RerunReplacesResultsAndOldStringsAreFreed) {
   Search(u"Goods");
   const std::vector<std::string> again = Search(u"Goods");
@@ -266,6 +275,12 @@ TEST(SearchHelpers, SettingsSectionsAreNamedAndCopied) {
   SetStringListText(lines, u"; head\n [First] \nkey=1\n\nkey2=2\n[Second]\nother=3\n[First]\nlate=4");
   Array* names = SettingsSectionNames(lines);
   EXPECT_EQ(StrConcatArray(names, u","), u"First,Second,First");
+  FreeArray(names);
+  // A section named like a number or a UUID is still a name.
+  StringList oddNames;
+  SetStringListText(oddNames, u"[2026-13-45]\n[zzzzzzzz-zzzz-zzzz-zzzz-zzzzzzzzzzzz]");
+  names = SettingsSectionNames(oddNames);
+  EXPECT_EQ(StrConcatArray(names, u","), u"2026-13-45,zzzzzzzz-zzzz-zzzz-zzzz-zzzzzzzzzzzz");
   FreeArray(names);
   // The section starts at its exact header line only (the first one above is indented) and ends
   // at the next line beginning with "["; empty lines are left out.
