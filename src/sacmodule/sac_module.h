@@ -117,15 +117,30 @@ class TSearchByFilesConfigurationsModule {
   AStr CommonFunctionsUsePage(AStr& answerText, const QuestionParts& parts);
   AStr OutputFieldsPage(AStr& answerText, const QuestionParts& parts);
 
-  // ---- Pages built elsewhere; until then each answers a placeholder page
-  //      (sac_pages_placeholder.cpp). ----
+  // ---- Search, similar words, checks, metadata, call-scheme and comparison pages. ----
   AStr SearchPage(ValueTreeRow* group, int64_t number, bool withoutComments,
                   bool withoutMetadata, AStrView kindFilter);
   AStr SimilarWordsPage();
   AStr CheckModulesPage(AStr& answerText, ValueTable* errors);
   AStr MetadataKindPage(const QuestionParts& parts);
+  // The call-scheme views of a module group row (object page) or a function row (function page).
+  AStr CallSchemePage(AStr& answerText, const QuestionParts& parts, ValueTreeRow* row);
+  // The module table of an object read from C++ sources (the include table in the view
+  // "SchemeCallsInclude"); a new table the caller owns.
+  ValueTable* IncludeSchemeTable(ValueTreeRow* objectRow, AStrView question);
+  AStr CompareWithSameTypePage(AStr& answerText, ValueTreeRow* functionRow);
+  // Marks FindString in every cell of the table, in place.
+  void HighlightSearchTextInTable(ValueTable* table);
+
+  // ---- Object, function and template pages and the module views. ----
   AStr ObjectPage(const QuestionParts& parts);
+
+  // ---- File library pages. ----
   AStr FolderPage(const QuestionParts& parts);
+  // The table "Property,Value" of a row's StructureProperties: keys in the comma list
+  // includeList only (when not empty), else none of the comma list excludeList. A new table the
+  // caller owns.
+  ValueTable* PropertyTable(ValueTreeRow* row, AStrView includeList, AStrView excludeList);
 
  private:
   // The example settings text page of "Module.SAC&view=ExampleSettingsFile".
@@ -141,6 +156,11 @@ class TSearchByFilesConfigurationsModule {
   // Set by the parameter editor when a save was refused: its page stays.
   bool saveRefused_ = false;
 };
+
+// The full kind of a short register kind of a question path: "Information" gives
+// "InformationRegister", "Accumulation" "AccumulationRegister", "Accounting"
+// "AccountingRegister"; any other text is returned unchanged.
+AStr FullKindName(AStrView kind);
 
 // True for a variant name that can name a settings file: a safe store name (one path element,
 // not "." or "..") holding no "*", "?", CR or LF.

@@ -1,6 +1,7 @@
-// Placeholder pages of the module: the search, similar words, checks, metadata, object and
-// folder pages are built by later work. Until then each answers a page saying so, naming the
-// page and the question, so every question of the module still gets an answer.
+// Placeholder pages of the module: the search, similar words, checks, metadata, call-scheme,
+// comparison, object and folder pages are built by later work. Until then each answers a page
+// saying so, naming the page and the question, so every question of the module still gets an
+// answer; the table services give no table.
 #include "sacmodule/sac_module.h"
 #include "web/form_tree.h"
 #include "web/markup_escape.h"
@@ -45,5 +46,33 @@ AStr TSearchByFilesConfigurationsModule::ObjectPage(const QuestionParts& /*parts
 AStr TSearchByFilesConfigurationsModule::FolderPage(const QuestionParts& /*parts*/) {
   return PlaceholderPage(*Context, u"FolderPage");
 }
+
+AStr TSearchByFilesConfigurationsModule::CallSchemePage(AStr& answerText,
+                                                        const QuestionParts& /*parts*/,
+                                                        ValueTreeRow* /*row*/) {
+  answerText = PlaceholderPage(*Context, u"CallSchemePage");
+  return answerText;
+}
+
+ValueTable* TSearchByFilesConfigurationsModule::IncludeSchemeTable(ValueTreeRow* /*objectRow*/,
+                                                                   AStrView /*question*/) {
+  return nullptr;
+}
+
+AStr TSearchByFilesConfigurationsModule::CompareWithSameTypePage(AStr& answerText,
+                                                                 ValueTreeRow* /*functionRow*/) {
+  answerText = PlaceholderPage(*Context, u"CompareWithSameTypePage");
+  return answerText;
+}
+
+void TSearchByFilesConfigurationsModule::HighlightSearchTextInTable(ValueTable* /*table*/) {}
+
+ValueTable* TSearchByFilesConfigurationsModule::PropertyTable(ValueTreeRow* /*row*/,
+                                                              AStrView /*includeList*/,
+                                                              AStrView /*excludeList*/) {
+  return nullptr;
+}
+
+AStr FullKindName(AStrView kind) { return AStr(kind); }
 
 }  // namespace kovra
