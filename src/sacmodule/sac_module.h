@@ -132,8 +132,21 @@ class TSearchByFilesConfigurationsModule {
   // Marks FindString in every cell of the table, in place.
   void HighlightSearchTextInTable(ValueTable* table);
 
-  // ---- Object, function and template pages and the module views. ----
+  // ---- Object page and the module views. ----
   AStr ObjectPage(const QuestionParts& parts);
+
+  // ---- Function and template pages and the fields and tables the object page shares. ----
+  AStr FunctionPage(AStr& answerText, const QuestionParts& parts);
+  AStr TemplatePage(AStr& answerText, const QuestionParts& parts);
+  // The word text becomes the tab property ContentFileToEdit and an editable field under parent.
+  void AddTextEditField(ValueTreeRow* parent, const Array* words);
+  // The coloured word text (calls of the sorted names as links) becomes the tab property
+  // TextFunction and a field under parent.
+  void AddColouredTextField(ValueTreeRow* parent, const Array* words, const Array* names,
+                            AStrView modulePath);
+  // The table "Name,ParametersFunction,Export,LineNumber" of the object row's functions; a new
+  // table the caller owns.
+  ValueTable* FunctionListTable(ValueTreeRow* objectRow, AStrView linkBase, bool functionsOnly);
 
   // ---- File library pages. ----
   AStr FolderPage(const QuestionParts& parts);
