@@ -26,37 +26,19 @@
 #include <vector>
 
 #include "analyser/class_rmt.h"
-#include "datasource/data_base_server.h"
-#include "datasource/module_registry.h"
-#include "runtime/collections.h"
-#include "runtime/message_log.h"
-#include "runtime/password_digest.h"
 #include "runtime/unique_strings.h"
 #include "script/service_tables.h"
-#include "support/temp_folder.h"
-#include "users/accessible_objects.h"
-#include "users/settings_store.h"
-#include "web/web_context.h"
+#include "support/served_base_test.h"
 
 namespace kovra::testing {
 
-using Params = std::vector<std::pair<std::u16string, std::u16string>>;
-
-class PagesTest : public ::testing::Test {
+class PagesTest : public ServedBaseTest {
  protected:
-  // The session every question of the tests belongs to.
-  static constexpr char16_t kSession[] = u"101";
-
   void SetUp() override {
-    ASSERT_TRUE(folder_.ok());
-    ModuleRegistry = &registry_;
-    ServedBase = &base_;
-    base_.SettingsFolder = folder_.Path("settings") + u"/";
-    folder_.MakeFolder("settings");
+    PrepareBase();
     folder_.MakeFolder("dump");
     registry_.ConfigurationPath = folder_.Path("dump");
-    base_.Connect(1);
-    ASSERT_EQ(base_.Open, 1);
+    ConnectBase();
     ASSERT_EQ(context().ConfigurationCode, u"CMS");
     FillConfiguration();
 
@@ -73,13 +55,8 @@ class PagesTest : public ::testing::Test {
   }
   void TearDown() override {
     ServiceTableHook = nullptr;
-    base_.Connect(0);
-    ServedBase = nullptr;
-    ModuleRegistry = nullptr;
-    LogClear();
+    ServedBaseTest::TearDown();
   }
-
-  TWebContext& context() { return *CurrentWebContext; }
 
   // The kinds and objects of the configuration, its root properties and the counts of objects
   // per kind, as the reading of the dump fills them.
@@ -143,89 +120,6 @@ class PagesTest : public ::testing::Test {
     }
   }
 
-  ValueTreeRow* AddLogin(AStrView name, AStrView password, AStrView includ, AStrView rights,
-                         AStrView properties) {
-    ValueTreeRow* row = AppendTableRow(context().TableLogins);
-    SetCellByName(row, u"Description", name);
-    SetCellByName(row, u"Password", PasswordDigest(password));
-    SetCellByName(row, u"Includ", includ);
-    SetCellByName(row, u"Rights", rights);
-    SetCellByName(row, u"Properties", properties);
-    return row;
-  }
-
-  // A rights profile (not read-only, no access for new objects) whose accessible-objects file
-  // holds the rows (Type, Name): it is read, with the objects of its subsystems, on first use.
-  void WriteProfile(AStrView profile,
-                    std::initializer_list<std::pair<const char16_t*, const char16_t*>> rows,
-                    AStrView readOnly = u"") {
-    ValueTreeRow* rights = AppendTableRow(context().TableRights);
-    SetCellByName(rights, u"Description", profile);
-    SetCellByName(rights, u"ReadOnly", readOnly);
-    ValueTable* table = NewValueTable(kAccessibleColumns);
-    for (const auto& [type, name] : rows) {
-      ValueTreeRow* row = AppendTableRow(table);
-      SetCellByName(row, u"Type", type);
-      SetCellByName(row, u"Name", name);
-    }
-    SaveAccessibleObjects(context(), table, profile);
-    DeleteObject1C(table);
-  }
-
-  // A question of a login (a known login's password is filled in), the pairs in order.
-  static Params As(const std::u16string& login, Params more) {
-    static const std::map<std::u16string, std::u16string> passwords = {
-        {u"Administrator", u"adm"}, {u"Bob", u"bob"}, {u"Carol", u"carol"}, {u"Sam", u"sam"}};
-    const auto known = passwords.find(login);
-    Params params = {{u"login", login},
-                     {u"pwd", known == passwords.end() ? std::u16string() : known->second}};
-    params.insert(params.end(), more.begin(), more.end());
-    return params;
-  }
-
-  // Hands the pairs to the served base as question lines of the test session and keeps its
-  // answer lines and result text.
-  void Answer(const Params& params) {
-    StringList question;
-    for (const auto& [name, value] : params) {
-      question.push_back(name);
-      question.push_back(value);
-    }
-    result_ = base_.ProcessQuestion(question, answer_, kSession);
-  }
-
-  // The result text of the last question.
-  std::string Text() const { return AStrToUtf8(result_); }
-  // The answer lines as "name=value" lines whose names begin with the prefix.
-  std::string Lines(const std::string& prefix = "") const {
-    std::string out;
-    for (const auto& [name, value] : Pairs()) {
-      if (name.compare(0, prefix.size(), prefix) == 0) out += name + "=" + value + "\n";
-    }
-    return out;
-  }
-  // The value of the answer line of that name; "<absent>" when there is none.
-  std::string Value(const std::string& name) const {
-    for (const auto& [key, value] : Pairs()) {
-      if (key == name) return value;
-    }
-    return "<absent>";
-  }
-  // True when some answer value contains the text.
-  bool AnswerMentions(const std::string& text) const {
-    for (const auto& entry : Pairs()) {
-      if (entry.second.find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
-  // The answer lines as (name, value) pairs.
-  std::vector<std::pair<std::string, std::string>> Pairs() const {
-    std::vector<std::pair<std::string, std::string>> pairs;
-    for (size_t i = 0; i + 1 < answer_.size(); i += 2) {
-      pairs.emplace_back(AStrToUtf8(answer_[i]), AStrToUtf8(answer_[i + 1]));
-    }
-    return pairs;
-  }
   // The context's answer parameters whose names begin with the prefix, as lines: what a page
   // builder called directly wrote.
   std::string BuiltLines(const std::string& prefix) {
@@ -238,12 +132,6 @@ class PagesTest : public ::testing::Test {
     }
     return out;
   }
-
-  TempFolder folder_;
-  TModuleRegistry registry_;
-  TDataBaseServer base_;
-  StringList answer_;
-  AStr result_;
 };
 
 }  // namespace kovra::testing

@@ -11,36 +11,17 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <utility>
-#include <vector>
 
-#include "datasource/data_base_server.h"
-#include "datasource/module_registry.h"
-#include "runtime/message_log.h"
-#include "runtime/objects.h"
-#include "runtime/password_digest.h"
-#include "support/temp_folder.h"
-#include "users/accessible_objects.h"
-#include "users/settings_store.h"
+#include "support/served_base_test.h"
 #include "web/session_tab_store.h"
-#include "web/web_context.h"
 
 namespace kovra::testing {
 
-using Params = std::vector<std::pair<std::u16string, std::u16string>>;
-
-class SacTest : public ::testing::Test {
+class SacTest : public ServedBaseTest {
  protected:
-  static constexpr char16_t kSession[] = u"101";
-
   void SetUp() override {
-    ASSERT_TRUE(folder_.ok());
-    ModuleRegistry = &registry_;
-    ServedBase = &base_;
-    base_.SettingsFolder = folder_.Path("settings") + u"/";
-    folder_.MakeFolder("settings");
-    base_.Connect(1);
-    ASSERT_EQ(base_.Open, 1);
+    PrepareBase();
+    ConnectBase();
     context().TableLogins->DeleteAllRows();
     AddLogin(u"Administrator", u"adm", u"Administrator");
     WriteProfile(u"Analysts", u"");
@@ -48,33 +29,15 @@ class SacTest : public ::testing::Test {
     AddLogin(u"Bob", u"bob", u"Analysts");
     AddLogin(u"Rita", u"rita", u"Readers");
   }
-  void TearDown() override {
-    base_.Connect(0);
-    ServedBase = nullptr;
-    ModuleRegistry = nullptr;
-    LogClear();
-  }
 
-  TWebContext& context() { return *CurrentWebContext; }
-
+  using ServedBaseTest::AddLogin;
+  using ServedBaseTest::WriteProfile;
   void AddLogin(AStrView name, AStrView password, AStrView rights) {
-    ValueTreeRow* row = AppendTableRow(context().TableLogins);
-    SetCellByName(row, u"Description", name);
-    SetCellByName(row, u"Password", PasswordDigest(password));
-    SetCellByName(row, u"Includ", u"1");
-    SetCellByName(row, u"Rights", rights);
+    AddLogin(name, password, u"1", rights, u"");
   }
   // A rights profile granting the module.
   void WriteProfile(AStrView profile, AStrView readOnly) {
-    ValueTreeRow* rights = AppendTableRow(context().TableRights);
-    SetCellByName(rights, u"Description", profile);
-    SetCellByName(rights, u"ReadOnly", readOnly);
-    ValueTable* table = NewValueTable(kAccessibleColumns);
-    ValueTreeRow* row = AppendTableRow(table);
-    SetCellByName(row, u"Type", u"Module");
-    SetCellByName(row, u"Name", u"SearchByFilesConfigurations");
-    SaveAccessibleObjects(context(), table, profile);
-    DeleteObject1C(table);
+    WriteProfile(profile, {{u"Module", u"SearchByFilesConfigurations"}}, readOnly);
   }
 
   // ---- Settings texts of variants ----
@@ -116,37 +79,6 @@ class SacTest : public ::testing::Test {
     return files;
   }
 
-  // ---- Questions ----
-  static Params As(const std::u16string& login, Params more) {
-    static const std::map<std::u16string, std::u16string> passwords = {
-        {u"Administrator", u"adm"}, {u"Bob", u"bob"}, {u"Rita", u"rita"}};
-    const auto known = passwords.find(login);
-    Params params = {{u"login", login},
-                     {u"pwd", known == passwords.end() ? std::u16string() : known->second}};
-    params.insert(params.end(), more.begin(), more.end());
-    return params;
-  }
-  void Answer(const Params& params) {
-    StringList question;
-    for (const auto& [name, value] : params) {
-      question.push_back(name);
-      question.push_back(value);
-    }
-    result_ = base_.ProcessQuestion(question, answer_, kSession);
-  }
-  std::string Text() const { return AStrToUtf8(result_); }
-  std::string Value(const std::string& name) const {
-    for (const auto& [key, value] : Pairs()) {
-      if (key == name) return value;
-    }
-    return "<absent>";
-  }
-  bool AnswerMentions(const std::string& text) const {
-    for (const auto& entry : Pairs()) {
-      if (entry.second.find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
   // The error lines of the answer, joined by "|".
   std::string Errors() const {
     std::string out;
@@ -155,24 +87,6 @@ class SacTest : public ::testing::Test {
     }
     return out;
   }
-  std::vector<std::pair<std::string, std::string>> Pairs() const {
-    std::vector<std::pair<std::string, std::string>> pairs;
-    for (size_t i = 0; i + 1 < answer_.size(); i += 2) {
-      pairs.emplace_back(AStrToUtf8(answer_[i]), AStrToUtf8(answer_[i + 1]));
-    }
-    return pairs;
-  }
-  std::string Dump() const {
-    std::string out = "text=" + Text() + "\n";
-    for (const auto& [key, value] : Pairs()) out += key + "=" + value + "\n";
-    return out;
-  }
-
-  TempFolder folder_;
-  TModuleRegistry registry_;
-  TDataBaseServer base_;
-  StringList answer_;
-  AStr result_;
 };
 
 }  // namespace kovra::testing
