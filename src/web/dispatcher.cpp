@@ -36,7 +36,7 @@
 #include "pages/rights_access.h"
 #include "pages/subsystem_page.h"
 #include "pages/users_page.h"
-#include "web/page_builders_standin.h"
+#include "web/page_builder_hook.h"
 #include "web/form_tree.h"
 #include "web/form_writer.h"
 #include "web/login_properties.h"

@@ -14,7 +14,7 @@
 #include "runtime/unique_strings.h"
 #include "served_base_fixture.h"
 #include "support/test_relay.h"
-#include "web/page_builders_standin.h"
+#include "web/page_builder_hook.h"
 
 using namespace kovra;
 using kovra::testing::ServedBaseTest;

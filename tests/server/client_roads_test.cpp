@@ -15,7 +15,7 @@
 #include "server_fixture.h"
 #include "support/test_relay.h"
 #include "web/form_tree.h"
-#include "web/page_builders_standin.h"
+#include "web/page_builder_hook.h"
 #include "web/web_context.h"
 
 using namespace kovra;

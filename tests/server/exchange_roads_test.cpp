@@ -9,7 +9,7 @@
 #include "exchange_fixture.h"
 #include "runtime/paths.h"
 #include "web/form_tree.h"
-#include "web/page_builders_standin.h"
+#include "web/page_builder_hook.h"
 
 using namespace kovra;
 using namespace kovra::testing;

@@ -18,7 +18,7 @@
 #include "server/form_kovra.h"
 #include "support/temp_folder.h"
 #include "web/form_tree.h"
-#include "web/page_builders_standin.h"
+#include "web/page_builder_hook.h"
 #include "web/web_context.h"
 
 namespace kovra::testing {

@@ -20,7 +20,7 @@
 #include "users/settings_store.h"
 #include "web/answer_driver.h"
 #include "web/dispatcher.h"
-#include "web/page_builders_standin.h"
+#include "web/page_builder_hook.h"
 #include "web/session_tab_store.h"
 #include "web_test_support.h"
 

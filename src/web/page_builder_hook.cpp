@@ -1,5 +1,5 @@
 // The test hook of the answer engine's tests.
-#include "web/page_builders_standin.h"
+#include "web/page_builder_hook.h"
 
 namespace kovra {
 
