@@ -277,6 +277,26 @@ AStr RenameFilesFolder(ClassRMT& analyser, ValueTreeRow* node, ValueTreeRow* row
   return AStr();
 }
 
+AStr RenameLibraryFile(ClassRMT& analyser, ValueTreeRow* node, ValueTreeRow* row, AStrView newName) {
+  if (row == nullptr || row->GetL(names::IsDirectory) == 1) return u"No file to rename";
+  const AStr refused = CheckNameForTree(analyser, newName);
+  if (!refused.empty()) return refused;
+  const AStr extension = ExtensionOf(analyser, row);
+  const ValueTreeRow* tree = row->owner;
+  const AStr oldRelative = RelativePathOf(analyser, tree, row, u"", extension);
+  const AStr newRelative = RelativePathOf(analyser, tree, row, newName, extension);
+  if (!IsSafeRelativePath(oldRelative) || !IsSafeRelativePath(newRelative)) {
+    return u"The file lies outside the directory - " + newRelative;
+  }
+  const AStr root = RootOf(node);
+  const AStr error = RenameWithoutReplacing(JoinPath(root, oldRelative), JoinPath(root, newRelative),
+                                            u"Such a file already exists - ");
+  if (!error.empty()) return error;
+  analyser.SetPropertyText(row, u"Description", newName);
+  SaveAnalyserState(analyser);
+  return AStr();
+}
+
 AStr CreateNewFolderOrFile(ClassRMT& analyser, ValueTreeRow* node, ValueTreeRow* folderRow, AStrView extension,
                            bool isFolder, Type64 moment) {
   if (!isFolder || !extension.empty()) {

@@ -63,6 +63,12 @@ AStr CreateNewFolderOrFile(ClassRMT& analyser, ValueTreeRow* node, ValueTreeRow*
 AStr CreateNewFolderOrFile(ClassRMT& analyser, ValueTreeRow* node, ValueTreeRow* folderRow, AStrView extension,
                            bool isFolder);
 
+// Renames the file of a file row on disk (its extension kept) and in the tree. "" on success; an
+// error text when the new name is not a single path element the tree can hold, the new path
+// leaves the directory, something already exists there ("Such a file already exists - " +
+// path), or the file system refuses.
+AStr RenameLibraryFile(ClassRMT& analyser, ValueTreeRow* node, ValueTreeRow* row, AStrView newName);
+
 // A new ValueTable (the caller frees it) with the columns of the source and a copy of each
 // top-level source row whose cells hold exactly the filter's values (every row for a null or
 // empty filter), in the order sortText asks: "" the source order; a column or property name,
