@@ -85,6 +85,21 @@ bool IsLocallyOpenablePath(AStrView path) {
          (path.size() > 2 && path[1] == u':' && (path[2] == u'\\' || path[2] == u'/'));
 }
 
+// The value the question posted under the name; false when it posted none.
+bool PostedValue(const TWebContext& c, AStrView name, AStr& value) {
+  const ValueList* posted = c.QuestionParameters;
+  for (size_t i = 0; posted != nullptr && i < posted->presentations.size(); ++i) {
+    if (posted->presentations[i] == name) {
+      value = posted->values[i];
+      return true;
+    }
+  }
+  return false;
+}
+
+// The text with every CR LF and CR read as LF: a browser posts a text area with CR LF.
+AStr WithLineFeeds(AStrView text) { return StrReplace(StrReplace(text, u"\r\n", u"\n"), u"\r", u"\n"); }
+
 int64_t ContentPieces(const ValueTreeRow* row) {
   int64_t pieces = 0;
   for (int64_t i = 0; i < row->RowCount(); ++i) {
@@ -277,8 +292,10 @@ AStr TSearchByFilesConfigurationsModule::FilePage(AStr& answerText, ValueTreeRow
     bool saved = true;
     if (action == u"RecordContentsFile" && c.CurrentPage == u"Design" && text) {
       designText = GetFileText(a, row, path, false, 0);
-      const AStr edited = c.DefineTabProperty(u"ContentFileToEdit", u"Text", designText, false, false);
-      if (edited != designText) {
+      AStr edited;
+      // Only a text this question posts is saved: a tab that no longer holds the editor would
+      // read its long text as empty, and the save would empty the file.
+      if (PostedValue(c, u"p:ContentFileToEdit", edited) && WithLineFeeds(edited) != WithLineFeeds(designText)) {
         const AStr error = SaveFileText(a, row, path, edited);
         if (error.empty()) {
           designText = edited;

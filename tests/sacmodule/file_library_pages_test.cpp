@@ -322,16 +322,17 @@ TEST_F(LibraryPages, IniSavedFromTheEditorKeepsItsHeaders) {
   EXPECT_TRUE(HasCommand("RecordContentsFile")) << Dump();
   EXPECT_TRUE(AnswerMentions("[Main]\nkey=1\n[Other]\nname=2")) << Dump();
 
-  // Saved unchanged: nothing is written.
+  // Saved unchanged (a browser posts CR LF): nothing is written.
   const auto moment = std::filesystem::last_write_time(lib_ + "/notes.ini");
   Answer(As(u"Administrator", {{u"q", u"Dir.Lib." + id},
                                {u"action", u"RecordContentsFile"},
                                {u"page", u"Design"},
-                               {u"p:ContentFileToEdit", u"[Main]\nkey=1\n[Other]\nname=2\n"}}));
+                               {u"p:ContentFileToEdit", u"[Main]\r\nkey=1\r\n[Other]\r\nname=2\r\n"}}));
   EXPECT_EQ(Errors(), "") << Dump();
   EXPECT_EQ(folder_.Read("lib/notes.ini"), kIni);
   EXPECT_EQ(std::filesystem::last_write_time(lib_ + "/notes.ini"), moment);
 
+  // Posted to a new tab, as every question here is: the posted text is what is saved.
   Answer(As(u"Administrator", {{u"q", u"Dir.Lib." + id},
                                {u"action", u"RecordContentsFile"},
                                {u"page", u"Design"},
