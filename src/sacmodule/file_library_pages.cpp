@@ -100,12 +100,21 @@ bool PostedValue(const TWebContext& c, AStrView name, AStr& value) {
 // The text with every CR LF and CR read as LF: a browser posts a text area with CR LF.
 AStr WithLineFeeds(AStrView text) { return StrReplace(StrReplace(text, u"\r\n", u"\n"), u"\r", u"\n"); }
 
-int64_t ContentPieces(const ValueTreeRow* row) {
+// The pieces of a file's text as its pages show them: one per Content row of a plain text; the
+// sections of a sectioned ".ini" file are no pieces of a size but parts of one text, shown whole
+// with their headers and edited whole, so such a file counts as one piece.
+int64_t ContentPieces(ClassRMT& analyser, const ValueTreeRow* row, AStrView extension) {
   int64_t pieces = 0;
+  bool sections = false;
   for (int64_t i = 0; i < row->RowCount(); ++i) {
-    if ((*row->rows)[static_cast<size_t>(i)]->GetS(names::Type) == u"Content") ++pieces;
+    const ValueTreeRow* piece = (*row->rows)[static_cast<size_t>(i)];
+    if (piece->GetS(names::Type) != u"Content") continue;
+    ++pieces;
+    if (piece->GetS(names::Name) != u"Content" || analyser.GetFromPropertyStructureString(piece, u"Section") == u"1") {
+      sections = true;
+    }
   }
-  return pieces;
+  return sections && extension == u"ini" && pieces > 1 ? 1 : pieces;
 }
 
 }  // namespace
@@ -343,7 +352,7 @@ AStr TSearchByFilesConfigurationsModule::FilePage(AStr& answerText, ValueTreeRow
 
   // Pages.
   const AStr defaultPage = text ? u"Content" : u"Properties";
-  const int64_t pieces = ContentPieces(row);
+  const int64_t pieces = ContentPieces(a, row, extension);
   ValueTreeRow* pagesGroup = AddFormElement(c, root, u"Group", u"GroupForPages", u"");
   ValueTreeRow* pages = AddFormElement(c, pagesGroup, u"Pages", u"Pages", u"");
   if (pieces == 1 && text) AddFormElement(c, pages, u"Page", u"Content", u"");

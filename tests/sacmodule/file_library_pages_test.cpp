@@ -11,6 +11,7 @@
 
 #include "analyser/analyser_test_helpers.h"
 #include "analyser/class_rmt.h"
+#include "runtime/array_strings.h"
 #include "runtime/builtins_dates.h"
 #include "runtime/date_text.h"
 #include "runtime/value_tree.h"
@@ -47,6 +48,16 @@ class LibraryPages : public SacTest {
     folder_.Write("lib/pic.jpg", std::string(30, 'p'));
     folder_.Write("lib/<b>&.txt", "x <b>& y\r\n");
     SetDirectory(folder_.Path("lib"));
+    // The read-only profile of Rita may see the directory.
+    ValueTable* table = NewValueTable(kAccessibleColumns);
+    for (const auto& [type, name] : {std::pair{u"Module", u"SearchByFilesConfigurations"}, std::pair{u"Dir", u"Lib"}}) {
+      ValueTreeRow* row = AppendTableRow(table);
+      SetCellByName(row, u"Type", type);
+      SetCellByName(row, u"Name", name);
+      SetCellByName(row, u"ReadOnly", u"1");
+    }
+    SaveAccessibleObjects(context(), table, u"Readers");
+    DeleteObject1C(table);
   }
 
   void SetDirectory(const AStr& path) {
@@ -154,8 +165,8 @@ TEST_F(LibraryPages, FolderShowsItsPathNameFieldAndContents) {
   EXPECT_EQ(Text(), "") << Dump();
   EXPECT_EQ(Value("title"), "b");
   // The path: a link to the top level, a link to a, and b itself as plain text.
-  EXPECT_TRUE(AnswerMentions("q=Dir.Lib\">Lib</a> \\ <a href=\"rb-form.php?q=Dir.Lib." + AStrToUtf8(a) +
-                             "\">a</a> \\ b")) << Dump();
+  EXPECT_TRUE(AnswerMentions("q=Dir.Lib\">Lib</a> \\ <a target=\"_blank\" href=\"rb-form.php?q=Dir.Lib." +
+                             AStrToUtf8(a) + "\">a</a> \\ b")) << Dump();
   EXPECT_TRUE(AnswerMentions(">deep</a>"));
   EXPECT_FALSE(AnswerMentions(">inner</a>"));
   EXPECT_FALSE(HasCommand("ShowAllFiles"));
@@ -177,9 +188,11 @@ TEST_F(LibraryPages, AllFilesListsEveryFileWithItsFolderPath) {
   EXPECT_FALSE(HasCommand("CreateFolder"));
   EXPECT_TRUE(AnswerMentions(">deep</a>")) << Dump();
   EXPECT_TRUE(AnswerMentions(">inner</a>"));
+  const std::u16string a = Id(u"a");
   EXPECT_TRUE(AnswerMentions("q=Dir.Lib." + AStrToUtf8(b) + "\">a/b</a>")) << Dump();
-  // No folder rows: "a" is only a path.
-  EXPECT_FALSE(AnswerMentions(">a</a>"));
+  EXPECT_TRUE(AnswerMentions("q=Dir.Lib." + AStrToUtf8(a) + "\">a</a>")) << Dump();
+  // No folder rows: the folders show only as the paths of files.
+  EXPECT_EQ(Count("Group"), 0) << Dump();
   // "ShowTree" brings the folder view back.
   Answer(As(u"Administrator", {{u"q", u"Dir.Lib"}, {u"action", u"ShowTree"}}));
   EXPECT_EQ(Text(), "Directory - Lib");
@@ -318,9 +331,13 @@ TEST_F(LibraryPages, TextWithMarkupShowsAsWrittenAndFoundTextIsMarked) {
 
 TEST_F(LibraryPages, IniSavedFromTheEditorKeepsItsHeaders) {
   const std::u16string id = Id(u"notes");
+  // Its sections are parts of one text: shown whole, with their headers, on one page.
+  Answer(As(u"Administrator", {{u"q", u"Dir.Lib." + id}}));
+  EXPECT_TRUE(AnswerMentions("<pre>[<b>Main</b>]<CRLF>key=1<CRLF>[<b>Other</b>]<CRLF>name=2")) << Dump();
+  EXPECT_FALSE(AnswerMentions("Term 2"));
   Answer(As(u"Administrator", {{u"q", u"Dir.Lib." + id}, {u"page", u"Design"}}));
   EXPECT_TRUE(HasCommand("RecordContentsFile")) << Dump();
-  EXPECT_TRUE(AnswerMentions("[Main]\nkey=1\n[Other]\nname=2")) << Dump();
+  EXPECT_TRUE(AnswerMentions("[Main]<CRLF>key=1<CRLF>[Other]<CRLF>name=2")) << Dump();
 
   // Saved unchanged (a browser posts CR LF): nothing is written.
   const auto moment = std::filesystem::last_write_time(lib_ + "/notes.ini");
@@ -461,7 +478,13 @@ class PropertyRows : public ::testing::Test {
     ValueTable* result = module.PropertyTable(row, include, exclude);
     std::vector<std::string> rows;
     for (const ValueTreeRow* r : *result->rows) {
-      rows.push_back(AStrToUtf8(r->GetSByName(u"Property") + u"=" + r->GetSByName(u"Value")));
+      AStr value = r->GetSByName(u"Value");
+      const Type64 cell = r->GetLByName(u"Value");
+      if (const auto* lines = IsObjectValue(cell) ? static_cast<const ArrayStrings*>(Type64ToObject(cell)) : nullptr;
+          lines != nullptr && lines->kind == KindArrayStrings) {
+        value = StrConcatArrayStrings(lines, u"|");
+      }
+      rows.push_back(AStrToUtf8(r->GetSByName(u"Property") + u"=" + value));
     }
     DeleteObject1C(result);
     return rows;
