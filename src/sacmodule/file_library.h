@@ -11,7 +11,9 @@
 // nothing existing is ever replaced by a rename or a creation. Error texts are returned to the
 // calling page; none of these operations raises.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "runtime/astr.h"
 #include "runtime/values.h"
@@ -76,6 +78,10 @@ AStr RenameLibraryFile(ClassRMT& analyser, ValueTreeRow* node, ValueTreeRow* row
 // raw values as signed integers, a property its text ordinally. Equal keys keep the source order
 // ascending and come reversed descending. Object cells are shared with the source.
 ValueTreeRow* SelectSortedRows(ClassRMT& analyser, const ValueTreeRow* table, const Map* filter, AStrView sortText);
+// The same selection as the positions (0-based) of the chosen top-level rows in the source, in
+// the order SelectSortedRows gives them; for a page that shows only a piece of a long selection.
+std::vector<size_t> SelectSortedRowPositions(ClassRMT& analyser, const ValueTreeRow* table, const Map* filter,
+                                             AStrView sortText);
 
 // "" when a name from the web may name one file or folder: not empty, no U+0000, no "\", "/" or
 // ":", and neither "." nor ".."; otherwise the error text to show.

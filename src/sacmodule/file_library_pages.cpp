@@ -221,15 +221,15 @@ AStr TSearchByFilesConfigurationsModule::FolderPage(const QuestionParts& parts) 
   } else {
     InitStructure1(&filter, u"IdParent", topLevel ? 0 : folder->GetL(names::Id));
   }
-  ValueTreeRow* selection = SelectSortedRows(a, tree, &filter, c.SortText);
-  if (selection->RowCount() > 0) {
+  // Only the rows of the piece shown are made into page rows.
+  const std::vector<size_t> selection = SelectSortedRowPositions(a, tree, &filter, c.SortText);
+  if (!selection.empty()) {
     int64_t first = 0;
-    const int64_t last = c.DefineDataTablePiece(tableName, selection->RowCount(), first);
+    const int64_t last = c.DefineDataTablePiece(tableName, static_cast<int64_t>(selection.size()), first);
     ValueTable* table =
         FolderTableRows(a, tree, selection, first, last, LinkPrefix, allFiles, OutsideSiteSettings(c));
     AddOwnedTable(c, root, tableName, u"ColumnUI=Name;OnePart=1", table, u"", u"Name,LineNumber,Pictogram");
   }
-  DeleteObject1C(selection);
   return answerText;
 }
 
