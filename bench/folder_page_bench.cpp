@@ -9,10 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "analyser/class_rmt.h"
 #include "datasource/data_base_server.h"
 #include "datasource/module_registry.h"
 #include "runtime/password_digest.h"
 #include "runtime/string_list.h"
+#include "runtime/value_tree.h"
+#include "sacmodule/file_library.h"
 #include "support/temp_folder.h"
 #include "users/settings_store.h"
 #include "web/session_tab_store.h"
@@ -31,6 +34,7 @@ struct ServedDirectory {
 };
 
 ServedDirectory* served = nullptr;
+int64_t treeRows = 0;  // rows of the directory's tree once read
 
 using Question = std::vector<std::pair<AStr, AStr>>;
 
@@ -74,12 +78,18 @@ void Prepare() {
   served->base.FillDirectories();
   // The first question reads the directory into its tree.
   Ask({{u"q", u"Dir.Lib"}});
+  ClassRMT* analyser = GetVariantAnalyser(u"Lib", folder.Path("settings") + u"/SearchOnFiles/Lib.ini");
+  const ValueTreeRow* node =
+      analyser == nullptr ? nullptr : analyser->TableConfiguration->FindRowByS(u"ExternalFile", names::Name);
+  const ValueTreeRow* tree = FileTreeOf(node);
+  treeRows = tree == nullptr ? 0 : tree->RowCount();
 }
 
 void FolderPage(benchmark::State& state, const Question& question) {
   size_t lines = 0;
   for (auto _ : state) lines = Ask(question);
   state.counters["answer_lines"] = static_cast<double>(lines);
+  state.counters["tree_rows"] = static_cast<double>(treeRows);
 }
 
 BENCHMARK_CAPTURE(FolderPage, Unsorted, Question{{u"q", u"Dir.Lib"}})->Unit(benchmark::kMillisecond);
