@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <set>
 
+#include "analyser/analyser_init.h"
 #include "analyser/analyser_test_helpers.h"
 #include "analyser/class_rmt.h"
 #include "runtime/array_strings.h"
@@ -433,6 +434,24 @@ TEST_F(LibraryPages, DownloadForARelaySessionAddsTheFileToTheAnswer) {
   EXPECT_TRUE(AnswerMentions("q=loadfile&pfne=fs%2F1-" + AStrToUtf8(id) + ".txt&fne=long.txt")) << Dump();
 }
 
+TEST_F(LibraryPages, RelaySessionOffersFilesBelowTheLimitOnly) {
+  const std::u16string one = Id(u"one");  // 10 bytes
+  const std::u16string two = Id(u"two");  // 12 bytes
+  context().MaxSizeDownloadFile = 12;
+  AnswerAs(As(u"Administrator", {{u"q", u"Dir.Lib." + two}}), u"1234567");
+  EXPECT_TRUE(AnswerMentions("Download the file in parts")) << Dump();
+  EXPECT_FALSE(AnswerMentions("fs/1-" + AStrToUtf8(two) + ".mp3"));
+  EXPECT_EQ(context().AnswerFiles->Count(), 0);
+  AnswerAs(As(u"Administrator", {{u"q", u"Dir.Lib." + two}, {u"view", u"LoadFileParts"}}), u"1234567");
+  EXPECT_EQ(Value("title"), "Download the file in parts") << Dump();
+  AnswerAs(As(u"Administrator", {{u"q", u"Dir.Lib." + one}}), u"1234567");
+  EXPECT_TRUE(AnswerMentions("fs/1-" + AStrToUtf8(one) + ".mp3")) << Dump();
+  EXPECT_FALSE(AnswerMentions("Download the file in parts"));
+  // A local session knows no such limit.
+  Answer(As(u"Administrator", {{u"q", u"Dir.Lib." + two}}));
+  EXPECT_TRUE(AnswerMentions("fs/1-" + AStrToUtf8(two) + ".mp3")) << Dump();
+}
+
 TEST_F(LibraryPages, PropertiesPageLinksTheLocalFileAndFolder) {
   const std::u16string id = Id(u"deep");
   Answer(As(u"Administrator", {{u"q", u"Dir.Lib." + id}, {u"page", u"Properties"}}));
@@ -502,6 +521,15 @@ TEST_F(PropertyRows, KeysInOrderTablesLeftOutTextsEscaped) {
                                                       "Length=" + length, "Changed=2026-05-04 13:07:55"}));
   EXPECT_EQ(Rows(u"Length,Extension", u"Length"), (std::vector<std::string>{"Extension=t;x", "Length=" + length}));
   EXPECT_EQ(Rows(u"", u"Description,Changed"), (std::vector<std::string>{"Extension=t;x", "Length=" + length}));
+  // Lines naming a configuration object become links under the keys that link them.
+  InitAnalyser(*analyser, false);
+  analyser->InitPredefinedWords();
+  module.LinkPrefix = u"SAC.VS1.";
+  analyser->SetPropertyText(row, u"Type", u"Catalog.Goods\n<x>");
+  analyser->SetPropertyText(row, u"Comment", u"Catalog.Goods");
+  EXPECT_EQ(Rows(u"Type,Comment", u""),
+            (std::vector<std::string>{"Type=<a[SAC.VS1.Catalog.Goods]>Catalog.Goods</a>|&lt;x&gt;",
+                                      "Comment=Catalog.Goods"}));
   // A row of a table without properties gives the two columns and no rows.
   ValueTable* bare = NewValueTable(u"Name");
   ValueTable* result = module.PropertyTable(bare->AddRow(-1), u"", u"");
