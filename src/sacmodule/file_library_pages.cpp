@@ -152,10 +152,8 @@ AStr TSearchByFilesConfigurationsModule::FolderPage(const QuestionParts& parts) 
   const AStr& action = c.CurrentActions;
 
   if (c.ReadOnly == 0 && !allFiles) {
-    // The name field shows the folder's own name unless this very question posts a new one:
-    // a name typed on another folder's page of the same tab never renames this folder.
     const bool renaming = action == u"RecordNameFolder" && folder != nullptr;
-    const AStr newName = c.DefineTabProperty(u"DescriptionFolder", u"String", folderName, !renaming, false);
+    const AStr newName = c.DefineTabProperty(u"DescriptionFolder", u"String", folderName, false, false);
     if (renaming) {
       if (newName != folderName) {
         const AStr error = RenameFilesFolder(a, DirectoryRow, folder, folderName, newName);
@@ -257,9 +255,7 @@ AStr TSearchByFilesConfigurationsModule::FilePage(AStr& answerText, ValueTreeRow
   const int64_t limit = c.CurrentSession.size() > 6 ? c.MaxSizeDownloadFile : kLocalSizeLimit;
   AStr name = a.GetFromPropertyStructureString(row, u"Description");
   const bool writing = c.ReadOnly == 0 && (action == u"RecordContentsFile" || action == u"RecordNameFile");
-  // The name field shows the file's own name unless this question posts a change (see the
-  // folder page).
-  const AStr newName = c.DefineTabProperty(u"DescriptionFile", u"String", name, !writing, false);
+  const AStr newName = c.DefineTabProperty(u"DescriptionFile", u"String", name, false, false);
   const int64_t size = GetPropertyValueAbs(row, names::Length);
   AStr path = GetExternalFilePath(a, DirectoryRow, row, name, extension);
   const OutsideSites sites = OutsideSiteSettings(c);
