@@ -274,6 +274,14 @@ TEST_F(LibraryPages, NewFoldersAndTextFilesTakeTheMomentsNames) {
   EXPECT_EQ(folders, 2);
   EXPECT_TRUE(folder_.Exists("lib/a/" + day + ".txt"));
   EXPECT_TRUE(folder_.Exists("lib/" + day));
+  for (const std::string& name : Disk("a")) {
+    if (name.rfind(day, 0) == 0 && name != day + ".txt") EXPECT_EQ(name.size(), day.size() + 3 + 4) << name;  // + "-hh"
+  }
+  // A new text has no text read yet: its page offers only its properties.
+  Answer(As(u"Administrator", {{u"q", u"Dir.Lib." + Id(Utf8ToAStr(day))}}));
+  EXPECT_TRUE(AnswerMentions("Properties")) << Dump();
+  EXPECT_FALSE(AnswerMentions("Design"));
+  EXPECT_FALSE(AnswerMentions("<pre>"));
 }
 
 TEST_F(LibraryPages, ReadOnlyLoginChangesNothingOnDisk) {
@@ -463,13 +471,21 @@ TEST_F(LibraryPages, PropertiesPageLinksTheLocalFileAndFolder) {
   EXPECT_TRUE(AnswerMentions("Extension")) << Dump();
 }
 
-TEST_F(LibraryPages, FilmLinkOnlyWithAnAddressSet) {
+TEST_F(LibraryPages, OutsideLinksOnlyWithAnAddressSet) {
   Open();
   EXPECT_FALSE(AnswerMentions("kp_query")) << Dump();
   SetGeneralParameter(context(), u"FilmDescriptionAddress", u"https://films.example/index.php", u"String", u"1");
   SetGeneralParameter(context(), u"FilmDescriptionName", u"Films", u"String", u"1");
   Open();
   EXPECT_TRUE(AnswerMentions("https://films.example/index.php?first=yes&amp;year=2001&amp;kp_query=Film")) << Dump();
+  EXPECT_FALSE(AnswerMentions("search.example"));
+  SetGeneralParameter(context(), u"WebSearchAddress", u"https://search.example/?text=", u"String", u"1");
+  SetGeneralParameter(context(), u"WebSearchName", u"Search", u"String", u"1");
+  Open();
+  EXPECT_TRUE(AnswerMentions("<a href=\"https://search.example/?text=one\" target=\"_blank\">Search</a>")) << Dump();
+  // The file page shows the link among its properties.
+  Answer(As(u"Administrator", {{u"q", u"Dir.Lib." + Id(u"two")}, {u"page", u"Properties"}}));
+  EXPECT_TRUE(AnswerMentions("https://search.example/?text=two")) << Dump();
 }
 
 // ---- The property table of a row ----
