@@ -275,7 +275,9 @@ TEST_F(LibraryPages, NewFoldersAndTextFilesTakeTheMomentsNames) {
   EXPECT_TRUE(folder_.Exists("lib/a/" + day + ".txt"));
   EXPECT_TRUE(folder_.Exists("lib/" + day));
   for (const std::string& name : Disk("a")) {
-    if (name.rfind(day, 0) == 0 && name != day + ".txt") EXPECT_EQ(name.size(), day.size() + 3 + 4) << name;  // + "-hh"
+    if (name.rfind(day, 0) == 0 && name != day + ".txt") {
+      EXPECT_EQ(name.size(), day.size() + 3 + 4) << name;  // the second: + "-hh"
+    }
   }
   // A new text has no text read yet: its page offers only its properties.
   Answer(As(u"Administrator", {{u"q", u"Dir.Lib." + Id(Utf8ToAStr(day))}}));
