@@ -1,7 +1,7 @@
 // Fuzz target: what the web hands to the file services of a file-library directory. The first
 // byte chooses the case, the rest is the input:
 //   0  a name (UTF-8; UTF-16 units when the byte's bit 0x80 is set) given as the new name of a
-//      folder and as the extension of a new text file. A refused name changes nothing on disk or
+//      folder, as the extension of a new text file and as the new name of a file. A refused name changes nothing on disk or
 //      in the tree; an accepted one names one entry inside the folder it was meant for, and the
 //      rename can be undone. Nothing ever appears beside the directory.
 //   1  an edited text saved into a ".txt" file; 2 the same into an ".ini" file. The save
@@ -100,6 +100,15 @@ void NameCase(ClassRMT& analyser, const AStr& base, const AStr& root, const AStr
     const AStr path = JoinPath(root, u"a/2026-05-04." + name);
     fuzz::Check(FileExists(path), "the new file lies in the folder", name);
     fuzz::Check(DeleteFileIfExists(path) == 1, "the new file can be removed", name);
+  }
+
+  const AStr fileRenamed = RenameLibraryFile(analyser, library.node, library.file, name);
+  fuzz::Check(accepted || !fileRenamed.empty(), "a refused name renames no file", name);
+  if (fileRenamed.empty()) {
+    fuzz::Check(FileExists(JoinPath(root, u"a/" + name + u".txt")) && !FileExists(JoinPath(root, u"a/t.txt")),
+                "the file takes the new name in its folder, its extension kept", name);
+    fuzz::Check(RenameLibraryFile(analyser, library.node, library.file, u"t").empty(), "the file rename can be undone",
+                name);
   }
   fuzz::Check(Entries(JoinPath(root, u"a")) == std::vector<AStr>{u"t.txt"}, "the folder holds what it held", name);
   fuzz::Check(Entries(base) == std::vector<AStr>{u"lib"}, "nothing appears beside the directory", name);

@@ -151,6 +151,39 @@ struct SortKeys {
   bool Less(size_t a, size_t b) const { return byText ? texts[a] < texts[b] : values[a] < values[b]; }
 };
 
+// The texts of one property of the rows of a table, as GetFromPropertyStructureString gives
+// them, with the property's key and the table's property column looked up once for all rows.
+class PropertyTexts {
+ public:
+  PropertyTexts(ClassRMT& analyser, const ValueTreeRow* table, AStrView key)
+      : analyser_(analyser), column_(table->ColumnByKey(names::StructureProperties)) {
+    known_ = FindExistingValue(key, key_) && IsStringValue(key_);
+  }
+  AStr Of(size_t index) const {
+    if (!known_ || column_ == nullptr) return AStr();
+    const auto* properties =
+        static_cast<const Structure*>(ObjectOfKindIn(column_->values.items[index], KindStructure));
+    if (properties == nullptr) return AStr();
+    const int64_t at = properties->IndexOfKey(key_);
+    if (at < 0) return AStr();
+    const Type64 value = properties->values->values.items[at];
+    if (value == 0) return AStr();
+    if (IsInteger(value)) return analyser_.GetWordText(value);
+    if (IsMomentValue(value)) return MomentToStr(value);
+    const auto* words = static_cast<const Array*>(ObjectOfKindIn(value, KindArray));
+    if (words == nullptr) return AStr();
+    AStr text;
+    for (int64_t i = 0; i < words->values.count; ++i) text += analyser_.WordTextView(words->values.items[i]);
+    return text;
+  }
+
+ private:
+  ClassRMT& analyser_;
+  const ValueTableColumn* column_;
+  Type64 key_ = 0;
+  bool known_ = false;
+};
+
 bool RowMatches(const std::vector<const ValueTableColumn*>& columns, const std::vector<Type64>& wanted,
                 size_t index) {
   for (size_t k = 0; k < columns.size(); ++k) {
@@ -277,6 +310,26 @@ AStr RenameFilesFolder(ClassRMT& analyser, ValueTreeRow* node, ValueTreeRow* row
   return AStr();
 }
 
+AStr RenameLibraryFile(ClassRMT& analyser, ValueTreeRow* node, ValueTreeRow* row, AStrView newName) {
+  if (row == nullptr || row->GetL(names::IsDirectory) == 1) return u"No file to rename";
+  const AStr refused = CheckNameForTree(analyser, newName);
+  if (!refused.empty()) return refused;
+  const AStr extension = ExtensionOf(analyser, row);
+  const ValueTreeRow* tree = row->owner;
+  const AStr oldRelative = RelativePathOf(analyser, tree, row, u"", extension);
+  const AStr newRelative = RelativePathOf(analyser, tree, row, newName, extension);
+  if (!IsSafeRelativePath(oldRelative) || !IsSafeRelativePath(newRelative)) {
+    return u"The file lies outside the directory - " + newRelative;
+  }
+  const AStr root = RootOf(node);
+  const AStr error = RenameWithoutReplacing(JoinPath(root, oldRelative), JoinPath(root, newRelative),
+                                            u"Such a file already exists - ");
+  if (!error.empty()) return error;
+  analyser.SetPropertyText(row, u"Description", newName);
+  SaveAnalyserState(analyser);
+  return AStr();
+}
+
 AStr CreateNewFolderOrFile(ClassRMT& analyser, ValueTreeRow* node, ValueTreeRow* folderRow, AStrView extension,
                            bool isFolder, Type64 moment) {
   if (!isFolder || !extension.empty()) {
@@ -334,8 +387,8 @@ AStr CreateNewFolderOrFile(ClassRMT& analyser, ValueTreeRow* node, ValueTreeRow*
   return CreateNewFolderOrFile(analyser, node, folderRow, extension, isFolder, CurrentDate());
 }
 
-ValueTreeRow* SelectSortedRows(ClassRMT& analyser, const ValueTreeRow* table, const Map* filter, AStrView sortText) {
-  ValueTreeRow* result = table->NewTableOfColumns(u"");
+std::vector<size_t> SelectSortedRowPositions(ClassRMT& analyser, const ValueTreeRow* table, const Map* filter,
+                                             AStrView sortText) {
   const int64_t count = table->RowCount();
 
   // The filter's columns, looked up once; a key that names no column matches no row.
@@ -349,36 +402,40 @@ ValueTreeRow* SelectSortedRows(ClassRMT& analyser, const ValueTreeRow* table, co
   for (int64_t i = 0; i < count; ++i) {
     if (RowMatches(filterColumns, wanted, static_cast<size_t>(i))) selected.push_back(static_cast<size_t>(i));
   }
+  if (sortText.empty()) return selected;
 
-  if (!sortText.empty()) {
-    bool descending = false;
-    AStrView keyName = sortText;
-    if (keyName.back() == u'-' || keyName.back() == u'+') {
-      descending = keyName.back() == u'-';
-      keyName.remove_suffix(1);
-    }
-    // Each selected row's key is computed once, at its place in the selection.
-    SortKeys keys;
-    const ValueTableColumn* column = table->ColumnByNameText(keyName);
-    keys.byText = column == nullptr;
-    for (const size_t index : selected) {
-      if (column != nullptr) {
-        keys.values.push_back(column->values.items[index]);
-      } else {
-        keys.texts.push_back(analyser.GetFromPropertyStructureString((*table->rows)[index], keyName));
-      }
-    }
-    std::vector<size_t> order(selected.size());
-    std::iota(order.begin(), order.end(), size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&keys](size_t a, size_t b) { return keys.Less(a, b); });
-    // Descending places each row before the rows whose key is not greater: the reverse of the
-    // stable ascending order, equal keys in reverse source order.
-    if (descending) std::reverse(order.begin(), order.end());
-    std::vector<size_t> sorted(order.size());
-    for (size_t k = 0; k < order.size(); ++k) sorted[k] = selected[order[k]];
-    selected.swap(sorted);
+  bool descending = false;
+  AStrView keyName = sortText;
+  if (keyName.back() == u'-' || keyName.back() == u'+') {
+    descending = keyName.back() == u'-';
+    keyName.remove_suffix(1);
   }
+  // Each selected row's key is computed once, at its place in the selection.
+  SortKeys keys;
+  const ValueTableColumn* column = table->ColumnByNameText(keyName);
+  keys.byText = column == nullptr;
+  if (column != nullptr) {
+    keys.values.reserve(selected.size());
+    for (const size_t index : selected) keys.values.push_back(column->values.items[index]);
+  } else {
+    keys.texts.reserve(selected.size());
+    PropertyTexts texts(analyser, table, keyName);
+    for (const size_t index : selected) keys.texts.push_back(texts.Of(index));
+  }
+  std::vector<size_t> order(selected.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&keys](size_t a, size_t b) { return keys.Less(a, b); });
+  // Descending places each row before the rows whose key is not greater: the reverse of the
+  // stable ascending order, equal keys in reverse source order.
+  if (descending) std::reverse(order.begin(), order.end());
+  std::vector<size_t> sorted(order.size());
+  for (size_t k = 0; k < order.size(); ++k) sorted[k] = selected[order[k]];
+  return sorted;
+}
 
+ValueTreeRow* SelectSortedRows(ClassRMT& analyser, const ValueTreeRow* table, const Map* filter, AStrView sortText) {
+  ValueTreeRow* result = table->NewTableOfColumns(u"");
+  const std::vector<size_t> selected = SelectSortedRowPositions(analyser, table, filter, sortText);
   if (selected.empty()) return result;
   result->InsertRows(0, static_cast<int64_t>(selected.size()));
   for (ValueTreeRow* copy : *result->rows) copy->kind = KindValueTableRow;

@@ -11,7 +11,9 @@
 // nothing existing is ever replaced by a rename or a creation. Error texts are returned to the
 // calling page; none of these operations raises.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "runtime/astr.h"
 #include "runtime/values.h"
@@ -63,6 +65,12 @@ AStr CreateNewFolderOrFile(ClassRMT& analyser, ValueTreeRow* node, ValueTreeRow*
 AStr CreateNewFolderOrFile(ClassRMT& analyser, ValueTreeRow* node, ValueTreeRow* folderRow, AStrView extension,
                            bool isFolder);
 
+// Renames the file of a file row on disk (its extension kept) and in the tree. "" on success; an
+// error text when the new name is not a single path element the tree can hold, the new path
+// leaves the directory, something already exists there ("Such a file already exists - " +
+// path), or the file system refuses.
+AStr RenameLibraryFile(ClassRMT& analyser, ValueTreeRow* node, ValueTreeRow* row, AStrView newName);
+
 // A new ValueTable (the caller frees it) with the columns of the source and a copy of each
 // top-level source row whose cells hold exactly the filter's values (every row for a null or
 // empty filter), in the order sortText asks: "" the source order; a column or property name,
@@ -70,6 +78,10 @@ AStr CreateNewFolderOrFile(ClassRMT& analyser, ValueTreeRow* node, ValueTreeRow*
 // raw values as signed integers, a property its text ordinally. Equal keys keep the source order
 // ascending and come reversed descending. Object cells are shared with the source.
 ValueTreeRow* SelectSortedRows(ClassRMT& analyser, const ValueTreeRow* table, const Map* filter, AStrView sortText);
+// The same selection as the positions (0-based) of the chosen top-level rows in the source, in
+// the order SelectSortedRows gives them; for a page that shows only a piece of a long selection.
+std::vector<size_t> SelectSortedRowPositions(ClassRMT& analyser, const ValueTreeRow* table, const Map* filter,
+                                             AStrView sortText);
 
 // "" when a name from the web may name one file or folder: not empty, no U+0000, no "\", "/" or
 // ":", and neither "." nor ".."; otherwise the error text to show.

@@ -30,7 +30,10 @@ constexpr char16_t kFolderTableColumns[] =
 // from a list with an empty item holds it), which the text lookup of an Array never finds.
 bool SetHolds(const Array* set, AStrView extension) {
   if (set == nullptr) return false;
-  return extension.empty() ? set->Find(EmptyString) >= 0 : ArrayHasText(set, extension);
+  // The value the set would hold, found through the index of interned texts (an extension never
+  // interned is in no set).
+  Type64 value = 0;
+  return FindExistingValue(extension, value) && set->Find(value) >= 0;
 }
 
 AStr Anchor(AStrView href, AStrView title, AStrView text) {
@@ -140,13 +143,17 @@ AStr PathDecorationTitle(ClassRMT& analyser, const ValueTreeRow* tree, const Val
   return path.empty() ? start : start + u" \\ " + path;
 }
 
-ValueTreeRow* FolderTableRows(ClassRMT& analyser, const ValueTreeRow* tree, const ValueTreeRow* selection,
-                              int64_t first, int64_t last, AStrView linkPrefix, bool allFiles,
-                              const OutsideSites& sites) {
+namespace {
+
+// The page rows of the rows first to last of a selection; rowAt(i) gives its row i.
+template <typename RowAt>
+ValueTreeRow* FolderPageRows(ClassRMT& analyser, const ValueTreeRow* tree, int64_t count, const RowAt& rowAt,
+                             int64_t first, int64_t last, AStrView linkPrefix, bool allFiles,
+                             const OutsideSites& sites) {
   ValueTreeRow* table = NewValueTable(allFiles ? AStr(kFolderTableColumns) + u",Path" : AStr(kFolderTableColumns));
-  const int64_t end = std::min(last, selection->RowCount() - 1);
+  const int64_t end = std::min(last, count - 1);
   for (int64_t i = std::max<int64_t>(first, 0); i <= end; ++i) {
-    const ValueTreeRow* source = (*selection->rows)[static_cast<size_t>(i)];
+    const ValueTreeRow* source = rowAt(i);
     const int64_t id = source->GetL(names::Id);
     const AStr description = analyser.GetFromPropertyStructureString(source, u"Description");
     const AStr extension = analyser.GetFromPropertyStructureString(source, u"Extension");
@@ -170,6 +177,23 @@ ValueTreeRow* FolderTableRows(ClassRMT& analyser, const ValueTreeRow* tree, cons
     }
   }
   return table;
+}
+
+}  // namespace
+
+ValueTreeRow* FolderTableRows(ClassRMT& analyser, const ValueTreeRow* tree, const ValueTreeRow* selection,
+                              int64_t first, int64_t last, AStrView linkPrefix, bool allFiles,
+                              const OutsideSites& sites) {
+  const auto rowAt = [selection](int64_t i) { return (*selection->rows)[static_cast<size_t>(i)]; };
+  return FolderPageRows(analyser, tree, selection->RowCount(), rowAt, first, last, linkPrefix, allFiles, sites);
+}
+
+ValueTreeRow* FolderTableRows(ClassRMT& analyser, const ValueTreeRow* tree, const std::vector<size_t>& positions,
+                              int64_t first, int64_t last, AStrView linkPrefix, bool allFiles,
+                              const OutsideSites& sites) {
+  const auto rowAt = [tree, &positions](int64_t i) { return (*tree->rows)[positions[static_cast<size_t>(i)]]; };
+  return FolderPageRows(analyser, tree, static_cast<int64_t>(positions.size()), rowAt, first, last, linkPrefix,
+                        allFiles, sites);
 }
 
 }  // namespace kovra

@@ -2,8 +2,10 @@
 // outside-site link of a video or audio file, and the previous, next or random file of the same
 // extension.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "runtime/astr.h"
 #include "runtime/string_list.h"
@@ -62,6 +64,11 @@ AStr PathDecorationTitle(ClassRMT& analyser, const ValueTreeRow* tree, const Val
 // Description a link to linkPrefix + Id, Path a link to the file's folder showing its path in the
 // directory ("" at the top level). Names, extensions and paths are escaped.
 ValueTreeRow* FolderTableRows(ClassRMT& analyser, const ValueTreeRow* tree, const ValueTreeRow* selection,
+                              int64_t first, int64_t last, AStrView linkPrefix, bool allFiles,
+                              const OutsideSites& sites);
+// The same for a selection given as the positions of its rows in the tree
+// (SelectSortedRowPositions): only the rows first to last are read.
+ValueTreeRow* FolderTableRows(ClassRMT& analyser, const ValueTreeRow* tree, const std::vector<size_t>& positions,
                               int64_t first, int64_t last, AStrView linkPrefix, bool allFiles,
                               const OutsideSites& sites);
 

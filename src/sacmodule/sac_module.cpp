@@ -30,6 +30,17 @@ Array* NameSet(std::initializer_list<const char16_t*> members) {
   return set;
 }
 
+// A directory path as the file-library pages compare it: "\" read as "/", no trailing "/" (the
+// root "/" itself stays), so the same folder written either way names the same directory.
+AStr ComparableDirectoryPath(AStrView path) {
+  AStr normal(path);
+  for (char16_t& unit : normal) {
+    if (unit == u'\\') unit = u'/';
+  }
+  while (normal.size() > 1 && normal.back() == u'/') normal.pop_back();
+  return normal;
+}
+
 QuestionParts SplitQuestion(AStrView q) {
   QuestionParts parts;
   size_t start = 0;
@@ -309,9 +320,11 @@ AStr TSearchByFilesConfigurationsModule::DirectoryPages() {
   }
   DirectoryNumber = position;
   const ValueTable* kinds = Analyser->TableConfiguration;
+  const AStr wanted = ComparableDirectoryPath(path);
   for (int64_t i = 0; kinds != nullptr && i < kinds->RowCount(); ++i) {
     ValueTreeRow* row = (*kinds->rows)[static_cast<size_t>(i)];
-    if (row->GetSByName(u"Name") == u"ExternalFile" && row->GetSByName(u"Catalogue") == path) {
+    if (row->GetSByName(u"Name") == u"ExternalFile" &&
+        ComparableDirectoryPath(row->GetSByName(u"Catalogue")) == wanted) {
       DirectoryRow = row;
       return FolderPage(parts);
     }

@@ -43,10 +43,6 @@ AStr TSearchByFilesConfigurationsModule::ObjectPage(const QuestionParts& /*parts
   return PlaceholderPage(*Context, u"ObjectPage");
 }
 
-AStr TSearchByFilesConfigurationsModule::FolderPage(const QuestionParts& /*parts*/) {
-  return PlaceholderPage(*Context, u"FolderPage");
-}
-
 AStr TSearchByFilesConfigurationsModule::CallSchemePage(AStr& answerText,
                                                         const QuestionParts& /*parts*/,
                                                         ValueTreeRow* /*row*/) {
@@ -66,12 +62,6 @@ AStr TSearchByFilesConfigurationsModule::CompareWithSameTypePage(AStr& answerTex
 }
 
 void TSearchByFilesConfigurationsModule::HighlightSearchTextInTable(ValueTable* /*table*/) {}
-
-ValueTable* TSearchByFilesConfigurationsModule::PropertyTable(ValueTreeRow* /*row*/,
-                                                              AStrView /*includeList*/,
-                                                              AStrView /*excludeList*/) {
-  return nullptr;
-}
 
 AStr TSearchByFilesConfigurationsModule::FunctionPage(AStr& answerText,
                                                       const QuestionParts& /*parts*/) {

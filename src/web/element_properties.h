@@ -1,6 +1,6 @@
 // The parsed Properties of a form element: a Structure of key/value texts filled by the
 // properties parse of the page helpers (";" between items, "=" between key and value, "#&" in a
-// Title value read as ";"), and the small readers the writers use on it. An absent property reads
+// Title or Source value read as ";"), and the small readers the writers use on it. An absent property reads
 // as the empty text or 0; "has" asks whether the key was given at all (also with an empty value).
 #pragma once
 #include <cstdint>

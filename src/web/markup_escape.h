@@ -80,8 +80,8 @@ inline AStr EscapeMarkupText(AStrView value) {
 // "%5B" and "%5D", so the target can neither end the link early nor open another; the browser
 // decodes them back when it asks the question.
 AStr EscapeLinkTargetText(AStrView target);
-// A value bound for the Title of a Properties text: each ";" becomes "#&", which the properties
-// parse turns back into ";".
+// A value bound for the Title (or the Source) of a Properties text: each ";" becomes "#&", which
+// the properties parse turns back into ";".
 AStr EscapeTitleValue(AStrView value);
 
 }  // namespace kovra

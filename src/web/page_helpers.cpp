@@ -115,7 +115,9 @@ int64_t ParseProperties(AStrView text, Structure* structure, AStrView itemSepara
     if (at == AStr::npos || at == 0) continue;
     const AStr key = item.substr(0, at);
     AStr value = item.substr(at + keySeparator.size());
-    if (key == u"Title" && Contains(value, u"#&")) value = ReplaceAll(value, u"#&", u";");
+    if ((key == u"Title" || key == u"Source") && Contains(value, u"#&")) {
+      value = ReplaceAll(value, u"#&", u";");
+    }
     structure->SetLByKey(StoredTextValue(key), StoredTextValue(value));
   }
   return structure->Count();

@@ -27,7 +27,7 @@ AStr TextToLinks(AStrView address, AStrView caption);
 
 // ---- Texts ----
 // Empties the structure and fills it from "key=value" items separated by itemSeparator (a key
-// separator missing or first skips the item); "#&" in the value of "Title" becomes ";". Returns
+// separator missing or first skips the item); "#&" in the value of "Title" or "Source" becomes ";". Returns
 // the number of keys.
 int64_t ParseProperties(AStrView text, Structure* structure, AStrView itemSeparator,
                         AStrView keySeparator);

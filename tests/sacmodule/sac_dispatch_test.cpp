@@ -231,7 +231,7 @@ TEST_F(SacDispatch, FileLibraryDirectoryKnownWithoutItsNode) {
   base_.FillDirectories();
   Answer(As(u"Administrator", {{u"q", u"Dir.Films"}}));
   // The directory's settings text exists and is read; its node is the folder page.
-  EXPECT_EQ(Text(), "In development - FolderPage") << Dump();
+  EXPECT_EQ(Text(), "Directory - Films") << Dump();
 }
 
 TEST_F(SacDispatch, ServersFirstRunQuestionMakesTheFirstVariant) {

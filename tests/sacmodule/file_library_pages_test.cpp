@@ -1,0 +1,560 @@
+// The folder and file pages of a file-library directory answered in process: a small tree
+// written into a temporary folder is opened as a directory of the served base, and questions go
+// in as lines and come out as answer parameters. Covered: the top level, a folder and all files;
+// pieces of a long text; an ".ini" saved from the editor; renames of a folder and a file;
+// new folders and text files; moves to the previous and next file; downloads; a read-only login;
+// names that hold markup; the property table of a row.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+#include "analyser/analyser_init.h"
+#include "analyser/analyser_test_helpers.h"
+#include "analyser/class_rmt.h"
+#include "runtime/array_strings.h"
+#include "runtime/builtins_dates.h"
+#include "runtime/date_text.h"
+#include "runtime/value_tree.h"
+#include "sac_test_support.h"
+#include "sacmodule/file_library.h"
+#include "sacmodule/sac_module.h"
+
+using namespace kovra;
+using namespace kovra::testing;
+
+namespace {
+
+std::string NumberedLines(int count) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) text += "line " + std::to_string(i) + "\r\n";
+  return text;
+}
+
+// The directory "Lib":
+//   a/ a/b/ a/inner.txt a/b/deep.txt long.txt (301 lines) notes.ini (two sections)
+//   Film (2001).mkv one.mp3 two.mp3 pic.jpg <b>&.txt
+class LibraryPages : public SacTest {
+ protected:
+  void SetUp() override {
+    SacTest::SetUp();
+    lib_ = folder_.Native("lib");
+    folder_.Write("lib/a/inner.txt", "inner\r\n");
+    folder_.Write("lib/a/b/deep.txt", "deep\r\n");
+    folder_.Write("lib/long.txt", NumberedLines(301));
+    folder_.Write("lib/notes.ini", kIni);
+    folder_.Write("lib/Film (2001).mkv", std::string(20, 'v'));
+    folder_.Write("lib/one.mp3", std::string(10, 'x'));
+    folder_.Write("lib/two.mp3", std::string(12, 'y'));
+    folder_.Write("lib/pic.jpg", std::string(30, 'p'));
+    folder_.Write("lib/<b>&.txt", "x <b>& y\r\n");
+    SetDirectory(folder_.Path("lib"));
+    // The read-only profile of Rita may see the directory.
+    ValueTable* table = NewValueTable(kAccessibleColumns);
+    for (const auto& [type, name] : {std::pair{u"Module", u"SearchByFilesConfigurations"}, std::pair{u"Dir", u"Lib"}}) {
+      ValueTreeRow* row = AppendTableRow(table);
+      SetCellByName(row, u"Type", type);
+      SetCellByName(row, u"Name", name);
+      SetCellByName(row, u"ReadOnly", u"1");
+    }
+    SaveAccessibleObjects(context(), table, u"Readers");
+    DeleteObject1C(table);
+  }
+
+  void SetDirectory(const AStr& path) {
+    base_.Directories->DeleteAllRows();
+    ValueTreeRow* row = AppendTableRow(base_.Directories);
+    SetCellByName(row, u"Name", u"Lib");
+    SetCellByName(row, u"Path", path);
+    base_.FillDirectories();
+  }
+
+  // The directory's analyser, read by the first question.
+  ClassRMT& Analyser() {
+    ClassRMT* analyser =
+        GetVariantAnalyser(u"Lib", folder_.Path("settings") + u"/SearchOnFiles/Lib.ini");
+    EXPECT_NE(analyser, nullptr);
+    return *analyser;
+  }
+  ValueTreeRow* Tree() {
+    ClassRMT& a = Analyser();
+    ValueTreeRow* node = a.TableConfiguration->FindRowByS(u"ExternalFile", names::Name);
+    return FileTreeOf(node);
+  }
+  // The Id of the row whose "Description" is the name ("" when there is none).
+  std::u16string Id(AStrView description) {
+    if (Tree() == nullptr) Open();
+    for (const ValueTreeRow* row : *Tree()->rows) {
+      if (Analyser().GetFromPropertyStructureString(row, u"Description") == description) {
+        return IntToAStr(row->GetL(names::Id));
+      }
+    }
+    ADD_FAILURE() << "no row " << AStrToUtf8(description);
+    return u"0";
+  }
+  void Open() { Answer(As(u"Administrator", {{u"q", u"Dir.Lib"}})); }
+
+  // Asks as a given session (a relay session id has 7 characters or more).
+  void AnswerAs(const Params& params, AStrView session) {
+    StringList question;
+    for (const auto& [name, value] : params) {
+      question.push_back(name);
+      question.push_back(value);
+    }
+    result_ = base_.ProcessQuestion(question, answer_, session);
+  }
+
+  // The names below a folder of the directory on disk, sorted ("/" after a folder).
+  std::set<std::string> Disk(const std::string& relative = "") const {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(lib_ + (relative.empty() ? "" : "/" + relative))) {
+      names.insert(entry.path().filename().string() + (entry.is_directory() ? "/" : ""));
+    }
+    return names;
+  }
+  // Everything below the directory, names and contents.
+  std::map<std::string, std::string> DiskContents() const {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(lib_)) {
+      const std::string name = std::filesystem::relative(entry.path(), lib_).string();
+      files[name] = entry.is_directory() ? "/" : ReadFile(entry.path());
+    }
+    return files;
+  }
+  bool HasCommand(const std::string& name) const {
+    for (const auto& [key, value] : Pairs()) {
+      if (key.rfind("b:", 0) == 0 && value == name) return true;
+    }
+    return false;
+  }
+  // The number of answer values equal to the text.
+  int Count(const std::string& text) const {
+    int n = 0;
+    for (const auto& entry : Pairs()) n += entry.second == text ? 1 : 0;
+    return n;
+  }
+
+  static constexpr char kIni[] = "[Main]\r\nkey=1\r\n[Other]\r\nname=2\r\n";
+  std::string lib_;
+};
+
+// ---- Folder pages ----
+
+TEST_F(LibraryPages, TopLevelListsItsFoldersAndFilesWithTheCommands) {
+  Open();
+  EXPECT_EQ(Text(), "Directory - Lib") << Dump();
+  EXPECT_EQ(Value("title"), "Lib");
+  for (const char* command : {"CreateFolder", "CreateNewFile_txt", "ShowAllFiles", "RereadAgain", "Marked"}) {
+    EXPECT_TRUE(HasCommand(command)) << command << "\n" << Dump();
+  }
+  EXPECT_TRUE(AnswerMentions("Search history"));
+  // Folders and files of the top level only.
+  EXPECT_TRUE(AnswerMentions(">a</a>")) << Dump();
+  EXPECT_TRUE(AnswerMentions(">long</a>"));
+  EXPECT_TRUE(AnswerMentions(">Film (2001)</a>"));
+  EXPECT_FALSE(AnswerMentions(">deep</a>"));
+  EXPECT_FALSE(AnswerMentions(">inner</a>"));
+  // A name holding markup shows as written.
+  EXPECT_TRUE(AnswerMentions(">&lt;b&gt;&amp;</a>")) << Dump();
+  EXPECT_FALSE(AnswerMentions("<b>&"));
+}
+
+TEST_F(LibraryPages, FolderShowsItsPathNameFieldAndContents) {
+  const std::u16string a = Id(u"a");
+  const std::u16string b = Id(u"b");
+  Answer(As(u"Administrator", {{u"q", u"Dir.Lib." + b}}));
+  EXPECT_EQ(Text(), "") << Dump();
+  EXPECT_EQ(Value("title"), "b");
+  // The path: a link to the top level, a link to a, and b itself as plain text.
+  EXPECT_TRUE(AnswerMentions("q=Dir.Lib\">Lib</a> \\ <a target=\"_blank\" href=\"rb-form.php?q=Dir.Lib." +
+                             AStrToUtf8(a) + "\">a</a> \\ b")) << Dump();
+  EXPECT_TRUE(AnswerMentions(">deep</a>"));
+  EXPECT_FALSE(AnswerMentions(">inner</a>"));
+  EXPECT_FALSE(HasCommand("ShowAllFiles"));
+  EXPECT_TRUE(HasCommand("CreateFolder"));
+  EXPECT_TRUE(AnswerMentions("Change folder name"));
+  // An Id naming no row, or no number, gives the top level.
+  for (const char16_t* q : {u"Dir.Lib.999", u"Dir.Lib.x", u"Dir.Lib.1.2"}) {
+    Answer(As(u"Administrator", {{u"q", q}}));
+    EXPECT_EQ(Text(), "Directory - Lib") << AStrToUtf8(q);
+  }
+}
+
+TEST_F(LibraryPages, AllFilesListsEveryFileWithItsFolderPath) {
+  const std::u16string b = Id(u"b");
+  Answer(As(u"Administrator", {{u"q", u"Dir.Lib"}, {u"action", u"ShowAllFiles"}}));
+  EXPECT_EQ(Text(), "") << Dump();
+  EXPECT_TRUE(HasCommand("ShowTree"));
+  EXPECT_FALSE(HasCommand("ShowAllFiles"));
+  EXPECT_FALSE(HasCommand("CreateFolder"));
+  EXPECT_TRUE(AnswerMentions(">deep</a>")) << Dump();
+  EXPECT_TRUE(AnswerMentions(">inner</a>"));
+  const std::u16string a = Id(u"a");
+  EXPECT_TRUE(AnswerMentions("q=Dir.Lib." + AStrToUtf8(b) + "\">a/b</a>")) << Dump();
+  EXPECT_TRUE(AnswerMentions("q=Dir.Lib." + AStrToUtf8(a) + "\">a</a>")) << Dump();
+  // No folder rows: the folders show only as the paths of files.
+  EXPECT_EQ(Count("Group"), 0) << Dump();
+  // "ShowTree" brings the folder view back.
+  Answer(As(u"Administrator", {{u"q", u"Dir.Lib"}, {u"action", u"ShowTree"}}));
+  EXPECT_EQ(Text(), "Directory - Lib");
+}
+
+TEST_F(LibraryPages, SortedTableLargestFirst) {
+  Open();
+  Answer(As(u"Administrator", {{u"q", u"Dir.Lib"}, {u"sort", u"Length-"}}));
+  const std::string dump = Dump();
+  // long.txt is the largest file, then the picture; folders (no length) come last.
+  const size_t largest = dump.find(">long</a>");
+  const size_t picture = dump.find(">pic</a>");
+  const size_t folder = dump.find(">a</a>");
+  ASSERT_NE(largest, std::string::npos) << dump;
+  EXPECT_LT(largest, picture);
+  EXPECT_LT(picture, folder);
+}
+
+TEST_F(LibraryPages, SearchTextGivesTheSearchPage) {
+  Open();
+  Answer(As(u"Administrator", {{u"q", u"Dir.Lib"}, {u"p:findstr", u"line"}}));
+  EXPECT_EQ(Text(), "In development - SearchPage") << Dump();
+  Answer(As(u"Administrator", {{u"q", u"Dir.Lib"}, {u"action", u"Close"}}));
+  EXPECT_EQ(Text(), "Directory - Lib") << Dump();
+}
+
+TEST_F(LibraryPages, DirectoryPathWrittenWithATrailingSlashStillFindsItsTree) {
+  SetDirectory(folder_.Path("lib") + u"/");
+  Open();
+  EXPECT_EQ(Text(), "Directory - Lib") << Dump();
+}
+
+// ---- Changes from the folder page ----
+
+TEST_F(LibraryPages, FolderRenamedOnlyToAFreeName) {
+  const std::u16string a = Id(u"a");
+  folder_.MakeFolder("lib/taken");
+  Answer(As(u"Administrator",
+            {{u"q", u"Dir.Lib." + a}, {u"action", u"RecordNameFolder"}, {u"p:DescriptionFolder", u"taken"}}));
+  EXPECT_EQ(Errors(), "Such a folder already exists - " + lib_ + "/taken|") << Dump();
+  EXPECT_TRUE(folder_.Exists("lib/a/b/deep.txt"));
+
+  Answer(As(u"Administrator",
+            {{u"q", u"Dir.Lib." + a}, {u"action", u"RecordNameFolder"}, {u"p:DescriptionFolder", u"renamed"}}));
+  EXPECT_EQ(Errors(), "") << Dump();
+  EXPECT_EQ(Value("title"), "renamed");
+  EXPECT_TRUE(folder_.Exists("lib/renamed/b/deep.txt"));
+  EXPECT_FALSE(folder_.Exists("lib/a"));
+  // The files inside follow the folder.
+  Answer(As(u"Administrator", {{u"q", u"Dir.Lib." + Id(u"deep")}}));
+  EXPECT_TRUE(AnswerMentions("deep")) << Dump();
+  EXPECT_TRUE(AnswerMentions(">renamed</a>")) << Dump();
+}
+
+TEST_F(LibraryPages, NewFoldersAndTextFilesTakeTheMomentsNames) {
+  const std::u16string a = Id(u"a");
+  const std::string day = AStrToUtf8(FormatYMDHMSFileName(CurrentDate()).substr(0, 10));
+  Answer(As(u"Administrator", {{u"q", u"Dir.Lib." + a}, {u"action", u"CreateNewFile_txt"}}));
+  EXPECT_EQ(Errors(), "") << Dump();
+  EXPECT_TRUE(AnswerMentions(">" + day + "</a>")) << Dump();  // listed at once
+  Answer(As(u"Administrator", {{u"q", u"Dir.Lib." + a}, {u"action", u"CreateNewFile_txt"}}));
+  EXPECT_EQ(Errors(), "") << Dump();
+  Answer(As(u"Administrator", {{u"q", u"Dir.Lib"}, {u"action", u"CreateFolder"}}));
+  Answer(As(u"Administrator", {{u"q", u"Dir.Lib"}, {u"action", u"CreateFolder"}}));
+  EXPECT_EQ(Errors(), "") << Dump();
+
+  int files = 0;
+  for (const std::string& name : Disk("a")) {
+    if (name.rfind(day, 0) == 0) {
+      EXPECT_TRUE(name.size() > 4 && name.substr(name.size() - 4) == ".txt") << name;
+      EXPECT_EQ(folder_.Read("lib/a/" + name), "\xEF\xBB\xBF\r\n");
+      ++files;
+    }
+  }
+  EXPECT_EQ(files, 2);
+  int folders = 0;
+  for (const std::string& name : Disk()) folders += name.rfind(day, 0) == 0 && name.back() == '/' ? 1 : 0;
+  EXPECT_EQ(folders, 2);
+  EXPECT_TRUE(folder_.Exists("lib/a/" + day + ".txt"));
+  EXPECT_TRUE(folder_.Exists("lib/" + day));
+  for (const std::string& name : Disk("a")) {
+    if (name.rfind(day, 0) == 0 && name != day + ".txt") {
+      EXPECT_EQ(name.size(), day.size() + 3 + 4) << name;  // the second: + "-hh"
+    }
+  }
+  // A new text has no text read yet: its page offers only its properties.
+  Answer(As(u"Administrator", {{u"q", u"Dir.Lib." + Id(Utf8ToAStr(day))}}));
+  EXPECT_TRUE(AnswerMentions("Properties")) << Dump();
+  EXPECT_FALSE(AnswerMentions("Design"));
+  EXPECT_FALSE(AnswerMentions("<pre>"));
+}
+
+TEST_F(LibraryPages, ReadOnlyLoginChangesNothingOnDisk) {
+  const std::u16string a = Id(u"a");
+  const std::u16string notes = Id(u"notes");
+  const std::u16string film = Id(u"Film (2001)");
+  const auto before = DiskContents();
+  const std::vector<Params> questions = {
+      {{u"q", u"Dir.Lib." + a}, {u"action", u"RecordNameFolder"}, {u"p:DescriptionFolder", u"x"}},
+      {{u"q", u"Dir.Lib." + a}, {u"action", u"CreateFolder"}},
+      {{u"q", u"Dir.Lib"}, {u"action", u"CreateNewFile_txt"}},
+      {{u"q", u"Dir.Lib." + film}, {u"action", u"RecordNameFile"}, {u"p:DescriptionFile", u"y"}},
+      {{u"q", u"Dir.Lib." + notes},
+       {u"action", u"RecordContentsFile"},
+       {u"page", u"Design"},
+       {u"p:ContentFileToEdit", u"changed"}},
+      {{u"q", u"Dir.Lib"}, {u"action", u"RereadAgain"}},
+  };
+  for (const Params& question : questions) {
+    Answer(As(u"Rita", question));
+    EXPECT_EQ(Errors(), "") << Dump();
+    EXPECT_FALSE(HasCommand("CreateFolder"));
+    EXPECT_FALSE(AnswerMentions("Change folder name"));
+    EXPECT_FALSE(AnswerMentions("Change file name"));
+  }
+  EXPECT_EQ(DiskContents(), before);
+  // Viewing and moving stay.
+  Answer(As(u"Rita", {{u"q", u"Dir.Lib." + notes}}));
+  EXPECT_EQ(Text(), "notes") << Dump();
+  EXPECT_TRUE(HasCommand("ShowNextFile"));
+}
+
+// ---- File pages ----
+
+TEST_F(LibraryPages, LongTextShowsInTwoPieces) {
+  const std::u16string id = Id(u"long");
+  Answer(As(u"Administrator", {{u"q", u"Dir.Lib." + id}, {u"page", u"Content_2"}}));
+  EXPECT_EQ(Text(), "long - Term 2") << Dump();
+  EXPECT_TRUE(AnswerMentions("Term 1"));
+  EXPECT_TRUE(AnswerMentions("line 301")) << Dump();
+  EXPECT_FALSE(AnswerMentions("line 300\n"));
+  EXPECT_FALSE(AnswerMentions("Design"));
+  Answer(As(u"Administrator", {{u"q", u"Dir.Lib." + id}, {u"page", u"Content_1"}}));
+  EXPECT_EQ(Text(), "long - Term 1") << Dump();
+  EXPECT_TRUE(AnswerMentions("line 300")) << Dump();
+  EXPECT_FALSE(AnswerMentions("line 301"));
+}
+
+TEST_F(LibraryPages, TextWithMarkupShowsAsWrittenAndFoundTextIsMarked) {
+  const std::u16string id = Id(u"<b>&");
+  Answer(As(u"Administrator", {{u"q", u"Dir.Lib." + id}, {u"p:findstr", u"<b>"}}));
+  EXPECT_TRUE(AnswerMentions("x <cd1cy>&lt;b&gt;</span>&amp; y")) << Dump();
+  EXPECT_TRUE(AnswerMentions("\\ &lt;b&gt;&amp;.txt")) << Dump();
+  EXPECT_FALSE(AnswerMentions("x <b>&"));
+}
+
+TEST_F(LibraryPages, IniSavedFromTheEditorKeepsItsHeaders) {
+  const std::u16string id = Id(u"notes");
+  // Its sections are parts of one text: shown whole, with their headers, on one page.
+  Answer(As(u"Administrator", {{u"q", u"Dir.Lib." + id}}));
+  EXPECT_TRUE(AnswerMentions("<pre>[<b>Main</b>]<CRLF>key=1<CRLF>[<b>Other</b>]<CRLF>name=2")) << Dump();
+  EXPECT_FALSE(AnswerMentions("Term 2"));
+  Answer(As(u"Administrator", {{u"q", u"Dir.Lib." + id}, {u"page", u"Design"}}));
+  EXPECT_TRUE(HasCommand("RecordContentsFile")) << Dump();
+  EXPECT_TRUE(AnswerMentions("[Main]<CRLF>key=1<CRLF>[Other]<CRLF>name=2")) << Dump();
+
+  // Saved unchanged (a browser posts CR LF): nothing is written.
+  const auto moment = std::filesystem::last_write_time(lib_ + "/notes.ini");
+  Answer(As(u"Administrator", {{u"q", u"Dir.Lib." + id},
+                               {u"action", u"RecordContentsFile"},
+                               {u"page", u"Design"},
+                               {u"p:ContentFileToEdit", u"[Main]\r\nkey=1\r\n[Other]\r\nname=2\r\n"}}));
+  EXPECT_EQ(Errors(), "") << Dump();
+  EXPECT_EQ(folder_.Read("lib/notes.ini"), kIni);
+  EXPECT_EQ(std::filesystem::last_write_time(lib_ + "/notes.ini"), moment);
+
+  // Posted to a new tab, as every question here is: the posted text is what is saved.
+  Answer(As(u"Administrator", {{u"q", u"Dir.Lib." + id},
+                               {u"action", u"RecordContentsFile"},
+                               {u"page", u"Design"},
+                               {u"p:ContentFileToEdit", u"[Main]\nkey=7\n[Other]\nname=2\n"}}));
+  EXPECT_EQ(Errors(), "") << Dump();
+  EXPECT_EQ(folder_.Read("lib/notes.ini"), "\xEF\xBB\xBF[Main]\r\nkey=7\r\n[Other]\r\nname=2\r\n");
+  EXPECT_TRUE(AnswerMentions("key=7")) << Dump();
+}
+
+TEST_F(LibraryPages, FileRenamedKeepingItsExtensionAndRefusedNamesChangeNothing) {
+  const std::u16string id = Id(u"Film (2001)");
+  const auto before = DiskContents();
+  const std::u16string refused[] = {u"..", u"x/y", u"x\\y", u"x:y", u"", std::u16string(u"a\0b", 3)};
+  for (const std::u16string& name : refused) {
+    Answer(As(u"Administrator",
+              {{u"q", u"Dir.Lib." + id}, {u"action", u"RecordNameFile"}, {u"p:DescriptionFile", name}}));
+    EXPECT_NE(Errors(), "") << AStrToUtf8(name) << "\n" << Dump();
+    EXPECT_EQ(DiskContents(), before) << AStrToUtf8(name);
+  }
+  folder_.Write("lib/taken.mkv", "t");
+  Answer(As(u"Administrator",
+            {{u"q", u"Dir.Lib." + id}, {u"action", u"RecordNameFile"}, {u"p:DescriptionFile", u"taken"}}));
+  EXPECT_EQ(Errors(), "Such a file already exists - " + lib_ + "/taken.mkv|") << Dump();
+  EXPECT_EQ(folder_.Read("lib/taken.mkv"), "t");
+
+  Answer(As(u"Administrator",
+            {{u"q", u"Dir.Lib." + id}, {u"action", u"RecordNameFile"}, {u"p:DescriptionFile", u"Other (1999)"}}));
+  EXPECT_EQ(Errors(), "") << Dump();
+  EXPECT_EQ(Text(), "Other (1999)");
+  EXPECT_TRUE(folder_.Exists("lib/Other (1999).mkv"));
+  EXPECT_FALSE(folder_.Exists("lib/Film (2001).mkv"));
+  // A later page of the same row reads the new name.
+  Answer(As(u"Administrator", {{u"q", u"Dir.Lib." + id}}));
+  EXPECT_EQ(Text(), "Other (1999)") << Dump();
+}
+
+TEST_F(LibraryPages, NextAndPreviousWrapAroundFilesOfTheSameExtension) {
+  const std::u16string one = Id(u"one");
+  const std::u16string two = Id(u"two");
+  ASSERT_LT(std::stoi(AStrToUtf8(one)), std::stoi(AStrToUtf8(two)));
+  const struct {
+    std::u16string from;
+    const char16_t* action;
+    std::u16string to;
+  } cases[] = {
+      {one, u"ShowNextFile", two},
+      {two, u"ShowNextFile", one},  // past the highest Id back to the first
+      {one, u"ShowPrevFile", two},  // before the first to the highest
+      {two, u"ShowPrevFile", one},
+  };
+  for (const auto& c : cases) {
+    Answer(As(u"Administrator", {{u"q", u"Dir.Lib." + c.from}, {u"action", c.action}}));
+    EXPECT_EQ(Value("go"), "rb-form.php?q=Dir.Lib." + AStrToUtf8(c.to)) << Dump();
+    EXPECT_EQ(Value("q"), "Dir.Lib." + AStrToUtf8(c.to));
+  }
+  // The only picture has no neighbour: the link stays on it.
+  const std::u16string pic = Id(u"pic");
+  Answer(As(u"Administrator", {{u"q", u"Dir.Lib." + pic}, {u"action", u"ShowNextRandom"}}));
+  EXPECT_EQ(Value("go"), "rb-form.php?q=Dir.Lib." + AStrToUtf8(pic));
+}
+
+TEST_F(LibraryPages, AudioAndPictureArePlayedAndOfferedForDownload) {
+  const std::u16string one = Id(u"one");
+  const std::u16string two = Id(u"two");
+  Answer(As(u"Administrator", {{u"q", u"Dir.Lib." + one}}));
+  // A shared-folder session gets the file by its name on the site.
+  EXPECT_TRUE(AnswerMentions("fs/1-" + AStrToUtf8(one) + ".mp3")) << Dump();
+  EXPECT_TRUE(AnswerMentions("rb-form.php?q=Dir.Lib." + AStrToUtf8(two))) << Dump();  // the player's next
+  EXPECT_TRUE(AnswerMentions("Download"));
+}
+
+TEST_F(LibraryPages, DownloadForARelaySessionAddsTheFileToTheAnswer) {
+  const std::u16string id = Id(u"long");
+  AnswerAs(As(u"Administrator", {{u"q", u"Dir.Lib." + id}, {u"view", u"LoadFile"}}), u"1234567");
+  EXPECT_EQ(Text(), "long.txt") << Dump();
+  EXPECT_EQ(Value("title"), "Download file");
+  const ValueList* files = context().AnswerFiles;
+  ASSERT_EQ(files->Count(), 1) << Dump();
+  EXPECT_EQ(files->presentations[0], u"fs/1-" + id + u".txt");
+  EXPECT_EQ(files->values[0], folder_.Path("lib/long.txt"));
+  EXPECT_TRUE(AnswerMentions("q=loadfile&pfne=fs%2F1-" + AStrToUtf8(id) + ".txt&fne=long.txt")) << Dump();
+}
+
+TEST_F(LibraryPages, RelaySessionOffersFilesBelowTheLimitOnly) {
+  const std::u16string one = Id(u"one");  // 10 bytes
+  const std::u16string two = Id(u"two");  // 12 bytes
+  context().MaxSizeDownloadFile = 12;
+  AnswerAs(As(u"Administrator", {{u"q", u"Dir.Lib." + two}}), u"1234567");
+  EXPECT_TRUE(AnswerMentions("Download the file in parts")) << Dump();
+  EXPECT_FALSE(AnswerMentions("fs/1-" + AStrToUtf8(two) + ".mp3"));
+  EXPECT_EQ(context().AnswerFiles->Count(), 0);
+  AnswerAs(As(u"Administrator", {{u"q", u"Dir.Lib." + two}, {u"view", u"LoadFileParts"}}), u"1234567");
+  EXPECT_EQ(Value("title"), "Download the file in parts") << Dump();
+  AnswerAs(As(u"Administrator", {{u"q", u"Dir.Lib." + one}}), u"1234567");
+  EXPECT_TRUE(AnswerMentions("fs/1-" + AStrToUtf8(one) + ".mp3")) << Dump();
+  EXPECT_FALSE(AnswerMentions("Download the file in parts"));
+  // A local session knows no such limit.
+  Answer(As(u"Administrator", {{u"q", u"Dir.Lib." + two}}));
+  EXPECT_TRUE(AnswerMentions("fs/1-" + AStrToUtf8(two) + ".mp3")) << Dump();
+}
+
+TEST_F(LibraryPages, PropertiesPageLinksTheLocalFileAndFolder) {
+  const std::u16string id = Id(u"deep");
+  Answer(As(u"Administrator", {{u"q", u"Dir.Lib." + id}, {u"page", u"Properties"}}));
+  EXPECT_TRUE(AnswerMentions("Additionally:")) << Dump();
+  EXPECT_TRUE(AnswerMentions("<a href=\"file://" + lib_ + "/a/b/deep.txt\" target=\"_blank\">" + lib_ +
+                             "/a/b/deep.txt</a>")) << Dump();
+  EXPECT_TRUE(AnswerMentions("<a href=\"file://" + lib_ + "/a/b\" target=\"_blank\">")) << Dump();
+  // The property table: the extension and size, not the name.
+  EXPECT_TRUE(AnswerMentions("Extension")) << Dump();
+}
+
+TEST_F(LibraryPages, OutsideLinksOnlyWithAnAddressSet) {
+  Open();
+  EXPECT_FALSE(AnswerMentions("kp_query")) << Dump();
+  SetGeneralParameter(context(), u"FilmDescriptionAddress", u"https://films.example/index.php", u"String", u"1");
+  SetGeneralParameter(context(), u"FilmDescriptionName", u"Films", u"String", u"1");
+  Open();
+  EXPECT_TRUE(AnswerMentions("https://films.example/index.php?first=yes&amp;year=2001&amp;kp_query=Film")) << Dump();
+  EXPECT_FALSE(AnswerMentions("search.example"));
+  SetGeneralParameter(context(), u"WebSearchAddress", u"https://search.example/?text=", u"String", u"1");
+  SetGeneralParameter(context(), u"WebSearchName", u"Search", u"String", u"1");
+  Open();
+  EXPECT_TRUE(AnswerMentions("<a href=\"https://search.example/?text=one\" target=\"_blank\">Search</a>")) << Dump();
+  // The file page shows the link among its properties.
+  Answer(As(u"Administrator", {{u"q", u"Dir.Lib." + Id(u"two")}, {u"page", u"Properties"}}));
+  EXPECT_TRUE(AnswerMentions("https://search.example/?text=two")) << Dump();
+}
+
+// ---- The property table of a row ----
+
+class PropertyRows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    analyser = FreshAnalyser();
+    module.Analyser = analyser.get();
+    table = NewValueTable(u"Name,StructureProperties");
+    row = table->AddRow(-1);
+    analyser->SetPropertyText(row, u"Description", u"<b>&");
+    analyser->SetPropertyText(row, u"Extension", u"t;x");
+    row->SetPropertyNumber(u"Length", 1234);
+    row->SetPropertyMoment(u"Changed", StrToMoment(u"2026-05-04 13:07:55"));
+    ValueTable* inner = NewValueTable(u"A");
+    inner->AddRow(-1);
+    row->SetPropertyTable(u"TablePropertiesAttributes", inner);
+  }
+  void TearDown() override {
+    analyser->FreeRowWordArrays(table);
+    DeleteObject1C(table);
+  }
+  std::vector<std::string> Rows(AStrView include, AStrView exclude) {
+    ValueTable* result = module.PropertyTable(row, include, exclude);
+    std::vector<std::string> rows;
+    for (const ValueTreeRow* r : *result->rows) {
+      AStr value = r->GetSByName(u"Value");
+      const Type64 cell = r->GetLByName(u"Value");
+      if (const auto* lines = IsObjectValue(cell) ? static_cast<const ArrayStrings*>(Type64ToObject(cell)) : nullptr;
+          lines != nullptr && lines->kind == KindArrayStrings) {
+        value = StrConcatArrayStrings(lines, u"|");
+      }
+      rows.push_back(AStrToUtf8(r->GetSByName(u"Property") + u"=" + value));
+    }
+    DeleteObject1C(result);
+    return rows;
+  }
+
+  std::unique_ptr<ClassRMT> analyser;
+  TSearchByFilesConfigurationsModule module;
+  ValueTable* table = nullptr;
+  ValueTreeRow* row = nullptr;
+};
+
+TEST_F(PropertyRows, KeysInOrderTablesLeftOutTextsEscaped) {
+  const std::string length = AStrToUtf8(FormatIntGrouped(1234));
+  EXPECT_EQ(Rows(u"", u""), (std::vector<std::string>{"Description=&lt;b&gt;&amp;", "Extension=t;x",
+                                                      "Length=" + length, "Changed=2026-05-04 13:07:55"}));
+  EXPECT_EQ(Rows(u"Length,Extension", u"Length"), (std::vector<std::string>{"Extension=t;x", "Length=" + length}));
+  EXPECT_EQ(Rows(u"", u"Description,Changed"), (std::vector<std::string>{"Extension=t;x", "Length=" + length}));
+  // Lines naming a configuration object become links under the keys that link them.
+  InitAnalyser(*analyser, false);
+  analyser->InitPredefinedWords();
+  module.LinkPrefix = u"SAC.VS1.";
+  analyser->SetPropertyText(row, u"Type", u"Catalog.Goods\n<x>");
+  analyser->SetPropertyText(row, u"Comment", u"Catalog.Goods");
+  EXPECT_EQ(Rows(u"Type,Comment", u""),
+            (std::vector<std::string>{"Type=<a[SAC.VS1.Catalog.Goods]>Catalog.Goods</a>|&lt;x&gt;",
+                                      "Comment=Catalog.Goods"}));
+  // A row of a table without properties gives the two columns and no rows.
+  ValueTable* bare = NewValueTable(u"Name");
+  ValueTable* result = module.PropertyTable(bare->AddRow(-1), u"", u"");
+  EXPECT_EQ(result->ColumnCount(), 2);
+  EXPECT_EQ(result->RowCount(), 0);
+  DeleteObject1C(result);
+  DeleteObject1C(bare);
+}
+
+}  // namespace
