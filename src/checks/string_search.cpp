@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "analyser/class_rmt.h"
+#include "checks/analyser_run.h"
+#include "checks/common_function_checks.h"
 #include "checks/string_search_index.h"
 #include "sacmodule/file_library.h"
 #include "runtime/builtins_strings.h"
@@ -301,7 +303,22 @@ struct Search {
     int64_t previous = 0;
     bool complete = false;
     AStr occurrence;
+    const WantedWord& first = wanted.elements[0];
     for (int64_t at = 0; at < count; ++at) {
+      // Between attempts only a word that fits the first element, a line break or (without
+      // comments) a comment changes anything, and on a complete line only the line break: the
+      // words before them are passed over at once.
+      if (complete) {
+        while (at < count && words[at] != wid::LineBreak) ++at;
+        if (at == count) break;
+      } else if (k == 0 && !anyFirst) {
+        while (at < count) {
+          const int64_t w = words[at];
+          if (w == wid::LineBreak || (!comments && w == wid::LineComment) || first.Fits(w)) break;
+          ++at;
+        }
+        if (at == count) break;
+      }
       const int64_t c = words[at];
       if (c == wid::Blank || c == wid::Tab) continue;
       if (!comments && c == wid::LineComment) {
@@ -918,6 +935,13 @@ int64_t CountWordUse(ClassRMT& analyser, bool cleanCode) {
     row->SetL(usedKey, id > 0 && id < static_cast<int64_t>(uses.size()) ? uses[static_cast<size_t>(id)] : 0);
   }
   SortRows(table, u"Used,Word");
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
+}
+
+int64_t RunCommonFunctionsCheckAll(ClassRMT& analyser) {
+  const auto started = std::chrono::steady_clock::now();
+  CollectModuleRows(analyser, true);
+  CheckCommonFunctions(analyser, false, kCountingMode, nullptr);
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
 }
 

@@ -4,6 +4,7 @@
 // objects, properties and item texts change between searches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,7 +114,9 @@ TEST_F(StringSearchWalk, LimitedSearchGivesTheFirstRowsOfTheUnlimitedOne) {
       ASSERT_LE(some.size(), all.size()) << label;
       EXPECT_EQ(some, std::vector<std::string>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(some.size())))
           << label;
-      if (some.size() < all.size()) EXPECT_EQ(analyser_.SearchHitLimitReached, 1) << label;
+      if (some.size() < all.size()) {
+        EXPECT_EQ(analyser_.SearchHitLimitReached, 1) << label;
+      }
     }
   }
 }
@@ -124,10 +127,13 @@ TEST_F(StringSearchWalk, PropertyAndItemHitsComeBeforeAllModuleHits) {
   for (size_t i = 0; i < all.size(); ++i) {
     const bool module = all[i].find("Functions") != std::string::npos;
     if (module && firstModule == all.size()) firstModule = i;
-    if (!module) EXPECT_EQ(firstModule, all.size()) << "a property or item row after a module row: " << all[i];
+    if (!module) {
+      EXPECT_EQ(firstModule, all.size()) << "a property or item row after a module row: " << all[i];
+    }
   }
   EXPECT_EQ(all.front(), "Catalog.Item0|Comment|Properties||Marker|Marker of item 0");
-  EXPECT_NE(std::find(all.begin(), all.end(), "Document.Item3|Forms.Main.Title|Properties||Marker|Marker form"), all.end());
+  // A form's property keeps the form's name as its page, so its line is numbered.
+  EXPECT_NE(std::find(all.begin(), all.end(), "Document.Item3|Forms.Main.Title|Main|1|Marker|Marker form"), all.end());
   EXPECT_NE(std::find(all.begin(), all.end(), "Catalog.Item0|Layout|Layout|2|Marker|Marker line"), all.end());
   // A module of an object that comes later is searched after every object's properties.
   EXPECT_EQ(all[firstModule].rfind("Catalog.Item0|Functions.A|", 0), 0u) << all[firstModule];
