@@ -590,7 +590,7 @@ struct Search {
           stopObject = o;
           break;
         }
-        if (!files && withoutMetadata) continue;
+        if (withoutMetadata) continue;  // files have no modules either
         if (indexed != nullptr && !SortedHasSearchWords(wanted, indexed->Of(static_cast<size_t>(o)))) continue;
         ValueTreeRow* object = ChildAt(objects, o);
         if (!TextHasSearchWords(wanted, WordsIn(object))) continue;

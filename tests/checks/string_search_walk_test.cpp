@@ -135,6 +135,9 @@ TEST_F(StringSearchWalk, PropertyAndItemHitsComeBeforeAllModuleHits) {
   // A form's property keeps the form's name as its page, so its line is numbered.
   EXPECT_NE(std::find(all.begin(), all.end(), "Document.Item3|Forms.Main.Title|Main|1|Marker|Marker form"), all.end());
   EXPECT_NE(std::find(all.begin(), all.end(), "Catalog.Item0|Layout|Layout|2|Marker|Marker line"), all.end());
+  // Item1 and Item4 hold the word only in their templates' texts.
+  EXPECT_NE(std::find(all.begin(), all.end(), "Document.Item1|Layout|Layout|3|Marker|Tail Marker"), all.end());
+  EXPECT_NE(std::find(all.begin(), all.end(), "Catalog.Item4|Layout|Layout|2|Marker|Marker line"), all.end());
   // A module of an object that comes later is searched after every object's properties.
   EXPECT_EQ(all[firstModule].rfind("Catalog.Item0|Functions.A|", 0), 0u) << all[firstModule];
 }
