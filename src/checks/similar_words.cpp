@@ -1,6 +1,7 @@
 // Similar words: within each first-character group the words are bucketed by length and last
 // character, so only words that can pair are ever compared, and each bucket's texts lie side by
-// side in memory.
+// side in memory. With one difference wanted, a bucket's pairs are found by hashing the texts with
+// one inner unit masked instead of comparing every two members.
 #include "checks/similar_words.h"
 
 #include <algorithm>
