@@ -6,6 +6,7 @@
 
 #include "analyser/class_rmt.h"
 #include "runtime/unique_strings.h"
+#include "runtime/objects.h"
 #include "runtime/value_map.h"
 #include "words/quick_search.h"
 #include "words/row_cells.h"
@@ -15,13 +16,34 @@ namespace kovra {
 
 namespace {
 
-// The text of a string cell, in place; "" for any other cell.
-AStrView TextCell(const ValueTreeRow* row, Type64 key) {
-  const Type64* cell = RowCell(row, key);
-  if (cell == nullptr || !IsStringValue(*cell)) return AStrView();
-  const AStr* text = InternedText(StringNumberOf(*cell));
-  return text == nullptr ? AStrView() : AStrView(*text);
-}
+// The cells of a node's child rows that the index reads, their columns found once per node (a
+// column is found by reading every column of the node before it).
+struct ChildCells {
+  const ValueTableColumn* type;
+  const ValueTableColumn* words;
+  const ValueTableColumn* properties;
+
+  explicit ChildCells(const ValueTreeRow* node)
+      : type(node->ColumnByKey(names::Type)),
+        words(node->ColumnByKey(names::TextWords)),
+        properties(node->ColumnByKey(names::StructureProperties)) {}
+
+  static Type64 At(const ValueTableColumn* column, const ValueTreeRow* row) {
+    if (column == nullptr || row->index < 0 || row->index >= column->values.count) return 0;
+    return column->values.items[row->index];
+  }
+  // True when the row's Type is that text (one interned text has one number).
+  bool TypeIs(const ValueTreeRow* row, Type64 text) const {
+    const Type64 cell = At(type, row);
+    return IsStringValue(cell) && StringNumberOf(cell) == StringNumberOf(text);
+  }
+  const Array* Words(const ValueTreeRow* row) const {
+    return static_cast<const Array*>(ObjectOfKindIn(At(words, row), KindArray));
+  }
+  const Structure* Properties(const ValueTreeRow* row) const {
+    return static_cast<const Structure*>(ObjectOfKindIn(At(properties, row), KindStructure));
+  }
+};
 
 void AddArray(const Array* words, std::vector<int64_t>& out) {
   if (words == nullptr) return;
@@ -37,8 +59,7 @@ void AddValue(Type64 value, std::vector<int64_t>& out) {
   AddArray(static_cast<const Array*>(ObjectOfKindIn(value, KindArray)), out);
 }
 
-void AddProperties(const ValueTreeRow* row, std::vector<int64_t>& out) {
-  const Structure* properties = PropertyStructureOf(row);
+void AddProperties(const Structure* properties, std::vector<int64_t>& out) {
   if (properties == nullptr) return;
   for (int64_t i = 0; i < properties->Count(); ++i) {
     const Type64 value = properties->values->values.items[i];
@@ -64,28 +85,36 @@ bool SameObjects(const ObjectWordIndex::Kind& kind, const ValueTreeRow* objects,
   return std::equal(kind.sets.begin(), kind.sets.end(), sets->values.items);
 }
 
-}  // namespace
-
-void CollectObjectWords(const ValueTreeRow* object, std::vector<int64_t>& out) {
-  AddProperties(object, out);
+// Appends to out the ids the object's properties (given) and items hold where the search matches
+// them: for every group below it other than a module group, each item's properties and text (the
+// texts of its rows other than modules when it has rows; none for a tabular section). Unsorted,
+// with repeats.
+void CollectObjectWords(const Structure* properties, const ValueTreeRow* object, std::vector<int64_t>& out) {
+  AddProperties(properties, out);
+  if (object->RowCount() == 0) return;
+  const ChildCells groups(object);
   for (int64_t g = 0; g < object->RowCount(); ++g) {
     const ValueTreeRow* group = (*object->rows)[static_cast<size_t>(g)];
-    if (TextCell(group, names::Type) == u"Functions") continue;
+    if (groups.TypeIs(group, names::Functions) || group->RowCount() == 0) continue;
+    const ChildCells items(group);
     for (int64_t i = 0; i < group->RowCount(); ++i) {
       const ValueTreeRow* item = (*group->rows)[static_cast<size_t>(i)];
-      AddProperties(item, out);
-      if (TextCell(item, names::Type) == u"TabularSection") continue;
+      AddProperties(items.Properties(item), out);
+      if (items.TypeIs(item, names::TabularSection)) continue;
       if (item->RowCount() == 0) {
-        AddArray(ArrayInCell(item, names::TextWords), out);
+        AddArray(items.Words(item), out);
         continue;
       }
+      const ChildCells children(item);
       for (int64_t c = 0; c < item->RowCount(); ++c) {
         const ValueTreeRow* child = (*item->rows)[static_cast<size_t>(c)];
-        if (TextCell(child, names::Type) != u"Functions") AddArray(ArrayInCell(child, names::TextWords), out);
+        if (!children.TypeIs(child, names::Functions)) AddArray(children.Words(child), out);
       }
     }
   }
 }
+
+}  // namespace
 
 const ObjectWordIndex::Kind& IndexedObjectWords(ClassRMT& analyser, const ValueTreeRow* objects) {
   WordLookup& lookup = *analyser.Lookup;
@@ -108,12 +137,13 @@ const ObjectWordIndex::Kind& IndexedObjectWords(ClassRMT& analyser, const ValueT
   kind.sets.reserve(count);
   kind.ends.reserve(count);
   std::vector<int64_t> words;
+  const ChildCells cells(objects);
   for (size_t o = 0; o < count; ++o) {
     const ValueTreeRow* object = (*objects->rows)[o];
     kind.rows.push_back(object);
     kind.sets.push_back(sets != nullptr && static_cast<int64_t>(o) < sets->values.count ? sets->values.items[o] : 0);
     words.clear();
-    CollectObjectWords(object, words);
+    CollectObjectWords(cells.Properties(object), object, words);
     std::sort(words.begin(), words.end());
     words.erase(std::unique(words.begin(), words.end()), words.end());
     kind.words.insert(kind.words.end(), words.begin(), words.end());

@@ -38,10 +38,4 @@ struct ObjectWordIndex {
 // rebuilt since. Valid until the next call for the same analyser.
 const ObjectWordIndex::Kind& IndexedObjectWords(ClassRMT& analyser, const ValueTreeRow* objects);
 
-// Appends to out the ids an object's properties and items hold where the search matches them:
-// its properties, and for every group below it other than a module group, each item's properties
-// and text (the texts of its rows other than modules when it has rows; none for a tabular
-// section). Unsorted, with repeats.
-void CollectObjectWords(const ValueTreeRow* object, std::vector<int64_t>& out);
-
 }  // namespace kovra
