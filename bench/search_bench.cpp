@@ -1,7 +1,8 @@
 // The string search as the search page runs it (500 result rows at most) over the seeded
 // configuration of the check-run benchmark (common modules, catalogs and documents with object,
 // manager and form modules; 8 or 78 MB of module text, parsed in memory and given their quick-
-// search word sets): a rare word, a capitalised common word with a dot and a lower-case word.
+// search word sets): a rare word, a capitalised common word with a dot and a lower-case word,
+// and the first such search after a read, which also indexes the objects' words.
 // Counters: milliseconds per MB of module text. Also the unlimited search of the common word
 // beside "grep -rc" over the same module texts written as files, and the similar words of a
 // dictionary of 300 000 words.
@@ -31,6 +32,7 @@
 #include "runtime/unique_strings.h"
 #include "runtime/value_tree.h"
 #include "words/quick_search.h"
+#include "words/word_dictionary.h"
 
 using namespace kovra;
 
@@ -76,13 +78,18 @@ int64_t Search(ClassRMT& a, AStrView text, int64_t limit) {
   return FindSearchRow(a, text)->GetLByName(u"FoundLines");
 }
 
-void SearchBench(benchmark::State& state, AStrView text, int64_t limit) {
+// firstSearch: every run finds the objects' word index dropped, as the first search after a
+// (re)read does, and makes it again.
+void SearchBench(benchmark::State& state, AStrView text, int64_t limit, bool firstSearch = false) {
   LogClear();
   Configuration& configuration = ConfigurationOf(state.range(0));
   ClassRMT& a = *configuration.analyser;
   int64_t found = 0;
-  Search(a, text, limit);  // the lower-cased dictionary copy is made by the first search
-  for (auto _ : state) found = Search(a, text, limit);
+  Search(a, text, limit);  // the lower-cased dictionary copy and the word index are made first
+  for (auto _ : state) {
+    if (firstSearch) a.Lookup->objectWords.reset();
+    found = Search(a, text, limit);
+  }
   const double mb = configuration.MB();
   state.counters["MB"] = mb;
   state.counters["rows"] = static_cast<double>(found);
@@ -94,6 +101,7 @@ void BM_SearchRareWord(benchmark::State& state) { SearchBench(state, u"RareMarke
 void BM_SearchCommonWordWithDot(benchmark::State& state) { SearchBench(state, u"Catalogs.", 500); }
 void BM_SearchLowerCaseWord(benchmark::State& state) { SearchBench(state, u"total", 500); }
 void BM_SearchCommonWordUnlimited(benchmark::State& state) { SearchBench(state, u"Catalogs.", 0); }
+void BM_FirstSearchCommonWordWithDot(benchmark::State& state) { SearchBench(state, u"Catalogs.", 500, true); }
 // All searches of the small configuration first, then those of the large one: one configuration
 // is kept at a time.
 BENCHMARK(BM_SearchRareWord)->Arg(8)->Unit(benchmark::kMillisecond);
@@ -102,6 +110,7 @@ BENCHMARK(BM_SearchLowerCaseWord)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchRareWord)->Arg(78)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchCommonWordWithDot)->Arg(78)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchLowerCaseWord)->Arg(78)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstSearchCommonWordWithDot)->Arg(78)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchCommonWordUnlimited)->Arg(78)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // grep -rc over the same files, for the unlimited search beside it.

@@ -1,8 +1,10 @@
 // Similar words: within each first-character group the words are bucketed by length and last
 // character, so only words that can pair are ever compared, and each bucket's texts lie side by
-// side in memory.
+// side in memory. With one difference wanted, a bucket's pairs are found by hashing the texts with
+// one inner unit masked instead of comparing every two members.
 #include "checks/similar_words.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -22,6 +24,9 @@ const AStr& TextOfValue(Type64 value) {
   const AStr* text = InternedText(StringNumberOf(value));
   return text == nullptr ? kNone : *text;
 }
+
+constexpr size_t kAheadObject = 16;
+constexpr size_t kAheadUnits = 8;
 
 // The words of one length and last character, their texts side by side in one buffer (so that
 // comparing them reads memory in order), in table order.
@@ -59,6 +64,55 @@ bool DifferInner(const char16_t* a, const char16_t* b, size_t length, int64_t wa
   return count == wanted;
 }
 
+// The later members of the bucket that differ from each member in exactly one inner unit, each
+// list ascending. Two such words are equal once that unit is masked, so the members are grouped
+// by a hash of their text without unit p, for each inner position p in turn: every pair in a
+// group differs at p alone (checked, so a hash collision adds nothing), and a pair is met only
+// at the one position where it differs.
+std::vector<std::vector<uint32_t>> OneDifferencePairs(const Bucket& bucket) {
+  const size_t length = bucket.length;
+  const size_t count = bucket.members.size();
+  std::vector<std::vector<uint32_t>> later(count);
+  if (length < 3 || count < 2) return later;
+  constexpr uint64_t kBase = 0x100000001b3ull;
+  std::vector<uint64_t> powers(length);
+  powers[0] = 1;
+  for (size_t k = 1; k < length; ++k) powers[k] = powers[k - 1] * kBase;
+  std::vector<uint64_t> hashes(count);
+  for (size_t m = 0; m < count; ++m) {
+    const char16_t* text = bucket.texts.data() + m * length;
+    uint64_t hash = 0;
+    for (size_t k = 0; k < length; ++k) hash += powers[k] * (static_cast<uint64_t>(text[k]) + 1);
+    hashes[m] = hash;
+  }
+  // Per position, a chained hash table of the masked hashes: heads by slot, and for each member
+  // its masked hash and the member before it in the same slot.
+  size_t slots = 4;
+  while (slots < count * 2) slots <<= 1;
+  constexpr uint32_t kNone = UINT32_MAX;
+  std::vector<uint32_t> heads(slots);
+  std::vector<uint32_t> next(count);
+  std::vector<uint64_t> keys(count);
+  for (size_t p = 1; p + 1 < length; ++p) {
+    std::fill(heads.begin(), heads.end(), kNone);
+    for (size_t j = 0; j < count; ++j) {
+      const char16_t* v = bucket.texts.data() + j * length;
+      const uint64_t key = hashes[j] - powers[p] * (static_cast<uint64_t>(v[p]) + 1);
+      keys[j] = key;
+      const size_t slot = (key * 0x9E3779B97F4A7C15ull) >> 32 & (slots - 1);
+      for (uint32_t i = heads[slot]; i != kNone; i = next[i]) {
+        if (keys[i] != key) continue;
+        const char16_t* w = bucket.texts.data() + static_cast<size_t>(i) * length;
+        if (w[p] != v[p] && DifferInner(w, v, length, 1)) later[i].push_back(static_cast<uint32_t>(j));
+      }
+      next[j] = heads[slot];
+      heads[slot] = static_cast<uint32_t>(j);
+    }
+  }
+  for (std::vector<uint32_t>& list : later) std::sort(list.begin(), list.end());
+  return later;
+}
+
 }  // namespace
 
 ValueTreeRow* FindSimilarWords(ClassRMT& analyser, int64_t minLength, int64_t differences, AStrView beginning) {
@@ -85,8 +139,13 @@ ValueTreeRow* FindSimilarWords(ClassRMT& analyser, int64_t minLength, int64_t di
     buckets.clear();
     bucketOf.clear();
     place.assign(count, {0, 0});
+    // The texts lie apart in the interned-string table: each is asked for some words ahead (its
+    // string object first, then the units it points to), so the walk seldom waits for memory.
+    const Type64* words = wordColumn->values.items;
     for (size_t i = 0; i < count; ++i) {
-      const AStr& word = TextOfValue(wordColumn->values.items[i]);
+      if (i + kAheadObject < count) __builtin_prefetch(&TextOfValue(words[i + kAheadObject]));
+      if (i + kAheadUnits < count) __builtin_prefetch(TextOfValue(words[i + kAheadUnits]).data());
+      const AStr& word = TextOfValue(words[i]);
       const int64_t length = lengthColumn->values.items[i];
       if (length < minLength || static_cast<size_t>(length) != word.size()) {
         place[i] = {UINT32_MAX, 0};  // never the first word, and no second word has its length
@@ -103,6 +162,13 @@ ValueTreeRow* FindSimilarWords(ClassRMT& analyser, int64_t minLength, int64_t di
       bucket.members.push_back(i);
       bucket.texts += word;
     }
+    // With one difference wanted, each bucket's pairs are found by masking; otherwise every later
+    // member of the bucket is compared.
+    std::vector<std::vector<std::vector<uint32_t>>> pairs;
+    if (differences == 1) {
+      pairs.reserve(buckets.size());
+      for (const Bucket& bucket : buckets) pairs.push_back(OneDifferencePairs(bucket));
+    }
     AStr same;
     for (size_t i = 0; i < count; ++i) {
       if (place[i].first == UINT32_MAX) continue;
@@ -111,11 +177,16 @@ ValueTreeRow* FindSimilarWords(ClassRMT& analyser, int64_t minLength, int64_t di
       const char16_t* w = bucket.texts.data() + place[i].second * length;
       if (!beginning.empty() && !AStrView(w, length).starts_with(beginning)) continue;
       same.clear();
-      for (size_t p = place[i].second + 1; p < bucket.members.size(); ++p) {
-        const char16_t* v = bucket.texts.data() + p * length;
-        if (!DifferInner(w, v, length, differences)) continue;
+      auto add = [&](size_t p) {
         if (!same.empty()) same += u',';
-        same.append(v, length);
+        same.append(bucket.texts.data() + p * length, length);
+      };
+      if (differences == 1) {
+        for (uint32_t p : pairs[place[i].first][place[i].second]) add(p);
+      } else {
+        for (size_t p = place[i].second + 1; p < bucket.members.size(); ++p) {
+          if (DifferInner(w, bucket.texts.data() + p * length, length, differences)) add(p);
+        }
       }
       if (same.empty()) continue;
       ValueTreeRow* row = result->AddRow(-1);

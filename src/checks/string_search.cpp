@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <span>
 #include <vector>
 
 #include "analyser/class_rmt.h"
+#include "checks/analyser_run.h"
+#include "checks/common_function_checks.h"
+#include "checks/string_search_index.h"
 #include "sacmodule/file_library.h"
 #include "runtime/builtins_strings.h"
 #include "runtime/builtins_values.h"
@@ -104,18 +108,36 @@ WantedWord SetOf(std::vector<int64_t> ids, int64_t wordCount) {
   return element;
 }
 
-bool SortedHas(const Array* words, int64_t id) {
-  const int64_t* begin = words->values.items;
-  const int64_t* end = begin + words->values.count;
-  return std::binary_search(begin, end, id);
-}
-
 bool RangeHas(const int64_t* begin, const int64_t* end, const WantedWord& element) {
   if (!element.isSet) return std::find(begin, end, element.id) != end;
   for (const int64_t* at = begin; at != end; ++at) {
     if (element.Fits(*at)) return true;
   }
   return false;
+}
+
+// True when every wanted element other than "any word" is among the ascending words: a single id
+// by binary search, a set by walking the smaller side.
+bool SortedHasSearchWords(const WantedWords& wanted, std::span<const int64_t> words) {
+  for (const WantedWord& element : wanted.elements) {
+    if (!element.isSet) {
+      if (element.id != 0 && !std::binary_search(words.begin(), words.end(), element.id)) return false;
+      continue;
+    }
+    bool found = false;
+    if (element.ids.size() < words.size()) {
+      for (int64_t id : element.ids) {
+        if (std::binary_search(words.begin(), words.end(), id)) {
+          found = true;
+          break;
+        }
+      }
+    } else {
+      found = std::any_of(words.begin(), words.end(), [&](int64_t id) { return element.Fits(id); });
+    }
+    if (!found) return false;
+  }
+  return true;
 }
 
 bool RangeHasSearchWords(const WantedWords& wanted, const int64_t* begin, const int64_t* end) {
@@ -215,6 +237,9 @@ struct Search {
   bool withoutComments;
   int64_t limit;  // 0 or below: no limit
 
+  Search(ClassRMT& a, const WantedWords& w, ValueTreeRow* t, bool noComments, int64_t hitLimit)
+      : analyser(a), wanted(w), table(t), withoutComments(noComments), limit(hitLimit) {}
+
   bool LimitReached() const { return limit > 0 && table->RowCount() >= limit; }
 
   AStrView TextOf(int64_t id) const {
@@ -222,20 +247,42 @@ struct Search {
     return analyser.WordTextView(id);
   }
 
+  // The string value last made for each field that repeats from row to row (type, name,
+  // occurrence, location, page), so that a repeated text is not interned again.
+  struct TextValue {
+    AStr text;
+    Type64 value = EmptyString;
+  };
+  TextValue typeValue, nameValue, occurrenceValue, locationValue, pageValue;
+  AStr location;  // scratch
+
+  static Type64 ValueOf(TextValue& slot, AStrView text) {
+    if (text.empty()) return EmptyString;
+    if (slot.value == EmptyString || slot.text != text) {
+      slot.text.assign(text);
+      slot.value = StringValue(InternString(text));
+    }
+    return slot.value;
+  }
+
   void AddFoundLine(const int64_t* words, int64_t line, int64_t first, int64_t last, const AStr& occurrence) {
     ValueTreeRow* row = table->AddRow(-1);
     row->kind = KindValueTableRow;
     const Keys& k = K();
-    SetText(row, k.Type, analyser.CurrentType);
-    SetText(row, k.Name, analyser.CurrentName);
+    row->SetL(k.Type, ValueOf(typeValue, analyser.CurrentType));
+    row->SetL(k.Name, ValueOf(nameValue, analyser.CurrentName));
     row->SetL(k.Id, analyser.CurrentId);
-    SetText(row, k.Occurrence, occurrence);
-    AStr location = analyser.CurrentLocation;
-    if (!analyser.CurrentFunction.empty()) location += u"." + analyser.CurrentFunction;
-    SetText(row, k.Location, location);
-    SetText(row, k.Page, analyser.CurrentSection);
+    row->SetL(k.Occurrence, ValueOf(occurrenceValue, occurrence));
+    location.assign(analyser.CurrentLocation);
+    if (!analyser.CurrentFunction.empty()) {
+      location += u'.';
+      location += analyser.CurrentFunction;
+    }
+    row->SetL(k.Location, ValueOf(locationValue, location));
+    row->SetL(k.Page, ValueOf(pageValue, analyser.CurrentSection));
     if (analyser.CurrentSection != u"Properties") row->SetS(k.LineNumber, IntToAStr(line));
     Array* lineWords = NewArray();
+    lineWords->values.SetCapacity(last - first + 1);
     AStr text;
     for (int64_t i = first; i <= last; ++i) {
       lineWords->values.Add(words[i]);
@@ -256,7 +303,22 @@ struct Search {
     int64_t previous = 0;
     bool complete = false;
     AStr occurrence;
+    const WantedWord& first = wanted.elements[0];
     for (int64_t at = 0; at < count; ++at) {
+      // Between attempts only a word that fits the first element, a line break or (without
+      // comments) a comment changes anything, and on a complete line only the line break: the
+      // words before them are passed over at once.
+      if (complete) {
+        while (at < count && words[at] != wid::LineBreak) ++at;
+        if (at == count) break;
+      } else if (k == 0 && !anyFirst) {
+        while (at < count) {
+          const int64_t w = words[at];
+          if (w == wid::LineBreak || (!comments && w == wid::LineComment) || first.Fits(w)) break;
+          ++at;
+        }
+        if (at == count) break;
+      }
       const int64_t c = words[at];
       if (c == wid::Blank || c == wid::Tab) continue;
       if (!comments && c == wid::LineComment) {
@@ -449,81 +511,125 @@ struct Search {
     }
   }
 
-  void SearchConfiguration(bool withoutMetadata, int64_t classId) {
+  // The objects of a class the walk reads: their table, and whether they are file-library files.
+  struct KindToSearch {
+    const ValueTreeRow* kind;  // its TableConfiguration row
+    ValueTreeRow* objects;
+    bool files;
+  };
+
+  void SetObjectPosition(ValueTreeRow* object, bool files) {
     const Keys& k = K();
+    if (files) {
+      analyser.CurrentType = object->GetLByName(u"IsDirectory") == 1 ? AStr(u"Folder") : AStr(u"File");
+      analyser.CurrentName.clear();
+      analyser.CurrentId = object->GetLByName(u"Id");
+    } else {
+      analyser.CurrentType.assign(CellText(object, k.Type));
+      analyser.CurrentName.assign(CellText(object, k.Name));
+      analyser.CurrentId = 0;
+    }
+  }
+
+  void SearchModule(ValueTreeRow* module) {
+    const Keys& k = K();
+    ValueTreeRow* parent = module->owner;
+    if (parent == nullptr) return;
+    const AStrView parentType = CellText(parent, k.Type);
+    if ((parentType == u"Form" || parentType == u"Command") && parent->owner != nullptr &&
+        parent->owner->owner != nullptr) {
+      const ValueTreeRow* group = parent->owner;
+      const ValueTreeRow* object = group->owner;
+      analyser.CurrentType.assign(CellText(object, k.Type));
+      analyser.CurrentName.assign(CellText(object, k.Name));
+      analyser.CurrentLocation.assign(CellText(group, k.Name));
+      analyser.CurrentLocation += u'.';
+      analyser.CurrentLocation += CellText(parent, k.Name);
+      analyser.CurrentLocation += u".Functions";
+    } else {
+      analyser.CurrentType.assign(CellText(parent, k.Type));
+      analyser.CurrentName.assign(CellText(parent, k.Name));
+      analyser.CurrentLocation.assign(CellText(module, k.Name));
+    }
+    analyser.CurrentId = 0;
+    SearchModuleFunctions(module);
+  }
+
+  // Every object whose word set holds the wanted words gives first the lines of its properties and
+  // items, then, after all objects, the lines of its modules, in object order. The walk gives the
+  // same rows in the same order while reading less: an object's properties and items are read
+  // only when their indexed words hold the wanted ones, and the modules are collected object by
+  // object as the module pass reaches them, so the pass ends with the limit. ModuleRows then holds
+  // the module rows of the objects the walk reached.
+  void SearchConfiguration(bool withoutMetadata, int64_t classId) {
     analyser.SearchHitLimitReached = 0;
     if (analyser.ModuleRows == nullptr) analyser.ModuleRows = NewArray();
     analyser.ModuleRows->values.Clear();
+    std::vector<KindToSearch> kinds;
     const ValueTreeRow* classes = analyser.TableConfiguration;
-    bool stopped = false;
-    for (int64_t t = 0; classes != nullptr && !stopped && t < classes->RowCount(); ++t) {
+    for (int64_t t = 0; classes != nullptr && t < classes->RowCount(); ++t) {
       const ValueTreeRow* kind = ChildAt(classes, t);
       const int64_t idType = kind->GetLByName(u"IdType");
       if (idType == 0 || (classId != -1 && idType != classId)) continue;
       auto* objects = static_cast<ValueTreeRow*>(kind->GetVByName(u"VT"));
-      if (objects == nullptr) continue;
-      const bool files = CellText(kind, k.Name) == u"ExternalFile";
+      if (objects != nullptr) kinds.push_back({kind, objects, CellText(kind, K().Name) == u"ExternalFile"});
+    }
+
+    // Objects: properties and items. The walk stops before the object at (stopKind, stopObject).
+    size_t stopKind = kinds.size();
+    int64_t stopObject = 0;
+    for (size_t t = 0; t < kinds.size() && stopKind == kinds.size(); ++t) {
+      ValueTreeRow* objects = kinds[t].objects;
+      const bool files = kinds[t].files;
+      const ObjectWordIndex::Kind* indexed =
+          files || withoutMetadata ? nullptr : &IndexedObjectWords(analyser, objects);
       for (int64_t o = 0; o < objects->RowCount(); ++o) {
         if (LimitReached()) {
           analyser.SearchHitLimitReached = 1;
-          stopped = true;
+          stopKind = t;
+          stopObject = o;
           break;
         }
+        if (withoutMetadata) continue;  // files have no modules either
+        if (indexed != nullptr && !SortedHasSearchWords(wanted, indexed->Of(static_cast<size_t>(o)))) continue;
         ValueTreeRow* object = ChildAt(objects, o);
         if (!TextHasSearchWords(wanted, WordsIn(object))) continue;
-        if (files) {
-          analyser.CurrentType = object->GetLByName(u"IsDirectory") == 1 ? AStr(u"Folder") : AStr(u"File");
-          analyser.CurrentName.clear();
-          analyser.CurrentId = object->GetLByName(u"Id");
-        } else {
-          analyser.CurrentType.assign(CellText(object, k.Type));
-          analyser.CurrentName.assign(CellText(object, k.Name));
-          analyser.CurrentId = 0;
-          CollectModules(object, analyser.ModuleRows);
-        }
-        if (withoutMetadata) continue;
+        SetObjectPosition(object, files);
         analyser.CurrentLocation.clear();
         analyser.CurrentFunction.clear();
         analyser.CurrentSection.clear();
         FindSearchArrayInPropertyStructure(object, [] { return AStr(); });
         analyser.CurrentSection.clear();
         if (files) {
-          SearchFileTexts(analyser, kind, object);
+          SearchFileTexts(analyser, kinds[t].kind, object);
         } else {
           SearchItemTexts(object);
         }
       }
     }
+
+    // Modules of the objects before the stop, in object order, until the limit.
     analyser.CurrentFunction.clear();
     analyser.CurrentSection.clear();
     analyser.CurrentLocation.clear();
-    const Array* modules = analyser.ModuleRows;
-    for (int64_t m = 0; m < modules->values.count; ++m) {
-      if (LimitReached()) {
-        analyser.SearchHitLimitReached = 1;
-        break;
+    Array* modules = analyser.ModuleRows;
+    for (size_t t = 0; t < kinds.size() && t <= stopKind; ++t) {
+      if (kinds[t].files) continue;
+      ValueTreeRow* objects = kinds[t].objects;
+      const int64_t end = t == stopKind ? stopObject : objects->RowCount();
+      for (int64_t o = 0; o < end; ++o) {
+        ValueTreeRow* object = ChildAt(objects, o);
+        if (!TextHasSearchWords(wanted, WordsIn(object))) continue;
+        const int64_t from = modules->values.count;
+        CollectModules(object, modules);
+        for (int64_t m = from; m < modules->values.count; ++m) {
+          if (LimitReached()) {
+            analyser.SearchHitLimitReached = 1;
+            return;
+          }
+          SearchModule(static_cast<ValueTreeRow*>(Type64ToObject(modules->values.items[m])));
+        }
       }
-      auto* module = static_cast<ValueTreeRow*>(Type64ToObject(modules->values.items[m]));
-      ValueTreeRow* parent = module->owner;
-      if (parent == nullptr) continue;
-      const AStrView parentType = CellText(parent, k.Type);
-      if ((parentType == u"Form" || parentType == u"Command") && parent->owner != nullptr &&
-          parent->owner->owner != nullptr) {
-        const ValueTreeRow* group = parent->owner;
-        const ValueTreeRow* object = group->owner;
-        analyser.CurrentType.assign(CellText(object, k.Type));
-        analyser.CurrentName.assign(CellText(object, k.Name));
-        analyser.CurrentLocation.assign(CellText(group, k.Name));
-        analyser.CurrentLocation += u'.';
-        analyser.CurrentLocation += CellText(parent, k.Name);
-        analyser.CurrentLocation += u".Functions";
-      } else {
-        analyser.CurrentType.assign(CellText(parent, k.Type));
-        analyser.CurrentName.assign(CellText(parent, k.Name));
-        analyser.CurrentLocation.assign(CellText(module, k.Name));
-      }
-      analyser.CurrentId = 0;
-      SearchModuleFunctions(module);
     }
   }
 };
@@ -666,25 +772,7 @@ bool TextHasSearchWords(const WantedWords& wanted, const Array* words) {
   const int64_t* begin = words->values.items;
   const int64_t count = words->values.count;
   if (words->sorted == 0) return RangeHasSearchWords(wanted, begin, begin + count);
-  for (const WantedWord& element : wanted.elements) {
-    if (!element.isSet) {
-      if (element.id != 0 && !SortedHas(words, element.id)) return false;
-      continue;
-    }
-    bool found = false;
-    if (static_cast<int64_t>(element.ids.size()) < count) {
-      for (int64_t id : element.ids) {
-        if (SortedHas(words, id)) {
-          found = true;
-          break;
-        }
-      }
-    } else {
-      found = RangeHas(begin, begin + count, element);
-    }
-    if (!found) return false;
-  }
-  return true;
+  return SortedHasSearchWords(wanted, std::span<const int64_t>(begin, static_cast<size_t>(count)));
 }
 
 ValueTreeRow* FindSearchRow(ClassRMT& analyser, AStrView searchString, AStrView earlierSearch) {
@@ -847,6 +935,13 @@ int64_t CountWordUse(ClassRMT& analyser, bool cleanCode) {
     row->SetL(usedKey, id > 0 && id < static_cast<int64_t>(uses.size()) ? uses[static_cast<size_t>(id)] : 0);
   }
   SortRows(table, u"Used,Word");
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
+}
+
+int64_t RunCommonFunctionsCheckAll(ClassRMT& analyser) {
+  const auto started = std::chrono::steady_clock::now();
+  CollectModuleRows(analyser, true);
+  CheckCommonFunctions(analyser, false, kCountingMode, nullptr);
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
 }
 

@@ -93,5 +93,9 @@ AStr CopySettingsSection(const StringList& lines, TextDocument& document, AStrVi
 // each word stands in the texts of all functions (their clean code, made afresh, when cleanCode
 // is set), then sorts the table by "Used,Word". Returns the whole seconds taken.
 int64_t CountWordUse(ClassRMT& analyser, bool cleanCode);
+// Puts the module rows of every configuration class into ModuleRows and runs the common-function
+// check in the counting mode of its page, over every common module (no module list). Returns
+// the whole seconds taken; IntervalExecution, the duration of the last full run, is left alone.
+int64_t RunCommonFunctionsCheckAll(ClassRMT& analyser);
 
 }  // namespace kovra

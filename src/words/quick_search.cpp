@@ -1,6 +1,8 @@
 // Quick-search word sets of the configuration tree's nodes, and the word ids of row properties.
 #include "words/quick_search.h"
 
+#include <atomic>
+
 #include "analyser/class_rmt.h"
 #include "runtime/array_strings.h"
 #include "runtime/message_log.h"
@@ -78,9 +80,14 @@ void UpdateModuleGroup(ClassRMT& analyser, ValueTreeRow* group, Array* set) {
   }
 }
 
+std::atomic<uint64_t> generation{0};
+
 }  // namespace
 
+uint64_t QuickSearchGeneration() { return generation.load(std::memory_order_relaxed); }
+
 void UpdateWordsForQuickSearch(ClassRMT& analyser, ValueTreeRow* node) {
+  generation.fetch_add(1, std::memory_order_relaxed);
   if (node == nullptr) return;
   Array* set = ArrayInCell(node, names::TextWords);
   const bool fresh = set == nullptr;

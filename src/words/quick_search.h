@@ -3,6 +3,8 @@
 // nodes below it that have their own, the word-valued properties of its rows), and the set's
 // size as its property UniqueWords. The string search skips a subtree whose set lacks a word.
 #pragma once
+#include <cstdint>
+
 #include "runtime/value_array.h"
 #include "runtime/value_tree.h"
 
@@ -14,6 +16,10 @@ class ClassRMT;
 // its own, and of its module groups), making the clean code of function rows on the way, and
 // stores the set's size as UniqueWords. Unexpected rows and values are logged and skipped.
 void UpdateWordsForQuickSearch(ClassRMT& analyser, ValueTreeRow* node);
+
+// Grows with every UpdateWordsForQuickSearch call: a reader that keeps facts drawn from the sets
+// and the rows below them (the string search's object index) knows them stale once it changed.
+uint64_t QuickSearchGeneration();
 
 // Adds to the set the word ids held in the row's properties: word ids above 1, word-id Arrays, and
 // those in the cells of a property table. Stored numbers (negative) and moments add nothing; a

@@ -40,6 +40,7 @@ struct BuiltInSpelling {
 };
 
 struct LowerWords;
+struct ObjectWordIndex;
 
 struct WordLookup {
   TextIndex index;
@@ -80,6 +81,10 @@ struct WordLookup {
   // The lower-cased copy of the words and the lower text -> ids map (words/lower_words.h), made
   // on first use and kept in step with the words added since.
   std::shared_ptr<LowerWords> lower;
+  // The string search's word sets of the objects' properties and items
+  // (checks/string_search_index.h), made on the first search and checked against the objects on
+  // every use.
+  std::shared_ptr<ObjectWordIndex> objectWords;
 
   // Grows with every change; TableUniqueWords is current while tableVersion equals it.
   uint64_t version = 1;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,60 @@ TEST_F(SimilarWords, LongWordsCountEveryInnerDifference) {
   }
   EXPECT_EQ(Find(1, 1, u"qab"), (std::vector<std::string>{"qabcdefghz:qabcdefgxz,qxbcdefghz", "qabcdefgxz:qbbcdefgxz"}));
   EXPECT_EQ(Find(1, 2, u"qab"), (std::vector<std::string>{"qabcdefghz:qbbcdefgxz,qxbxdefghz", "qabcdefgxz:qxbcdefghz"}));
+}
+
+// Every row against the pairing rule applied word by word over the dictionary's own table: a
+// dictionary of words from a few letters, so that many words share length, first and last letter
+// and differ in one, two or more inner places (and in upper and lower case).
+TEST(SimilarWordsRule, RowsMatchTheRuleForEveryNumberOfDifferences) {
+  ClassRMT analyser;
+  InitAnalyser(analyser, false);
+  analyser.InitPredefinedWords();
+  std::mt19937 random(5);
+  const AStr letters = u"abAB\u0436";
+  for (int n = 0; n < 2000; ++n) {
+    AStr word(1, u"kmK"[random() % 3]);
+    const size_t length = 2 + random() % 7;
+    while (word.size() < length) word += letters[random() % letters.size()];
+    analyser.GetWordId(word);
+  }
+  for (int64_t differences : {0, 1, 2, 3}) {
+    for (int64_t minLength : {1, 5}) {
+      // The rule: each pair (i, j > i) of one first-letter group, equal length and last letter.
+      std::vector<std::string> expected;
+      const ValueTreeRow* groups = analyser.UniqueWordsTable();
+      for (int64_t g = 0; g < groups->RowCount(); ++g) {
+        const ValueTreeRow* group = (*groups->rows)[static_cast<size_t>(g)];
+        const AStr begin = group->GetSByName(u"BeginWord");
+        if (begin == u"*" || (begin[0] >= u'0' && begin[0] <= u'9')) continue;
+        const auto* sub = static_cast<const ValueTreeRow*>(group->GetVByName(u"TV"));
+        for (int64_t i = 0; i < sub->RowCount(); ++i) {
+          const AStr w = (*sub->rows)[static_cast<size_t>(i)]->GetSByName(u"Word");
+          if (static_cast<int64_t>(w.size()) < minLength) continue;
+          AStr same;
+          for (int64_t j = i + 1; j < sub->RowCount(); ++j) {
+            const AStr v = (*sub->rows)[static_cast<size_t>(j)]->GetSByName(u"Word");
+            if (v.size() != w.size() || v.back() != w.back()) continue;
+            int64_t count = 0;
+            for (size_t k = 1; k + 1 < w.size(); ++k) count += w[k] != v[k];
+            if (count != differences) continue;
+            if (!same.empty()) same += u',';
+            same += v;
+          }
+          if (!same.empty()) expected.push_back(AStrToUtf8(w + u":" + same));
+        }
+      }
+      ValueTreeRow* table = FindSimilarWords(analyser, minLength, differences, u"");
+      std::vector<std::string> rows;
+      for (int64_t i = 0; i < table->RowCount(); ++i) {
+        const ValueTreeRow* row = (*table->rows)[static_cast<size_t>(i)];
+        rows.push_back(AStrToUtf8(row->GetSByName(u"Word") + u":" + row->GetSByName(u"SameWords")));
+      }
+      DeleteObject1C(table);
+      if (differences > 0) EXPECT_FALSE(expected.empty()) << differences;
+      EXPECT_EQ(rows, expected) << "differences " << differences << ", minimum length " << minLength;
+    }
+  }
 }
 
 }  // namespace

@@ -415,5 +415,19 @@ TEST_F(FileLibrarySearch, PathsOfRows) {
   for (const Case& c : cases) EXPECT_EQ(GetExternalFilePath(analyser_, node_, c.row, c.name, c.extension), c.path);
 }
 
+TEST_F(FileLibrarySearch, WithoutMetadataSearchesNoFileText) {
+  // File texts belong to the objects' side of the walk, not to modules.
+  analyser_.SearchString = u"world";
+  RunStringSearch(analyser_, u"", false, false, true, false, u"");
+  const auto* table = static_cast<const ValueTreeRow*>(FindSearchRow(analyser_, u"world")->GetVByName(u"TV"));
+  EXPECT_EQ(table->RowCount(), 0);
+  // With a limit of one row the first file's text is searched to its end, the second file not.
+  analyser_.SearchHitLimit = 1;
+  RunStringSearch(analyser_, u"", false, false, false, false, u"");
+  ASSERT_EQ(table->RowCount(), 1);
+  EXPECT_EQ((*table->rows)[0]->GetLByName(u"Id"), 2);
+  EXPECT_EQ(analyser_.SearchHitLimitReached, 1);
+}
+
 }  // namespace
 }  // namespace kovra
