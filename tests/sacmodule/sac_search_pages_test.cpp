@@ -37,8 +37,8 @@ class SacSearchPages : public SacPagesTest {
     module.VariantName = u"VS1";
   }
   // The variant VS1 over a copy of the dump with one more catalog, Banks: its comment and its
-  // module use the word Correspondent, a module line holds "<" and "&", and the module names
-  // words that look alike.
+  // module use the word Correspondent (and once correspondent), a module line holds "<" and
+  // "&", and the module names words that look alike.
   void WriteBanksVariant() {
     const std::filesystem::path dump = folder_.Native("dump");
     std::filesystem::copy(std::string(KOVRA_FIXTURES) + "/dump", dump, std::filesystem::copy_options::recursive);
@@ -58,7 +58,7 @@ class SacSearchPages : public SacPagesTest {
     WriteFile((dump / "Catalogs/Banks.xml").string(), banks);
     WriteFile((dump / "Catalogs/Banks/Ext/ObjectModule.bsl").string(),
               "Procedure BeforeWrite(Cancel)\n\tCorrespondent = \"<b>\" + Description + \"&amp;\";\n"
-              "\tMessage(Correspondent);\n"
+              "\tMessage(Correspondent);\n\tcorrespondent = 1;\n"
               "\tBalance = 0; Balanse = 0; Balence = 0; Banker = 0; Bunker = 0; Bag = 0; Bug = 0;\n"
               "EndProcedure\n");
     WriteFile(VariantFile("VS1"),
@@ -131,6 +131,10 @@ TEST_F(SacSearchPages, MarkupInFoundLinesShowsAsWritten) {
   EXPECT_FALSE(AnswerMentions("\"<b>\"")) << Dump();
   EXPECT_TRUE(HasLink("SAC.VS1.Catalog.Banks.Functions.BeforeWrite&findstr=Correspondent")) << Dump();
   EXPECT_TRUE(HasLink("SAC.VS1.Catalog.Banks&page=Properties")) << Dump();
+  // The other spelling of the word is offered as a search of its own.
+  EXPECT_TRUE(AnswerMentions("There are similar words:")) << Dump();
+  EXPECT_TRUE(HasLink("SAC.VS1&findstr=correspondent")) << Dump();
+  EXPECT_FALSE(HasLink("SAC.VS1&findstr=Correspondent")) << Dump();
 
   // An occurrence holding markup is marked escaped and travels whole in its link.
   Answer(As(u"Administrator", {{u"q", u"SAC.VS1"}, {u"p:findstr", u"\"&amp;\""}}));
