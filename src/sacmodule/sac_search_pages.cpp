@@ -15,7 +15,6 @@
 #include "sacmodule/sac_module.h"
 #include "web/form_tree.h"
 #include "web/markup_escape.h"
-#include "web/page_helpers.h"
 #include "web/session_tab_store.h"
 #include "web/web_context.h"
 
@@ -122,7 +121,7 @@ ValueTable* TSearchByFilesConfigurationsModule::FoundRowsPiece(const ValueTable*
       if (!occurrence.empty() && page != u"Properties") {
         target += u"&findstr=" + QuestionValueText(occurrence);
       }
-      row->SetSByName(u"Location", DataLink(target, location));
+      SetTextCell(row, u"Location", DataLink(target, location));
     }
     SetTextCell(row, u"Name", EscapeMarkupText(name));
     SetTextCell(row, u"String", MarkOccurrences(line, occurrence));
