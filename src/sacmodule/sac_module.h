@@ -118,8 +118,19 @@ class TSearchByFilesConfigurationsModule {
   AStr OutputFieldsPage(AStr& answerText, const QuestionParts& parts);
 
   // ---- Search, similar words, checks, metadata, call-scheme and comparison pages. ----
+  // Runs the string search for FindString (within the results of the earlier search string
+  // when number is not 0) and adds the results under the page's root; returns the context's
+  // answer text, which it sets with the page title.
   AStr SearchPage(ValueTreeRow* group, int64_t number, bool withoutComments,
                   bool withoutMetadata, AStrView kindFilter);
+  // The rows of the current piece of a search result table (tableName names the piece state)
+  // ready to show: Location a link to the hit, the found line escaped with every occurrence
+  // marked. A new table the caller owns.
+  ValueTable* FoundRowsPiece(const ValueTable* found, AStrView tableName);
+  // The value of a "findstr=" (or other question) parameter inside a link target: "%", "&",
+  // "#", "+", "=", "?", "<", ">", the quotes and the brackets become their percent codes, so
+  // the text neither ends the value or the link nor changes on its way back to the page.
+  static AStr QuestionValueText(AStrView text);
   AStr SimilarWordsPage();
   AStr CheckModulesPage(AStr& answerText, ValueTable* errors);
   AStr MetadataKindPage(const QuestionParts& parts);

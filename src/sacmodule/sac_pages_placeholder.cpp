@@ -19,22 +19,6 @@ AStr PlaceholderPage(TWebContext& c, AStrView page) {
 
 }  // namespace
 
-AStr TSearchByFilesConfigurationsModule::SearchPage(ValueTreeRow* /*group*/, int64_t /*number*/,
-                                                    bool /*withoutComments*/,
-                                                    bool /*withoutMetadata*/,
-                                                    AStrView /*kindFilter*/) {
-  return PlaceholderPage(*Context, u"SearchPage");
-}
-
-AStr TSearchByFilesConfigurationsModule::SimilarWordsPage() {
-  return PlaceholderPage(*Context, u"SimilarWordsPage");
-}
-
-AStr TSearchByFilesConfigurationsModule::CheckModulesPage(AStr& answerText, ValueTable* /*errors*/) {
-  answerText = PlaceholderPage(*Context, u"CheckModulesPage");
-  return answerText;
-}
-
 AStr TSearchByFilesConfigurationsModule::MetadataKindPage(const QuestionParts& /*parts*/) {
   return PlaceholderPage(*Context, u"MetadataKindPage");
 }
@@ -88,7 +72,5 @@ ValueTable* TSearchByFilesConfigurationsModule::FunctionListTable(ValueTreeRow* 
                                                                   bool /*functionsOnly*/) {
   return nullptr;
 }
-
-AStr FullKindName(AStrView kind) { return AStr(kind); }
 
 }  // namespace kovra

@@ -38,9 +38,9 @@ TEST_F(SacDispatch, PageChosenByQuestionActionAndView) {
       {"Administrator", {{u"q", u"SAC.VS1.Catalog"}}, "In development - MetadataKindPage"},
       {"Administrator", {{u"q", u"SAC.VS1.Catalog.Goods"}}, "In development - ObjectPage"},
       {"Administrator", {{u"q", u"SAC.VS1"}, {u"view", u"ShowSimilarWords"}},
-       "In development - SimilarWordsPage"},
+       "Table of similar words that have the same beginning and ending"},
       {"Administrator", {{u"q", u"SAC.VS1"}, {u"view", u"CheckModules"}},
-       "In development - CheckModulesPage"},
+       "Checking modules - VS1 (total errors 0)"},
       {"Administrator", {{u"q", u"SAC.VS1"}}, "VS1"},
       {"Administrator", {{u"q", u"Cf"}}, "Cf - The structure of the main configuration"},
   };
