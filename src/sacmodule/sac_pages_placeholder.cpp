@@ -35,10 +35,6 @@ AStr TSearchByFilesConfigurationsModule::CheckModulesPage(AStr& answerText, Valu
   return answerText;
 }
 
-AStr TSearchByFilesConfigurationsModule::MetadataKindPage(const QuestionParts& /*parts*/) {
-  return PlaceholderPage(*Context, u"MetadataKindPage");
-}
-
 AStr TSearchByFilesConfigurationsModule::ObjectPage(const QuestionParts& /*parts*/) {
   return PlaceholderPage(*Context, u"ObjectPage");
 }
@@ -46,26 +42,6 @@ AStr TSearchByFilesConfigurationsModule::ObjectPage(const QuestionParts& /*parts
 AStr TSearchByFilesConfigurationsModule::FolderPage(const QuestionParts& /*parts*/) {
   return PlaceholderPage(*Context, u"FolderPage");
 }
-
-AStr TSearchByFilesConfigurationsModule::CallSchemePage(AStr& answerText,
-                                                        const QuestionParts& /*parts*/,
-                                                        ValueTreeRow* /*row*/) {
-  answerText = PlaceholderPage(*Context, u"CallSchemePage");
-  return answerText;
-}
-
-ValueTable* TSearchByFilesConfigurationsModule::IncludeSchemeTable(ValueTreeRow* /*objectRow*/,
-                                                                   AStrView /*question*/) {
-  return nullptr;
-}
-
-AStr TSearchByFilesConfigurationsModule::CompareWithSameTypePage(AStr& answerText,
-                                                                 ValueTreeRow* /*functionRow*/) {
-  answerText = PlaceholderPage(*Context, u"CompareWithSameTypePage");
-  return answerText;
-}
-
-void TSearchByFilesConfigurationsModule::HighlightSearchTextInTable(ValueTable* /*table*/) {}
 
 ValueTable* TSearchByFilesConfigurationsModule::PropertyTable(ValueTreeRow* /*row*/,
                                                               AStrView /*includeList*/,
