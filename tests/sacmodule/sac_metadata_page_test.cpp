@@ -35,8 +35,8 @@ TEST_F(SacMetadataPage, CatalogKindOpensOnModulesWithLinksCountsAndDataShownAsWr
   EXPECT_EQ(names[1], "<a target=\"_blank\" href=\"rb-form.php?q=SAC.VS1.Catalog.HandlerA\">HandlerA</a>");
   EXPECT_EQ(Value("g:1:0:0:2:0:ch"), "TableModules:HandlerA") << Dump();
   // Counts are numbers; the figures of the handler catalog as read.
-  EXPECT_EQ(AnswerColumn("TableModules", "Functions (11)")[1], "5");
-  EXPECT_EQ(AnswerColumn("TableModules", "Rows (51)")[1], "30");
+  EXPECT_EQ(AnswerColumn("TableModules", "Functions (12)")[1], "6");
+  EXPECT_EQ(AnswerColumn("TableModules", "Rows (55)")[1], "34");
   // Synonyms and comments of the dump keep their markup characters as text.
   EXPECT_EQ(AnswerColumn("TableModules", "Synonym")[1], "Handler &lt;A&gt; &amp; Co");
   EXPECT_EQ(AnswerColumn("TableModules", "Comment")[1], "first &#91;of&#93; four");
@@ -56,7 +56,7 @@ TEST_F(SacMetadataPage, ColumnsByKind) {
   } cases[] = {
       // Modules counted, errors counted (checks are on), no execution-context columns.
       {u"VS1", u"Catalog", "Modules", "Metadata,Modules,Validation",
-       "Name,Modules (7),Functions (11),Rows (51),Count errors,Changed,Variables module,"
+       "Name,Modules (7),Functions (12),Rows (55),Count errors,Changed,Variables module,"
        "Variables module export,Synonym,Comment"},
       // A common module is one module: no module count, but its execution contexts.
       {u"VS1", u"CommonModule", "Modules", "Metadata,Modules,Validation=Check (errors 4)",
@@ -70,7 +70,7 @@ TEST_F(SacMetadataPage, ColumnsByKind) {
        "Variables module export,Path to file,Synonym,Comment"},
       // Without any check switched on there are no error counts.
       {u"VS2", u"Catalog", "Modules", "Metadata,Modules,Validation",
-       "Name,Modules (7),Functions (11),Rows (51),Changed,Variables module,Variables module export,"
+       "Name,Modules (7),Functions (12),Rows (55),Changed,Variables module,Variables module export,"
        "Synonym,Comment"},
   };
   for (const auto& c : cases) {
