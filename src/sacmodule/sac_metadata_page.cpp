@@ -66,19 +66,13 @@ bool IsPlainName(AStrView text) {
   return true;
 }
 
-// The column list of the "Metadata" table: the login's saved choice for this question, made to
-// begin with "Name,Presentation" when it lacks them, or the kind's list columns.
+// The column list of the "Metadata" table: the login's saved choice for this question, or the
+// kind's list columns.
 StringList MetadataColumns(TWebContext& c, const ClassRMT& analyser, AStrView moduleName,
                            AStrView kind) {
   const ValueTreeRow* saved = c.FindVariantSetting(u"Module", moduleName, c.Question);
   if (saved == nullptr) return DistinctItems(ListColumnsOfClass(analyser, kind));
-  StringList columns;
-  for (const AStr& item : DistinctItems(saved->GetSByName(u"Text"))) {
-    if (IsPlainName(item)) columns.push_back(item);
-  }
-  if (StringListIndexOf(columns, u"Presentation") < 0) columns.insert(columns.begin(), u"Presentation");
-  if (StringListIndexOf(columns, u"Name") < 0) columns.insert(columns.begin(), u"Name");
-  return columns;
+  return TSearchByFilesConfigurationsModule::MetadataColumnChoice(saved->GetSByName(u"Text"));
 }
 
 // The columns of the "Modules" table for the kind.
@@ -151,6 +145,16 @@ AStr PropertyCellLines(TSearchByFilesConfigurationsModule& module, const ValueTr
 
 }  // namespace
 
+StringList TSearchByFilesConfigurationsModule::MetadataColumnChoice(AStrView savedText) {
+  StringList columns;
+  for (const AStr& item : DistinctItems(savedText)) {
+    if (IsPlainName(item)) columns.push_back(item);
+  }
+  if (StringListIndexOf(columns, u"Presentation") < 0) columns.insert(columns.begin(), u"Presentation");
+  if (StringListIndexOf(columns, u"Name") < 0) columns.insert(columns.begin(), u"Name");
+  return columns;
+}
+
 AStr TSearchByFilesConfigurationsModule::MetadataKindPage(const QuestionParts& parts) {
   TWebContext& c = *Context;
   const AStr kind = parts.size() > 2 ? parts[2] : AStr();
@@ -182,17 +186,6 @@ AStr TSearchByFilesConfigurationsModule::MetadataKindPage(const QuestionParts& p
     validation->SetSByName(u"Properties", u"Title=Check (errors " + IntToAStr(errors->RowCount()) + u")");
   }
 
-  if (page == u"Validation") {
-    if (errors != nullptr) {
-      ValueTable* linked = LinkCheckErrorRows(errors);
-      DeleteColumnsByNames(linked, u"Type,CountErrors");
-      AddOwnedTable(c, validation, u"TableCheckModules", u"WithoutMarked=1", linked, u"", u"");
-      DeleteObject1C(errors);
-    }
-    return c.AnswerText;
-  }
-  if (errors != nullptr) DeleteObject1C(errors);
-
   StringList columns;
   if (kindRow != nullptr) {
     if (page == u"Modules") {
@@ -218,6 +211,17 @@ AStr TSearchByFilesConfigurationsModule::MetadataKindPage(const QuestionParts& p
     }
     if (!view.empty()) AddCommand(c, u"ShowAllGeneralModules", u"All", u"");
   }
+
+  if (page == u"Validation") {
+    if (errors != nullptr) {
+      ValueTable* linked = LinkCheckErrorRows(errors);
+      DeleteColumnsByNames(linked, u"Type,CountErrors");
+      AddOwnedTable(c, validation, u"TableCheckModules", u"WithoutMarked=1", linked, u"", u"");
+      DeleteObject1C(errors);
+    }
+    return c.AnswerText;
+  }
+  if (errors != nullptr) DeleteObject1C(errors);
 
   if (columns.empty()) {
     c.AddErrorRow(u"In metadata no - ", c.Question);

@@ -82,4 +82,154 @@ TEST_F(SacMetadataPage, ColumnsByKind) {
   }
 }
 
+TEST_F(SacMetadataPage, CommonModulesFilteredByExecutionContext) {
+  // The managed application module is global and runs on the client, SalesServer on the server.
+  const struct {
+    const char16_t* action;
+    const char* listed;
+    bool allOffered;
+  } steps[] = {
+      {u"ShowOnlyServer", "SalesServer", true},
+      {u"", "SalesServer", true},  // the filter stays with the tab
+      {u"ShowOnlyClient", "ManagedApplicationModule", true},
+      {u"ShowOnlyGlobal", "ManagedApplicationModule", true},
+      {u"ShowAllGeneralModules", "ManagedApplicationModule,SalesServer", false},
+  };
+  std::u16string tab;
+  for (const auto& step : steps) {
+    Params question = {{u"q", u"SAC.VS1.CommonModule"}, {u"action", step.action}};
+    if (!tab.empty()) question.push_back({u"idps", tab});
+    Answer(As(u"Administrator", question));
+    tab = Utf8ToAStr(Tab());
+    std::string names;
+    for (const std::string& name : AnswerColumn("TableModules", "Name")) names += (names.empty() ? "" : ",") + Plain(name);
+    EXPECT_EQ(names, step.listed) << AStrToUtf8(step.action) << "\n" << Dump();
+    const std::string commands = Commands();
+    EXPECT_NE(commands.find("UsingCommonModules,ShowOnlyGlobal,ShowOnlyServer,ShowOnlyClient"), std::string::npos)
+        << commands;
+    EXPECT_EQ(commands.find("ShowAllGeneralModules") != std::string::npos, step.allOffered)
+        << AStrToUtf8(step.action) << " " << commands;
+  }
+  // The execution-context columns as read from the module descriptions.
+  EXPECT_EQ(AnswerColumn("TableModules", "Global"), (std::vector<std::string>{"1", ""})) << Dump();
+  EXPECT_EQ(AnswerColumn("TableModules", "Server"), (std::vector<std::string>{"", "1"})) << Dump();
+  EXPECT_EQ(AnswerColumn("TableModules", "Client managed application"), (std::vector<std::string>{"1", ""}))
+      << Dump();
+}
+
+TEST_F(SacMetadataPage, SavedColumnChoiceMakesTheMetadataColumns) {
+  // Without a choice: the kind's list columns.
+  Answer(As(u"Administrator", {{u"q", u"SAC.VS1.Catalog"}, {u"page", u"Metadata"}}));
+  EXPECT_EQ(Header("TableMetadata"), "Name,Check unique,Comment") << Dump();
+  const std::u16string tab = Utf8ToAStr(Tab());
+
+  // Chosen on the output fields page (kept in the order of the fields): Name and its link come
+  // first.
+  Answer(As(u"Administrator", {{u"q", u"SAC.VS1.Catalog"},
+                               {u"idps", tab},
+                               {u"view", u"НастроитьФормуВыводаТаблицы"},
+                               {u"action", u"Apply"},
+                               {u"ch:TableOutputFields:Comment", u"1"},
+                               {u"ch:TableOutputFields:Synonym", u"1"}}));
+  Answer(As(u"Administrator", {{u"q", u"SAC.VS1.Catalog"}, {u"idps", tab}, {u"page", u"Metadata"}}));
+  EXPECT_EQ(Value("page"), "Metadata");
+  EXPECT_EQ(Header("TableMetadata"), "Name,Comment,Synonym") << Dump();
+  EXPECT_EQ(AnswerColumn("TableMetadata", "Synonym")[1], "Handler &lt;A&gt; &amp; Co") << Dump();
+  context().SetVariantSetting(u"Module", u"SearchByFilesConfigurations", u"SAC.VS1.Catalog", u"Synonym,Comment", u"");
+  Answer(As(u"Administrator", {{u"q", u"SAC.VS1.Catalog"}, {u"idps", tab}, {u"page", u"Metadata"}}));
+  EXPECT_EQ(Header("TableMetadata"), "Name,Synonym,Comment") << Dump();
+
+  // Posted marks may name anything: only names that can be properties make columns, each once.
+  context().SetVariantSetting(u"Module", u"SearchByFilesConfigurations", u"SAC.VS1.Catalog",
+                              u"Comment,2024-01-01 00:00:00,<b>x</b>,,Synonym,Comment,Presentation", u"");
+  Answer(As(u"Administrator", {{u"q", u"SAC.VS1.Catalog"}, {u"idps", tab}, {u"page", u"Metadata"}}));
+  EXPECT_EQ(Header("TableMetadata"), "Comment,Synonym,Name") << Dump();
+  EXPECT_EQ(Errors(), "") << Dump();
+}
+
+TEST_F(SacMetadataPage, LongListsAreCutInTheirCellWithALinkToTheRest) {
+  Answer(As(u"Administrator", {{u"q", u"SAC.VS1.Catalog"}}));
+  const std::u16string tab = Utf8ToAStr(Tab());
+  ClassRMT& analyser = Analyser();
+  ValueTreeRow* handler = GetModule(analyser, u"Catalog", u"HandlerA");
+  ASSERT_NE(handler, nullptr);
+  analyser.SetPropertyText(handler, u"Forms", u"List\nItem\nChoice\nFolder");
+  analyser.SetPropertyText(handler, u"Type", u"Catalog.Goods\n<b>&x\nNumber\nString");
+  analyser.SetPropertyText(handler, u"BasedOn", u"Document.Sale\nCatalog.Goods");
+  analyser.SetPropertyText(handler, u"Owner", u"Catalog.Goods");
+  analyser.SetPropertyText(handler, u"Notes", u"one<1\ntwo");
+  analyser.SetPropertyText(handler, u"Parts", u"Attributes.Code\nAttributes.Name");
+  context().SetSessionTabProperty(u"Administrator", u"", u"", u"CountRowsPerOneCell", u"3", u"Number");
+  context().SetVariantSetting(u"Module", u"SearchByFilesConfigurations", u"SAC.VS1.Catalog",
+                              u"Forms,Type,BasedOn,Owner,Notes,Parts", u"");
+  Answer(As(u"Administrator", {{u"q", u"SAC.VS1.Catalog"}, {u"idps", tab}, {u"page", u"Metadata"}}));
+  EXPECT_EQ(Header("TableMetadata"), "Name,Forms,Type,Based on,Owner,Notes,Parts") << Dump();
+  const struct {
+    const char* column;
+    const char* cell;
+  } cases[] = {
+      // Four forms in a cell of three lines: two, then the count linking to the forms.
+      {"Forms",
+       "<a target=\"_blank\" href=\"rb-form.php?q=SAC.VS1.Catalog.HandlerA.Forms.List\">List</a><br>"
+       "<a target=\"_blank\" href=\"rb-form.php?q=SAC.VS1.Catalog.HandlerA.Forms.Item\">Item</a><br>"
+       "<a target=\"_blank\" href=\"rb-form.php?q=SAC.VS1.Catalog.HandlerA.Forms\">...amount 4</a>"},
+      // Object lines link to the object, others show as written; the rest is on the properties page.
+      {"Type",
+       "<a target=\"_blank\" href=\"rb-form.php?q=SAC.VS1.Catalog.Goods\">Catalog.Goods</a><br>&lt;b&gt;&amp;x<br>"
+       "<a target=\"_blank\" href=\"rb-form.php?q=SAC.VS1.Catalog.HandlerA&page=Properties\">...amount 4</a>"},
+      // Register links name objects of the variant.
+      {"Based on",
+       "<a target=\"_blank\" href=\"rb-form.php?q=SAC.VS1.Document.Sale\">Document.Sale</a><br>"
+       "<a target=\"_blank\" href=\"rb-form.php?q=SAC.VS1.Catalog.Goods\">Catalog.Goods</a>"},
+      // Other word texts: a dotted line names an object, dotted lines a part of this kind, plain
+      // lines are text.
+      {"Owner", "<a target=\"_blank\" href=\"rb-form.php?q=SAC.VS1.Catalog.Goods\">Catalog.Goods</a>"},
+      {"Notes", "one&lt;1<br>two"},
+      {"Parts",
+       "<a target=\"_blank\" href=\"rb-form.php?q=SAC.VS1.Catalog.Attributes.Code\">Attributes.Code</a><br>"
+       "<a target=\"_blank\" href=\"rb-form.php?q=SAC.VS1.Catalog.Attributes.Name\">Attributes.Name</a>"},
+  };
+  for (const auto& c : cases) {
+    const auto column = AnswerColumn("TableMetadata", c.column);
+    ASSERT_EQ(column.size(), 6u) << Dump();
+    EXPECT_EQ(column[1], c.cell) << c.column;
+  }
+}
+
+TEST_F(SacMetadataPage, OnlyTheCurrentPieceOfALongKindGetsRows) {
+  context().SetSessionTabProperty(u"Administrator", u"", u"", u"CountRowsPerOnePieceData", u"4", u"Number");
+  Answer(As(u"Administrator", {{u"q", u"SAC.VS1.Catalog"}}));
+  EXPECT_EQ(AnswerColumn("TableModules", "Name").size(), 4u) << Dump();
+  // The piece state is kept under the table's name.
+  EXPECT_EQ(AStrToUtf8(GetTabProperty(context().CurrentTabProperties, u"pda:TableModules", u"")), "6");
+}
+
+TEST_F(SacMetadataPage, ValidationPageAndPagesWithoutATable) {
+  Answer(As(u"Administrator", {{u"q", u"SAC.VS1.CommonModule"}, {u"page", u"Validation"}}));
+  EXPECT_EQ(PageButtons(), "Metadata,Modules,Validation=Check (errors 4)") << Dump();
+  EXPECT_EQ(Header("TableCheckModules"), "Name,Location,Variable,Error,String,Line number,Moment discovery") << Dump();
+  EXPECT_EQ(AnswerColumn("TableCheckModules", "Name").size(), 4u) << Dump();
+  EXPECT_TRUE(AnswerMentions("href=\"rb-form.php?q=SAC.VS1.CommonModule.SalesServer\">SalesServer</a>")) << Dump();
+
+  const struct {
+    const char16_t* q;
+    const char16_t* page;
+    const char* shown;
+    bool table;
+    const char* errors;
+  } cases[] = {
+      // A kind without data has no "Modules" page: one kept from another kind shows "Metadata".
+      {u"SAC.VS1.Role", u"Modules", "Metadata", true, ""},
+      {u"SAC.VS1.Catalog", u"Properties", "Properties", false, "In metadata no - - SAC.VS1.Catalog|"},
+      {u"SAC.VS1.Nothing", u"Metadata", "Metadata", false, "In metadata no - - SAC.VS1.Nothing|"},
+      {u"SAC.VS1.Nothing", u"Validation", "Validation", false, ""},
+  };
+  for (const auto& c : cases) {
+    Answer(As(u"Administrator", {{u"q", c.q}, {u"page", c.page}}));
+    EXPECT_EQ(Value("page"), c.shown) << AStrToUtf8(c.q) << "\n" << Dump();
+    EXPECT_EQ(!AnswerTable("Table" + std::string(c.shown)).empty(), c.table) << Dump();
+    EXPECT_EQ(Errors(), c.errors) << Dump();
+  }
+}
+
 }  // namespace
