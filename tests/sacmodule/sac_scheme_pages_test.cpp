@@ -332,4 +332,45 @@ TEST_F(SacSchemePages, SearchTextMarkedWhereItStandsInTheShownText) {
   DeleteObject1C(table);
 }
 
+// A module whose functions call each other in one long chain: its scheme is as deep as the chain.
+class SacDeepScheme : public SacPageTest {};
+
+TEST_F(SacDeepScheme, ALongCallChainIsShownWhole) {
+  constexpr int kChain = 20000;
+  std::string module;
+  for (int i = 0; i < kChain; ++i) {
+    module += "Function Step" + std::to_string(i) + "() Export\n\tReturn Step" + std::to_string(i + 1) + "();\nEndFunction\n";
+  }
+  folder_.Write("chain/Configuration.xml",
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<MetaDataObject><Configuration><Properties><Name>Chain</Name>"
+                "</Properties><ChildObjects><CommonModule>Chain</CommonModule></ChildObjects></Configuration>"
+                "</MetaDataObject>\n");
+  folder_.Write("chain/CommonModules/Chain.xml",
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<MetaDataObject><CommonModule><Properties><Name>Chain</Name>"
+                "<Server>true</Server></Properties></CommonModule></MetaDataObject>\n");
+  folder_.Write("chain/CommonModules/Chain/Ext/Module.bsl", module);
+  WriteFile(VariantFile("VS1"), "[ParametersCheckingModules]\r\nCatalgModulesConfiguration=" + folder_.Native("chain") + "\r\n");
+  Answer(As(u"Administrator", {{u"q", u"SAC.VS1"}}));
+  ValueTreeRow* group = GetModule(Analyser(), u"CommonModule", u"Chain.Functions");
+  ASSERT_NE(group, nullptr) << Dump();
+  ASSERT_EQ(group->RowCount(), kChain);
+  RunPage(u"SAC.VS1.CommonModule.Chain.Functions", u"CallScheme", u"Functions", u"",
+          [&](TSearchByFilesConfigurationsModule& page) {
+            AStr text;
+            return page.CallSchemePage(text, Parts(u"SAC.VS1.CommonModule.Chain.Functions"), group);
+          });
+  const ValueTreeRow* bound = nullptr;
+  const ValueTable* data = context().FormDataTable;
+  for (int64_t i = 0; i < data->RowCount(); ++i) {
+    const ValueTreeRow* row = (*data->rows)[static_cast<size_t>(i)];
+    if (row->GetSByName(u"Property") == u"CallScheme") bound = static_cast<const ValueTreeRow*>(row->GetVByName(u"Value"));
+  }
+  ASSERT_NE(bound, nullptr);
+  ASSERT_EQ(bound->RowCount(), kChain);
+  const ValueTreeRow* last = (*bound->rows)[kChain - 1];
+  EXPECT_EQ(last->GetLByName(u"LevelString"), kChain - 1);
+  EXPECT_EQ(last->GetSByName(u"Name"),
+            u"<a[SAC.VS1.CommonModule.Chain.Functions.Step" + IntToAStr(kChain - 1) + u"]>Step" + IntToAStr(kChain - 1) + u"</a>");
+}
+
 }  // namespace
