@@ -105,11 +105,10 @@ ValueTable* TableOfColumns(const StringList& columns) {
 // The lines of a word-text property as the text of one cell, a line a row. Each line is shown as
 // written (escaped); with an item prefix it links to prefix + line. A list longer than the
 // context's CountRowsPerOneCell keeps its first lines and ends with "...amount " + the number of
-// lines, linking to more when that is not empty. linkLines, when given, turns lines naming a
+// lines, linking to more when that is not empty. linkObjectLines turns the lines naming a
 // configuration object into links instead (the "Type" column).
 AStr PropertyCellLines(TSearchByFilesConfigurationsModule& module, const ValueTreeRow* object,
-                              AStrView property, AStrView itemPrefix, AStrView more,
-                              bool linkObjectLines) {
+                       AStrView property, AStrView itemPrefix, AStrView more, bool linkObjectLines) {
   ArrayStrings* lines = PropertyLinesOfRow(*module.Analyser, object, property, 0, u"", u"");
   if (lines == nullptr) return AStr();
   const int64_t total = lines->Count();
