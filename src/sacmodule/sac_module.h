@@ -134,6 +134,10 @@ class TSearchByFilesConfigurationsModule {
   AStr SimilarWordsPage();
   AStr CheckModulesPage(AStr& answerText, ValueTable* errors);
   AStr MetadataKindPage(const QuestionParts& parts);
+  // The columns of the metadata table from a saved column choice (a comma list the login's
+  // posted marks made): its items that can name a property (letters, digits, "_"), each once,
+  // with "Presentation" and then "Name" put first when missing.
+  static StringList MetadataColumnChoice(AStrView savedText);
   // The call-scheme views of a module group row (object page) or a function row (function page).
   AStr CallSchemePage(AStr& answerText, const QuestionParts& parts, ValueTreeRow* row);
   // The module table of an object read from C++ sources (the include table in the view

@@ -19,33 +19,9 @@ AStr PlaceholderPage(TWebContext& c, AStrView page) {
 
 }  // namespace
 
-AStr TSearchByFilesConfigurationsModule::MetadataKindPage(const QuestionParts& /*parts*/) {
-  return PlaceholderPage(*Context, u"MetadataKindPage");
-}
-
 AStr TSearchByFilesConfigurationsModule::ObjectPage(const QuestionParts& /*parts*/) {
   return PlaceholderPage(*Context, u"ObjectPage");
 }
-
-AStr TSearchByFilesConfigurationsModule::CallSchemePage(AStr& answerText,
-                                                        const QuestionParts& /*parts*/,
-                                                        ValueTreeRow* /*row*/) {
-  answerText = PlaceholderPage(*Context, u"CallSchemePage");
-  return answerText;
-}
-
-ValueTable* TSearchByFilesConfigurationsModule::IncludeSchemeTable(ValueTreeRow* /*objectRow*/,
-                                                                   AStrView /*question*/) {
-  return nullptr;
-}
-
-AStr TSearchByFilesConfigurationsModule::CompareWithSameTypePage(AStr& answerText,
-                                                                 ValueTreeRow* /*functionRow*/) {
-  answerText = PlaceholderPage(*Context, u"CompareWithSameTypePage");
-  return answerText;
-}
-
-void TSearchByFilesConfigurationsModule::HighlightSearchTextInTable(ValueTable* /*table*/) {}
 
 AStr TSearchByFilesConfigurationsModule::FunctionPage(AStr& answerText,
                                                       const QuestionParts& /*parts*/) {

@@ -103,6 +103,11 @@ TEST_F(AnalyserRun, GoldenErrorsThenIncrementalRuns) {
   RunAnalyser(a, false);
   const Strings golden = {
       "Catalog|Suppliers|Functions.BeforeWrite||No function in the module|0",
+      // The handler catalogs: one without the handler, three whose first lines differ.
+      "Catalog|HandlerD|Functions.BeforeWrite||No function in the module|0",
+      "Catalog|HandlerC|Functions.BeforeWrite|Cancel|Deviation at the beginning of the function|2",
+      "Catalog|HandlerB|Functions.BeforeWrite|If|Deviation at the beginning of the function|3",
+      "Catalog|HandlerA|Functions.BeforeWrite|If|Deviation at the beginning of the function|2",
       "ExternalModule|Helper|Functions.Helper|unused|Variable is not used|1",
       "Document|Sale|Functions.Posting||Function not used|1",
       "Document|Sale|Functions.Posting|Mode|Function parameter is not used|1",
@@ -127,7 +132,7 @@ TEST_F(AnalyserRun, GoldenErrorsThenIncrementalRuns) {
   EXPECT_EQ(rows, golden);
   const int64_t all = modulesChecked;
   EXPECT_GT(all, 1);
-  EXPECT_EQ(a.CheckResult.substr(0, 16), u"Errors found 20 ");
+  EXPECT_EQ(a.CheckResult.substr(0, 16), u"Errors found 24 ");
 
   a.NewErrorCount = -1;
   RunAnalyser(a, false);

@@ -35,7 +35,7 @@ TEST_F(SacDispatch, PageChosenByQuestionActionAndView) {
        "Example of a settings file for checking modules"},
       {"Administrator", {{u"q", u"SAC.Missing"}}, "No SAC settings found for Missing"},
       {"Administrator", {{u"q", u"Dir.Films"}}, "The directory is not set or is set incorrectly!"},
-      {"Administrator", {{u"q", u"SAC.VS1.Catalog"}}, "In development - MetadataKindPage"},
+      {"Administrator", {{u"q", u"SAC.VS1.Catalog"}}, "SAC - VS1 - Catalog"},
       {"Administrator", {{u"q", u"SAC.VS1.Catalog.Goods"}}, "In development - ObjectPage"},
       {"Administrator", {{u"q", u"SAC.VS1"}, {u"view", u"ShowSimilarWords"}},
        "Table of similar words that have the same beginning and ending"},
@@ -268,7 +268,7 @@ TEST_F(SacOutputPages, OutputFieldsChosenAndKeptForTheLogin) {
                                {u"action", u"Apply"},
                                {u"ch:TableOutputFields:Synonym", u"1"}}));
   // The choice is kept and the kind's page follows.
-  EXPECT_EQ(Text(), "In development - MetadataKindPage") << Dump();
+  EXPECT_EQ(Text(), "SAC - VS1 - Catalog") << Dump();
   const ValueTreeRow* setting =
       context().FindVariantSetting(u"Module", u"SearchByFilesConfigurations", u"SAC.VS1.Catalog");
   ASSERT_NE(setting, nullptr);
