@@ -73,32 +73,6 @@ ValueTable* TSearchByFilesConfigurationsModule::PropertyTable(ValueTreeRow* /*ro
   return nullptr;
 }
 
-AStr TSearchByFilesConfigurationsModule::FunctionPage(AStr& answerText,
-                                                      const QuestionParts& /*parts*/) {
-  answerText = PlaceholderPage(*Context, u"FunctionPage");
-  return answerText;
-}
-
-AStr TSearchByFilesConfigurationsModule::TemplatePage(AStr& answerText,
-                                                      const QuestionParts& /*parts*/) {
-  answerText = PlaceholderPage(*Context, u"TemplatePage");
-  return answerText;
-}
-
-void TSearchByFilesConfigurationsModule::AddTextEditField(ValueTreeRow* /*parent*/,
-                                                          const Array* /*words*/) {}
-
-void TSearchByFilesConfigurationsModule::AddColouredTextField(ValueTreeRow* /*parent*/,
-                                                              const Array* /*words*/,
-                                                              const Array* /*names*/,
-                                                              AStrView /*modulePath*/) {}
-
-ValueTable* TSearchByFilesConfigurationsModule::FunctionListTable(ValueTreeRow* /*objectRow*/,
-                                                                  AStrView /*linkBase*/,
-                                                                  bool /*functionsOnly*/) {
-  return nullptr;
-}
-
 AStr FullKindName(AStrView kind) { return AStr(kind); }
 
 }  // namespace kovra
