@@ -270,10 +270,14 @@ TEST_F(SacFunctionPage, EditTextPostedIntoAFreshTabIsReadAsPosted) {
   // A tab that never showed the editor: the posted text is the text, never a position of a
   // text another session keeps.
   WriteVariant("VS2", false);
-  context().LongTextStore->Add(u"Procedure Secret()\r\nEndProcedure\r\n", u"999");
+  ValueList* store = context().LongTextStore;
+  store->Add(u"Procedure Secret()\r\nEndProcedure\r\n", u"999");
+  const AStr position = IntToAStr(store->Count() - 1);
   Function(u"Administrator", u"SAC.VS2.Catalog.Projects.Functions.CostOf",
-           {{u"action", u"SaveContent"}, {u"p:ContentFileToEdit", u"0"}});
-  EXPECT_FALSE(Has(MemoryText(u"VS2", u"Projects.Functions.CostOf"), "Secret"));
+           {{u"action", u"SaveContent"}, {u"p:ContentFileToEdit", position}});
+  const std::string text = MemoryText(u"VS2", u"Projects.Functions.CostOf");
+  EXPECT_FALSE(Has(text, "Secret")) << text;
+  EXPECT_EQ(text, AStrToUtf8(position) + "\r\n");
 }
 
 TEST_F(SacFunctionPage, FunctionTableWithAndWithoutFunctionsOnly) {
