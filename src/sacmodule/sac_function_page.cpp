@@ -50,6 +50,25 @@ AStr PostedEditText(TWebContext& c) {
   return c.DefineTabProperty(u"ContentFileToEdit", u"Text", u"", false, false);
 }
 
+// The variables table of the function. Listing the variables runs the variable check, which
+// reports into the error table under the object checked last (and zeroes the run's error count):
+// a listing must not add rows naming another object, so the rows it added in front of the table
+// are dropped and the counts put back.
+ValueTable* VariablesTableOf(ClassRMT& a, ValueTreeRow* function) {
+  const int64_t rows = a.TableCheckModules == nullptr ? 0 : a.TableCheckModules->RowCount();
+  const int64_t errorCount = a.ErrorCount;
+  const int64_t newErrorCount = a.NewErrorCount;
+  ValueTable* table = BuildVariablesTable(a, function);
+  if (a.TableCheckModules != nullptr) {
+    for (int64_t added = a.TableCheckModules->RowCount() - rows; added > 0; --added) {
+      a.TableCheckModules->DeleteRow(0);
+    }
+  }
+  a.ErrorCount = errorCount;
+  a.NewErrorCount = newErrorCount;
+  return table;
+}
+
 }  // namespace
 
 AStr TSearchByFilesConfigurationsModule::FunctionPage(AStr& answerText, const QuestionParts& parts) {
@@ -166,7 +185,7 @@ AStr TSearchByFilesConfigurationsModule::FunctionPage(AStr& answerText, const Qu
   // 14.
   if (page == u"Content" || page == u"VarsFunction" || page == u"Validation") {
     if (page == u"VarsFunction") {
-      ValueTable* variables = BuildVariablesTable(a, function);
+      ValueTable* variables = VariablesTableOf(a, function);
       DeleteColumnsByNames(variables, u"IdName");
       for (int64_t i = 0; i < variables->RowCount(); ++i) {
         ValueTreeRow* row = (*variables->rows)[static_cast<size_t>(i)];

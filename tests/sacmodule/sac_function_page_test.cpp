@@ -70,6 +70,25 @@ TEST_F(SacFunctionPage, ContentShowsTheColouredTextWithLinksAndTheModuleLineAsWr
 }
 
 TEST_F(SacFunctionPage, EachPageShowsItsTable) {
+  // The variables of the function; listing them leaves the error table as the checks left it.
+  const auto errorRows = [this] {
+    std::string out;
+    const ValueTreeRow* table = Analyser().TableCheckModules;
+    for (int64_t i = 0; i < table->RowCount(); ++i) {
+      const ValueTreeRow* row = (*table->rows)[static_cast<size_t>(i)];
+      for (const char16_t* column : {u"Type", u"Name", u"Location", u"Variable", u"Error"}) {
+        out += AStrToUtf8(row->GetSByName(column)) + "|";
+      }
+      out += "\n";
+    }
+    return out;
+  };
+  Function(u"Administrator", kBeforeWrite);
+  const std::string before = errorRows();
+  NewTab();
+  Function(u"Administrator", kBeforeWrite, {{u"page", u"VarsFunction"}});
+  EXPECT_TRUE(AnswerMentions(">Budget</a>")) << Dump();
+  EXPECT_EQ(errorRows(), before);
   const struct {
     const char16_t* page;
     std::vector<std::string> present;
@@ -91,10 +110,6 @@ TEST_F(SacFunctionPage, EachPageShowsItsTable) {
     for (const auto& text : c.present) EXPECT_TRUE(AnswerMentions(text)) << AStrToUtf8(c.page) << " " << text << "\n" << Dump();
     for (const auto& text : c.absent) EXPECT_FALSE(AnswerMentions(text)) << AStrToUtf8(c.page) << " " << text << "\n" << Dump();
   }
-  // The variables of the function, one row each, the unused one marked so.
-  NewTab();
-  Function(u"Administrator", kBeforeWrite, {{u"page", u"VarsFunction"}});
-  EXPECT_TRUE(AnswerMentions(">Budget</a>")) << Dump();
   // The check errors of the function are counted in the title of the page.
   const ValueTreeRow* errors = Analyser().TableCheckModules;
   int64_t own = 0;
