@@ -103,10 +103,13 @@ TEST_F(AnalyserRun, GoldenErrorsThenIncrementalRuns) {
   RunAnalyser(a, false);
   const Strings golden = {
       "Catalog|Suppliers|Functions.BeforeWrite||No function in the module|0",
+      "Catalog|Projects|Functions.BeforeWrite|Unused|Deviation at the beginning of the function|8",
       "ExternalModule|Helper|Functions.Helper|unused|Variable is not used|1",
       "Document|Sale|Functions.Posting||Function not used|1",
       "Document|Sale|Functions.Posting|Mode|Function parameter is not used|1",
       "Document|Sale|Functions.Posting|Cancel|Function parameter is not used|1",
+      "Catalog|Projects|Functions.BeforeWrite|Unused|Variable is not used|7",
+      "Catalog|Projects|Functions.CostOf|Note|Variable is not used|1",
       "Catalog|Goods|Forms.ItemForm.Functions|PrintLabelCommand|Not defined event handler|0",
       "Catalog|Goods|Forms.ItemForm.Functions|BarcodesSelection|Not defined event handler|0",
       "Catalog|Goods|Forms.ItemForm.Functions|BeforeWrite|Not defined event handler|0",
@@ -127,7 +130,7 @@ TEST_F(AnalyserRun, GoldenErrorsThenIncrementalRuns) {
   EXPECT_EQ(rows, golden);
   const int64_t all = modulesChecked;
   EXPECT_GT(all, 1);
-  EXPECT_EQ(a.CheckResult.substr(0, 16), u"Errors found 20 ");
+  EXPECT_EQ(a.CheckResult.substr(0, 16), u"Errors found 23 ");
 
   a.NewErrorCount = -1;
   RunAnalyser(a, false);
