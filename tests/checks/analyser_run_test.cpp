@@ -108,10 +108,13 @@ TEST_F(AnalyserRun, GoldenErrorsThenIncrementalRuns) {
       "Catalog|HandlerC|Functions.BeforeWrite|Cancel|Deviation at the beginning of the function|2",
       "Catalog|HandlerB|Functions.BeforeWrite|If|Deviation at the beginning of the function|3",
       "Catalog|HandlerA|Functions.BeforeWrite|If|Deviation at the beginning of the function|2",
+      "Catalog|Projects|Functions.BeforeWrite|Unused|Deviation at the beginning of the function|8",
       "ExternalModule|Helper|Functions.Helper|unused|Variable is not used|1",
       "Document|Sale|Functions.Posting||Function not used|1",
       "Document|Sale|Functions.Posting|Mode|Function parameter is not used|1",
       "Document|Sale|Functions.Posting|Cancel|Function parameter is not used|1",
+      "Catalog|Projects|Functions.BeforeWrite|Unused|Variable is not used|7",
+      "Catalog|Projects|Functions.CostOf|Note|Variable is not used|1",
       "Catalog|Goods|Forms.ItemForm.Functions|PrintLabelCommand|Not defined event handler|0",
       "Catalog|Goods|Forms.ItemForm.Functions|BarcodesSelection|Not defined event handler|0",
       "Catalog|Goods|Forms.ItemForm.Functions|BeforeWrite|Not defined event handler|0",
@@ -132,7 +135,7 @@ TEST_F(AnalyserRun, GoldenErrorsThenIncrementalRuns) {
   EXPECT_EQ(rows, golden);
   const int64_t all = modulesChecked;
   EXPECT_GT(all, 1);
-  EXPECT_EQ(a.CheckResult.substr(0, 16), u"Errors found 24 ");
+  EXPECT_EQ(a.CheckResult.substr(0, 16), u"Errors found 27 ");
 
   a.NewErrorCount = -1;
   RunAnalyser(a, false);
