@@ -129,7 +129,9 @@ TEST(SimilarWordsRule, RowsMatchTheRuleForEveryNumberOfDifferences) {
         rows.push_back(AStrToUtf8(row->GetSByName(u"Word") + u":" + row->GetSByName(u"SameWords")));
       }
       DeleteObject1C(table);
-      if (differences > 0) EXPECT_FALSE(expected.empty()) << differences;
+      if (differences > 0) {
+        EXPECT_FALSE(expected.empty()) << differences;
+      }
       EXPECT_EQ(rows, expected) << "differences " << differences << ", minimum length " << minLength;
     }
   }
