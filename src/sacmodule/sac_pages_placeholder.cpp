@@ -39,10 +39,6 @@ AStr TSearchByFilesConfigurationsModule::MetadataKindPage(const QuestionParts& /
   return PlaceholderPage(*Context, u"MetadataKindPage");
 }
 
-AStr TSearchByFilesConfigurationsModule::ObjectPage(const QuestionParts& /*parts*/) {
-  return PlaceholderPage(*Context, u"ObjectPage");
-}
-
 AStr TSearchByFilesConfigurationsModule::FolderPage(const QuestionParts& /*parts*/) {
   return PlaceholderPage(*Context, u"FolderPage");
 }

@@ -36,7 +36,7 @@ TEST_F(SacDispatch, PageChosenByQuestionActionAndView) {
       {"Administrator", {{u"q", u"SAC.Missing"}}, "No SAC settings found for Missing"},
       {"Administrator", {{u"q", u"Dir.Films"}}, "The directory is not set or is set incorrectly!"},
       {"Administrator", {{u"q", u"SAC.VS1.Catalog"}}, "In development - MetadataKindPage"},
-      {"Administrator", {{u"q", u"SAC.VS1.Catalog.Goods"}}, "In development - ObjectPage"},
+      {"Administrator", {{u"q", u"SAC.VS1.Catalog.Goods"}}, "SAC - VS1 - Catalog - Goods"},
       {"Administrator", {{u"q", u"SAC.VS1"}, {u"view", u"ShowSimilarWords"}},
        "In development - SimilarWordsPage"},
       {"Administrator", {{u"q", u"SAC.VS1"}, {u"view", u"CheckModules"}},
