@@ -88,6 +88,16 @@ TEST_F(SacModuleViews, LoadModuleLinksTheFileForTheSessionAsked) {
   EXPECT_EQ(AnswerFiles(), "");
 }
 
+TEST_F(SacModuleViews, LoadModuleOfAnExternalModuleUsesItsOwnFile) {
+  const std::string source = folder_.Native("external") + "/Helper.cpp";
+  WriteFile(source, "int Helper(int value) {\n  return value + 1;\n}\n");
+  WriteFile(VariantFile("VS2"), "[ParametersCheckingModules]\r\nCatalogExternalModules=" + source + "\r\n");
+  AskFrom(u"1234567", u"Bob", {{u"q", u"SAC.VS2.ExternalModule.Helper"}, {u"view", u"LoadModule"}});
+  EXPECT_EQ(Text(), "Helper.cpp") << Dump();
+  EXPECT_EQ(Links(), "Download=q=loadfile&pfne=fs/Helper.cpp&fne=Helper.cpp|") << Dump();
+  EXPECT_EQ(AnswerFiles(), "fs/Helper.cpp=" + source + "|");
+}
+
 TEST_F(SacModuleViews, ModuleEditorIsNotBuiltAndAReadOnlyUserGetsTheObject) {
   Ask(u"Bob", {{u"q", u"SAC.VS1.Catalog.Employees"}, {u"page", u"Functions"}, {u"view", u"ModuleEditor"}});
   EXPECT_EQ(Text(), "In development");
