@@ -5,7 +5,9 @@
 // files are compared with a checksum after every question.
 #include <gtest/gtest.h>
 
+#include "analyser/analyser_init.h"
 #include "analyser/class_rmt.h"
+#include "checks/analyser_run.h"
 #include "analyser/module_access.h"
 #include "runtime/objects.h"
 #include "runtime/unique_strings.h"
@@ -306,6 +308,26 @@ TEST_F(SacObjectPage, CallSchemeViewsNeedAModuleOfThePage) {
   Ask(u"Bob", {{u"q", u"SAC.VS1.Catalog.Employees"}, {u"view", u"CallScheme"}, {u"page", u"Attributs"}});
   EXPECT_EQ(Text(), "SAC - VS1 - Catalog - Employees") << Dump();
   EXPECT_EQ(CurrentPageShown(), "Attributs");
+}
+
+TEST_F(SacObjectPage, MainConfigurationLinksTheObjectsData) {
+  ClassRMT& main = *registry_.GetMainAnalyser();
+  main.CatalgModulesConfiguration = Utf8ToAStr(std::string(KOVRA_FIXTURES) + "/dump");
+  InitAnalyser(main, false);
+  RunAnalyser(main, false);
+  ASSERT_GT(main.TableConfiguration->RowCount(), 0);
+
+  Ask(u"Administrator", {{u"q", u"Cf.Catalog.Employees"}});
+  EXPECT_EQ(Text(), "SAC - Cf - Catalog - Employees") << Dump();
+  EXPECT_EQ(LinkRef("Data"), "q=Catalog.Employees");
+  EXPECT_EQ(LinkRef("Search for object references"), "q=SAC.Cf&findstr=Catalog*.Employees");
+  // The default page "Attributes" names no page of the object: the first one opens.
+  EXPECT_EQ(CurrentPageShown(), "Functions");
+  EXPECT_NE(ValuesUnder("g:0:0:0:").find("view=ModuleEditor"), std::string::npos) << Dump();
+  // Anyone but the administrator reads the main configuration only.
+  Ask(u"Bob", {{u"q", u"Cf.Catalog.Employees"}});
+  EXPECT_EQ(CurrentPageShown(), "Functions") << Dump();
+  EXPECT_EQ(ValuesUnder("g:0:0:0:").find("view=ModuleEditor"), std::string::npos) << Dump();
 }
 
 TEST_F(SacObjectPage, GlobalAndOtherCommonModules) {
