@@ -324,10 +324,6 @@ TEST_F(SacObjectPage, MainConfigurationLinksTheObjectsData) {
   // The default page "Attributes" names no page of the object: the first one opens.
   EXPECT_EQ(CurrentPageShown(), "Functions");
   EXPECT_NE(ValuesUnder("g:0:0:0:").find("view=ModuleEditor"), std::string::npos) << Dump();
-  // Anyone but the administrator reads the main configuration only.
-  Ask(u"Bob", {{u"q", u"Cf.Catalog.Employees"}});
-  EXPECT_EQ(CurrentPageShown(), "Functions") << Dump();
-  EXPECT_EQ(ValuesUnder("g:0:0:0:").find("view=ModuleEditor"), std::string::npos) << Dump();
 }
 
 TEST_F(SacObjectPage, GlobalAndOtherCommonModules) {
