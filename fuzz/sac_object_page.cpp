@@ -31,9 +31,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The fixture dump of the tests, beside this source file.
+// The fixture dump of the tests, beside this source file. A relative source path is relative to
+// the build folder, where the target's program lies.
 std::string DumpFolder() {
-  return (fs::path(__FILE__).parent_path().parent_path() / "tests" / "fixtures" / "dump").string();
+  fs::path source = __FILE__;
+  if (source.is_relative()) source = fs::read_symlink("/proc/self/exe").parent_path() / source;
+  return (source.parent_path().parent_path() / "tests" / "fixtures" / "dump").lexically_normal().string();
 }
 
 // FNV-1a over the relative path and the bytes of every file of the dump.
