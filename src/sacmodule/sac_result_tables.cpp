@@ -50,24 +50,42 @@ void TSearchByFilesConfigurationsModule::LinkMetadataLines(ArrayStrings* lines) 
   }
 }
 
+namespace {
+
+// The text with the search text marked: in a link only a caption that is the whole text, so the
+// target stays as it is; elsewhere every occurrence. The text itself when nothing is marked.
+AStr MarkedText(const AStr& cell, AStrView text) {
+  if (cell.find(text) == AStr::npos) return cell;
+  const AStr marked = u"<span class=\"cd1cy\">" + AStr(text) + u"</span>";
+  if (StrStartsWith(cell, u"<a[")) {
+    const AStr inLink = u"]>" + AStr(text) + u"</a>";
+    return cell.find(inLink) == AStr::npos ? cell : StrReplace(cell, inLink, u"]>" + marked + u"</a>");
+  }
+  return StrReplace(cell, text, marked);
+}
+
+}  // namespace
+
 int TSearchByFilesConfigurationsModule::HighlightInTable(ValueTable* table, AStrView text) {
   if (table == nullptr || text.empty()) return 1;
-  const AStr marked = u"<span class=\"cd1cy\">" + AStr(text) + u"</span>";
-  const AStr inLink = u"]>" + AStr(text) + u"</a>";
-  const AStr markedInLink = u"]>" + marked + u"</a>";
   const int64_t columns = table->ColumnCount();
   for (int64_t i = 0; i < table->RowCount(); ++i) {
     ValueTreeRow* row = (*table->rows)[static_cast<size_t>(i)];
     for (int64_t k = 0; k < columns; ++k) {
       const Type64 key = (*table->Cols)[static_cast<size_t>(k)]->nameKey;
-      const AStr cell = row->GetS(key);
-      if (cell.find(text) == AStr::npos) continue;
-      if (StrStartsWith(cell, u"<a[")) {
-        // Only a caption that is the whole text is marked; the target stays as it is.
-        if (cell.find(inLink) != AStr::npos) row->SetS(key, StrReplace(cell, inLink, markedInLink));
-      } else {
-        row->SetS(key, StrReplace(cell, text, marked));
+      const Type64 value = row->GetL(key);
+      if (IsObjectValue(value)) {
+        // A cell of lines is marked line by line; any other object holds no text to mark (its
+        // type name must not be matched and replaced).
+        void* object = Type64ToObject(value);
+        if (object != nullptr && KindOfObject(object) == KindArrayStrings) {
+          for (AStr& line : static_cast<ArrayStrings*>(object)->lines) line = MarkedText(line, text);
+        }
+        continue;
       }
+      const AStr cell = row->GetS(key);
+      const AStr marked = MarkedText(cell, text);
+      if (marked != cell) row->SetS(key, marked);
     }
   }
   return 1;

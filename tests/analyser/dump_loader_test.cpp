@@ -103,10 +103,10 @@ class DumpLoader : public ::testing::Test {
 
 const std::vector<AStr> kClasses{
     u"Subsystem|Subsystem (1)|1|||",
-    u"CommonModule|CommonModule (1)|2|2|5|16",  // SalesServer and the managed application module
-    u"Catalog|Catalog (7)|7|10|18|83",          // Goods (object, manager, command and form modules),
+    u"CommonModule|CommonModule (3)|4|4|9|26",  // SalesServer, GlobalTools, ClientTools and the managed application module
+    u"Catalog|Catalog (8)|8|12|23|104",         // Goods (object, manager, command and form modules),
                                                 // the object modules of HandlerA..HandlerD and
-                                                // the object and form modules of Projects
+                                                // the object and form modules of Projects and Employees
     u"Document|Document (1)|1|2|2|6",
     u"Enum|Enum (1)|1|||",
     u"InformationRegister|InformationRegister (1)|1|||",
@@ -118,15 +118,15 @@ TEST_F(DumpLoader, LoadsClassesObjectsAndModules) {
   ReadConfigurationDump(*analyser);
   EXPECT_EQ(ClassLines(*analyser), kClasses);
   EXPECT_EQ(ObjectLines(*analyser, u"Catalog"),
-            (std::vector<AStr>{u"Goods:4/5/18", u"HandlerA:1/6/34", u"HandlerB:1/1/6", u"HandlerC:1/1/3",
-                               u"HandlerD:1/1/3", u"Projects:2/4/19", u"Suppliers://"}));
+            (std::vector<AStr>{u"Employees:2/5/21", u"Goods:4/5/18", u"HandlerA:1/6/34", u"HandlerB:1/1/6",
+                               u"HandlerC:1/1/3", u"HandlerD:1/1/3", u"Projects:2/4/19", u"Suppliers://"}));
   // The application-level module stands first; the empty session module makes no row.
   EXPECT_EQ(ObjectLines(*analyser, u"CommonModule"),
-            (std::vector<AStr>{u"ManagedApplicationModule:/1/3", u"SalesServer:1/4/13"}));
+            (std::vector<AStr>{u"ManagedApplicationModule:/1/3", u"ClientTools:1/2/5", u"GlobalTools:1/2/5", u"SalesServer:1/4/13"}));
   EXPECT_EQ(ProgressSince(logMark),
             (std::vector<AStr>{u"Read Subsystems: objects 1, read again 1, lines 0",
-                               u"Read CommonModules: objects 1, read again 1, lines 13",
-                               u"Read Catalogs: objects 7, read again 7, lines 83",
+                               u"Read CommonModules: objects 3, read again 3, lines 23",
+                               u"Read Catalogs: objects 8, read again 8, lines 104",
                                u"Read Documents: objects 1, read again 1, lines 6",
                                u"Read Enums: objects 1, read again 1, lines 0",
                                u"Read InformationRegisters: objects 1, read again 1, lines 0",
@@ -134,7 +134,7 @@ TEST_F(DumpLoader, LoadsClassesObjectsAndModules) {
                                u"Read Roles: objects 1, read again 1, lines 0",
                                u"Module not read - " + Path("Catalogs/Goods/Ext/Stray.bsl"), u"Configuration read"}));
   // The modules, the two lines of the text template of Goods and the three of Projects.
-  EXPECT_EQ(analyser->LinesRead, 16 + 83 + 6 + 2 + 3);
+  EXPECT_EQ(analyser->LinesRead, 16 + 10 + 104 + 6 + 2 + 3);
 
   // The rows below the objects: groups of routines, forms, commands.
   const ValueTreeRow* goods = ChildNamed(ObjectsOfClass(*analyser, u"Catalog"), u"Goods");
@@ -179,10 +179,10 @@ TEST_F(DumpLoader, SecondLoadRereadsOnlyWhatChanged) {
   };
   const Case cases[] = {
       {"Documents/Sale/Ext/ManagerModule.bsl", u"Read Documents: objects 1, read again 1, lines 6", 6},
-      {"Catalogs/Goods/Forms/ItemForm/Ext/Form/Module.bsl", u"Read Catalogs: objects 7, read again 1, lines 18", 20},
-      {"Catalogs/Goods/Commands/PrintLabel/Ext/CommandModule.bsl", u"Read Catalogs: objects 7, read again 1, lines 18",
+      {"Catalogs/Goods/Forms/ItemForm/Ext/Form/Module.bsl", u"Read Catalogs: objects 8, read again 1, lines 18", 20},
+      {"Catalogs/Goods/Commands/PrintLabel/Ext/CommandModule.bsl", u"Read Catalogs: objects 8, read again 1, lines 18",
        20},
-      {"CommonModules/SalesServer/Ext/Module.bsl", u"Read CommonModules: objects 1, read again 1, lines 13", 13},
+      {"CommonModules/SalesServer/Ext/Module.bsl", u"Read CommonModules: objects 3, read again 1, lines 13", 13},
       {"Ext/ManagedApplicationModule.bsl", u"", 3},
   };
   time_t moment = kFixtureTime;

@@ -228,7 +228,7 @@ TEST_F(ModuleAccess, MetadataPaths) {
   const int64_t stringWord = analyser->GetWordId(u"String");
   const int64_t numberWord = analyser->GetWordId(u"Number");
   const MetadataCase cases[] = {
-      {{u"Metadata", u"Catalogs", u"Count"}, u"", u"7", numberWord},
+      {{u"Metadata", u"Catalogs", u"Count"}, u"", u"8", numberWord},
       {{u"Metadata", u"Name"}, u"", u"Shop", stringWord},
       {{u"Metadata", u"NoSuchProperty"}, u"", u"", stringWord},
       {{u"Metadata", u"Catalogs", u"Goods", u"Synonym"}, u"", u"Товары", stringWord},

@@ -119,6 +119,8 @@ TEST_F(AnalyserRun, GoldenErrorsThenIncrementalRuns) {
       "Catalog|Goods|Forms.ItemForm.Functions|BarcodesSelection|Not defined event handler|0",
       "Catalog|Goods|Forms.ItemForm.Functions|BeforeWrite|Not defined event handler|0",
       "Catalog|Goods|Manager.ChoiceDataGetProcessing||Function is empty|1",
+      "Catalog|Employees|Functions.Initials||Function not used|11",
+      "Catalog|Employees|Functions.Initials|Separator|Function parameter is not used|11",
       "CommonModule|SalesServer|Functions|Forgotten|Module variable not used|0",
       "CommonModule|SalesServer|Functions.Total||Function not used|14",
       "CommonModule|SalesServer|Functions.Total|Rows|Function parameter is not used|14",
@@ -135,7 +137,7 @@ TEST_F(AnalyserRun, GoldenErrorsThenIncrementalRuns) {
   EXPECT_EQ(rows, golden);
   const int64_t all = modulesChecked;
   EXPECT_GT(all, 1);
-  EXPECT_EQ(a.CheckResult.substr(0, 16), u"Errors found 27 ");
+  EXPECT_EQ(a.CheckResult.substr(0, 16), u"Errors found 29 ");
 
   a.NewErrorCount = -1;
   RunAnalyser(a, false);

@@ -36,7 +36,7 @@ TEST_F(SacDispatch, PageChosenByQuestionActionAndView) {
       {"Administrator", {{u"q", u"SAC.Missing"}}, "No SAC settings found for Missing"},
       {"Administrator", {{u"q", u"Dir.Films"}}, "The directory is not set or is set incorrectly!"},
       {"Administrator", {{u"q", u"SAC.VS1.Catalog"}}, "SAC - VS1 - Catalog"},
-      {"Administrator", {{u"q", u"SAC.VS1.Catalog.Goods"}}, "In development - ObjectPage"},
+      {"Administrator", {{u"q", u"SAC.VS1.Catalog.Goods"}}, "SAC - VS1 - Catalog - Goods"},
       {"Administrator", {{u"q", u"SAC.VS1"}, {u"view", u"ShowSimilarWords"}},
        "Table of similar words that have the same beginning and ending"},
       {"Administrator", {{u"q", u"SAC.VS1"}, {u"view", u"CheckModules"}},

@@ -75,7 +75,7 @@ TEST_F(DataSide, ScriptsReachTheLoadedConfiguration) {
     std::vector<AStr> rows;
   };
   const std::vector<Case> cases = {
-      {u"c = Metadata.Catalogs.Count; Return c;", {u"7 | Number"}},
+      {u"c = Metadata.Catalogs.Count; Return c;", {u"8 | Number"}},
       {u"p = Metadata.Catalogs.Goods.Presentation; Return p;", {u"Товар | String"}},
       {u"h = Metadata.Catalogs.Goods.HierarchyType; Return h;", {u"HierarchyFoldersAndItems | String"}},
       {u"a = Metadata.Catalogs.Goods.Attributes; n = a.Count(); Return n;", {u"4 | Number"}},
