@@ -103,12 +103,12 @@ TEST_F(AnalyserRun, GoldenErrorsThenIncrementalRuns) {
   RunAnalyser(a, false);
   const Strings golden = {
       "Catalog|Suppliers|Functions.BeforeWrite||No function in the module|0",
+      "Catalog|Projects|Functions.BeforeWrite|Unused|Deviation at the beginning of the function|8",
       // The handler catalogs: one without the handler, three whose first lines differ.
       "Catalog|HandlerD|Functions.BeforeWrite||No function in the module|0",
       "Catalog|HandlerC|Functions.BeforeWrite|Cancel|Deviation at the beginning of the function|2",
       "Catalog|HandlerB|Functions.BeforeWrite|If|Deviation at the beginning of the function|3",
       "Catalog|HandlerA|Functions.BeforeWrite|If|Deviation at the beginning of the function|2",
-      "Catalog|Projects|Functions.BeforeWrite|Unused|Deviation at the beginning of the function|8",
       "ExternalModule|Helper|Functions.Helper|unused|Variable is not used|1",
       "Document|Sale|Functions.Posting||Function not used|1",
       "Document|Sale|Functions.Posting|Mode|Function parameter is not used|1",

@@ -215,7 +215,7 @@ TEST_F(LibraryPages, SortedTableLargestFirst) {
 TEST_F(LibraryPages, SearchTextGivesTheSearchPage) {
   Open();
   Answer(As(u"Administrator", {{u"q", u"Dir.Lib"}, {u"p:findstr", u"line"}}));
-  EXPECT_EQ(Text(), "In development - SearchPage") << Dump();
+  EXPECT_EQ(Text(), "Lib - Search - line (301)") << Dump();
   Answer(As(u"Administrator", {{u"q", u"Dir.Lib"}, {u"action", u"Close"}}));
   EXPECT_EQ(Text(), "Directory - Lib") << Dump();
 }

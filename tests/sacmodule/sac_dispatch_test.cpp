@@ -106,9 +106,8 @@ TEST_F(SacDispatch, StructurePageOfAVariantReadFromTheDump) {
   const int64_t errors = analyser->TableCheckModules->RowCount();
   ASSERT_GT(errors, 0);
   EXPECT_TRUE(AnswerMentions("Check modules (total errors " + std::to_string(errors) + ")")) << Dump();
-  // Ten errors or fewer are not grouped.
-  ASSERT_LE(errors, 10);
-  EXPECT_FALSE(AnswerMentions("Group errors")) << Dump();
+  // More than ten errors are offered grouped.
+  EXPECT_EQ(AnswerMentions("Group errors"), errors > 10) << Dump();
   EXPECT_TRUE(AnswerMentions("RereadAgain")) << Dump();
 
   // A non-administrator sees the page without any of the three commands.

@@ -31,15 +31,16 @@ TEST_F(SacMetadataPage, CatalogKindOpensOnModulesWithLinksCountsAndDataShownAsWr
   EXPECT_EQ(Value("page"), "Modules") << Dump();
   // Each object links to its page; the hidden Name column identifies the row marks.
   const auto names = AnswerColumn("TableModules", "Name");
-  ASSERT_EQ(names.size(), 6u) << Dump();
-  EXPECT_EQ(names[1], "<a target=\"_blank\" href=\"rb-form.php?q=SAC.VS1.Catalog.HandlerA\">HandlerA</a>");
-  EXPECT_EQ(Value("g:1:0:0:2:0:ch"), "TableModules:HandlerA") << Dump();
+  ASSERT_EQ(names.size(), 8u) << Dump();
+  EXPECT_EQ(names[1], "<a target=\"_blank\" href=\"rb-form.php?q=SAC.VS1.Catalog.Goods\">Goods</a>");
+  EXPECT_EQ(names[2], "<a target=\"_blank\" href=\"rb-form.php?q=SAC.VS1.Catalog.HandlerA\">HandlerA</a>");
+  EXPECT_EQ(Value("g:1:0:0:2:0:ch"), "TableModules:Goods") << Dump();
   // Counts are numbers; the figures of the handler catalog as read.
-  EXPECT_EQ(AnswerColumn("TableModules", "Functions (12)")[1], "6");
-  EXPECT_EQ(AnswerColumn("TableModules", "Rows (55)")[1], "34");
+  EXPECT_EQ(AnswerColumn("TableModules", "Functions (18)")[2], "6");
+  EXPECT_EQ(AnswerColumn("TableModules", "Rows (82)")[2], "34");
   // Synonyms and comments of the dump keep their markup characters as text.
-  EXPECT_EQ(AnswerColumn("TableModules", "Synonym")[1], "Handler &lt;A&gt; &amp; Co");
-  EXPECT_EQ(AnswerColumn("TableModules", "Comment")[1], "first &#91;of&#93; four");
+  EXPECT_EQ(AnswerColumn("TableModules", "Synonym")[2], "Handler &lt;A&gt; &amp; Co");
+  EXPECT_EQ(AnswerColumn("TableModules", "Comment")[2], "first &#91;of&#93; four");
   EXPECT_TRUE(AnswerMentions("НастроитьФормуВыводаТаблицы")) << Dump();
 }
 
@@ -55,12 +56,12 @@ TEST_F(SacMetadataPage, ColumnsByKind) {
     const char* header;
   } cases[] = {
       // Modules counted, errors counted (checks are on), no execution-context columns.
-      {u"VS1", u"Catalog", "Modules", "Metadata,Modules,Validation",
-       "Name,Modules (7),Functions (12),Rows (55),Count errors,Changed,Variables module,"
+      {u"VS1", u"Catalog", "Modules", "Metadata,Modules,Validation=Check (errors 4)",
+       "Name,Modules (9),Functions (18),Rows (82),Count errors,Changed,Variables module,"
        "Variables module export,Synonym,Comment"},
       // A common module is one module: no module count, but its execution contexts.
       {u"VS1", u"CommonModule", "Modules", "Metadata,Modules,Validation=Check (errors 4)",
-       "Name,Functions (5),Rows (16),Count errors,Changed,Variables module,Variables module export,"
+       "Name,Functions (9),Rows (26),Count errors,Changed,Variables module,Variables module export,"
        "Global,Server,Client managed application,Synonym,Comment"},
       // A kind without data opens on its list columns and has no "Modules" page.
       {u"VS1", u"Role", "Metadata", "Metadata,Validation", "Name,Comment"},
@@ -70,7 +71,7 @@ TEST_F(SacMetadataPage, ColumnsByKind) {
        "Variables module export,Path to file,Synonym,Comment"},
       // Without any check switched on there are no error counts.
       {u"VS2", u"Catalog", "Modules", "Metadata,Modules,Validation",
-       "Name,Modules (7),Functions (12),Rows (55),Changed,Variables module,Variables module export,"
+       "Name,Modules (9),Functions (18),Rows (82),Changed,Variables module,Variables module export,"
        "Synonym,Comment"},
   };
   for (const auto& c : cases) {
@@ -91,9 +92,9 @@ TEST_F(SacMetadataPage, CommonModulesFilteredByExecutionContext) {
   } steps[] = {
       {u"ShowOnlyServer", "SalesServer", true},
       {u"", "SalesServer", true},  // the filter stays with the tab
-      {u"ShowOnlyClient", "ManagedApplicationModule", true},
-      {u"ShowOnlyGlobal", "ManagedApplicationModule", true},
-      {u"ShowAllGeneralModules", "ManagedApplicationModule,SalesServer", false},
+      {u"ShowOnlyClient", "ManagedApplicationModule,ClientTools,GlobalTools", true},
+      {u"ShowOnlyGlobal", "ManagedApplicationModule,GlobalTools", true},
+      {u"ShowAllGeneralModules", "ManagedApplicationModule,ClientTools,GlobalTools,SalesServer", false},
   };
   std::u16string tab;
   for (const auto& step : steps) {
@@ -111,9 +112,9 @@ TEST_F(SacMetadataPage, CommonModulesFilteredByExecutionContext) {
         << AStrToUtf8(step.action) << " " << commands;
   }
   // The execution-context columns as read from the module descriptions.
-  EXPECT_EQ(AnswerColumn("TableModules", "Global"), (std::vector<std::string>{"1", ""})) << Dump();
-  EXPECT_EQ(AnswerColumn("TableModules", "Server"), (std::vector<std::string>{"", "1"})) << Dump();
-  EXPECT_EQ(AnswerColumn("TableModules", "Client managed application"), (std::vector<std::string>{"1", ""}))
+  EXPECT_EQ(AnswerColumn("TableModules", "Global"), (std::vector<std::string>{"1", "", "1", ""})) << Dump();
+  EXPECT_EQ(AnswerColumn("TableModules", "Server"), (std::vector<std::string>{"", "", "", "1"})) << Dump();
+  EXPECT_EQ(AnswerColumn("TableModules", "Client managed application"), (std::vector<std::string>{"1", "1", "1", ""}))
       << Dump();
 }
 
@@ -134,7 +135,7 @@ TEST_F(SacMetadataPage, SavedColumnChoiceMakesTheMetadataColumns) {
   Answer(As(u"Administrator", {{u"q", u"SAC.VS1.Catalog"}, {u"idps", tab}, {u"page", u"Metadata"}}));
   EXPECT_EQ(Value("page"), "Metadata");
   EXPECT_EQ(Header("TableMetadata"), "Name,Comment,Synonym") << Dump();
-  EXPECT_EQ(AnswerColumn("TableMetadata", "Synonym")[1], "Handler &lt;A&gt; &amp; Co") << Dump();
+  EXPECT_EQ(AnswerColumn("TableMetadata", "Synonym")[2], "Handler &lt;A&gt; &amp; Co") << Dump();
   context().SetVariantSetting(u"Module", u"SearchByFilesConfigurations", u"SAC.VS1.Catalog", u"Synonym,Comment", u"");
   Answer(As(u"Administrator", {{u"q", u"SAC.VS1.Catalog"}, {u"idps", tab}, {u"page", u"Metadata"}}));
   EXPECT_EQ(Header("TableMetadata"), "Name,Synonym,Comment") << Dump();
@@ -191,8 +192,8 @@ TEST_F(SacMetadataPage, LongListsAreCutInTheirCellWithALinkToTheRest) {
   };
   for (const auto& c : cases) {
     const auto column = AnswerColumn("TableMetadata", c.column);
-    ASSERT_EQ(column.size(), 6u) << Dump();
-    EXPECT_EQ(column[1], c.cell) << c.column;
+    ASSERT_EQ(column.size(), 8u) << Dump();
+    EXPECT_EQ(column[2], c.cell) << c.column;
   }
 }
 
@@ -201,7 +202,7 @@ TEST_F(SacMetadataPage, OnlyTheCurrentPieceOfALongKindGetsRows) {
   Answer(As(u"Administrator", {{u"q", u"SAC.VS1.Catalog"}}));
   EXPECT_EQ(AnswerColumn("TableModules", "Name").size(), 4u) << Dump();
   // The piece state is kept under the table's name.
-  EXPECT_EQ(AStrToUtf8(GetTabProperty(context().CurrentTabProperties, u"pda:TableModules", u"")), "6");
+  EXPECT_EQ(AStrToUtf8(GetTabProperty(context().CurrentTabProperties, u"pda:TableModules", u"")), "8");
 }
 
 TEST_F(SacMetadataPage, ValidationPageAndPagesWithoutATable) {

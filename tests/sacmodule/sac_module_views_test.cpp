@@ -136,7 +136,7 @@ TEST_F(SacModuleViews, ModuleCompletelyChangeThenCancel) {
   // any module, so the view's own cancel is asked of the module directly, on the same tab.
   EXPECT_EQ(AnswerDirectly(u"Cancel"), kText);
   EXPECT_EQ(ContextCommands(), "Update|Change|");
-  EXPECT_EQ(RootElements(), "StringSearch|");
+  EXPECT_EQ(RootElements(), "StringSearch|TextFunction|");
   EXPECT_EQ(context().CurrentActions, u"");
 
   // Writing keeps nothing.

@@ -33,14 +33,15 @@ TEST_F(SacObjectPage, PathsReachThePageTheyAddress) {
     const char16_t* q;
     const char* text;   // the answer text
     bool objectPage;    // the object's own page was built (it offers the reference search)
+    bool routed = false;  // answered by the function or template page
   } cases[] = {
       // Five parts of a common module address its function; of any other kind, the object.
-      {u"SAC.VS1.CommonModule.GlobalTools.Greeting", "In development - FunctionPage", false},
+      {u"SAC.VS1.CommonModule.GlobalTools.Greeting", "SAC - VS1 - CommonModule - GlobalTools - Functions - Greeting", false, true},
       {u"SAC.VS1.Catalog.Employees.ShortName", "SAC - VS1 - Catalog - Employees - ShortName", true},
       // Six parts: a function of the object or manager module, or a template.
-      {u"SAC.VS1.Catalog.Employees.Functions.ShortName", "In development - FunctionPage", false},
-      {u"SAC.VS1.Catalog.Goods.Manager.ChoiceDataGetProcessing", "In development - FunctionPage", false},
-      {u"SAC.VS1.Catalog.Goods.Templates.Label", "In development - TemplatePage", false},
+      {u"SAC.VS1.Catalog.Employees.Functions.ShortName", "SAC - VS1 - Catalog - Employees - Functions - ShortName", false, true},
+      {u"SAC.VS1.Catalog.Goods.Manager.ChoiceDataGetProcessing", "SAC - VS1 - Catalog - Goods - Manager - ChoiceDataGetProcessing", false, true},
+      {u"SAC.VS1.Catalog.Goods.Templates.Label", "SAC - VS1 - Catalog - Goods - Templates - Label (TextDocument)", false, true},
       // Six parts naming a form, command or subsystem: that item read as an object of its own.
       {u"SAC.VS1.Catalog.Employees.Forms.ItemForm", "SAC - VS1 - Catalog - Employees - Forms - ItemForm", true},
       {u"SAC.VS1.Catalog.Goods.Commands.PrintLabel", "SAC - VS1 - Catalog - Goods - Commands - PrintLabel", true},
@@ -50,9 +51,8 @@ TEST_F(SacObjectPage, PathsReachThePageTheyAddress) {
       {u"SAC.VS1.Catalog.Goods.Forms.ItemForm.Functions",
        "SAC - VS1 - Catalog - Goods - Forms - ItemForm - Functions", true},
       // Eight parts: a function of a form's or a command's module.
-      {u"SAC.VS1.Catalog.Employees.Forms.ItemForm.Functions.OnOpen", "In development - FunctionPage", false},
-      {u"SAC.VS1.Catalog.Goods.Commands.PrintLabel.Functions.CommandProcessing",
-       "In development - FunctionPage", false},
+      {u"SAC.VS1.Catalog.Employees.Forms.ItemForm.Functions.OnOpen", "SAC - VS1 - Catalog - Employees - Forms - ItemForm - Functions - OnOpen", false, true},
+      {u"SAC.VS1.Catalog.Goods.Commands.PrintLabel.Functions.CommandProcessing", "SAC - VS1 - Catalog - Goods - Commands - PrintLabel - Functions - CommandProcessing", false, true},
       // An object the dump does not hold: the path alone.
       {u"SAC.VS1.Catalog.Missing", "SAC - VS1 - Catalog - Missing", false},
       {u"SAC.VS1.Nowhere.Employees", "SAC - VS1 - Nowhere - Employees", false},
@@ -62,7 +62,7 @@ TEST_F(SacObjectPage, PathsReachThePageTheyAddress) {
     const std::string q = AStrToUtf8(c.q);
     EXPECT_EQ(Text(), c.text) << q << "\n" << Dump();
     EXPECT_EQ(LinkRef("Search for object references") != "<absent>", c.objectPage) << q << "\n" << Dump();
-    if (!c.objectPage && Text().rfind("In development", 0) != 0) {
+    if (!c.objectPage && !c.routed) {
       EXPECT_EQ(Value("g:0:t"), "<absent>") << "a missing object builds no form: " << q;
     }
   }
@@ -173,11 +173,12 @@ TEST_F(SacObjectPage, CatalogShowsEachOfItsPages) {
   EXPECT_TRUE(AnswerMentions("href=\"rb-form.php?q=SAC.VS1.Catalog.Employees.Functions.Initials&findstr=Separator&page=Metadata\"")) << Dump();
   EXPECT_EQ(Commands(), "Update|CheckModule|") << Dump();
 
-  // The properties page and a page of no rows show no table; an unknown page opens the first.
+  // The properties page shows the property table, a page of no rows no table; an unknown page
+  // opens the first.
   for (const char16_t* page : {u"Properties", u"Templates"}) {
     Ask(u"Administrator", {{u"q", u"SAC.VS1.Catalog.Employees"}, {u"page", page}});
     EXPECT_EQ(CurrentPageShown(), AStrToUtf8(page));
-    EXPECT_EQ(Value("g:0:0:0:t"), "<absent>") << Dump();
+    EXPECT_EQ(Value("g:0:0:0:t"), AStr(page) == u"Properties" ? "t" : "<absent>") << Dump();
   }
   Ask(u"Administrator", {{u"q", u"SAC.VS1.Catalog.Employees"}, {u"page", u"Nowhere"}});
   EXPECT_EQ(CurrentPageShown(), "Functions") << Dump();
@@ -301,9 +302,9 @@ TEST_F(SacObjectPage, ContentActionsStoreNothing) {
 
 TEST_F(SacObjectPage, CallSchemeViewsNeedAModuleOfThePage) {
   Ask(u"Bob", {{u"q", u"SAC.VS1.Catalog.Employees"}, {u"view", u"CallScheme"}});
-  EXPECT_EQ(Text(), "In development - CallSchemePage") << Dump();
+  EXPECT_EQ(Text(), "SAC - VS1 - Catalog - Employees - Functions - Call scheme") << Dump();
   Ask(u"Bob", {{u"q", u"SAC.VS1.Catalog.Goods"}, {u"view", u"SchemeCallsWithCommonFunctions"}, {u"page", u"Manager"}});
-  EXPECT_EQ(Text(), "In development - CallSchemePage") << Dump();
+  EXPECT_EQ(Text(), "SAC - VS1 - Catalog - Goods - Manager - Scheme calls with common functions") << Dump();
   // A page that names no child of the object: the view is dropped and the object's page is shown.
   Ask(u"Bob", {{u"q", u"SAC.VS1.Catalog.Employees"}, {u"view", u"CallScheme"}, {u"page", u"Attributs"}});
   EXPECT_EQ(Text(), "SAC - VS1 - Catalog - Employees") << Dump();
@@ -338,7 +339,11 @@ TEST_F(SacObjectPage, GlobalAndOtherCommonModules) {
   for (const char16_t* q : {u"SAC.VS1.CommonModule.GlobalTools.Greeting", u"SAC.VS1.CommonModule.ClientTools.Notify",
                             u"SAC.VS1.CommonModule.ClientTools.Functions.Notify"}) {
     Ask(u"Bob", {{u"q", q}});
-    EXPECT_EQ(Text(), "In development - FunctionPage") << AStrToUtf8(q);
+    const AStr module = AStr(q).substr(0, AStr(q).rfind(u'.')).substr(AStr(u"SAC.VS1.CommonModule.").size());
+    const AStr name = AStr(q).substr(AStr(q).rfind(u'.') + 1);
+    EXPECT_EQ(Text(), "SAC - VS1 - CommonModule - " +
+                          AStrToUtf8(module.substr(0, module.find(u'.'))) + " - Functions - " + AStrToUtf8(name))
+        << AStrToUtf8(q);
   }
 }
 

@@ -257,7 +257,7 @@ TEST_F(SacComparePage, SharedVariantUniqueVariantsAndObjectsWithoutTheHandler) {
   Compare(u"HandlerA.Functions.BeforeWrite");
   EXPECT_EQ(Text(), "Variants Function Catalog - \u0425 - Functions - BeforeWrite");
   EXPECT_EQ(Value("title"), "Variants of a function within a type");
-  EXPECT_EQ(Tables(), "\u0422\u0417\u04121,\u0422\u0417\u0423,TV0") << Dump();
+  EXPECT_EQ(Tables(), "\u0422\u0417\u04121,\u0422\u0417\u04122,\u0422\u0417\u0423,TV0") << Dump();
   EXPECT_TRUE(AnswerMentions("Variant 1")) << Dump();
   EXPECT_TRUE(AnswerMentions("Unique variants")) << Dump();
   EXPECT_TRUE(AnswerMentions("No this function")) << Dump();
@@ -266,9 +266,15 @@ TEST_F(SacComparePage, SharedVariantUniqueVariantsAndObjectsWithoutTheHandler) {
             Link("SAC.VS1.Catalog.HandlerA.Functions.BeforeWrite", "HandlerA") + "|Handler &lt;A&gt; &amp; Co|first &#91;of&#93; four\n" +
                 Link("SAC.VS1.Catalog.HandlerB.Functions.BeforeWrite", "HandlerB") + "|Handler B|\n")
       << Dump();
+  // Employees took the handler of Goods as it stands.
+  EXPECT_EQ(Rows("\u0422\u0417\u04122"),
+            Link("SAC.VS1.Catalog.Employees.Functions.BeforeWrite", "Employees") +
+                "|Сотрудники|Staff &lt;b&gt;R&amp;D&lt;/b&gt;\n" +
+                Link("SAC.VS1.Catalog.Goods.Functions.BeforeWrite", "Goods") + "|Товары|\n")
+      << Dump();
   EXPECT_EQ(Rows("\u0422\u0417\u0423"),
-            Link("SAC.VS1.Catalog.Goods.Functions.BeforeWrite", "Goods") + "|Товары|\n" +
-                Link("SAC.VS1.Catalog.HandlerC.Functions.BeforeWrite", "HandlerC") + "|Handler C|\n")
+            Link("SAC.VS1.Catalog.HandlerC.Functions.BeforeWrite", "HandlerC") + "|Handler C|\n" +
+                Link("SAC.VS1.Catalog.Projects.Functions.BeforeWrite", "Projects") + "|Проекты|\n")
       << Dump();
   // Objects without the handler link to their module.
   EXPECT_EQ(Rows("TV0"), Link("SAC.VS1.Catalog.HandlerD.Functions", "HandlerD") + "|Handler D|\n" +
@@ -278,7 +284,7 @@ TEST_F(SacComparePage, SharedVariantUniqueVariantsAndObjectsWithoutTheHandler) {
 
 TEST_F(SacComparePage, TheGivenObjectComesFirstAndAFormHandlerKeepsItsForm) {
   Compare(u"HandlerC.Functions.BeforeWrite");
-  EXPECT_EQ(Tables(), "\u0422\u0417\u04121,\u0422\u0417\u0423,TV0") << Dump();
+  EXPECT_EQ(Tables(), "\u0422\u0417\u04121,\u0422\u0417\u04122,\u0422\u0417\u0423,TV0") << Dump();
   EXPECT_EQ(Rows("\u0422\u0417\u0423").rfind(Link("SAC.VS1.Catalog.HandlerC.Functions.BeforeWrite", "HandlerC"), 0), 0u)
       << Dump();
 
