@@ -2,10 +2,12 @@
 // comma list that the posted marks of a login's output fields page made, so it may hold any
 // text. Input: the saved text (UTF-8).
 //
-// The columns made of it begin "Name,Presentation" unless the text names them elsewhere, hold
+// The columns made of it begin "Name,Presentation" unless the text names them elsewhere (in any
+// letter case, as property names compare), hold
 // each name once and only names that can be properties (letters, digits, "_"), so each one
 // makes a column of its own name: a name shaped like a moment or a UUID, which would not give a
 // text column (or would raise when turned into a value), never gets through.
+#include "runtime/builtins_strings.h"
 #include "runtime/values.h"
 #include "sacmodule/sac_module.h"
 #include "support/fuzz_support.h"
@@ -18,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const StringList columns = TSearchByFilesConfigurationsModule::MetadataColumnChoice(saved);
   fuzz::Check(StringListIndexOf(columns, u"Name") >= 0 && StringListIndexOf(columns, u"Presentation") >= 0,
               "the name and its link are always columns", saved);
-  if (saved.find(u"Name") == AStr::npos && saved.find(u"Presentation") == AStr::npos) {
+  const AStr lower = Lower(saved);
+  if (lower.find(u"name") == AStr::npos && lower.find(u"presentation") == AStr::npos) {
     fuzz::Check(columns.size() >= 2 && columns[0] == u"Name" && columns[1] == u"Presentation",
                 "the name and its link come first", saved);
   }

@@ -234,3 +234,17 @@ TEST_F(SacMetadataPage, ValidationPageAndPagesWithoutATable) {
 }
 
 }  // namespace
+
+namespace kovra::testing {
+namespace {
+
+// The saved choice names its columns in any letter case, as property names compare: a "NamE"
+// is the name column, not a second one beside an added "Name".
+TEST(SacMetadataColumnChoice, NamesCompareIgnoringCase) {
+  const StringList columns = TSearchByFilesConfigurationsModule::MetadataColumnChoice(
+      u"0b1e0000-0000-4000-8000-000000000101,Synonym,NamE");
+  EXPECT_EQ(columns, (StringList{u"Presentation", u"Synonym", u"NamE"}));
+}
+
+}  // namespace
+}  // namespace kovra::testing
