@@ -14,7 +14,6 @@
 #include <string>
 #include <string_view>
 
-#include "analyser/analyser_init.h"
 #include "analyser/class_rmt.h"
 #include "analyser/module_access.h"
 #include "analyser/module_parser.h"
@@ -26,6 +25,7 @@
 #include "runtime/unique_strings.h"
 #include "runtime/value_tree.h"
 #include "support/fuzz_support.h"
+#include "support/kept_analyser.h"
 #include "words/quick_search.h"
 
 using namespace kovra;
@@ -34,14 +34,11 @@ namespace {
 
 ClassRMT& Analyser() {
   return fuzz::KeptState([] {
-    auto* a = new ClassRMT;
-    InitAnalyser(*a, false);
-    if (a->WordCount() == 0) a->InitPredefinedWords();
-    a->SetParameterValueAndMark(u"CheckDeviationsInSameFunctions", u"!ModuleStart,ModuleEnd", 1);
-    a->CheckDeviationsInSameFunctions = a->CheckCallsCommonFunctions = a->CheckUseCommonFunctions = 1;
-    a->CountUseCommonFunctionsAsBug = 1;
-    a->PrepareAnalyserTable(u"TableCheckModules", true);
-    return a;
+    return fuzz::NewCheckingAnalyser([](ClassRMT& a) {
+      a.SetParameterValueAndMark(u"CheckDeviationsInSameFunctions", u"!ModuleStart,ModuleEnd", 1);
+      a.CheckDeviationsInSameFunctions = a.CheckCallsCommonFunctions = a.CheckUseCommonFunctions = 1;
+      a.CountUseCommonFunctionsAsBug = 1;
+    });
   });
 }
 

@@ -12,7 +12,6 @@
 #include <set>
 #include <string>
 
-#include "analyser/analyser_init.h"
 #include "analyser/class_rmt.h"
 #include "analyser/module_access.h"
 #include "analyser/module_parser.h"
@@ -23,6 +22,7 @@
 #include "runtime/unique_strings.h"
 #include "runtime/value_tree.h"
 #include "support/fuzz_support.h"
+#include "support/kept_analyser.h"
 
 using namespace kovra;
 
@@ -30,18 +30,15 @@ namespace {
 
 ClassRMT& Analyser() {
   return fuzz::KeptState([] {
-    auto* a = new ClassRMT;
-    InitAnalyser(*a, false);
-    if (a->WordCount() == 0) a->InitPredefinedWords();
-    a->SetParameterValueAndMark(u"ErroneousWords", u"Bad,Message", 1);
-    a->SetParameterValueAndMark(u"ErroneousPhrases", u"Documents.Operation", 1);
-    a->SetParameterValueAndMark(u"CheckMatchFirstLinesFunctions", u"CommonModule.Object.P=3", 1);
-    a->CheckUnusedVariables = a->CheckFunctionParameters = a->CheckUnusedFunctions = 1;
-    a->CheckEmptyFunctions = a->CheckEmptyConstructions = a->CheckMissingConfigurationMetadata = 1;
-    a->CheckRequests = a->CheckIncorrectColumnNames = a->CheckFunctionReturns = 1;
-    a->CheckConfigurationModules = a->CheckMatchFirstLinesFunctions = 1;
-    a->PrepareAnalyserTable(u"TableCheckModules", true);
-    return a;
+    return fuzz::NewCheckingAnalyser([](ClassRMT& a) {
+      a.SetParameterValueAndMark(u"ErroneousWords", u"Bad,Message", 1);
+      a.SetParameterValueAndMark(u"ErroneousPhrases", u"Documents.Operation", 1);
+      a.SetParameterValueAndMark(u"CheckMatchFirstLinesFunctions", u"CommonModule.Object.P=3", 1);
+      a.CheckUnusedVariables = a.CheckFunctionParameters = a.CheckUnusedFunctions = 1;
+      a.CheckEmptyFunctions = a.CheckEmptyConstructions = a.CheckMissingConfigurationMetadata = 1;
+      a.CheckRequests = a.CheckIncorrectColumnNames = a.CheckFunctionReturns = 1;
+      a.CheckConfigurationModules = a.CheckMatchFirstLinesFunctions = 1;
+    });
   });
 }
 

@@ -10,7 +10,6 @@
 // Input: the posted text (UTF-8).
 #include <string>
 
-#include "analyser/analyser_init.h"
 #include "analyser/class_rmt.h"
 #include "analyser/module_access.h"
 #include "checks/coloured_text.h"
@@ -19,6 +18,7 @@
 #include "runtime/unique_strings.h"
 #include "runtime/value_tree.h"
 #include "support/fuzz_support.h"
+#include "support/kept_analyser.h"
 #include "words/row_cells.h"
 #include "words/word_texts.h"
 
@@ -28,12 +28,9 @@ namespace {
 
 ClassRMT& Analyser() {
   return fuzz::KeptState([] {
-    auto* a = new ClassRMT;
-    InitAnalyser(*a, false);
-    if (a->WordCount() == 0) a->InitPredefinedWords();
-    a->CheckUnusedVariables = a->CheckFunctionParameters = 1;
-    a->PrepareAnalyserTable(u"TableCheckModules", true);
-    return a;
+    return fuzz::NewCheckingAnalyser([](ClassRMT& a) {
+      a.CheckUnusedVariables = a.CheckFunctionParameters = 1;
+    });
   });
 }
 

@@ -11,9 +11,6 @@
 // Checked: the processing gives a result or raises the runtime's own Exception; plain answer
 // lines come in pairs and hold no line break; the dump's files are byte for byte as before.
 #include <filesystem>
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -22,6 +19,7 @@
 #include "analyser/class_rmt.h"
 #include "checks/analyser_run.h"
 #include "runtime/exception.h"
+#include "support/folder_checksum.h"
 #include "support/fuzz_support.h"
 #include "support/served_base.h"
 #include "web/web_context.h"
@@ -39,28 +37,7 @@ std::string DumpFolder() {
   return (source.parent_path().parent_path() / "tests" / "fixtures" / "dump").lexically_normal().string();
 }
 
-// FNV-1a over the relative path and the bytes of every file of the dump.
-uint64_t DumpChecksum() {
-  const fs::path root = DumpFolder();
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (!entry.is_regular_file()) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    files[fs::relative(entry.path(), root).string()] = text.str();
-  }
-  uint64_t hash = 1469598103934665603ull;
-  auto mix = [&hash](const std::string& text) {
-    for (const unsigned char byte : text) hash = (hash ^ byte) * 1099511628211ull;
-    hash = (hash ^ 0xFF) * 1099511628211ull;
-  };
-  for (const auto& [path, content] : files) {
-    mix(path);
-    mix(content);
-  }
-  return hash;
-}
+uint64_t DumpChecksum() { return testing::FolderChecksum(DumpFolder()); }
 
 struct ObjectPageState {
   fuzz::ServedBaseState* served = nullptr;

@@ -6,11 +6,27 @@
 
 namespace kovra::fuzz {
 
+namespace {
+
+ClassRMT* NewAnalyser() {
+  auto* analyser = new ClassRMT;
+  InitAnalyser(*analyser, false);
+  if (analyser->WordCount() == 0) analyser->InitPredefinedWords();
+  return analyser;
+}
+
+}  // namespace
+
+ClassRMT* NewCheckingAnalyser(const std::function<void(ClassRMT&)>& configure) {
+  ClassRMT* analyser = NewAnalyser();
+  configure(*analyser);
+  analyser->PrepareAnalyserTable(u"TableCheckModules", true);
+  return analyser;
+}
+
 ClassRMT& KeptReadingAnalyser() {
   return KeptState([] {
-    auto* analyser = new ClassRMT;
-    InitAnalyser(*analyser, 0);
-    if (analyser->WordCount() == 0) analyser->InitPredefinedWords();
+    ClassRMT* analyser = NewAnalyser();
     analyser->ReadTemplates = 1;
     analyser->ReadFormModules = 1;
     return analyser;

@@ -7,11 +7,11 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "sac_test_support.h"
+#include "support/folder_checksum.h"
 
 namespace kovra::testing {
 
@@ -23,26 +23,8 @@ class SacObjectTest : public SacTest {
     dumpChecksum_ = DumpChecksum();
   }
 
-  // FNV-1a over the relative path and the bytes of every file of the fixture dump.
-  static uint64_t DumpChecksum() {
-    const std::filesystem::path root = std::string(KOVRA_FIXTURES) + "/dump";
-    std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-      if (entry.is_regular_file()) {
-        files[std::filesystem::relative(entry.path(), root).string()] = ReadFile(entry.path().string());
-      }
-    }
-    uint64_t hash = 1469598103934665603ull;
-    auto mix = [&hash](const std::string& text) {
-      for (const unsigned char byte : text) hash = (hash ^ byte) * 1099511628211ull;
-      hash = (hash ^ 0xFF) * 1099511628211ull;
-    };
-    for (const auto& [path, content] : files) {
-      mix(path);
-      mix(content);
-    }
-    return hash;
-  }
+  // The checksum of the fixture dump's files.
+  static uint64_t DumpChecksum() { return FolderChecksum(std::string(KOVRA_FIXTURES) + "/dump"); }
 
   // One question of the login from the session; the dump must be as it was afterwards.
   void AskFrom(AStrView session, const std::u16string& login, Params more) {

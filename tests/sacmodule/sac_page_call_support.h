@@ -11,6 +11,7 @@
 #include "analyser/module_access.h"
 #include "runtime/objects.h"
 #include "sac_test_support.h"
+#include "support/folder_checksum.h"
 #include "sacmodule/sac_module.h"
 #include "web/form_tree.h"
 #include "web/session_tab_store.h"
@@ -35,14 +36,7 @@ class SacPageCall : public SacTest {
 
   // Every file of the fixture dump with its content.
   static std::map<std::string, std::string> DumpFiles() {
-    std::map<std::string, std::string> files;
-    const std::filesystem::path root = std::string(KOVRA_FIXTURES) + "/dump";
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-      if (entry.is_regular_file()) {
-        files[std::filesystem::relative(entry.path(), root).string()] = ReadFile(entry.path());
-      }
-    }
-    return files;
+    return FolderFiles(std::string(KOVRA_FIXTURES) + "/dump");
   }
 
   static AStr FunctionBuilder(TSearchByFilesConfigurationsModule& m, AStr& text,
