@@ -282,6 +282,14 @@ ValueTreeRow* FindRowByDottedPath(ClassRMT& analyser, ValueTreeRow* row, AStrVie
   return child;
 }
 
+ValueTreeRow* FindKindRow(const ValueTable* configuration, AStrView kind) {
+  for (int64_t i = 0; configuration != nullptr && i < configuration->RowCount(); ++i) {
+    ValueTreeRow* row = (*configuration->rows)[static_cast<size_t>(i)];
+    if (row->GetSByName(u"Name") == kind) return row;
+  }
+  return nullptr;
+}
+
 ValueTreeRow* ChildRowNamed(const ValueTreeRow* row, AStrView name) {
   if (row == nullptr) return nullptr;
   const Type64 value = KnownText(name);

@@ -57,6 +57,10 @@ ValueTreeRow* FindConfigurationObject(ClassRMT& analyser, int64_t classWordId, i
 // a leading one names a child with an empty name. Null for a missing part.
 ValueTreeRow* FindRowByDottedPath(ClassRMT& analyser, ValueTreeRow* row, AStrView path);
 
+// The kind row of a configuration table whose Name is the kind's name as written; null when there
+// is none (nothing is made).
+ValueTreeRow* FindKindRow(const ValueTable* configuration, AStrView kind);
+
 // The child row of a row by Name (the row's own children, then, for a class row, the rows of its
 // VT); null when there is none. Nothing is interned for an unknown name.
 ValueTreeRow* ChildRowNamed(const ValueTreeRow* row, AStrView name);

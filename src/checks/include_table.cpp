@@ -6,6 +6,7 @@
 #include "checks/check_words.h"
 #include "runtime/builtins_strings.h"
 #include "runtime/objects.h"
+#include "runtime/string_list.h"
 #include "runtime/unique_strings.h"
 #include "runtime/value_tree.h"
 #include "words/predefined_words.h"
@@ -14,15 +15,6 @@
 namespace kovra {
 
 namespace {
-
-AStr JoinLines(const StringList& lines) {
-  AStr text;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) text += u"\n";
-    text += lines[i];
-  }
-  return text;
-}
 
 AStr TrimBlanks(AStrView text) {
   size_t from = 0, to = text.size();
@@ -98,16 +90,16 @@ void AddIncludeRows(ClassRMT& a, ValueTreeRow* table, ValueTreeRow* items, AStrV
         if (const ValueTreeRow* begin = ChildNamedExactly(group, u"BeginModule")) {
           ParseIncludes(a, lines, cppNames, ArrayInCell(begin, names::TextWords));
         }
-        row->SetSByName(u"IncludeInCpp", JoinLines(lines));
+        row->SetSByName(u"IncludeInCpp", JoinStrings(lines, u"\n"));
       } else if (type == u"Files") {
         if (group->RowCount() > 0) {
           ValueTreeRow* content = FindOrAddChildById(a, (*group->rows)[0], wid::Content);
           ParseIncludes(a, lines, hNames, ArrayInCell(content, names::TextWords));
         }
-        row->SetSByName(u"IncludeInH", JoinLines(lines));
+        row->SetSByName(u"IncludeInH", JoinStrings(lines, u"\n"));
       } else if (type == u"Classes") {
         for (int64_t i = 0; i < group->RowCount(); ++i) lines.push_back((*group->rows)[static_cast<size_t>(i)]->GetS(names::Name));
-        row->SetSByName(u"Classes", JoinLines(lines));
+        row->SetSByName(u"Classes", JoinStrings(lines, u"\n"));
       }
     }
   }

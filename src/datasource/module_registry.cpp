@@ -45,16 +45,6 @@ int64_t ObjectCountOf(const ValueTreeRow* kindRow) {
   return IsInteger(count) ? count : 0;
 }
 
-// The kind row whose Name holds the kind's name; null when there is none (nothing is made).
-ValueTreeRow* FindKindRow(const ValueTable* table, AStrView kind) {
-  if (table == nullptr) return nullptr;
-  for (int64_t i = 0; i < table->RowCount(); ++i) {
-    ValueTreeRow* row = (*table->rows)[static_cast<size_t>(i)];
-    if (row->GetSByName(u"Name") == kind) return row;
-  }
-  return nullptr;
-}
-
 const ValueTable* ConfigurationOf(const TModuleRegistry* registry) {
   if (registry == nullptr) return nullptr;
   ClassRMT* analyser = const_cast<TModuleRegistry*>(registry)->GetMainAnalyser();

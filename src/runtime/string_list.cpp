@@ -70,9 +70,9 @@ void SetStringListText(StringList& list, AStrView text) {
   if (start < text.size()) list.emplace_back(text.substr(start));
 }
 
-AStr JoinStrings(const StringList& list, AStrView separator) {
+AStr JoinStrings(const StringList& list, AStrView separator, size_t count) {
   AStr out;
-  for (size_t i = 0; i < list.size(); ++i) {
+  for (size_t i = 0; i < list.size() && i < count; ++i) {
     if (i > 0) out += separator;
     out += list[i];
   }

@@ -29,8 +29,9 @@ AStr StringListText(const StringList& list);
 // Replaces the lines by the lines of a whole text: a line ends at CR LF, a lone CR or a lone LF;
 // a line break at the very end starts no further line ("" gives no line).
 void SetStringListText(StringList& list, AStrView text);
-// The lines joined with the separator, none before the first or after the last.
-AStr JoinStrings(const StringList& list, AStrView separator);
+// The lines joined with the separator, none before the first or after the last; only the first
+// count lines when count is given.
+AStr JoinStrings(const StringList& list, AStrView separator, size_t count = SIZE_MAX);
 
 // Cuts a text at every character of the separator set. An empty text gives no part, an empty
 // set gives the whole text as the one part. With keepEmpty on, k separators give k + 1 parts;

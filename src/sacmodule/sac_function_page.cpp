@@ -9,6 +9,7 @@
 #include "pages/command_catalogue.h"
 #include "runtime/builtins_strings.h"
 #include "runtime/objects.h"
+#include "runtime/string_list.h"
 #include "runtime/unique_strings.h"
 #include "sacmodule/sac_module.h"
 #include "web/form_tree.h"
@@ -22,15 +23,6 @@
 namespace kovra {
 
 namespace {
-
-AStr JoinedParts(const QuestionParts& parts, AStrView separator, size_t count) {
-  AStr text;
-  for (size_t i = 0; i < count && i < parts.size(); ++i) {
-    if (i > 0) text += separator;
-    text += parts[i];
-  }
-  return text;
-}
 
 // A row that a module group holds (a function, a procedure, the module's begin): null for any
 // other row, such as a form, a template or the object itself.
@@ -74,7 +66,7 @@ ValueTable* VariablesTableOf(ClassRMT& a, ValueTreeRow* function) {
 AStr TSearchByFilesConfigurationsModule::FunctionPage(AStr& answerText, const QuestionParts& parts) {
   TWebContext& c = *Context;
   // 1.
-  answerText = JoinedParts(parts, u" - ", parts.size());
+  answerText = JoinStrings(parts, u" - ");
   if (parts.size() < 6 || Analyser == nullptr) return answerText;
   ClassRMT& a = *Analyser;
   const bool eight = parts.size() >= 8;
@@ -104,7 +96,7 @@ AStr TSearchByFilesConfigurationsModule::FunctionPage(AStr& answerText, const Qu
   c.AddLinkRow(u"q=" + c.Question + u"&view=CallScheme", u"Call scheme", u"");
   c.AddLinkRow(u"q=" + c.Question + u"&view=CompareWithOthersOfSameType", u"Compare with others",
                u"Compare an event handler with other objects of the same type");
-  c.AddLinkRow(u"q=" + JoinedParts(parts, u".", 4), kind + u"." + object, u"");
+  c.AddLinkRow(u"q=" + JoinStrings(parts, u".", 4), kind + u"." + object, u"");
 
   // 5. An edit changes the text in memory only; the dump file stays as it was read.
   if (c.CurrentActions == u"SaveContent") {
@@ -159,7 +151,7 @@ AStr TSearchByFilesConfigurationsModule::FunctionPage(AStr& answerText, const Qu
         if (ValueTreeRow* objectRow = GetModule(a, kind, object)) RereadAndCheckObject(a, objectRow);
         function = AsModuleRow(GetModule(a, kind, functionPath));
         if (function == nullptr) {
-          answerText = JoinedParts(parts, u" - ", parts.size());
+          answerText = JoinStrings(parts, u" - ");
           return answerText;
         }
         words = ArrayInCell(function, names::TextWords);
@@ -220,7 +212,7 @@ AStr TSearchByFilesConfigurationsModule::FunctionPage(AStr& answerText, const Qu
   if (errors != nullptr) DeleteObject1C(errors);
 
   // 16.
-  answerText = JoinedParts(parts, u" - ", parts.size());
+  answerText = JoinStrings(parts, u" - ");
   return answerText;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "analyser/class_rmt.h"
+#include "analyser/module_access.h"
 #include "pages/command_catalogue.h"
 #include "runtime/array_strings.h"
 #include "runtime/builtins_strings.h"
@@ -22,24 +23,6 @@
 namespace kovra {
 
 namespace {
-
-AStr JoinParts(const QuestionParts& parts, AStrView separator) {
-  AStr text;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) text += separator;
-    text += parts[i];
-  }
-  return text;
-}
-
-ValueTreeRow* KindRowNamed(const ClassRMT& analyser, AStrView kind) {
-  const ValueTable* kinds = analyser.TableConfiguration;
-  for (int64_t i = 0; kinds != nullptr && i < kinds->RowCount(); ++i) {
-    ValueTreeRow* row = (*kinds->rows)[static_cast<size_t>(i)];
-    if (row->GetSByName(u"Name") == kind) return row;
-  }
-  return nullptr;
-}
 
 // The items of a comma list, blanks left as they are and empty items dropped, each once.
 StringList DistinctItems(AStrView list) {
@@ -176,9 +159,9 @@ AStr TSearchByFilesConfigurationsModule::MetadataKindPage(const QuestionParts& p
   const AStr page = c.CurrentPage;
   const AStr tableName = u"Table" + page;
   c.PageTitle = kind;
-  c.AnswerText = MainConfiguration != 0 ? u"Cf." + kind : JoinParts(parts, u" - ");
+  c.AnswerText = MainConfiguration != 0 ? u"Cf." + kind : JoinStrings(parts, u" - ");
 
-  ValueTreeRow* kindRow = Analyser == nullptr ? nullptr : KindRowNamed(*Analyser, kind);
+  ValueTreeRow* kindRow = Analyser == nullptr ? nullptr : FindKindRow(Analyser->TableConfiguration, kind);
   ValueTable* errors = CheckErrorRows(kind, u"", u"", FindString);
   ValueTreeRow* validation = AddFormElement(c, pages, u"Page", u"Validation", u"");
   if (errors != nullptr && errors->RowCount() > 0) {

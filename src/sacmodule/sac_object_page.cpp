@@ -13,6 +13,7 @@
 #include "runtime/builtins_strings.h"
 #include "runtime/builtins_values.h"
 #include "runtime/objects.h"
+#include "runtime/string_list.h"
 #include "runtime/unique_strings.h"
 #include "sacmodule/sac_module.h"
 #include "sacmodule/sac_module_views.h"
@@ -30,15 +31,6 @@ namespace kovra {
 namespace {
 
 using Module = TSearchByFilesConfigurationsModule;
-
-AStr JoinParts(const QuestionParts& parts, AStrView separator) {
-  AStr text;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (i != 0) text += separator;
-    text += parts[i];
-  }
-  return text;
-}
 
 // A cell holding the text as it stands: a text shaped like a moment or a UUID stays a text.
 void PutCellText(ValueTreeRow* row, Type64 key, AStrView text) { row->SetL(key, StoredTextValue(text)); }
@@ -211,7 +203,7 @@ AStr TitleProperty(AStrView title) { return u"Title=" + EscapeTitleValue(title);
 AStr TSearchByFilesConfigurationsModule::ObjectPage(const QuestionParts& parts) {
   TWebContext& c = *Context;
   const size_t n = parts.size();
-  if (n < 4 || Analyser == nullptr) return JoinParts(parts, u" - ");
+  if (n < 4 || Analyser == nullptr) return JoinStrings(parts, u" - ");
 
   // Routing.
   const AStr kind = FullKindName(parts[2]);
@@ -230,7 +222,7 @@ AStr TSearchByFilesConfigurationsModule::ObjectPage(const QuestionParts& parts) 
                  parts[4] == u"Files")) {
     objectName = parts[3] + u"." + parts[4] + u"." + parts[5];
   }
-  answerText = JoinParts(parts, u" - ");
+  answerText = JoinStrings(parts, u" - ");
   ValueTreeRow* objectRow = GetModule(*Analyser, kind, objectName);
   if (objectRow == nullptr) return answerText;
 

@@ -2,6 +2,7 @@
 // across the configuration) and the output fields page (which extra properties the "Modules"
 // page of a kind shows, kept per login).
 #include "analyser/class_rmt.h"
+#include "analyser/module_access.h"
 #include "checks/common_function_checks.h"
 #include "pages/command_catalogue.h"
 #include "runtime/array_strings.h"
@@ -117,12 +118,8 @@ AStr TSearchByFilesConfigurationsModule::OutputFieldsPage(AStr& answerText,
   c.PageTitle = title;
   c.AnswerText = (parts.size() > 1 ? parts[1] : AStr()) + u" - " + title;
   answerText = u"Select additional fields to display on the 'Modules' page':";
-  const ValueTreeRow* kindRow = nullptr;
-  const ValueTable* kinds = Analyser == nullptr ? nullptr : Analyser->TableConfiguration;
-  for (int64_t i = 0; kinds != nullptr && i < kinds->RowCount() && kindRow == nullptr; ++i) {
-    const ValueTreeRow* row = (*kinds->rows)[static_cast<size_t>(i)];
-    if (row->GetSByName(u"Name") == kind) kindRow = row;
-  }
+  const ValueTreeRow* kindRow =
+      Analyser == nullptr ? nullptr : FindKindRow(Analyser->TableConfiguration, kind);
   if (kindRow == nullptr) return answerText;
   const auto* objects = static_cast<const ValueTable*>(kindRow->GetVByName(u"VT"));
   ValueTable* fields = NewValueTable(u"Marked,Name,Description");

@@ -14,6 +14,7 @@
 #include "checks/same_named_handlers.h"
 #include "runtime/builtins_strings.h"
 #include "runtime/objects.h"
+#include "runtime/string_list.h"
 #include "runtime/value_array.h"
 #include "sacmodule/sac_module.h"
 #include "web/form_tree.h"
@@ -31,15 +32,6 @@ constexpr char16_t kUnloadingView[] = u"UnloadingDependentCommonModules";
 constexpr char16_t kUnloadAction[] = u"UnloadDependentCommonModules";
 constexpr char16_t kFolderProperty[] = u"PathForUnloadingDependentSharedModules";
 constexpr char16_t kWholeObjectProperty[] = u"UnloadingDependentCommonModulesForAllObject";
-
-AStr JoinParts(const QuestionParts& parts, size_t count, AStrView separator) {
-  AStr text;
-  for (size_t i = 0; i < count && i < parts.size(); ++i) {
-    if (i > 0) text += separator;
-    text += parts[i];
-  }
-  return text;
-}
 
 ValueTreeRow* ChildAt(const ValueTreeRow* row, int64_t i) { return (*row->rows)[static_cast<size_t>(i)]; }
 
@@ -101,15 +93,6 @@ ValueTable* SchemeTable(const ValueTreeRow* scheme, bool withModules, AStrView m
   return table;
 }
 
-const ValueTreeRow* KindRowNamed(const ClassRMT& analyser, AStrView kind) {
-  const ValueTable* kinds = analyser.TableConfiguration;
-  for (int64_t i = 0; kinds != nullptr && i < kinds->RowCount(); ++i) {
-    const ValueTreeRow* row = ChildAt(kinds, i);
-    if (row->GetSByName(u"Name") == kind) return row;
-  }
-  return nullptr;
-}
-
 // True when the occurrence of a markup text found at position at starts and ends in plain text:
 // not inside a tag ("<" ... ">") nor inside a character reference ("&" ... ";").
 bool AtTextPosition(AStrView cell, size_t at, size_t length) {
@@ -152,7 +135,7 @@ AStr TSearchByFilesConfigurationsModule::CallSchemePage(AStr& answerText, const 
   const bool withCommonFunctions = view == u"SchemeCallsWithCommonFunctions";
   const AStr presentation = PresentationFromName(view);
   c.PageTitle = c.CurrentPage + u" - " + presentation;
-  answerText = JoinParts(parts, parts.size(), u" - ") + u" - " + presentation;
+  answerText = JoinStrings(parts, u" - ") + u" - " + presentation;
   ValueTreeRow* root = c.RootFormRow;
 
   if (view == kUnloadingView) {
@@ -181,8 +164,9 @@ AStr TSearchByFilesConfigurationsModule::CallSchemePage(AStr& answerText, const 
   // The module path: the question up to the module group, so that every name links to its own
   // function page whether the scheme is of a module or of one of its functions.
   const bool ofFunction = row->GetSByName(u"Type") != u"Functions";
-  const AStr modulePath = JoinParts(parts, ofFunction && !parts.empty() ? parts.size() - 1 : parts.size(), u".") + u".";
-  const AStr commonModulePrefix = JoinParts(parts, 2, u".") + u".CommonModule.";
+  const size_t moduleParts = ofFunction && !parts.empty() ? parts.size() - 1 : parts.size();
+  const AStr modulePath = JoinStrings(parts, u".", moduleParts) + u".";
+  const AStr commonModulePrefix = JoinStrings(parts, u".", 2) + u".CommonModule.";
   ValueTreeRow* scheme = BuildCallScheme(*Analyser, row, withCommonFunctions);
   if (c.CurrentActions == kUnloadAction) {
     FreeCallSchemeTree(scheme);
@@ -261,7 +245,7 @@ AStr TSearchByFilesConfigurationsModule::CompareWithSameTypePage(AStr& answerTex
     const ValueTreeRow* variant = ChildAt(variants, r);
     if (type.empty()) {
       type = variant->GetSByName(u"Type");
-      const ValueTreeRow* kind = KindRowNamed(*Analyser, type);
+      const ValueTreeRow* kind = FindKindRow(Analyser->TableConfiguration, type);
       const auto* table = kind == nullptr ? nullptr : static_cast<const ValueTable*>(kind->GetVByName(u"VT"));
       for (int64_t i = 0; table != nullptr && i < table->RowCount(); ++i) {
         objects.try_emplace(ChildAt(table, i)->GetSByName(u"Name"), ChildAt(table, i));

@@ -4,6 +4,7 @@
 #include "analyser/class_rmt.h"
 #include "analyser/module_access.h"
 #include "runtime/objects.h"
+#include "runtime/string_list.h"
 #include "runtime/unique_strings.h"
 #include "sacmodule/sac_module.h"
 #include "web/form_tree.h"
@@ -16,15 +17,6 @@
 namespace kovra {
 
 namespace {
-
-AStr JoinedParts(const QuestionParts& parts) {
-  AStr text;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) text += u" - ";
-    text += parts[i];
-  }
-  return text;
-}
 
 // The text escaped for element content, each occurrence of the search text (left to right,
 // case-sensitive, in the text as written) marked. Searching the unescaped text keeps a mark from
@@ -47,7 +39,7 @@ AStr EscapedWithMarks(AStrView text, AStrView search) {
 
 AStr TSearchByFilesConfigurationsModule::TemplatePage(AStr& answerText, const QuestionParts& parts) {
   TWebContext& c = *Context;
-  answerText = JoinedParts(parts);
+  answerText = JoinStrings(parts, u" - ");
   // 1.
   if (parts.size() < 6 || Analyser == nullptr) return answerText;
   ClassRMT& a = *Analyser;
