@@ -46,15 +46,20 @@ class ConfigurationRows {
     return ChildRowNamed(owner, groupName);
   }
 
+  // The object's group row of that name ("Forms", "Templates"), added when it has none.
+  ValueTreeRow* Group(ValueTreeRow* object, AStrView name) {
+    ValueTreeRow* group = ChildRowNamed(object, name);
+    if (group == nullptr) {
+      group = object->AddRow(-1);
+      group->SetSByName(u"Name", name);
+      group->SetSByName(u"Type", name);
+    }
+    return group;
+  }
+
   // A form row below the object's "Forms" group, with its module.
   ValueTreeRow* Form(ValueTreeRow* object, AStrView name, AStrView text) {
-    ValueTreeRow* forms = ChildRowNamed(object, u"Forms");
-    if (forms == nullptr) {
-      forms = object->AddRow(-1);
-      forms->SetSByName(u"Name", u"Forms");
-      forms->SetSByName(u"Type", u"Forms");
-    }
-    ValueTreeRow* form = forms->AddRow(-1);
+    ValueTreeRow* form = Group(object, u"Forms")->AddRow(-1);
     form->SetSByName(u"Name", name);
     form->SetSByName(u"Type", u"Form");
     form->SetLByName(u"IdName", analyser_.GetWordId(name));

@@ -13,11 +13,13 @@
 #include "runtime/message_log.h"
 #include "words/quick_search.h"
 #include "configuration_rows.h"
+#include "found_rows.h"
 
 namespace kovra {
 namespace {
 
 using testing::ConfigurationRows;
+using testing::FoundRowTexts;
 
 constexpr char16_t kGoodsModule[] =
     u"Procedure Fill()\r\n"
@@ -55,17 +57,7 @@ class StringSearch : public ::testing::Test {
   }
 
   std::vector<std::string> Rows(AStrView text) {
-    std::vector<std::string> out;
-    const ValueTreeRow* row = FindSearchRow(analyser_, text);
-    if (row == nullptr) return {"no search row"};
-    const auto* table = static_cast<const ValueTreeRow*>(row->GetVByName(u"TV"));
-    for (int64_t i = 0; i < table->RowCount(); ++i) {
-      const ValueTreeRow* r = (*table->rows)[static_cast<size_t>(i)];
-      out.push_back(AStrToUtf8(r->GetSByName(u"Type") + u"." + r->GetSByName(u"Name") + u"|" +
-                               r->GetSByName(u"Location") + u"|" + r->GetSByName(u"LineNumber") + u"|" +
-                               r->GetSByName(u"Occurrence")));
-    }
-    return out;
+    return FoundRowTexts(analyser_, text, {u"Location", u"LineNumber", u"Occurrence"});
   }
 
   ClassRMT analyser_;

@@ -11,6 +11,7 @@
 
 #include "checks/string_search.h"
 #include "configuration_rows.h"
+#include "found_rows.h"
 #include "runtime/objects.h"
 #include "words/quick_search.h"
 
@@ -18,6 +19,7 @@ namespace kovra {
 namespace {
 
 using testing::ConfigurationRows;
+using testing::FoundRowTexts;
 using testing::WordsOf;
 
 class StringSearchWalk : public ::testing::Test {
@@ -47,16 +49,7 @@ class StringSearchWalk : public ::testing::Test {
 
   // A "Templates" group item whose text is the given lines.
   void AddTemplate(ValueTreeRow* object, AStrView name, AStrView text) {
-    ValueTreeRow* group = nullptr;
-    for (int64_t i = 0; i < object->RowCount(); ++i) {
-      if ((*object->rows)[static_cast<size_t>(i)]->GetSByName(u"Name") == u"Templates") group = (*object->rows)[static_cast<size_t>(i)];
-    }
-    if (group == nullptr) {
-      group = object->AddRow(-1);
-      group->SetSByName(u"Name", u"Templates");
-      group->SetSByName(u"Type", u"Templates");
-    }
-    ValueTreeRow* item = group->AddRow(-1);
+    ValueTreeRow* item = rows_->Group(object, u"Templates")->AddRow(-1);
     item->SetSByName(u"Name", name);
     item->SetSByName(u"Type", u"Template");
     WordsOf words(analyser_, text);
@@ -70,18 +63,7 @@ class StringSearchWalk : public ::testing::Test {
     analyser_.SearchString = AStr(text);
     analyser_.SearchHitLimit = limit;
     RunStringSearch(analyser_, u"", false, false, false, false, classWord);
-    std::vector<std::string> out;
-    const ValueTreeRow* row = FindSearchRow(analyser_, text);
-    if (row == nullptr) return {"no search row"};
-    const auto* table = static_cast<const ValueTreeRow*>(row->GetVByName(u"TV"));
-    for (int64_t i = 0; i < table->RowCount(); ++i) {
-      const ValueTreeRow* r = (*table->rows)[static_cast<size_t>(i)];
-      out.push_back(AStrToUtf8(r->GetSByName(u"Type") + u"." + r->GetSByName(u"Name") + u"|" +
-                               r->GetSByName(u"Location") + u"|" + r->GetSByName(u"Page") + u"|" +
-                               r->GetSByName(u"LineNumber") + u"|" + r->GetSByName(u"Occurrence") + u"|" +
-                               r->GetSByName(u"String")));
-    }
-    return out;
+    return FoundRowTexts(analyser_, text, {u"Location", u"Page", u"LineNumber", u"Occurrence", u"String"});
   }
 
   ClassRMT analyser_;

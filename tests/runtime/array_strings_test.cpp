@@ -69,3 +69,18 @@ TEST(StringList, WholeText) {
     EXPECT_EQ(list, c.lines);
   }
 }
+
+TEST(StringList, JoinedWithSeparator) {
+  const StringList parts{u"SAC", u"VS1", u"Catalog", u"Goods"};
+  const struct {
+    size_t count;
+    const char16_t* joined;
+  } cases[] = {
+      {SIZE_MAX, u"SAC.VS1.Catalog.Goods"}, {4, u"SAC.VS1.Catalog.Goods"}, {9, u"SAC.VS1.Catalog.Goods"},
+      {2, u"SAC.VS1"},                      {1, u"SAC"},                   {0, u""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(JoinStrings(parts, u".", c.count), c.joined) << c.count;
+  EXPECT_EQ(JoinStrings(parts, u" - "), u"SAC - VS1 - Catalog - Goods");
+  EXPECT_EQ(JoinStrings({}, u"."), u"");
+  EXPECT_EQ(JoinStrings({u"", u""}, u"."), u".");
+}

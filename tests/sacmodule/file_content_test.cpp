@@ -8,6 +8,7 @@
 
 #include "analyser/analyser_test_helpers.h"
 #include "analyser/external_modules.h"
+#include "numbered_lines.h"
 #include "runtime/objects.h"
 #include "sacmodule/file_content.h"
 #include "support/temp_folder.h"
@@ -65,12 +66,6 @@ class FileContent : public ::testing::Test {
   TextDocument document;
   TempFolder folder;
 };
-
-std::string NumberedLines(int count) {
-  std::string text;
-  for (int i = 1; i <= count; ++i) text += "line " + std::to_string(i) + "\r\n";
-  return text;
-}
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "analyser/analyser_init.h"
 #include "analyser/analyser_test_helpers.h"
 #include "analyser/class_rmt.h"
+#include "numbered_lines.h"
 #include "runtime/array_strings.h"
 #include "runtime/builtins_dates.h"
 #include "runtime/date_text.h"
@@ -24,12 +25,6 @@ using namespace kovra;
 using namespace kovra::testing;
 
 namespace {
-
-std::string NumberedLines(int count) {
-  std::string text;
-  for (int i = 1; i <= count; ++i) text += "line " + std::to_string(i) + "\r\n";
-  return text;
-}
 
 // The directory "Lib":
 //   a/ a/b/ a/inner.txt a/b/deep.txt long.txt (301 lines) notes.ini (two sections)

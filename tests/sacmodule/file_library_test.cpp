@@ -11,6 +11,7 @@
 
 #include "analyser/analyser_test_helpers.h"
 #include "analyser/external_modules.h"
+#include "numbered_lines.h"
 #include "runtime/builtins_dates.h"
 #include "runtime/file_system.h"
 #include "runtime/objects.h"
@@ -23,12 +24,6 @@ using namespace kovra;
 using namespace kovra::testing;
 
 namespace {
-
-std::string NumberedLines(int count) {
-  std::string text;
-  for (int i = 1; i <= count; ++i) text += "line " + std::to_string(i) + "\r\n";
-  return text;
-}
 
 // Line ends of a text shown as "|", so that CR LF and LF can be told apart in messages.
 AStr Shown(AStr text) {

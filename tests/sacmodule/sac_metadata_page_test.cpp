@@ -45,7 +45,7 @@ TEST_F(SacMetadataPage, CatalogKindOpensOnModulesWithLinksCountsAndDataShownAsWr
 }
 
 TEST_F(SacMetadataPage, ColumnsByKind) {
-  WriteVariantWith("VS1", true, "CatalogExternalModules=" + folder_.Native("external/Helper.cpp") + "\r\n");
+  WriteVariant("VS1", true, "CatalogExternalModules=" + folder_.Native("external/Helper.cpp") + "\r\n");
   folder_.Write("external/Helper.cpp", "int Helper(int value)\n{\n  return value;\n}\n");
   WriteVariant("VS2", false);
   const struct {

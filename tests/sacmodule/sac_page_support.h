@@ -19,20 +19,6 @@ namespace kovra::testing {
 
 class SacPageTest : public SacTest {
  protected:
-  // A variant reading the fixture dump, with the checks that find errors when asked, and the
-  // further settings lines given.
-  void WriteVariantWith(const std::string& name, bool checks, const std::string& more) {
-    std::string text = "[ParametersCheckingModules]\r\n";
-    text += "CatalgModulesConfiguration=" + std::string(KOVRA_FIXTURES) + "/dump\r\n";
-    if (checks) {
-      for (const char* key : {"CheckConfigurationModules", "CheckUnusedVariables",
-                              "CheckFunctionParameters", "CheckUnusedFunctions"}) {
-        text += std::string(key) + "=\r\n";
-      }
-    }
-    WriteFile(VariantFile(name), text + more);
-  }
-
   // The value of an answer key ("<absent>" when missing).
   std::string Key(const std::string& key) const { return Value(key); }
 

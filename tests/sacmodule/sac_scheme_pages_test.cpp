@@ -176,8 +176,8 @@ TEST_F(SacSchemePages, WholeObjectCheckBoxOnlyForTheObjectsOwnModule) {
 }
 
 TEST_F(SacSchemePages, CppModuleTableAndIncludeTable) {
-  WriteVariantWith("VS1", false,
-                   "CatalogExternalModules=" + std::string(KOVRA_FIXTURES) + "/analyser/widget.cpp\r\n");
+  WriteVariant("VS1", false,
+               "CatalogExternalModules=" + std::string(KOVRA_FIXTURES) + "/analyser/widget.cpp\r\n");
   registry_.FreeVariantAnalysers();
   Answer(As(u"Administrator", {{u"q", u"SAC.VS1"}}));
   ValueTreeRow* widget = Row(u"ExternalModule", u"widget");

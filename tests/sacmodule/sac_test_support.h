@@ -44,8 +44,9 @@ class SacTest : public ServedBaseTest {
   std::string VariantFile(const std::string& name) const {
     return folder_.Native("settings") + "/SearchAndCheck/" + name + ".ini";
   }
-  // A variant reading the fixture dump with the checks that find errors in it.
-  void WriteVariant(const std::string& name, bool checks = true) {
+  // A variant reading the fixture dump, with the checks that find errors in it when asked, and
+  // the further settings lines given.
+  void WriteVariant(const std::string& name, bool checks = true, const std::string& more = "") {
     std::string text = "[ParametersCheckingModules]\r\n";
     text += "CatalgModulesConfiguration=" + std::string(KOVRA_FIXTURES) + "/dump\r\n";
     if (checks) {
@@ -54,7 +55,7 @@ class SacTest : public ServedBaseTest {
         text += std::string(key) + "=\r\n";
       }
     }
-    WriteFile(VariantFile(name), text);
+    WriteFile(VariantFile(name), text + more);
   }
   static void WriteFile(const std::string& path, const std::string& text) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
