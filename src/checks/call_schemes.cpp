@@ -82,7 +82,6 @@ const Keys& K() {
 
 constexpr char16_t kSchemeColumns[] = u"Name,NumberCalls,Recursion,RecursionHidden,Export";
 
-ValueTreeRow* ChildAt(const ValueTreeRow* row, int64_t i) { return (*row->rows)[static_cast<size_t>(i)]; }
 
 bool IsRoutine(const ValueTreeRow* row) {
   const AStr type = row->GetS(K().Type);

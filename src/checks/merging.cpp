@@ -28,7 +28,6 @@ namespace kovra {
 
 namespace {
 
-const ValueTreeRow* ChildAt(const ValueTreeRow* row, int64_t i) { return (*row->rows)[static_cast<size_t>(i)]; }
 
 const Array* TextWordsOf(const ValueTreeRow* row) {
   return static_cast<const Array*>(row->GetVByName(u"TextWords"));

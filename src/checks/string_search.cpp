@@ -176,7 +176,6 @@ void SetText(ValueTreeRow* row, Type64 key, AStrView text) {
 }
 constexpr char16_t kAllSearches[] = u"All searches";
 
-ValueTreeRow* ChildAt(const ValueTreeRow* row, int64_t i) { return (*row->rows)[static_cast<size_t>(i)]; }
 
 // The position of the column of each key found last: the nodes of one tree give their rows the
 // same columns in the same order, so the position found once is checked and mostly right.

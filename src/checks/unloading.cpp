@@ -33,7 +33,6 @@ const ValueTreeRow* CommonModulesTree(const ClassRMT& analyser) {
   return kind == nullptr ? nullptr : static_cast<const ValueTreeRow*>(kind->GetVByName(u"VT"));
 }
 
-const ValueTreeRow* ChildAt(const ValueTreeRow* row, int64_t i) { return (*row->rows)[static_cast<size_t>(i)]; }
 
 const Array* TextWordsOf(const ValueTreeRow* row) {
   return static_cast<const Array*>(row->GetVByName(u"TextWords"));

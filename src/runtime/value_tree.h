@@ -228,6 +228,11 @@ struct ValueTreeRow {
 
 using ValueTable = ValueTreeRow;
 
+// Child row i of a table or tree row (0-based; the caller keeps i below the row count).
+inline ValueTreeRow* ChildAt(const ValueTreeRow* row, int64_t i) {
+  return (*row->rows)[static_cast<size_t>(i)];
+}
+
 // The name keys of a comma list of columns: split at "," with empty parts kept, nothing trimmed.
 std::vector<Type64> ColumnKeys(AStrView columnList);
 using ValueTree = ValueTreeRow;

@@ -44,7 +44,6 @@ ValueTable* AttributesOf(const ValueTreeRow* row) {
 
 int64_t ChildCount(const ValueTreeRow* row) { return row == nullptr ? 0 : row->RowCount(); }
 
-ValueTreeRow* ChildAt(const ValueTreeRow* row, int64_t i) { return (*row->rows)[static_cast<size_t>(i)]; }
 
 // The text of a cell value the readers store: a word id, a negated number, a word text or a text.
 AStr CellValueText(const ClassRMT& analyser, Type64 value) {

@@ -33,7 +33,6 @@ constexpr char16_t kUnloadAction[] = u"UnloadDependentCommonModules";
 constexpr char16_t kFolderProperty[] = u"PathForUnloadingDependentSharedModules";
 constexpr char16_t kWholeObjectProperty[] = u"UnloadingDependentCommonModulesForAllObject";
 
-ValueTreeRow* ChildAt(const ValueTreeRow* row, int64_t i) { return (*row->rows)[static_cast<size_t>(i)]; }
 
 // The text cells of the named columns shown as written.
 void EscapeColumns(ValueTable* table, std::initializer_list<const char16_t*> columns) {

@@ -33,22 +33,9 @@ void SetTextCell(ValueTreeRow* row, AStrView column, AStrView text) {
 }
 
 // The text escaped for markup, each occurrence of the (unescaped) word sequence wrapped in the
-// marking span. The text is cut at the occurrences first and each piece escaped on its own, so
-// an occurrence never matches inside an entity that the escape wrote.
+// marking span.
 AStr MarkOccurrences(AStrView text, AStrView occurrence) {
-  if (occurrence.empty()) return EscapeMarkupText(text);
-  const AStr marked = kOccurrenceOpen + EscapeMarkupText(occurrence) + kSpanClose;
-  AStr result;
-  size_t at = 0;
-  for (;;) {
-    const size_t found = text.find(occurrence, at);
-    if (found == AStrView::npos) break;
-    result += EscapeMarkupText(text.substr(at, found - at));
-    result += marked;
-    at = found + occurrence.size();
-  }
-  result += EscapeMarkupText(text.substr(at));
-  return result;
+  return EscapeMarkingOccurrences(text, occurrence, kOccurrenceOpen, kSpanClose, EscapeMarkupText);
 }
 
 // Five times the rows of one piece, kept inside the integer range.

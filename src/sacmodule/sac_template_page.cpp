@@ -18,21 +18,9 @@ namespace kovra {
 
 namespace {
 
-// The text escaped for element content, each occurrence of the search text (left to right,
-// case-sensitive, in the text as written) marked. Searching the unescaped text keeps a mark from
-// ever falling inside a character reference.
+// The text escaped for element content, each occurrence of the search text marked.
 AStr EscapedWithMarks(AStrView text, AStrView search) {
-  if (search.empty()) return EscapeContentText(text);
-  const AStr mark = u"<cd1cy>" + EscapeContentText(search) + u"</span>";
-  AStr out;
-  size_t start = 0;
-  for (size_t found = text.find(search); found != AStrView::npos; found = text.find(search, start)) {
-    out += EscapeContentText(text.substr(start, found - start));
-    out += mark;
-    start = found + search.size();
-  }
-  out += EscapeContentText(text.substr(start));
-  return out;
+  return EscapeMarkingOccurrences(text, search, u"<cd1cy>", u"</span>", EscapeContentText);
 }
 
 }  // namespace

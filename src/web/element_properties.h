@@ -42,10 +42,7 @@ int64_t PropertyNumber(const Structure* properties, AStrView key);
 AStr ElementType(const ValueTreeRow* element);
 AStr ElementName(const ValueTreeRow* element);
 AStr ElementPropertiesText(const ValueTreeRow* element);
-// Child i of a row (0-based; no bounds check beyond the row count) and the count.
+// The count of a row's children (ChildAt of the value tree reads them).
 inline int64_t ChildCount(const ValueTreeRow* element) { return element->RowCount(); }
-inline ValueTreeRow* ChildAt(const ValueTreeRow* element, int64_t i) {
-  return (*element->rows)[static_cast<size_t>(i)];
-}
 
 }  // namespace kovra

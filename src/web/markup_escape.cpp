@@ -60,6 +60,21 @@ AStr EscapeUnquotedAttributeValue(AStrView value) {
 
 AStr EscapeTitleValue(AStrView value) { return ReplaceAll(value, u";", u"#&"); }
 
+AStr EscapeMarkingOccurrences(AStrView text, AStrView search, AStrView open, AStrView close,
+                              AStr (*escape)(AStrView)) {
+  if (search.empty()) return escape(text);
+  const AStr marked = AStr(open) + escape(search) + AStr(close);
+  AStr out;
+  size_t at = 0;
+  for (size_t found = text.find(search); found != AStrView::npos; found = text.find(search, at)) {
+    out += escape(text.substr(at, found - at));
+    out += marked;
+    at = found + search.size();
+  }
+  out += escape(text.substr(at));
+  return out;
+}
+
 AStr EscapeLinkTargetText(AStrView target) {
   return markup_detail::ReplaceUnits(target, [](char16_t unit) -> const char16_t* {
     if (unit == u'[') return u"%5B";

@@ -83,5 +83,11 @@ AStr EscapeLinkTargetText(AStrView target);
 // A value bound for the Title (or the Source) of a Properties text: each ";" becomes "#&", which
 // the properties parse turns back into ";".
 AStr EscapeTitleValue(AStrView value);
+// A data text escaped by escape, each occurrence of search in the text as written (left to
+// right, case-sensitive) escaped too and put between open and close. The text is cut at the
+// occurrences before it is escaped, so an occurrence never matches inside a character reference
+// that the escape wrote. An empty search marks nothing.
+AStr EscapeMarkingOccurrences(AStrView text, AStrView search, AStrView open, AStrView close,
+                              AStr (*escape)(AStrView));
 
 }  // namespace kovra

@@ -36,7 +36,6 @@ inline ValueTreeRow* OwnerRow(ClassRMT& analyser, AStrView name) {
   return row;
 }
 
-inline ValueTreeRow* ChildAt(const ValueTreeRow* node, int64_t i) { return (*node->rows)[static_cast<size_t>(i)]; }
 
 // The texts of the ids joined.
 inline AStr WordsText(const ClassRMT& analyser, const Array* words) {

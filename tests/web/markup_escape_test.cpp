@@ -36,4 +36,25 @@ TEST(MarkupEscape, AttributeValuesAndTitles) {
   EXPECT_EQ(EscapeTitleValue(u"Plain title"), u"Plain title");
 }
 
+TEST(MarkupEscape, OccurrencesMarkedInTheTextAsWritten) {
+  struct Case {
+    const char16_t* text;
+    const char16_t* search;
+    const char16_t* marked;
+  } cases[] = {
+      {u"a<b & a", u"a", u"[a]&lt;b &amp; [a]"},
+      {u"aaa", u"aa", u"[aa]a"},
+      {u"x & y", u"amp", u"x &amp; y"},
+      {u"Sum=0 && go", u"&&", u"Sum=0 [&amp;&amp;] go"},
+      {u"<b>", u"<b>", u"[&lt;b&gt;]"},
+      {u"none here", u"Goods", u"none here"},
+      {u"a<b", u"", u"a&lt;b"},
+      {u"", u"x", u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(AStrToUtf8(c.text));
+    EXPECT_EQ(EscapeMarkingOccurrences(c.text, c.search, u"[", u"]", EscapeContentText), c.marked);
+  }
+}
+
 }  // namespace
