@@ -16,6 +16,7 @@
 #include "platform/event_loop.h"
 #include "program_process.h"
 #include "runtime/message_log.h"
+#include "runtime/unique_strings.h"
 #include "support/recording_browser.h"
 #include "support/temp_folder.h"
 
@@ -58,6 +59,7 @@ class NewUserRoad : public ::testing::Test {
     const char* config = std::getenv("XDG_CONFIG_HOME");
     hadConfig_ = config != nullptr;
     if (hadConfig_) savedConfig_ = config;
+    savedSite_ = SiteAddress;  // a standalone client window sets the site to its own
     // The protection key of the runs and of the client stays in the test's folder.
     setenv("XDG_CONFIG_HOME", folder_.Native("config").c_str(), 1);
     // A fresh program folder: the program file alone (a link to the built one when it can be).
@@ -71,6 +73,7 @@ class NewUserRoad : public ::testing::Test {
   void TearDown() override {
     window_.reset();
     ApplicationHint.clear();
+    SiteAddress = savedSite_;
     if (hadConfig_) {
       setenv("XDG_CONFIG_HOME", savedConfig_.c_str(), 1);
     } else {
@@ -126,6 +129,7 @@ class NewUserRoad : public ::testing::Test {
   PollLoop loop_{clock_};
   RecordingBrowser* browser_ = nullptr;
   std::unique_ptr<TFormClient> window_;
+  AStr savedSite_;
   std::string savedConfig_;
   bool hadConfig_ = false;
 };
