@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 
@@ -24,16 +23,6 @@ using namespace kovra;
 using namespace kovra::testing;
 
 namespace {
-
-// The bytes of a file, read in one go.
-std::string Bytes(const std::string& native) {
-  std::ifstream in(native, std::ios::binary | std::ios::ate);
-  if (!in) return std::string();
-  std::string bytes(static_cast<size_t>(in.tellg()), '\0');
-  in.seekg(0);
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return bytes;
-}
 
 // The target of the first link of the page whose target or text holds the text, with "&amp;"
 // read as "&"; "" when there is none.
@@ -87,7 +76,7 @@ class NewUserRoad : public ::testing::Test {
   std::map<std::string, std::string> FirstRunFiles() const {
     std::map<std::string, std::string> files;
     for (const char* name : {"program/kovra.ini", "program/kovra-Client.ini", "program/Data/Kovra.cry"}) {
-      if (folder_.Exists(name)) files[name] = Bytes(folder_.Native(name));
+      if (folder_.Exists(name)) files[name] = folder_.Read(name);
     }
     return files;
   }
@@ -115,7 +104,7 @@ class NewUserRoad : public ::testing::Test {
     }
   }
   // The page the browser shows now.
-  std::string ShownPage() const { return Bytes(AStrToUtf8(browser_->LastNavigation())); }
+  std::string ShownPage() const { return TempFolder::ReadNative(AStrToUtf8(browser_->LastNavigation())); }
   // The user clicks a link of the shown page that opens in a new tab.
   void Click(const std::string& link) {
     const AStr uri = u"file://" + folder_.Path("program/kovra-Client/Temp/") + Utf8ToAStr(link);
@@ -191,8 +180,8 @@ TEST_F(NewUserRoad, FirstRunSecondRunThenTheMenuAFolderAFileAndADownloadThroughT
   const std::string downloadLink = LinkHolding(downloadPage, "q=loadfile");
   ASSERT_FALSE(downloadLink.empty()) << downloadPage;
   Click(downloadLink);
-  EXPECT_EQ(Bytes(folder_.Native("program/kovra-Client/Downloads/README.txt")),
-            Bytes(std::string(KOVRA_FIXTURES) + "/../../samples/library/README.txt"));
+  EXPECT_EQ(folder_.Read("program/kovra-Client/Downloads/README.txt"),
+            TempFolder::ReadNative(std::string(KOVRA_FIXTURES) + "/../../samples/library/README.txt"));
 
   window_.reset();
   ASSERT_EQ(kill(second.pid(), SIGTERM), 0);

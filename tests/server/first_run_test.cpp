@@ -25,9 +25,9 @@ namespace {
 
 constexpr int64_t kKeyBytes = 8388608;
 
-// The bytes of a file, read in one go (a key file is 16 MiB).
-std::string Bytes(const std::string& native) {
-  std::ifstream in(native, std::ios::binary | std::ios::ate);
+// The bytes of a file below the folder, read in one go (a key file is 16 MiB).
+std::string Bytes(const TempFolder& folder, const std::string& name) {
+  std::ifstream in(folder.Native(name), std::ios::binary | std::ios::ate);
   if (!in) return std::string();
   std::string bytes(static_cast<size_t>(in.tellg()), '\0');
   in.seekg(0);
@@ -52,7 +52,7 @@ class FirstRun : public ServerWindowTest {
   std::map<std::string, std::string> Files() const {
     std::map<std::string, std::string> files;
     for (const char* name : {"program/Kovra.ini", "program/Kovra-Client.ini", "program/Data/Kovra.cry"}) {
-      if (folder_.Exists(name)) files[name] = Bytes(folder_.Native(name));
+      if (folder_.Exists(name)) files[name] = Bytes(folder_, name);
     }
     return files;
   }
@@ -95,7 +95,7 @@ TEST_F(FirstRun, AShortProgramFileGetsAKeyFileAClientFileAndAScrambledLogin) {
     ASSERT_TRUE(folder_.Exists(e.file));
     EXPECT_EQ(Mode(folder_.Native(e.file)), 0600u);
     if (e.size >= 0) {
-      EXPECT_EQ(static_cast<int64_t>(Bytes(folder_.Native(e.file)).size()), e.size);
+      EXPECT_EQ(static_cast<int64_t>(Bytes(folder_, e.file).size()), e.size);
     }
   }
   EXPECT_NE(folder_.Read("program/Kovra.ini").find("\r\nEditPfneCry=" + AStrToUtf8(key) + "\r\n"), std::string::npos);
@@ -175,7 +175,7 @@ TEST_F(FirstRun, WhatIsThereAlreadyStays) {
     const AStr key = folder_.Path("program/Data/Kovra.cry");
     EXPECT_EQ(EditOf(u"EditPfneCry").Text(), c.keyNamed ? key : AStr());
     if (c.keyThere) {
-      EXPECT_TRUE(Bytes(folder_.Native("program/Data/Kovra.cry")) == oldKey);
+      EXPECT_TRUE(Bytes(folder_, "program/Data/Kovra.cry") == oldKey);
     }
     EXPECT_EQ(LoggedPart("A new file has been created"), !c.keyThere && c.keyNamed);
     if (c.clientThere) {
