@@ -1,6 +1,8 @@
 // The key file controls of the "Additionally" page: choosing and checking the key file, handing
 // its path to the served base, opening its folder and creating a new key file named after the
-// relay id.
+// relay id; and the key of a first run's first connection.
+#include <sys/stat.h>
+
 #include "client/form_client_props.h"
 #include "runtime/file_system.h"
 #include "runtime/message_log.h"
@@ -89,6 +91,9 @@ void TFormKovra::BBCreateFileCryptClick() {
 }
 
 void TFormKovra::PrepareFirstConnection() {
+  // The settings folder keeps the key, the logins with their password digests and the history
+  // of questions: its owner's alone.
+  chmod(PathToNative(base_->SettingsFolder).c_str(), 0700);
   // The key: the one the settings name (by default the program file) when it is long enough,
   // else a key file of the settings folder, made unless a whole one is there already (it may
   // have gone to clients before).

@@ -90,6 +90,7 @@ TEST_F(FirstRun, AShortProgramFileGetsAKeyFileAClientFileAndAScrambledLogin) {
     const char* file;
     int64_t size;  // -1: any
   } files[] = {{"program/Data/Kovra.cry", 2 * kKeyBytes}, {"program/Kovra-Client.ini", -1}, {"program/Kovra.ini", -1}};
+  EXPECT_EQ(Mode(folder_.Native("program/Data")), 0700u);
   for (const Expected& e : files) {
     SCOPED_TRACE(e.file);
     ASSERT_TRUE(folder_.Exists(e.file));
