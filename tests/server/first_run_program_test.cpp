@@ -162,6 +162,8 @@ TEST_F(NewUserRoad, FirstRunSecondRunThenTheMenuAFolderAFileAndADownloadThroughT
   const std::string menu = ShownPage();
   ASSERT_NE(menu.find(" - Kovra"), std::string::npos) << menu.substr(0, 2000) << "\n" << second.output();
 
+  EXPECT_FALSE(LinkHolding(menu, ">Setting logins").empty()) << menu;  // Administrator's own menu
+
   const std::string folderLink = LinkHolding(menu, "q=Dir.");
   ASSERT_FALSE(folderLink.empty()) << menu;
   Click(folderLink);
