@@ -52,13 +52,18 @@ void TFormClient::DownloadFileFromLink() {
       break;
     }
     case kRoadSharedFolder: {
-      const AStr source = SafeJoin(CurrentBase->Address, reference);
+      // The server puts the files of a scrambled session there as "cr" + reference, as on the relay.
+      const AStr source = SafeJoin(CurrentBase->Address, (CurrentBase->Scrambled != 0 ? u"cr" : u"") + reference);
       if (source.empty()) {
         AddMessage(u"A file reference that leaves the shared folder is refused", reference);
         break;
       }
       fetched = CopyFileTo(source, partial);
-      if (fetched && ServedBase != nullptr) ServedBase->UnscrambleFile(partial);
+      if (fetched && ServedBase != nullptr) {
+        // Unscrambled by the base's own setting, whatever an earlier question left there.
+        ServedBase->QuestionCompressed = CurrentBase->Scrambled != 0 ? 1 : 0;
+        ServedBase->UnscrambleFile(partial);
+      }
       if (!fetched) AddMessage(u"Error copy file", source + u"->" + target);
       break;
     }

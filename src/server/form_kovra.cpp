@@ -123,7 +123,7 @@ TFormKovra::TFormKovra(EventLoop& loop, ServerWindowOptions options)
 
   // 9. Program folder, panels, no login yet.
   ProgramFolder = ExtractFolder(programPath);
-  Title = kServerPanelTitle;
+  Title = ProductName + u" - Server";
   Get<Panel>(u"PanelTop").SetCaption(Title);
   Get<Panel>(u"PanelUpdateTop").SetCaption(u"Updating external modules for 1C from the site " + site);
   CurrentLogin = u"0";
@@ -275,6 +275,7 @@ void TFormKovra::ApplyProgramFirstRun() {
     row->SetSByName(u"Name", PathElementFromEnd(folder, 0));
     row->SetSByName(u"FilterByExtentions", u"");
   }
+  if (options_.firstRunConnection) PrepareFirstConnection();
 }
 
 void TFormKovra::ApplyNameConfDefault() {
@@ -284,7 +285,7 @@ void TFormKovra::ApplyNameConfDefault() {
   if (gethostname(host, sizeof host - 1) != 0) host[0] = '\0';
   AStr computer = Utf8ToAStr(host);
   if (computer.size() > 15) computer.resize(15);
-  name.SetText(computer + u" - Zeravovor azar ararozirod");
+  name.SetText(computer + u" - " + ProductName);
 }
 
 // ---- Tray icon, close and teardown ----
@@ -385,6 +386,9 @@ void TFormKovra::StopExchange() {
 
 void TFormKovra::ServeWithoutOperator() {
   LogMessageDetail(u"Settings file", SettingsPath);
+  if (const AStr client = ClientSettingsPath(SettingsPath); FileExists(client)) {
+    LogMessageDetail(u"Client settings file, opened by starting the program with it", client);
+  }
   // Without an operator to click "Launch an exchange" the exchange starts now (or when the
   // autorun countdown ends); when it cannot start, questions are still answered in this process.
   CheckBox& connect = Get<CheckBox>(u"CBConnect");

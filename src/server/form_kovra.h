@@ -38,13 +38,16 @@ struct ServerWindowOptions {
   // shared folder of the exchange (made when missing) and file-library folders to serve.
   AStr firstRunSharedFolder;
   std::vector<AStr> firstRunDirectories;
+  // A first run prepares the first connection through the shared folder: a key file in the
+  // settings folder when the key the settings name is too short, a client settings file beside
+  // the settings file whose one base asks this server there, and, in a settings store made by
+  // this run, the login "Administrator" set to scramble so that the shared folder accepts it.
+  bool firstRunConnection = false;
 };
 
 // The brand whose program file name brings its own site address; that address (a setting).
 inline constexpr char16_t kBrandName[] = u"Velmaris";
 extern AStr BrandSiteAddress;
-// The text of the top panel.
-inline constexpr char16_t kServerPanelTitle[] = u"Virudaduz oviv izevuzeved - Server";
 // The error text of a 1C infobase whose automation server stopped answering.
 inline constexpr char16_t kLostLink1C[] = u"Failure when calling a procedure remotely";
 // Log lines the Messages page keeps.
@@ -324,6 +327,13 @@ class TFormKovra : public Window {
   void BuildLayout();
   void AttachHandlers();
   void ApplyProgramFirstRun();
+  // The first connection of a first run (ServerWindowOptions::firstRunConnection): the key file,
+  // then the client settings file; the login once the base has made its settings store.
+  void PrepareFirstConnection();
+  void WriteFirstClientSettings(AStrView keyFile);
+  void ScrambleFirstRunLogin();
+  // Makes a new key file at the path and names it in "EditPfneCry"; false when it cannot.
+  bool MakeKeyFile(AStrView file);
   void ApplyNameConfDefault();
   void WriteErrorRecord(AStrView message, AStrView session);
   void StopExchange();
@@ -356,6 +366,8 @@ class TFormKovra : public Window {
   std::unique_ptr<TModuleRegistry> registry_;
   std::unique_ptr<TDataBaseServer> base_;
   bool firstRun_ = false;
+  // Set by a first run that prepares the first connection, until the base opens.
+  bool firstConnectionPending_ = false;
 };
 
 // The server window while it lives; null otherwise.

@@ -1,6 +1,8 @@
 // The key file controls of the "Additionally" page: choosing and checking the key file, handing
 // its path to the served base, opening its folder and creating a new key file named after the
-// relay id.
+// relay id; and the key of a first run's first connection.
+#include <sys/stat.h>
+
 #include "client/form_client_props.h"
 #include "runtime/file_system.h"
 #include "runtime/message_log.h"
@@ -15,6 +17,8 @@ namespace {
 
 // The smallest key file: the served base's key length in bytes.
 constexpr int64_t kKeyFileBytes = 8388608;
+// The name of a key file made without a relay id to name it after, before ".cry".
+constexpr char16_t kKeyFileName[] = u"Kovra";
 
 }  // namespace
 
@@ -63,23 +67,51 @@ void TFormKovra::Label5Click() {
   OpenFolderIfExists(ExtractFolder(resolved));
 }
 
+bool TFormKovra::MakeKeyFile(AStrView file) {
+  base_->SetCompressionFile(file);
+  if (base_->CreateCompressionFile() != 1) {
+    LogMessageDetail(u"Can not create a file", file);
+    return false;
+  }
+  LogMessageDetail(u"A new file has been created, this file needs to be distributed to clients who have compression "
+                   u"mode enabled",
+                   file);
+  Get<Edit>(u"EditPfneCry").SetText(file);
+  Get<Button>(u"BBCreateFileCrypt").SetVisible(false);
+  return true;
+}
+
 void TFormKovra::BBCreateFileCryptClick() {
   if (!base_) return;
   AStr name = TextBetween(Get<Edit>(u"EditPhpAddress").Text(), u"rdbs/", u"/index.php");
   // Only a plain file name can name the key: anything else keeps the file in the settings folder.
-  if (!IsPlainFileName(name)) name = u"Kovra";
-  const AStr file = SettingsDirectory(Get<Edit>(u"Edit1CPathSetting").Text(), 1) + name + u".cry";
-  base_->SetCompressionFile(file);
-  if (base_->CreateCompressionFile() == 1) {
-    LogMessageDetail(u"A new file has been created, this file needs to be distributed to clients who have compression "
-                     u"mode enabled",
-                     file);
-    Get<Edit>(u"EditPfneCry").SetText(file);
-    Get<Button>(u"BBCreateFileCrypt").SetVisible(false);
-  } else {
-    LogMessageDetail(u"Can not create a file", file);
-  }
+  if (!IsPlainFileName(name)) name = kKeyFileName;
+  MakeKeyFile(SettingsDirectory(Get<Edit>(u"Edit1CPathSetting").Text(), 1) + name + u".cry");
   FlushMessages(1);
+}
+
+void TFormKovra::PrepareFirstConnection() {
+  // The settings folder keeps the key, the logins with their password digests and the history
+  // of questions: its owner's alone.
+  chmod(PathToNative(base_->SettingsFolder).c_str(), 0700);
+  // The key: the one the settings name (by default the program file) when it is long enough,
+  // else a key file of the settings folder, made unless a whole one is there already (it may
+  // have gone to clients before).
+  Edit& named = Get<Edit>(u"EditPfneCry");
+  base_->SetCompressionFile(named.Text());
+  const bool whole = named.Text().empty() ? FileSizeOf(programPath_) >= base_->KeyLength : !base_->KeyData.empty();
+  AStr key = named.Text().empty() ? programPath_ : base_->KeyFilePath;
+  if (!whole) {
+    key = base_->SettingsFolder + kKeyFileName + u".cry";
+    base_->SetCompressionFile(key);
+    if (!base_->KeyData.empty()) {
+      named.SetText(key);
+    } else if (!MakeKeyFile(key)) {
+      return;
+    }
+  }
+  firstConnectionPending_ = true;
+  WriteFirstClientSettings(key);
 }
 
 }  // namespace kovra

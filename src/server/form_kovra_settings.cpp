@@ -1,5 +1,7 @@
 // The server window's settings file: reading it into the controls, writing it from them, the
 // folders of the settings texts, the interval fields and handing the settings to the served base.
+#include "client/form_client.h"
+#include "datasource/data_base_client.h"
 #include "platform/desktop.h"
 #include "platform/protected_text.h"
 #include "runtime/builtins_strings.h"
@@ -13,7 +15,11 @@
 #include "server/form_kovra.h"
 #include "server/program_entry.h"
 #include "server/server_settings_file.h"
+#include "users/logins_rights.h"
+#include "users/settings_save.h"
+#include "users/settings_store.h"
 #include "web/session_tab_store.h"
+#include "web/web_context.h"
 
 namespace kovra {
 
@@ -35,6 +41,10 @@ AStr SiteHost(AStrView site) {
 }
 
 AStr Decimal(int64_t value) { return IntToString(value); }
+
+// The login of the first connection, and the name of its base in the client settings file.
+constexpr char16_t kFirstLogin[] = u"Administrator";
+constexpr char16_t kFirstBaseName[] = u"Local";
 
 // The host names of a "RelayHosts" value: comma-separated, blanks around each trimmed, empty
 // items dropped.
@@ -302,7 +312,13 @@ int TFormKovra::ApplyModuleParameters() {
     LogMessage(u"Catalog of external modules  - " + base.ModulesFolder);
   }
   LogMessage(u"External Settings directory - " + base.SettingsFolder);
+  // The first connection's login is set up only in a settings store this first run makes.
+  const bool newStore = firstConnectionPending_ && !FileExists(base.SettingsFolder + kLoginsFile);
   base.Connect(1);
+  if (firstConnectionPending_ && base.Open != 0) {
+    firstConnectionPending_ = false;
+    if (newStore) ScrambleFirstRunLogin();
+  }
   if (base.Open != 0 && base.BaseKind == 0) {
     Edit& name = Get<Edit>(u"EditNameConf");
     if (!registry.ConfigurationPath.empty()) {
@@ -313,6 +329,37 @@ int TFormKovra::ApplyModuleParameters() {
   }
   FlushMessages(1);
   return base.Open;
+}
+
+// ---- The first connection ----
+
+void TFormKovra::WriteFirstClientSettings(AStrView keyFile) {
+  const AStr path = ClientSettingsPath(SettingsPath);
+  // A client settings file already there is the user's: it stays as it is.
+  if (FileExists(path)) return;
+  TDataBaseClient first;
+  first.Scrambled = 1;
+  first.Login = kFirstLogin;
+  first.SetPassword(DefaultAdministratorPassword);
+  first.KeyFilePath = AStr(keyFile);
+  first.Name = kFirstBaseName;
+  first.SetAddress(Get<Edit>(u"EditPathPublicDir").Text());
+  WorkList.lines = {ClientSiteAddress, u"[Setting]", AStr(u"NameSelectBase=") + kFirstBaseName, u"[Bases]",
+                    BasesLineOf(first, first.Password)};
+  const int saved = SaveStrings(path);
+  WorkList.lines.clear();
+  if (saved == 1) LogMessageDetail(u"A client settings file for the first connection through the shared folder", path);
+}
+
+void TFormKovra::ScrambleFirstRunLogin() {
+  TWebContext* context = CurrentWebContext;
+  ValueTreeRow* row = context != nullptr ? FindRowByText(context->TableLogins, u"Description", kFirstLogin) : nullptr;
+  if (row == nullptr) return;
+  // The shared folder answers only logins whose questions are scrambled.
+  SetCellByName(row, u"Deflate", u"1");
+  SaveLoginsTable(*context);
+  LogMessage(AStr(u"By default, when the client connects for the first time through the shared folder: Login: ") +
+             kFirstLogin + u", Password: " + DefaultAdministratorPassword);
 }
 
 void TFormKovra::ButtonExampleSettingCfClick() {

@@ -105,6 +105,7 @@ void RunLoop(PollLoop& loop) {
 void RunServer(PollLoop& loop, InstanceGuard* guard, const ProgramOptions& options) {
   ServerWindowOptions start;
   start.firstRunSharedFolder = ProgramDir + u"Exchange";
+  start.firstRunConnection = true;
   if (!options.sampleLibrary.empty() && DirectoryExists(options.sampleLibrary)) {
     start.firstRunDirectories.push_back(options.sampleLibrary);
   }

@@ -3,7 +3,10 @@
 // file links opened in the shell; the Downloads page.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "client/client_window_fixture.h"
+#include "datasource/key_files.h"
 #include "support/test_relay.h"
 
 namespace kovra::testing {
@@ -38,6 +41,28 @@ TEST_F(ClientDownloadsTest, TheSharedFolderRoadCopiesTheFileAndReplacesAnOldOne)
   ASSERT_EQ(window_->ListViewDownloads.RowCount(), 1);
   EXPECT_EQ(U8(window_->ListViewDownloads.Row(0).Cell(1)), "report.txt");
   EXPECT_EQ(U8(window_->ListViewDownloads.Row(0).Cell(2)), "11");
+}
+
+// The server lays a scrambled session's files under "cr" + the reference, scrambled; a plain
+// base's files under the reference as they are, whatever an earlier question left in the served
+// base's scrambling switch.
+TEST_F(ClientDownloadsTest, TheSharedFolderRoadFollowsTheBasesScrambling) {
+  ServedBase->SetCompressionFile(KeyFiles::Get().Full());
+  const std::string plain = "the bytes of the report";
+  std::string scrambled;
+  ServedBase->ScrambleStream(plain, scrambled);
+  ASSERT_NE(scrambled, plain);
+  window_->CurrentBase->ModeConnection = kRoadSharedFolder;
+  window_->CurrentBase->Address = folder_.Path("shared");
+  for (const int scrambling : {1, 0}) {
+    SCOPED_TRACE(scrambling);
+    std::filesystem::remove_all(folder_.Native("shared"));
+    folder_.Write(scrambling != 0 ? "shared/crfiles/r.txt" : "shared/files/r.txt", scrambling != 0 ? scrambled : plain);
+    window_->CurrentBase->Scrambled = scrambling;
+    ServedBase->QuestionCompressed = 1 - scrambling;
+    Follow(u"q=loadfile&pfne=files/r.txt&fne=report.txt");
+    EXPECT_EQ(Downloaded("report.txt"), plain);
+  }
 }
 
 TEST_F(ClientDownloadsTest, AFailedCopyOrAReferenceLeavingTheSharedFolderKeepsTheOldFile) {

@@ -31,7 +31,7 @@ TEST_F(ServerWindow, TitleTrayAndStateAfterConstruction) {
   EXPECT_EQ(w.CurrentLogin, u"0");
   EXPECT_EQ(w.StartDay.size(), 10u);
   EXPECT_EQ(w.AutorunCounter, 3);
-  EXPECT_EQ(w.Get<Panel>(u"PanelTop").Caption(), kServerPanelTitle);
+  EXPECT_EQ(w.Get<Panel>(u"PanelTop").Caption(), u"Kovra - Server");
   EXPECT_EQ(w.Get<TrayIcon>(u"TrayIconServer").Hint(), w.Caption());
   EXPECT_EQ(w.Get<TrayIcon>(u"TrayIconServer").Icon(), u"ImageTrayOff");
   EXPECT_EQ(w.Get<PageControl>(u"PageControl").ActivePage(), &w.Get<Page>(u"TabSheetMessages"));

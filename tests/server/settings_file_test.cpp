@@ -101,7 +101,7 @@ TEST_F(SettingsFile, AFirstRunKeepsTheWindowsOwnValuesAndShowsTheDefaults) {
   EXPECT_EQ(EditOf(u"EditTimerIntervalRereadModules").Text(), u"7200");
   EXPECT_EQ(EditOf(u"EditLoginDebugOnSite").Text(), u"Administrator");
   EXPECT_EQ(EditOf(u"EditPhpAddress").Text(), u"http://localhost/rdbs/XXX-XXX-XXX-XXX/index.php");
-  EXPECT_NE(EditOf(u"EditNameConf").Text().find(u" - Zeravovor azar ararozirod"), AStr::npos);
+  EXPECT_TRUE(EditOf(u"EditNameConf").Text().ends_with(u" - Kovra")) << AStrToUtf8(EditOf(u"EditNameConf").Text());
   // No interval handler ran: the timers keep their own intervals.
   EXPECT_EQ(w.Get<Timer>(u"Timer").Interval(), 500);
   EXPECT_EQ(w.Get<Timer>(u"TimerStart").Interval(), 500);
