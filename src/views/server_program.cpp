@@ -2,8 +2,6 @@
 // view over the wx loop, the instance messages and the stop signals, until the window closes.
 #include "views/server_program.h"
 
-#include <unistd.h>
-
 #include <wx/app.h>
 #include <wx/image.h>
 #include <wx/init.h>
@@ -12,6 +10,7 @@
 #include "runtime/message_log.h"
 #include "server/program_entry.h"
 #include "views/server_window_view.h"
+#include "views/stop_signals.h"
 #include "views/wx_desktop.h"
 #include "views/wx_event_loop.h"
 
@@ -39,17 +38,8 @@ bool RunServerOnDisplay(InstanceGuard* guard, const ServerWindowOptions& start) 
           if (message.number == kBringToFrontMessage.number) model.BringToFront();
         });
       }
-      // SIGTERM closes the window with the exit requested, as the tray menu's exit does.
-      const int signals = CatchStopSignals();
-      if (signals >= 0) {
-        loop.WatchDescriptor(signals, [&model, signals] {
-          char bytes[16];
-          while (read(signals, bytes, sizeof bytes) > 0) {
-          }
-          LogMessage(u"Stop requested");
-          model.RequestExit();
-        });
-      }
+      // SIGINT and SIGTERM close the window with the exit requested, as the tray menu's exit does.
+      const int signals = WatchStopSignals(loop, [&model] { model.RequestExit(); });
       model.OnClose = [&loop] { loop.Quit(); };
       view->Show(model.Visible());
       loop.Run();

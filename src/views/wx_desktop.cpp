@@ -1,6 +1,8 @@
 // wxWidgets dialogs, clipboard and screen behind the desktop interface.
 #include "views/wx_desktop.h"
 
+#include <algorithm>
+
 #include <wx/clipbrd.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
@@ -8,7 +10,9 @@
 #include <wx/dcscreen.h>
 #include <wx/textdlg.h>
 
+#include "client/form_client_props.h"
 #include "server/form_management.h"
+#include "views/client_props_dialog.h"
 #include "views/debug_window_view.h"
 #include "views/wx_text.h"
 
@@ -16,13 +20,12 @@ namespace kovra {
 
 DialogResult WxDesktop::MessageBox(AStrView text, AStrView caption, MessageButtons buttons, MessageIcon icon,
                                    int defaultButton) {
-  long style = 0;
-  switch (buttons) {
-    case MessageButtons::Ok: style = wxOK; break;
-    case MessageButtons::OkCancel: style = wxOK | wxCANCEL; break;
-    case MessageButtons::YesNo: style = wxYES_NO; break;
-    default: style = wxYES_NO | wxCANCEL; break;
-  }
+  // wx offers OK/Cancel and Yes/No/Cancel; the other sets are those buttons relabelled, and the
+  // answer is the model's button at the same position.
+  const std::vector<DialogResult> shown = ButtonsOf(buttons);
+  const bool twoOkCancel = buttons == MessageButtons::OkCancel || buttons == MessageButtons::RetryCancel;
+  long style = buttons == MessageButtons::Ok ? wxOK : twoOkCancel ? (wxOK | wxCANCEL)
+               : buttons == MessageButtons::YesNo ? wxYES_NO : (wxYES_NO | wxCANCEL);
   switch (icon) {
     case MessageIcon::Error: style |= wxICON_ERROR; break;
     case MessageIcon::Warning: style |= wxICON_WARNING; break;
@@ -30,14 +33,20 @@ DialogResult WxDesktop::MessageBox(AStrView text, AStrView caption, MessageButto
     case MessageIcon::Information: style |= wxICON_INFORMATION; break;
     default: break;
   }
-  if (defaultButton == 1) style |= (buttons == MessageButtons::YesNo ? wxNO_DEFAULT : wxCANCEL_DEFAULT);
+  if (defaultButton == 1) style |= twoOkCancel ? wxCANCEL_DEFAULT : wxNO_DEFAULT;
+  if (defaultButton == 2) style |= wxCANCEL_DEFAULT;
   wxMessageDialog dialog(nullptr, ToWx(text), ToWx(caption), style);
+  if (buttons == MessageButtons::RetryCancel) dialog.SetOKCancelLabels("Retry", "Cancel");
+  if (buttons == MessageButtons::AbortRetryIgnore) dialog.SetYesNoCancelLabels("Abort", "Retry", "Ignore");
+  size_t position = 0;
   switch (dialog.ShowModal()) {
-    case wxID_OK: return DialogResult::Ok;
-    case wxID_YES: return DialogResult::Yes;
-    case wxID_NO: return DialogResult::No;
-    default: return DialogResult::Cancel;
+    case wxID_OK:
+    case wxID_YES: position = 0; break;
+    case wxID_NO: position = 1; break;
+    default: position = twoOkCancel ? 1 : 2; break;
   }
+  // A dialog closed without a button answers with its last button (Cancel where there is one).
+  return shown[std::min(position, shown.size() - 1)];
 }
 
 bool WxDesktop::InputQuery(AStrView caption, AStrView prompt, AStr& value) {
@@ -71,6 +80,10 @@ DialogResult WxDesktop::RunModal(Window& window) {
     DebugWindowView view(*debug);
     view.ShowModal();
     return DialogResult::Cancel;
+  }
+  if (auto* props = dynamic_cast<TFormClientProps*>(&window)) {
+    ClientPropsDialog dialog(*props);
+    return dialog.Run();
   }
   return HeadlessDesktop::RunModal(window);
 }
