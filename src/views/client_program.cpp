@@ -2,18 +2,15 @@
 // or SIGTERM ends it as closing the window does (settings written, temporary files handled).
 #include "views/client_program.h"
 
-#include <cstdlib>
-
 #include <wx/app.h>
 #include <wx/dialog.h>
-#include <wx/init.h>
-#include <wx/image.h>
 
 #include "runtime/message_log.h"
 #include "views/client_window_view.h"
 #include "views/stop_signals.h"
 #include "views/wx_desktop.h"
 #include "views/wx_event_loop.h"
+#include "views/wx_start.h"
 
 namespace kovra {
 
@@ -31,18 +28,11 @@ void CancelModalDialogs() {
 }  // namespace
 
 bool RunClientOnDisplay() {
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if ((x11 == nullptr || *x11 == '\0') && (wayland == nullptr || *wayland == '\0')) return false;
-  static int argc = 1;
-  static char name[] = "kovra";
-  static char* argv[] = {name, nullptr};
-  wxApp::SetInstance(new wxApp());
-  if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
+  if (!HasDisplay()) return false;
+  if (!StartWx()) {
     LogMessage(u"The display can not be used: the client runs headless");
     return false;
   }
-  wxInitAllImageHandlers();
   WxDesktop desktop;
   SetCurrentDesktop(&desktop);
   {
@@ -79,7 +69,7 @@ bool RunClientOnDisplay() {
     wxTheApp->OnExit();
   }
   SetCurrentDesktop(nullptr);
-  wxEntryCleanup();
+  EndWx();
   return true;
 }
 

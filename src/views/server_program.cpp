@@ -3,8 +3,6 @@
 #include "views/server_program.h"
 
 #include <wx/app.h>
-#include <wx/image.h>
-#include <wx/init.h>
 
 #include "platform/instance_guard.h"
 #include "runtime/message_log.h"
@@ -13,19 +11,15 @@
 #include "views/stop_signals.h"
 #include "views/wx_desktop.h"
 #include "views/wx_event_loop.h"
+#include "views/wx_start.h"
 
 namespace kovra {
 
 bool RunServerOnDisplay(InstanceGuard* guard, const ServerWindowOptions& start) {
-  static int argc = 1;
-  static char name[] = "kovra";
-  static char* argv[] = {name, nullptr};
-  wxApp::SetInstance(new wxApp());
-  if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
+  if (!StartWx()) {
     LogMessage(u"The display can not be used: the server runs headless");
     return false;
   }
-  wxInitAllImageHandlers();
   WxDesktop desktop;
   SetCurrentDesktop(&desktop);
   {
@@ -54,7 +48,7 @@ bool RunServerOnDisplay(InstanceGuard* guard, const ServerWindowOptions& start) 
     wxTheApp->OnExit();
   }
   SetCurrentDesktop(nullptr);
-  wxEntryCleanup();
+  EndWx();
   return true;
 }
 

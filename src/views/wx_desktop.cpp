@@ -14,12 +14,14 @@
 #include "server/form_management.h"
 #include "views/client_props_dialog.h"
 #include "views/debug_window_view.h"
+#include "views/wx_start.h"
 #include "views/wx_text.h"
 
 namespace kovra {
 
 DialogResult WxDesktop::MessageBox(AStrView text, AStrView caption, MessageButtons buttons, MessageIcon icon,
                                    int defaultButton) {
+  if (!StartWx()) return HeadlessDesktop::MessageBox(text, caption, buttons, icon, defaultButton);
   // wx offers OK/Cancel and Yes/No/Cancel; the other sets are those buttons relabelled, and the
   // answer is the model's button at the same position.
   const std::vector<DialogResult> shown = ButtonsOf(buttons);
@@ -50,6 +52,7 @@ DialogResult WxDesktop::MessageBox(AStrView text, AStrView caption, MessageButto
 }
 
 bool WxDesktop::InputQuery(AStrView caption, AStrView prompt, AStr& value) {
+  if (!StartWx()) return HeadlessDesktop::InputQuery(caption, prompt, value);
   wxTextEntryDialog dialog(nullptr, ToWx(prompt), ToWx(caption), ToWx(value));
   if (dialog.ShowModal() != wxID_OK) return false;
   value = FromWx(dialog.GetValue());
@@ -57,6 +60,7 @@ bool WxDesktop::InputQuery(AStrView caption, AStrView prompt, AStr& value) {
 }
 
 AStr WxDesktop::OpenFile(const FileDialogOptions& options) {
+  if (!StartWx()) return HeadlessDesktop::OpenFile(options);
   wxFileDialog dialog(nullptr, ToWx(options.title), ToWx(options.folder), ToWx(options.fileName),
                       options.filter.empty() ? wxString(wxFileSelectorDefaultWildcardStr) : ToWx(options.filter),
                       wxFD_OPEN | wxFD_FILE_MUST_EXIST);
@@ -64,6 +68,7 @@ AStr WxDesktop::OpenFile(const FileDialogOptions& options) {
 }
 
 AStr WxDesktop::SaveFile(const FileDialogOptions& options) {
+  if (!StartWx()) return HeadlessDesktop::SaveFile(options);
   wxFileDialog dialog(nullptr, ToWx(options.title), ToWx(options.folder), ToWx(options.fileName),
                       options.filter.empty() ? wxString(wxFileSelectorDefaultWildcardStr) : ToWx(options.filter),
                       wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
@@ -71,11 +76,13 @@ AStr WxDesktop::SaveFile(const FileDialogOptions& options) {
 }
 
 AStr WxDesktop::SelectFolder(AStrView title, AStrView startFolder) {
+  if (!StartWx()) return HeadlessDesktop::SelectFolder(title, startFolder);
   wxDirDialog dialog(nullptr, ToWx(title), ToWx(startFolder), wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
   return dialog.ShowModal() == wxID_OK ? FromWx(dialog.GetPath()) : AStr();
 }
 
 DialogResult WxDesktop::RunModal(Window& window) {
+  if (!StartWx()) return HeadlessDesktop::RunModal(window);
   if (auto* debug = dynamic_cast<TFormManagement*>(&window)) {
     DebugWindowView view(*debug);
     view.ShowModal();
@@ -90,7 +97,7 @@ DialogResult WxDesktop::RunModal(Window& window) {
 
 void WxDesktop::SetClipboardText(AStrView text) {
   HeadlessDesktop::SetClipboardText(text);
-  if (wxTheClipboard->Open()) {
+  if (StartWx() && wxTheClipboard->Open()) {
     wxTheClipboard->SetData(new wxTextDataObject(ToWx(text)));
     wxTheClipboard->Close();
   }
@@ -98,7 +105,7 @@ void WxDesktop::SetClipboardText(AStrView text) {
 
 AStr WxDesktop::ClipboardText() {
   AStr text = HeadlessDesktop::ClipboardText();
-  if (wxTheClipboard->Open()) {
+  if (StartWx() && wxTheClipboard->Open()) {
     wxTextDataObject data;
     if (wxTheClipboard->GetData(data)) text = FromWx(data.GetText());
     wxTheClipboard->Close();
@@ -106,6 +113,6 @@ AStr WxDesktop::ClipboardText() {
   return text;
 }
 
-int WxDesktop::ScreenPixelsPerInch() { return wxScreenDC().GetPPI().GetWidth(); }
+int WxDesktop::ScreenPixelsPerInch() { return StartWx() ? wxScreenDC().GetPPI().GetWidth() : 0; }
 
 }  // namespace kovra
