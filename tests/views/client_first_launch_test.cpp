@@ -182,7 +182,7 @@ TEST(ClientFirstLaunchTest, TheUserFillsTheFirstLaunchDialogSeesPictogramsAndDow
   const char* const folderPicture = "img[src$=\"/images/Text.jpg\"]";
   ASSERT_TRUE(PumpUntil([&] { return pageShown() && !ElementOnScreen(web, folderPicture).IsEmpty(); }))
       << web->GetPageSource().utf8_string().substr(0, 3000);
-  Pump(800);
+  Pump(400);
   EXPECT_TRUE(SaveScreenshot(CaptureWindow(view), "client_page_pictograms.png"));
   const wxRect shownAt = ElementOnScreen(web, folderPicture);
   wxString loaded;
@@ -216,8 +216,8 @@ TEST(ClientFirstLaunchTest, TheUserFillsTheFirstLaunchDialogSeesPictogramsAndDow
   // The page's own script clicks one, well after anything the user did (a script the program
   // runs counts as the user's act, and a page's timer soon after one inherits it): nothing is
   // fetched.
-  ASSERT_TRUE(web->RunScript("setTimeout(function(){document.getElementById('script').click();}, 1500); 'ok'"));
-  Pump(2500);
+  ASSERT_TRUE(web->RunScript("setTimeout(function(){document.getElementById('script').click();}, 1100); 'ok'"));
+  Pump(1600);
   EXPECT_FALSE(folder.Exists("bin/kovra-Client/Downloads/unasked.txt"));
   // The user clicks the other.
   const wxRect link = ElementOnScreen(web, "#mine");

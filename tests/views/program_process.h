@@ -16,8 +16,9 @@ namespace kovra::testing {
 
 class ProgramProcess {
  public:
-  // Starts the program with the arguments; its user configuration lives in configHome.
-  ProgramProcess(const std::vector<std::string>& arguments, const std::string& configHome) {
+  // Starts the program with the arguments; its user configuration lives in configHome. Without
+  // display it runs as on a machine that has none.
+  ProgramProcess(const std::vector<std::string>& arguments, const std::string& configHome, bool display = true) {
     int out[2];
     if (pipe(out) != 0) return;
     pid_ = fork();
@@ -26,6 +27,10 @@ class ProgramProcess {
       dup2(out[1], STDERR_FILENO);
       close(out[0]);
       setenv("XDG_CONFIG_HOME", configHome.c_str(), 1);
+      if (!display) {
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+      }
       std::vector<std::string> words{KOVRA_PROGRAM};
       words.insert(words.end(), arguments.begin(), arguments.end());
       std::vector<char*> argv;
