@@ -7,13 +7,11 @@
 #include <wx/weakref.h>
 
 #include "runtime/paths.h"
+#include "views/wx_text.h"
 
 namespace kovra {
 
 namespace {
-
-wxString ToWx(AStrView text) { return wxString::FromUTF8(AStrToUtf8(text)); }
-AStr FromWx(const wxString& text) { return Utf8ToAStr(text.utf8_string()); }
 
 // Where the engine keeps, on its web view, the address of the last navigation that the user's own
 // click or key started; wx's new-window event does not say whether the user started it.

@@ -44,18 +44,18 @@ class User {
   void Click(wxWindow* window) { ClickAt(window->GetScreenRect().GetPosition() + window->GetSize() / 2); }
   void ClickAt(wxPoint point) {
     input_.MouseMove(point);
-    Pump(100);
+    Pump(50);
     input_.MouseClick();
-    Pump(200);
+    Pump(120);
   }
   // Replaces the text of a box: a click into it, everything chosen, the new text typed.
   void Retype(wxTextCtrl* box, const char* text) {
     Click(box);
     input_.Char('a', wxMOD_CONTROL);
-    Pump(100);
+    Pump(50);
     input_.Char(WXK_DELETE);
     if (*text != '\0') input_.Text(text);
-    Pump(300);
+    Pump(150);
   }
 
  private:
@@ -135,7 +135,7 @@ TEST(ClientFirstLaunchTest, TheUserFillsTheFirstLaunchDialogSeesPictogramsAndDow
     if (dialog == nullptr || dialogSeen) return;
     dialogSeen = true;
     driver.Stop();
-    Pump(300);
+    Pump(150);
     std::vector<wxStaticText*> labels;
     Collect(dialog, labels);
     if (!labels.empty()) heading = labels.front()->GetLabel().utf8_string();
