@@ -6,6 +6,8 @@
 #include "server/program_entry.h"
 #include "views/client_program.h"
 #include "views/server_program.h"
+#include "views/wx_desktop.h"
+#include "views/wx_start.h"
 
 int main(int argc, char** argv) {
   kovra::ProgramOptions options;
@@ -14,5 +16,11 @@ int main(int argc, char** argv) {
 #endif
   options.runClientOnDisplay = kovra::RunClientOnDisplay;
   options.runServerOnDisplay = kovra::RunServerOnDisplay;
-  return kovra::RunProgram(std::vector<std::string>(argv, argv + argc), options);
+  // With a display, what the program asks before any window shows (the first launch) is a dialog.
+  kovra::WxDesktop desktop;
+  if (kovra::HasDisplay()) kovra::SetCurrentDesktop(&desktop);
+  const int code = kovra::RunProgram(std::vector<std::string>(argv, argv + argc), options);
+  kovra::SetCurrentDesktop(nullptr);
+  kovra::EndWx();
+  return code;
 }

@@ -2,6 +2,8 @@
 // bottom pages, auxiliary files (style sheets and tab images), zoom and tray icon.
 #include "client/form_client.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "datasource/data_base_server.h"
@@ -142,7 +144,7 @@ TFormClient::TFormClient(EventLoop& loop, ClientWindowOptions options)
     LogMessageDetail(u"Can not create a folder", error.Message());
   }
   Renderer.FolderPrefix = ProgramFolder + u"/";
-  WriteOwnStyleSheets();
+  WriteOwnAuxiliaryFiles();
 
   // 8-9. The description page.
   TabSheetHtml.SetVisible(false);
@@ -309,17 +311,19 @@ void TFormClient::BindHandlers() {
   ListViewDownloads.OnDblClick = [this] { ListViewDownloadsDblClick(); };
 }
 
-void TFormClient::WriteOwnStyleSheets() {
-  const AStr cssFolder = JoinPath(ProgramFolder, u"css");
-  for (const char* name : {"rdbs.css", "rdbsp.css"}) {
-    const AStr path = JoinPath(cssFolder, AsciiToAStr(name));
+void TFormClient::WriteOwnAuxiliaryFiles() {
+  // Dated long ago, so that any file a site's list names is newer and replaces the program's own.
+  constexpr time_t kOwnFilesTime = 946684800;  // 2000-01-01 00:00:00 UTC
+  for (const EmbeddedResource* resource = kEmbeddedResources; resource->name != nullptr; ++resource) {
+    const std::string_view name = resource->name;
+    if (!name.starts_with("css/") && !name.starts_with("images/")) continue;
+    const AStr path = JoinPath(ProgramFolder, Utf8ToAStr(std::string(name)));
     if (FileExists(path)) continue;
-    bool found = false;
-    const std::string_view bytes = FindEmbeddedResource(std::string("css/") + name, &found);
-    if (!found) continue;
     try {
-      EnsureDirectory(cssFolder);
-      WriteFileAtomically(path, bytes);
+      EnsureDirectory(ExtractFolder(path));
+      WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(resource->data), resource->size));
+      const timespec times[2] = {{kOwnFilesTime, 0}, {kOwnFilesTime, 0}};
+      utimensat(AT_FDCWD, PathToNative(path).c_str(), times, 0);
     } catch (const Exception& error) {
       LogMessageDetail(u"Can not write a file - " + path, error.Message());
     }

@@ -230,7 +230,9 @@ class TFormClient : public Window {
  private:
   void BuildLayout();
   void BindHandlers();
-  void WriteOwnStyleSheets();
+  // The program's own style sheets and pictograms, written beside the program where missing: the
+  // pages never lack them, and a site's lists still replace them.
+  void WriteOwnAuxiliaryFiles();
   // True (and a message) when the page asked for a file action without a user's act.
   bool userAct_ = false;
 

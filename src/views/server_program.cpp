@@ -2,31 +2,24 @@
 // view over the wx loop, the instance messages and the stop signals, until the window closes.
 #include "views/server_program.h"
 
-#include <unistd.h>
-
 #include <wx/app.h>
-#include <wx/image.h>
-#include <wx/init.h>
 
 #include "platform/instance_guard.h"
 #include "runtime/message_log.h"
 #include "server/program_entry.h"
 #include "views/server_window_view.h"
+#include "views/stop_signals.h"
 #include "views/wx_desktop.h"
 #include "views/wx_event_loop.h"
+#include "views/wx_start.h"
 
 namespace kovra {
 
 bool RunServerOnDisplay(InstanceGuard* guard, const ServerWindowOptions& start) {
-  static int argc = 1;
-  static char name[] = "kovra";
-  static char* argv[] = {name, nullptr};
-  wxApp::SetInstance(new wxApp());
-  if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
+  if (!StartWx()) {
     LogMessage(u"The display can not be used: the server runs headless");
     return false;
   }
-  wxInitAllImageHandlers();
   WxDesktop desktop;
   SetCurrentDesktop(&desktop);
   {
@@ -39,17 +32,8 @@ bool RunServerOnDisplay(InstanceGuard* guard, const ServerWindowOptions& start) 
           if (message.number == kBringToFrontMessage.number) model.BringToFront();
         });
       }
-      // SIGTERM closes the window with the exit requested, as the tray menu's exit does.
-      const int signals = CatchStopSignals();
-      if (signals >= 0) {
-        loop.WatchDescriptor(signals, [&model, signals] {
-          char bytes[16];
-          while (read(signals, bytes, sizeof bytes) > 0) {
-          }
-          LogMessage(u"Stop requested");
-          model.RequestExit();
-        });
-      }
+      // SIGINT and SIGTERM close the window with the exit requested, as the tray menu's exit does.
+      const int signals = WatchStopSignals(loop, [&model] { model.RequestExit(); });
       model.OnClose = [&loop] { loop.Quit(); };
       view->Show(model.Visible());
       loop.Run();
@@ -64,7 +48,7 @@ bool RunServerOnDisplay(InstanceGuard* guard, const ServerWindowOptions& start) 
     wxTheApp->OnExit();
   }
   SetCurrentDesktop(nullptr);
-  wxEntryCleanup();
+  EndWx();
   return true;
 }
 

@@ -1,18 +1,53 @@
 // wxWebView as the window's BrowserView: navigation, scripts, zoom and the engine's events.
 #include "views/wx_browser_view.h"
 
+#include <webkit2/webkit2.h>
 #include <wx/app.h>
 #include <wx/webview.h>
 #include <wx/weakref.h>
 
 #include "runtime/paths.h"
+#include "views/wx_text.h"
 
 namespace kovra {
 
 namespace {
 
-wxString ToWx(AStrView text) { return wxString::FromUTF8(AStrToUtf8(text)); }
-AStr FromWx(const wxString& text) { return Utf8ToAStr(text.utf8_string()); }
+// Where the engine keeps, on its web view, the address of the last navigation that the user's own
+// click or key started; wx's new-window event does not say whether the user started it.
+constexpr char kUserGestureKey[] = "kovra-user-gesture-uri";
+
+// Runs before every handler of the engine's "decide-policy" signal (wx's own one decides and
+// stops the emission): notes whether a navigation or a request for a new window comes from the
+// user.
+gboolean NoteUserGesture(GSignalInvocationHint*, guint count, const GValue* params, gpointer) {
+  if (count < 3) return TRUE;
+  GObject* view = static_cast<GObject*>(g_value_get_object(&params[0]));
+  gpointer decision = g_value_get_object(&params[1]);
+  const auto type = static_cast<WebKitPolicyDecisionType>(g_value_get_enum(&params[2]));
+  if (view == nullptr || decision == nullptr) return TRUE;
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    return TRUE;
+  }
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const bool gesture = action != nullptr && webkit_navigation_action_is_user_gesture(action);
+  WebKitURIRequest* request = action != nullptr ? webkit_navigation_action_get_request(action) : nullptr;
+  const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
+  g_object_set_data_full(view, kUserGestureKey, gesture && uri != nullptr ? g_strdup(uri) : nullptr, g_free);
+  return TRUE;  // stay hooked
+}
+
+void HookUserGestures() {
+  static bool hooked = false;
+  if (hooked) return;
+  // The signal exists once the class is made; the reference keeps it.
+  g_type_class_ref(WEBKIT_TYPE_WEB_VIEW);
+  const guint signal = g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW);
+  if (signal == 0) return;
+  g_signal_add_emission_hook(signal, 0, NoteUserGesture, nullptr, nullptr);
+  hooked = true;
+}
 
 }  // namespace
 
@@ -38,6 +73,7 @@ AStr JsonWrappedScript(AStrView script) {
 
 WxBrowserView::WxBrowserView(wxWindow* parent) {
   if (!wxWebView::IsBackendAvailable(wxWebViewBackendDefault)) return;
+  HookUserGestures();
   web_ = wxWebView::New(parent, wxID_ANY, "about:blank");
   if (web_ == nullptr) return;
   web_->Bind(wxEVT_WEBVIEW_NAVIGATING, &WxBrowserView::OnNavigating, this);
@@ -79,7 +115,15 @@ void WxBrowserView::OnNavigating(wxWebViewEvent& event) {
 }
 
 void WxBrowserView::OnNewWindow(wxWebViewEvent& event) {
-  const bool userAct = event.GetNavigationAction() == wxWEBVIEW_NAV_ACTION_USER;
+  // The user started the request when the engine's last decision was a user's one for this
+  // address; the note is used once.
+  bool userAct = false;
+  auto* view = static_cast<GObject*>(web_ != nullptr ? web_->GetNativeBackend() : nullptr);
+  if (view != nullptr) {
+    const auto* uri = static_cast<const char*>(g_object_get_data(view, kUserGestureKey));
+    userAct = uri != nullptr && event.GetURL().utf8_string() == uri;
+    g_object_set_data(view, kUserGestureKey, nullptr);
+  }
   // The engine opens no window of its own; an unhandled request is simply dropped.
   FireNewWindowRequested(FromWx(event.GetURL()), userAct);
 }

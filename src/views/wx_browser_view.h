@@ -1,5 +1,6 @@
 // The BrowserView of a window with a display: a wxWebView (WebKitGTK) whose events are passed on
-// to the window model, and whose script results come back as JSON text.
+// to the window model, and whose script results come back as JSON text. A request for a new
+// window counts as the user's act only when the engine says the user's click or key started it.
 #pragma once
 #include <type_traits>
 

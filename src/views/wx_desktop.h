@@ -1,6 +1,8 @@
 // The desktop of a program with a display: message boxes, the input prompt, the file and folder
 // dialogs, the clipboard and modal windows over wxWidgets. A modal window with a view of its own
-// (the debug window) is shown by that view; any other is run as the headless desktop runs it.
+// (the debug window, the base properties dialog) is shown by that view; any other is run as the
+// headless desktop runs it. The first dialog starts wxWidgets when nothing did yet; where it cannot
+// start, every dialog takes the headless desktop's default answer.
 #pragma once
 #include "platform/desktop.h"
 

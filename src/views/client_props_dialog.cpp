@@ -1,0 +1,183 @@
+// The base properties dialog: wx controls laid out as the model's panels, the model's captions on
+// them, and every button passed to the model, which decides whether the dialog closes.
+#include "views/client_props_dialog.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "views/wx_text.h"
+
+namespace kovra {
+
+namespace {
+
+// One labelled edit of the base fields: the label at the left, the box stretching.
+wxTextCtrl* AddLabelledEdit(wxWindow* parent, wxFlexGridSizer* grid, const Edit& edit, long style = 0) {
+  grid->Add(new wxStaticText(parent, wxID_ANY, ToWx(edit.Caption())), 0, wxALIGN_CENTER_VERTICAL | wxALL, 4);
+  auto* box = new wxTextCtrl(parent, wxID_ANY, ToWx(edit.Text()), wxDefaultPosition, wxDefaultSize, style);
+  box->SetToolTip(ToWx(edit.Hint()));
+  grid->Add(box, 1, wxEXPAND | wxALL, 4);
+  return box;
+}
+
+}  // namespace
+
+ClientPropsDialog::ClientPropsDialog(TFormClientProps& model)
+    : wxDialog(nullptr, wxID_ANY, ToWx(model.Caption()), wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+      model_(model) {
+  auto* outer = new wxBoxSizer(wxVERTICAL);
+
+  auto* top = new wxBoxSizer(wxHORIZONTAL);
+  heading_ = new wxStaticText(this, wxID_ANY, ToWx(model.PanelTop.Caption()));
+  top->Add(heading_, 1, wxALIGN_CENTER_VERTICAL | wxALL, 6);
+  ok_ = new wxButton(this, wxID_ANY, ToWx(model.BitBtnGo.Caption()));
+  ok_->SetToolTip(ToWx(model.BitBtnGo.Hint()));
+  cancel_ = new wxButton(this, wxID_ANY, ToWx(model.BitBtnCancel.Caption()));
+  cancel_->SetToolTip(ToWx(model.BitBtnCancel.Hint()));
+  top->Add(ok_, 0, wxALL, 4);
+  top->Add(cancel_, 0, wxALL, 4);
+  outer->Add(top, 0, wxEXPAND);
+
+  bases_ = new wxPanel(this, wxID_ANY);
+  auto* grid = new wxFlexGridSizer(2, wxSize(4, 2));
+  grid->AddGrowableCol(1);
+  caption_ = AddLabelledEdit(bases_, grid, model.LECaption);
+  address_ = AddLabelledEdit(bases_, grid, model.LEAddress);
+  login_ = AddLabelledEdit(bases_, grid, model.LELogin);
+  grid->Add(new wxStaticText(bases_, wxID_ANY, ToWx(model.LEPwd.Caption())), 0, wxALIGN_CENTER_VERTICAL | wxALL, 4);
+  auto* passwordRow = new wxBoxSizer(wxHORIZONTAL);
+  password_ = new wxTextCtrl(bases_, wxID_ANY, ToWx(model.LEPwd.Text()), wxDefaultPosition, wxDefaultSize,
+                             wxTE_PASSWORD);
+  passwordShown_ = new wxTextCtrl(bases_, wxID_ANY, "");
+  passwordShown_->Hide();
+  showPassword_ = new wxCheckBox(bases_, wxID_ANY, ToWx(model.CBShowPwd.Caption()));
+  passwordRow->Add(password_, 1, wxEXPAND);
+  passwordRow->Add(passwordShown_, 1, wxEXPAND);
+  passwordRow->Add(showPassword_, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 6);
+  grid->Add(passwordRow, 1, wxEXPAND | wxALL, 4);
+  grid->AddSpacer(0);
+  compression_ = new wxCheckBox(bases_, wxID_ANY, ToWx(model.CBFileCompression.Caption()));
+  grid->Add(compression_, 0, wxALL, 4);
+  grid->Add(new wxStaticText(bases_, wxID_ANY, ToWx(model.LEFileCompression.Caption())), 0,
+            wxALIGN_CENTER_VERTICAL | wxALL, 4);
+  auto* fileRow = new wxBoxSizer(wxHORIZONTAL);
+  keyFile_ = new wxTextCtrl(bases_, wxID_ANY, "");
+  keyFile_->SetToolTip(ToWx(model.LEFileCompression.Hint()));
+  keyFileSelect_ = new wxButton(bases_, wxID_ANY, ToWx(model.BitBtnFileCompressionSelect.Caption()),
+                                wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+  fileRow->Add(keyFile_, 1, wxEXPAND);
+  fileRow->Add(keyFileSelect_, 0, wxLEFT, 4);
+  grid->Add(fileRow, 1, wxEXPAND | wxALL, 4);
+  grid->AddSpacer(0);
+  error_ = new wxStaticText(bases_, wxID_ANY, "");
+  error_->SetForegroundColour(*wxRED);
+  grid->Add(error_, 0, wxEXPAND | wxALL, 4);
+  bases_->SetSizer(grid);
+  outer->Add(bases_, 0, wxEXPAND | wxALL, 4);
+
+  pars_ = new wxPanel(this, wxID_ANY);
+  auto* parsSizer = new wxBoxSizer(wxVERTICAL);
+  props_ = new wxTextCtrl(pars_, wxID_ANY, "", wxDefaultPosition, wxSize(-1, 110), wxTE_MULTILINE | wxTE_READONLY);
+  parameters_ = new wxTextCtrl(pars_, wxID_ANY, "", wxDefaultPosition, wxSize(-1, 180), wxTE_MULTILINE | wxTE_READONLY);
+  parsSizer->Add(props_, 0, wxEXPAND | wxALL, 2);
+  parsSizer->Add(parameters_, 1, wxEXPAND | wxALL, 2);
+  pars_->SetSizer(parsSizer);
+  outer->Add(pars_, 1, wxEXPAND | wxALL, 4);
+  SetSizer(outer);
+
+  ok_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ClickModel(model_.BitBtnGo); });
+  cancel_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ClickModel(model_.BitBtnCancel); });
+  keyFileSelect_->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { ClickModel(model_.BitBtnFileCompressionSelect); });
+  showPassword_->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
+    StoreFields();
+    model_.CBShowPwd.Click();
+    ShowModel();
+  });
+  compression_->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
+    StoreFields();
+    model_.CBFileCompression.Click();
+    ShowModel();
+  });
+  // The password typed in either box is the same text.
+  password_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+    if (passwordShown_->GetValue() != password_->GetValue()) passwordShown_->ChangeValue(password_->GetValue());
+  });
+  passwordShown_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+    if (password_->GetValue() != passwordShown_->GetValue()) password_->ChangeValue(passwordShown_->GetValue());
+  });
+  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) {
+    model_.SetModalResult(DialogResult::Cancel);
+    EndWithModelResult();
+  });
+
+  ShowModel();
+  SetMinSize(wxSize(560, -1));
+  Fit();
+  CentreOnScreen();
+}
+
+void ClientPropsDialog::StoreFields() {
+  model_.LECaption.SetText(FromWx(caption_->GetValue()));
+  model_.LEAddress.SetText(FromWx(address_->GetValue()));
+  model_.LELogin.SetText(FromWx(login_->GetValue()));
+  model_.LEPwd.SetText(FromWx(password_->GetValue()));
+  model_.LEFileCompression.SetText(FromWx(keyFile_->GetValue()));
+}
+
+void ClientPropsDialog::ShowModel() {
+  SetTitle(ToWx(model_.Caption()));
+  heading_->SetLabel(ToWx(model_.PanelTop.Caption()));
+  ok_->Enable(model_.BitBtnGo.Enabled());
+  cancel_->Enable(model_.BitBtnCancel.Enabled());
+  bases_->Show(model_.PanelBasesSet.Visible());
+  bases_->Enable(model_.PanelBasesSet.Enabled());
+  pars_->Show(model_.PanelPars.Visible());
+  const auto showText = [](wxTextCtrl* box, const AStr& text) {
+    if (FromWx(box->GetValue()) != text) box->ChangeValue(ToWx(text));
+  };
+  showText(caption_, model_.LECaption.Text());
+  showText(address_, model_.LEAddress.Text());
+  showText(login_, model_.LELogin.Text());
+  showText(password_, model_.LEPwd.Text());
+  showText(passwordShown_, model_.LEPwd.Text());
+  const bool masked = model_.LEPwd.Masked();
+  password_->Show(masked);
+  passwordShown_->Show(!masked);
+  showPassword_->SetValue(model_.CBShowPwd.Checked());
+  compression_->SetValue(model_.CBFileCompression.Checked());
+  showText(keyFile_, model_.LEFileCompression.Text());
+  keyFile_->Show(model_.LEFileCompression.Visible());
+  error_->SetLabel(ToWx(model_.LabelError.Caption()));
+  props_->ChangeValue(ToWx(model_.MemoProps.Text()));
+  parameters_->ChangeValue(ToWx(model_.MemoPars.Text()));
+  Layout();
+}
+
+void ClientPropsDialog::ClickModel(Button& button) {
+  StoreFields();
+  button.Click();
+  ShowModel();
+  EndWithModelResult();
+}
+
+void ClientPropsDialog::EndWithModelResult() {
+  if (model_.ModalResult() == DialogResult::None || !IsModal()) return;
+  EndModal(model_.ModalResult() == DialogResult::Ok ? wxID_OK : wxID_CANCEL);
+}
+
+DialogResult ClientPropsDialog::Run() {
+  model_.Show();
+  ShowModel();
+  ShowModal();
+  model_.Hide();
+  StoreFields();
+  const DialogResult result = model_.ModalResult();
+  return result == DialogResult::None ? DialogResult::Cancel : result;
+}
+
+}  // namespace kovra

@@ -1,0 +1,63 @@
+// The program itself as a client, on the display and without one: SIGTERM, even while the
+// first-launch dialog waits for the user, and SIGINT end it as closing its window does (the
+// settings file written, the pages' temporary folder emptied), and the next start reads the
+// settings written.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "program_process.h"
+#include "screen_capture.h"
+#include "support/temp_folder.h"
+
+namespace kovra::testing {
+namespace {
+
+TEST(ClientProgramTest, StopSignalsEndTheWindowedClientWithItsSettingsWrittenAndReadAgain) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.ok());
+  const std::string settings = "Shop-Client.ini";
+  const struct {
+    int signal;
+    bool display;
+    const char* name;
+  } runs[] = {{SIGTERM, true, "SIGTERM at the first launch"},
+              {SIGINT, true, "SIGINT"},
+              {SIGTERM, false, "SIGTERM without a display"}};
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.name);
+    folder.Write("Shop-Client/Temp/stale.html", "<p>a page of the last run</p>");
+    ProgramProcess program({folder.Native(settings)}, folder.Native("config"), run.display);
+    ASSERT_GT(program.Pid(), 0);
+    if (run.display) {
+      ASSERT_TRUE(program.WaitFor([&] { return ProcessShowsWindow(program.Pid()); }, 90)) << program.Output();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // the first show (and its dialog) is up
+    } else {
+      ASSERT_TRUE(program.WaitFor(
+          [&] { return program.Output().find("runs without a display") != std::string::npos; }, 30))
+          << program.Output();
+    }
+    program.Signal(run.signal);
+    ASSERT_TRUE(program.WaitForEnd(60)) << program.Output();
+    EXPECT_TRUE(program.ExitedCleanly()) << program.Output();
+    EXPECT_NE(program.Output().find("Stop requested"), std::string::npos) << program.Output();
+    ASSERT_TRUE(folder.Exists(settings));
+    const std::string written = folder.Read(settings);
+    EXPECT_NE(written.find("[Setting]\r\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("[Bases]\r\n"), std::string::npos) << written;
+    EXPECT_FALSE(folder.Exists("Shop-Client/Temp/stale.html")) << "the temporary pages are removed as on close";
+    if (&run == &runs[0]) {
+      // The user's own edit of the file, which the next start must read and keep.
+      const std::string edited = std::regex_replace(written, std::regex("EditZoomFactor=[0-9]*"), "EditZoomFactor=125");
+      ASSERT_NE(edited, written);
+      folder.Write(settings, edited);
+    } else {
+      EXPECT_NE(written.find("EditZoomFactor=125\r\n"), std::string::npos) << written;
+    }
+    EXPECT_FALSE(run.display && program.Output().find("runs without a display") != std::string::npos)
+        << program.Output();
+  }
+}
+
+}  // namespace
+}  // namespace kovra::testing
