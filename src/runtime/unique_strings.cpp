@@ -2,11 +2,14 @@
 #include "runtime/unique_strings.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "runtime/message_log.h"
 #include "runtime/paths.h"
 #include "runtime/text_index.h"
 #include "runtime/tints64.h"
+#include "runtime/value_tree.h"
 
 namespace kovra {
 
@@ -14,8 +17,18 @@ std::vector<AStr>* SLUnique64 = nullptr;
 TInts64* FirstChars = nullptr;
 
 namespace {
-// The texts of the table by first character, each list in ordinal text order.
+// The kept texts of the table by first character, each list in ordinal text order.
 TextIndex* InternIndex = nullptr;
+
+// The passing texts: their numbers by text, the numbers freed by sweeps (given again to new
+// passing texts, lowest last), the live passing holders, and the count a sweep left.
+struct PassingTexts {
+  std::unordered_map<AStr, int64_t> numbers;
+  std::vector<int64_t> freed;
+  std::unordered_set<const ValueTreeRow*> holders;
+  int64_t leftBySweep = 0;
+};
+PassingTexts* Passing = nullptr;
 }  // namespace
 
 AStr ProgramDir;
@@ -61,22 +74,121 @@ int64_t AppendEntry(AStrView text) {
 
 }  // namespace
 
+namespace {
+
+// The number of a passing text; 0 when the text is none.
+int64_t PassingNumber(AStrView text) {
+  if (Passing == nullptr || Passing->numbers.empty()) return 0;
+  const auto found = Passing->numbers.find(AStr(text));
+  return found == Passing->numbers.end() ? 0 : found->second;
+}
+
+// Adds the text with its number to the index of kept texts at the place Find gave.
+void KeepText(const TextIndex::Place& place, AStrView text, int64_t n) {
+  if (place.group < 0) {
+    const int64_t c = text[0];
+    FirstChars->Insert(std::lower_bound(FirstChars->items, FirstChars->items + FirstChars->count, c) - FirstChars->items, c);
+  }
+  InternIndex->Insert(place, text, n);
+}
+
+}  // namespace
+
 int64_t FindInternedNumber(AStrView text) {
   if (text.empty() || InternIndex == nullptr) return 0;
-  return InternIndex->Find(text).id;
+  const int64_t kept = InternIndex->Find(text).id;
+  return kept != 0 ? kept : PassingNumber(text);
 }
 
 int64_t InternString(AStrView text) {
   if (text.empty()) return 0;
   const TextIndex::Place place = InternIndex->Find(text);
   if (place.id != 0) return place.id;
-  if (place.group < 0) {
-    const int64_t c = text[0];
-    FirstChars->Insert(std::lower_bound(FirstChars->items, FirstChars->items + FirstChars->count, c) - FirstChars->items, c);
+  if (Passing != nullptr && !Passing->numbers.empty()) {
+    // A passing text asked for the ordinary way becomes a kept text with the same number.
+    const auto found = Passing->numbers.find(AStr(text));
+    if (found != Passing->numbers.end()) {
+      const int64_t n = found->second;
+      Passing->numbers.erase(found);
+      KeepText(place, text, n);
+      return n;
+    }
   }
   const int64_t n = AppendEntry(text);
-  InternIndex->Insert(place, text, n);
+  KeepText(place, text, n);
   return n;
+}
+
+int64_t InternPassingString(AStrView text) {
+  if (text.empty()) return 0;
+  if (const int64_t kept = InternIndex->Find(text).id; kept != 0) return kept;
+  const auto [at, made] = Passing->numbers.try_emplace(AStr(text), 0);
+  if (!made) return at->second;
+  int64_t n = 0;
+  if (!Passing->freed.empty()) {
+    n = Passing->freed.back();
+    Passing->freed.pop_back();
+    (*SLUnique64)[static_cast<size_t>(n - 1)] = text;
+  } else {
+    n = AppendEntry(text);
+  }
+  at->second = n;
+  return n;
+}
+
+int64_t PassingStringCount() { return Passing == nullptr ? 0 : static_cast<int64_t>(Passing->numbers.size()); }
+
+void HoldPassingTexts(ValueTreeRow* table) {
+  if (table == nullptr || table->passingTexts) return;
+  table->passingTexts = true;
+  Passing->holders.insert(table);
+}
+
+void ForgetPassingHolder(const ValueTreeRow* table) {
+  if (Passing != nullptr) Passing->holders.erase(table);
+}
+
+bool PassingSweepDue() {
+  if (Passing == nullptr) return false;
+  const auto count = static_cast<int64_t>(Passing->numbers.size());
+  return count >= kPassingSweepMinimum && count >= 2 * Passing->leftBySweep;
+}
+
+int64_t SweepPassingStrings() {
+  if (Passing == nullptr || Passing->numbers.empty()) return 0;
+  // Marks the passing numbers some holder's cell holds; every other cell is skipped at the cost
+  // of one comparison.
+  std::vector<uint8_t> held(SLUnique64->size() + 1, 0);
+  for (const auto& [text, n] : Passing->numbers) held[static_cast<size_t>(n)] = 1;
+  for (const ValueTreeRow* holder : Passing->holders) {
+    if (holder->Cols == nullptr) continue;
+    for (const ValueTableColumn* column : *holder->Cols) {
+      for (int64_t i = 0; i < column->values.count; ++i) {
+        const Type64 value = column->values.items[i];
+        if (!IsStringValue(value)) continue;
+        const int64_t n = StringNumberOf(value);
+        if (n > 0 && n < static_cast<int64_t>(held.size()) && held[static_cast<size_t>(n)] == 1) {
+          held[static_cast<size_t>(n)] = 2;
+        }
+      }
+    }
+  }
+  int64_t freed = 0;
+  for (auto it = Passing->numbers.begin(); it != Passing->numbers.end();) {
+    const int64_t n = it->second;
+    if (held[static_cast<size_t>(n)] == 2) {
+      ++it;
+      continue;
+    }
+    AStr().swap((*SLUnique64)[static_cast<size_t>(n - 1)]);
+    Passing->freed.push_back(n);
+    it = Passing->numbers.erase(it);
+    ++freed;
+  }
+  // The lowest freed numbers are given first, so the table's used part stays compact.
+  std::sort(Passing->freed.begin(), Passing->freed.end(), std::greater<>());
+  Passing->leftBySweep = static_cast<int64_t>(Passing->numbers.size());
+  return freed;
 }
 
 TInts64 InternedNumbersInOrder(char16_t first) {
@@ -91,7 +203,8 @@ TInts64 InternedNumbersInOrder(char16_t first) {
 }
 
 Type64 FindInternedString(AStrView text) {
-  if (SLUnique64 == nullptr) return -1;
+  // A freed entry reads "", which no text may find.
+  if (SLUnique64 == nullptr || text.empty()) return -1;
   for (size_t i = 0; i < SLUnique64->size(); ++i) {
     if ((*SLUnique64)[i] == text) return StringValue(static_cast<int64_t>(i) + 1);
   }
@@ -107,6 +220,10 @@ const AStr* InternedText(int64_t number) {
 
 int64_t InternedCount() { return SLUnique64 ? static_cast<int64_t>(SLUnique64->size()) : 0; }
 
+int64_t InternedLiveCount() {
+  return InternedCount() - (Passing == nullptr ? 0 : static_cast<int64_t>(Passing->freed.size()));
+}
+
 bool InitValueSystem() {
   LastLogMoment = LocalNow();
   DigitGroupSeparator = 0;
@@ -116,6 +233,7 @@ bool InitValueSystem() {
   SLUnique64 = new std::vector<AStr>();
   FirstChars = new TInts64();
   InternIndex = new TextIndex();
+  Passing = new PassingTexts();
   for (const char16_t* seed : kSeeds) StrToType64(seed);
   return true;
 }
@@ -142,6 +260,8 @@ int InitGlobalNames() {
 bool DoneValueSystem() {
   delete InternIndex;
   InternIndex = nullptr;
+  delete Passing;
+  Passing = nullptr;
   delete FirstChars;
   delete SLUnique64;
   delete MessageLog;

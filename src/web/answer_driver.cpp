@@ -3,6 +3,8 @@
 // file cache, the reset of shown marks, the history record, and the session cleaner.
 #include "web/answer_driver.h"
 
+#include <malloc.h>
+
 #include <vector>
 
 #include "datasource/data_base_server.h"
@@ -288,23 +290,28 @@ int DeleteSessionData(TWebContext& context) {
     if (loginSessions == nullptr) return 1;
   }
 
+  if (!ownQuestion) {
+    std::erase_if(sessions, [&](const AStr& id) { return !HasSessionRows(loginSessions, id); });
+  }
   for (const AStr& id : sessions) {
-    if (!ownQuestion && !HasSessionRows(loginSessions, id)) continue;
     context.AddMessageRow(u"Deleting session data " + id, u"");
-    if (ownQuestion) {
-      const Map* cache = context.LoginSessionsCache;
-      for (int64_t k = 0; cache != nullptr && k < cache->Count(); ++k) {
-        auto* table = static_cast<ValueTable*>(Type64ToObject(cache->values->values.GetL(k)));
-        if (table != nullptr) DeleteRowsByValue(table, u"Session", id);
-      }
-    } else {
-      DeleteRowsByValue(loginSessions, u"Session", id);
-    }
-    ValueList* texts = context.LongTextStore;
-    for (int64_t k = 0; k < texts->Count(); ++k) {
-      if (texts->presentations[static_cast<size_t>(k)] == id) StringListSet(texts->values, k, u"");
-    }
     ForgetSessionLogin(id);
+  }
+  // The rows of all listed sessions go in one pass over each table.
+  if (ownQuestion) {
+    const Map* cache = context.LoginSessionsCache;
+    for (int64_t k = 0; cache != nullptr && k < cache->Count(); ++k) {
+      DeleteSessionRows(static_cast<ValueTable*>(Type64ToObject(cache->values->values.GetL(k))),
+                        sessions);
+    }
+  } else {
+    DeleteSessionRows(loginSessions, sessions);
+  }
+  ForgetLongTexts(context.LongTextStore, sessions);
+  // The texts only those rows held, and the memory they took, go back.
+  if (ownQuestion && !sessions.empty()) {
+    SweepPassingStrings();
+    malloc_trim(0);
   }
   return 1;
 }

@@ -3,8 +3,11 @@
 // question to its tab, and the limit of tabs a session keeps.
 #include "web/session_tab_store.h"
 
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "datasource/data_base_server.h"
 #include "runtime/builtins_strings.h"
 #include "runtime/exception.h"
 #include "runtime/row_key_index.h"
@@ -19,14 +22,23 @@ namespace kovra {
 
 // ---- Free operations on tables ----
 
-ValueTable* NewSessionsTable() { return NewValueTable(kSessionsTableColumns); }
-
-ValueTable* NewTabPropertiesTable() { return NewValueTable(kTabPropertiesColumns); }
 
 ValueTreeRow* AppendTableRow(ValueTable* table) {
   ValueTreeRow* row = table->AddRow(-1);
   row->kind = KindValueTableRow;
   return row;
+}
+
+ValueTable* NewSessionsTable() {
+  ValueTable* table = NewValueTable(kSessionsTableColumns);
+  HoldPassingTexts(table);
+  return table;
+}
+
+ValueTable* NewTabPropertiesTable() {
+  ValueTable* table = NewValueTable(kTabPropertiesColumns);
+  HoldPassingTexts(table);
+  return table;
 }
 
 Type64 StoredTextValue(AStrView text) {
@@ -38,7 +50,19 @@ Type64 StoredTextValue(AStrView text) {
 }
 
 void SetCellText(ValueTreeRow* row, Type64 columnKey, AStrView text) {
-  row->SetL(columnKey, StoredTextValue(text));
+  if (row->owner == nullptr || !row->owner->passingTexts) {
+    row->SetL(columnKey, StoredTextValue(text));
+    return;
+  }
+  // A store table keeps what questions post as passing texts, freed by a later sweep once no
+  // store table holds them.
+  Type64 value = 0;
+  try {
+    value = StrToPassingType64(text);
+  } catch (const Exception&) {
+    value = StringValue(InternPassingString(text));
+  }
+  row->SetL(columnKey, value);
 }
 
 bool LookupTextValue(AStrView text, Type64& value) {
@@ -202,6 +226,45 @@ bool HasPropertyRow(const ValueTable* table, AStrView property) {
   return FindPropertyRow(table, property) != nullptr;
 }
 
+namespace {
+
+// The words of the sessions (ids as texts) that some cell may hold; texts held nowhere are left
+// out, since no row can be of them.
+std::unordered_set<Type64> SessionWords(const std::vector<AStr>& sessionIds) {
+  std::unordered_set<Type64> words;
+  for (const AStr& id : sessionIds) {
+    Type64 word = 0;
+    if (LookupTextValue(id, word)) words.insert(word);
+  }
+  return words;
+}
+
+}  // namespace
+
+int64_t DeleteSessionRows(ValueTable* sessions, const std::vector<AStr>& sessionIds) {
+  if (sessions == nullptr || sessions->RowCount() == 0 || sessionIds.empty()) return 0;
+  const std::unordered_set<Type64> words = SessionWords(sessionIds);
+  if (words.empty()) return 0;
+  const ValueTableColumn* column = sessions->ColumnByKey(names::Session);
+  if (column == nullptr) return 0;
+  std::vector<bool> doomed(static_cast<size_t>(sessions->RowCount()), false);
+  bool any = false;
+  for (int64_t i = 0; i < column->values.count; ++i) {
+    if (words.contains(KeyWord(column->values.items[i]))) doomed[static_cast<size_t>(i)] = any = true;
+  }
+  return any ? sessions->DeleteRows(doomed) : 0;
+}
+
+void ForgetLongTexts(ValueList* store, const std::vector<AStr>& sessionIds) {
+  if (store == nullptr || sessionIds.empty()) return;
+  const std::unordered_set<AStr> ids(sessionIds.begin(), sessionIds.end());
+  for (int64_t k = 0; k < store->Count(); ++k) {
+    if (ids.contains(store->presentations[static_cast<size_t>(k)])) {
+      AStr().swap(store->values[static_cast<size_t>(k)]);
+    }
+  }
+}
+
 // ---- Operations of the context ----
 
 ValueTable* TWebContext::LoginTable(AStrView login) {
@@ -304,6 +367,9 @@ ValueTable* TWebContext::GetTabPropertiesTable(AStrView session, AStrView tab) {
     LoginSessionsTable = GetLoginSessionsTable(*this, u"Administrator");
   }
   if (LoginSessionsTable == nullptr) return nullptr;
+  // The first tab asked for by a question (no current tab yet): no text of this question is in
+  // hand, so the passing texts no store table holds any more may go.
+  if (CurrentTabProperties == nullptr && PassingSweepDue()) SweepPassingStrings();
   ValueTreeRow* row = FindSessionRow(LoginSessionsTable, session, tab);
   if (row == nullptr) row = AddSessionRow(LoginSessionsTable, session, tab);
   row->SetL(names::MomentChange, CurrentMoment());
@@ -396,13 +462,58 @@ int64_t TWebContext::MaxTabsPerSession() const {
   return limit < kLowestTabLimit ? kLowestTabLimit : limit;
 }
 
+int64_t TWebContext::MaxSessionsPerLogin() const {
+  const ValueTreeRow* setting = FindPropertyRow(TableGeneralParameters, kSessionLimitSetting);
+  if (setting == nullptr) return kDefaultSessionLimit;
+  const int64_t limit = StrToNumber(TrimAll(CellText(setting, names::Value)));
+  return limit <= 0 ? kDefaultSessionLimit : limit;
+}
+
 ValueTreeRow* TWebContext::AddSessionRow(ValueTable* sessions, AStrView session, AStrView tab) {
+  const bool newSession = !session.empty() && !HasSessionRows(sessions, session);
   ValueTreeRow* row = AppendTableRow(sessions);
   SetCellText(row, names::Session, session);
   SetCellText(row, names::Tab, tab);
   row->SetO(names::TablePropertiesTab, NewTabPropertiesTable());
-  if (!tab.empty()) DropTabsAboveLimit(sessions, session, row);
+  if (newSession) {
+    DropSessionsAboveBound(sessions, row);
+  } else if (!tab.empty()) {
+    DropTabsAboveLimit(sessions, session, row);
+  }
   return row;
+}
+
+void TWebContext::DropSessionsAboveBound(ValueTable* sessions, const ValueTreeRow* added) {
+  const int64_t limit = MaxSessionsPerLogin();
+  // The login-wide row ("" session) is no session of its own.
+  const auto count = [&] {
+    Type64 empty = EmptyString;
+    const bool loginWide = sessions->FirstRowByKey(names::Session, empty) != nullptr;
+    return DistinctKeyCount(sessions, names::Session) - (loginWide ? 1 : 0);
+  };
+  if (count() <= limit) return;
+  Type64 current = 0;
+  const bool currentHeld = LookupTextValue(CurrentSession, current);
+  const Type64 kept = KeyWord(CellValue(added, names::Session));
+  while (count() > limit) {
+    // Each session's latest used row, then the session whose latest row was used longest ago.
+    std::unordered_map<Type64, const ValueTreeRow*> latest;
+    for (const ValueTreeRow* row : *sessions->rows) {
+      const Type64 word = KeyWord(CellValue(row, names::Session));
+      if (word == EmptyString || word == kept || (currentHeld && word == current)) continue;
+      const ValueTreeRow*& last = latest[word];
+      if (last == nullptr || UsedLongerAgo(last, row)) last = row;
+    }
+    const ValueTreeRow* idlest = nullptr;
+    for (const auto& [word, row] : latest) {
+      if (idlest == nullptr || UsedLongerAgo(row, idlest)) idlest = row;
+    }
+    if (idlest == nullptr) return;
+    const std::vector<AStr> dropped{CellText(idlest, names::Session)};
+    DeleteSessionRows(sessions, dropped);
+    ForgetLongTexts(LongTextStore, dropped);
+    ForgetSessionLogin(dropped.front());
+  }
 }
 
 void TWebContext::DropTabsAboveLimit(ValueTable* sessions, AStrView session,
