@@ -22,10 +22,12 @@
 #include <vector>
 
 #include "runtime/collections.h"
+#include "runtime/passing_strings.h"
 #include "runtime/unique_strings.h"
 #include "users/settings_save.h"
 #include "users/settings_store.h"
 #include "web/answer_driver.h"
+#include "web/session_bounds.h"
 #include "web/session_tab_store.h"
 #include "web/web_context.h"
 

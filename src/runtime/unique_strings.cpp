@@ -2,10 +2,12 @@
 #include "runtime/unique_strings.h"
 
 #include <algorithm>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "runtime/message_log.h"
+#include "runtime/passing_strings.h"
 #include "runtime/paths.h"
 #include "runtime/text_index.h"
 #include "runtime/tints64.h"
@@ -139,13 +141,15 @@ int64_t InternPassingString(AStrView text) {
 int64_t PassingStringCount() { return Passing == nullptr ? 0 : static_cast<int64_t>(Passing->numbers.size()); }
 
 void HoldPassingTexts(ValueTreeRow* table) {
-  if (table == nullptr || table->passingTexts) return;
-  table->passingTexts = true;
-  Passing->holders.insert(table);
+  if (table != nullptr) Passing->holders.insert(table);
+}
+
+bool IsPassingHolder(const ValueTreeRow* table) {
+  return Passing != nullptr && Passing->holders.contains(table);
 }
 
 void ForgetPassingHolder(const ValueTreeRow* table) {
-  if (Passing != nullptr) Passing->holders.erase(table);
+  if (Passing != nullptr && !Passing->holders.empty()) Passing->holders.erase(table);
 }
 
 bool PassingSweepDue() {

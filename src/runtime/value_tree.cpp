@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "runtime/exception.h"
+#include "runtime/passing_strings.h"
 #include "runtime/row_key_index.h"
 #include "runtime/string_list.h"
 #include "runtime/unique_strings.h"
@@ -79,10 +80,7 @@ void InitValueTableColumn(ValueTableColumn* column) {
 }
 
 void DestroyValueTable(ValueTreeRow* node) {
-  if (node->passingTexts) {
-    ForgetPassingHolder(node);
-    node->passingTexts = false;
-  }
+  if (node->kind == KindValueTable) ForgetPassingHolder(node);
   node->kind = KindNone;
   node->ClearAll();
   DropKeyIndexes(node);
@@ -202,35 +200,6 @@ void ValueTreeRow::DeleteAllRows() {
   if (rows == nullptr) return;
   for (ValueTreeRow* row : *rows) FreeRowRecord(row);
   rows->clear();
-}
-
-int64_t ValueTreeRow::DeleteRows(const std::vector<bool>& doomed) {
-  const int64_t count = RowCount();
-  int64_t kept = 0;
-  for (int64_t i = 0; i < count; ++i) {
-    if (static_cast<size_t>(i) < doomed.size() && doomed[static_cast<size_t>(i)]) continue;
-    if (kept != i && Cols != nullptr) {
-      for (ValueTableColumn* column : *Cols) column->values.items[kept] = column->values.items[i];
-    }
-    ++kept;
-  }
-  if (kept == count) return 0;
-  DropKeyIndexes(this);
-  if (Cols != nullptr) {
-    for (ValueTableColumn* column : *Cols) column->values.count = kept;
-  }
-  size_t place = 0;
-  for (int64_t i = 0; i < count; ++i) {
-    ValueTreeRow* row = (*rows)[static_cast<size_t>(i)];
-    if (static_cast<size_t>(i) < doomed.size() && doomed[static_cast<size_t>(i)]) {
-      FreeRowRecord(row);
-      continue;
-    }
-    row->index = static_cast<int32_t>(place);
-    (*rows)[place++] = row;
-  }
-  rows->resize(place);
-  return count - kept;
 }
 
 void ValueTreeRow::ClearAll() {

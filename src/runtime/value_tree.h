@@ -47,8 +47,6 @@ struct ValueTreeRow {
   ValueTreeRow* owner = nullptr;        // the node whose rows hold this row; null for a table or tree
   ObjectList* ownedObjects = nullptr;   // objects freed with the row (SetO); absent until the first
   int32_t index = 0;                    // position in the owner's rows; 0 for a table; -1 destroyed
-  bool passingTexts = false;            // a passing holder (unique_strings.h): its cells may hold
-                                        // passing texts; never copied with the node
   ColumnList* Cols = nullptr;           // owned column records holding the child rows' cells
   Type64 propertyColumnKey = 0;         // 0 in every node
   mutable RowKeyIndexes* keyIndexes = nullptr;  // owned indexes of the rows by cells; absent
@@ -91,10 +89,6 @@ struct ValueTreeRow {
   void DeleteRow(int64_t position);
   // Destroys every row; the columns stay, with no cells.
   void DeleteAllRows();
-  // Deletes every row whose entry in doomed (by position) is true, with its cells, rows, columns
-  // and owned objects, in one pass over the rows and cells: the cost does not grow with the
-  // number of rows deleted. The node's key indexes are dropped. Returns how many went.
-  int64_t DeleteRows(const std::vector<bool>& doomed);
   // Frees the owned objects, every row (recursively) and every column; the lists stay, empty.
   void ClearAll();
   // Inserts a new column at the position (-1 appends; else 0..count or the list index error)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runtime/exception.h"
+#include "runtime/passing_strings.h"
 #include "runtime/tints64.h"
 #include "runtime/unique_strings.h"
 

@@ -114,9 +114,6 @@ extern TInts64* UuidTable;       // UUIDs as word pairs; never shrinks
 AStr Type64ToStr(Type64 value);
 AStr FormatIntGrouped(int64_t value);
 Type64 StrToType64(AStrView text);
-// StrToType64, except that a plain text new to the process is made a passing text
-// (InternPassingString, unique_strings.h): only for cells of passing holders.
-Type64 StrToPassingType64(AStrView text);
 // The value StrToType64 gives for the text, found without adding anything to the process-wide
 // tables: true for the empty text, a moment, a UUID already in UuidTable or an interned text;
 // false when the text would be new (then no stored value can equal it). Raises as StrToType64.

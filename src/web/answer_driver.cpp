@@ -13,6 +13,7 @@
 #include "runtime/exception.h"
 #include "runtime/file_system.h"
 #include "runtime/message_log.h"
+#include "runtime/passing_strings.h"
 #include "runtime/paths.h"
 #include "runtime/table_file.h"
 #include "runtime/text_helpers.h"
@@ -24,6 +25,7 @@
 #include "web/history_records.h"
 #include "web/link_crawler.h"
 #include "web/page_helpers.h"
+#include "web/session_bounds.h"
 #include "web/session_tab_store.h"
 #include "web/web_context.h"
 

@@ -10,12 +10,15 @@
 #include "datasource/data_base_server.h"
 #include "runtime/builtins_strings.h"
 #include "runtime/exception.h"
+#include "runtime/passing_strings.h"
 #include "runtime/row_key_index.h"
+#include "runtime/table_operations.h"
 #include "runtime/str_to_number.h"
 #include "runtime/text_helpers.h"
 #include "runtime/unique_strings.h"
 #include "users/accessible_objects.h"
 #include "web/dispatcher.h"
+#include "web/session_bounds.h"
 #include "web/web_context.h"
 
 namespace kovra {
@@ -50,7 +53,7 @@ Type64 StoredTextValue(AStrView text) {
 }
 
 void SetCellText(ValueTreeRow* row, Type64 columnKey, AStrView text) {
-  if (row->owner == nullptr || !row->owner->passingTexts) {
+  if (row->owner == nullptr || !IsPassingHolder(row->owner)) {
     row->SetL(columnKey, StoredTextValue(text));
     return;
   }
@@ -252,7 +255,7 @@ int64_t DeleteSessionRows(ValueTable* sessions, const std::vector<AStr>& session
   for (int64_t i = 0; i < column->values.count; ++i) {
     if (words.contains(KeyWord(column->values.items[i]))) doomed[static_cast<size_t>(i)] = any = true;
   }
-  return any ? sessions->DeleteRows(doomed) : 0;
+  return any ? DeleteRows(sessions, doomed) : 0;
 }
 
 void ForgetLongTexts(ValueList* store, const std::vector<AStr>& sessionIds) {
@@ -462,29 +465,20 @@ int64_t TWebContext::MaxTabsPerSession() const {
   return limit < kLowestTabLimit ? kLowestTabLimit : limit;
 }
 
-int64_t TWebContext::MaxSessionsPerLogin() const {
-  const ValueTreeRow* setting = FindPropertyRow(TableGeneralParameters, kSessionLimitSetting);
+int64_t MaxSessionsPerLogin(const TWebContext& context) {
+  const ValueTreeRow* setting = FindPropertyRow(context.TableGeneralParameters, kSessionLimitSetting);
   if (setting == nullptr) return kDefaultSessionLimit;
   const int64_t limit = StrToNumber(TrimAll(CellText(setting, names::Value)));
   return limit <= 0 ? kDefaultSessionLimit : limit;
 }
 
-ValueTreeRow* TWebContext::AddSessionRow(ValueTable* sessions, AStrView session, AStrView tab) {
-  const bool newSession = !session.empty() && !HasSessionRows(sessions, session);
-  ValueTreeRow* row = AppendTableRow(sessions);
-  SetCellText(row, names::Session, session);
-  SetCellText(row, names::Tab, tab);
-  row->SetO(names::TablePropertiesTab, NewTabPropertiesTable());
-  if (newSession) {
-    DropSessionsAboveBound(sessions, row);
-  } else if (!tab.empty()) {
-    DropTabsAboveLimit(sessions, session, row);
-  }
-  return row;
-}
+namespace {
 
-void TWebContext::DropSessionsAboveBound(ValueTable* sessions, const ValueTreeRow* added) {
-  const int64_t limit = MaxSessionsPerLogin();
+// Drops the session of the table idle longest, with its tabs, long texts and scrambling login,
+// while the table holds more sessions than the login may keep; the current session and the one
+// of the added row stay.
+void DropSessionsAboveBound(TWebContext& context, ValueTable* sessions, const ValueTreeRow* added) {
+  const int64_t limit = MaxSessionsPerLogin(context);
   // The login-wide row ("" session) is no session of its own.
   const auto count = [&] {
     Type64 empty = EmptyString;
@@ -493,7 +487,7 @@ void TWebContext::DropSessionsAboveBound(ValueTable* sessions, const ValueTreeRo
   };
   if (count() <= limit) return;
   Type64 current = 0;
-  const bool currentHeld = LookupTextValue(CurrentSession, current);
+  const bool currentHeld = LookupTextValue(context.CurrentSession, current);
   const Type64 kept = KeyWord(CellValue(added, names::Session));
   while (count() > limit) {
     // Each session's latest used row, then the session whose latest row was used longest ago.
@@ -505,16 +499,40 @@ void TWebContext::DropSessionsAboveBound(ValueTable* sessions, const ValueTreeRo
       if (last == nullptr || UsedLongerAgo(last, row)) last = row;
     }
     const ValueTreeRow* idlest = nullptr;
+    Type64 idlestWord = 0;
     for (const auto& [word, row] : latest) {
-      if (idlest == nullptr || UsedLongerAgo(row, idlest)) idlest = row;
+      if (idlest == nullptr || UsedLongerAgo(row, idlest)) {
+        idlest = row;
+        idlestWord = word;
+      }
     }
     if (idlest == nullptr) return;
     const std::vector<AStr> dropped{CellText(idlest, names::Session)};
-    DeleteSessionRows(sessions, dropped);
-    ForgetLongTexts(LongTextStore, dropped);
+    // A few rows: deleted one by one, the table's key indexes kept in step.
+    std::vector<ValueTreeRow*> rows;
+    sessions->RowsByKey(rows, names::Session, idlestWord);
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) sessions->DeleteRow((*it)->index);
+    ForgetLongTexts(context.LongTextStore, dropped);
     ForgetSessionLogin(dropped.front());
   }
 }
+
+}  // namespace
+
+ValueTreeRow* TWebContext::AddSessionRow(ValueTable* sessions, AStrView session, AStrView tab) {
+  const bool newSession = !session.empty() && !HasSessionRows(sessions, session);
+  ValueTreeRow* row = AppendTableRow(sessions);
+  SetCellText(row, names::Session, session);
+  SetCellText(row, names::Tab, tab);
+  row->SetO(names::TablePropertiesTab, NewTabPropertiesTable());
+  if (newSession) {
+    DropSessionsAboveBound(*this, sessions, row);
+  } else if (!tab.empty()) {
+    DropTabsAboveLimit(sessions, session, row);
+  }
+  return row;
+}
+
 
 void TWebContext::DropTabsAboveLimit(ValueTable* sessions, AStrView session,
                                      const ValueTreeRow* added) {

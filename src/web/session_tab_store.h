@@ -13,17 +13,9 @@
 //
 // A session keeps at most MaxTabsPerSession tabs (the general parameter kTabLimitSetting,
 // default kDefaultTabLimit): opening one more drops the tab used longest ago with its long
-// texts. A question that names a dropped tab later opens it as a new, empty tab. Likewise a login
-// keeps at most MaxSessionsPerLogin sessions (kSessionLimitSetting, default
-// kDefaultSessionLimit): a new session beyond it drops the session idle longest.
-//
-// The store's tables are passing holders (unique_strings.h): the texts their cells hold are
-// freed by a sweep once no such table holds them, so what questions post does not stay after
-// its tab or session is gone. The sweep runs when a question first asks for its tab and enough
-// passing texts were made, and after "ClearSessions".
+// texts. A question that names a dropped tab later opens it as a new, empty tab.
 #pragma once
 #include <cstdint>
-#include <vector>
 
 #include "runtime/astr.h"
 #include "runtime/collections.h"
@@ -87,13 +79,6 @@ ValueTreeRow* SetTabPropertyRow(ValueTable* table, AStrView property, AStrView v
 // True when some row's Property is the text.
 bool HasPropertyRow(const ValueTable* table, AStrView property);
 
-// Deletes every row of the listed sessions (ids as texts) from a sessions table, in one pass over
-// its rows whatever the number of sessions; returns how many rows went. Null table: 0.
-int64_t DeleteSessionRows(ValueTable* sessions, const std::vector<AStr>& sessionIds);
-// Empties the long texts (LongTextStore entries) of the listed sessions in one pass; the entries
-// stay, their positions are never reused.
-void ForgetLongTexts(ValueList* store, const std::vector<AStr>& sessionIds);
-
 // Seconds after which a tab row not used is dropped at the save (7 days).
 inline constexpr int64_t kTabRowLifetimeSeconds = 604800;
 
@@ -102,10 +87,5 @@ inline constexpr int64_t kTabRowLifetimeSeconds = 604800;
 inline constexpr char16_t kTabLimitSetting[] = u"MaxTabsPerSession";
 inline constexpr int64_t kDefaultTabLimit = 200;
 inline constexpr int64_t kLowestTabLimit = 2;
-
-// The general parameter that sets how many sessions a login keeps, and its default: a question
-// that opens one more session drops the session idle longest, with its tabs and long texts.
-inline constexpr char16_t kSessionLimitSetting[] = u"MaxSessionsPerLogin";
-inline constexpr int64_t kDefaultSessionLimit = 1000;
 
 }  // namespace kovra

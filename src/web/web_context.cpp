@@ -4,7 +4,7 @@
 
 #include <initializer_list>
 
-#include "runtime/unique_strings.h"
+#include "runtime/passing_strings.h"
 #include "users/settings_save.h"
 #include "users/settings_store.h"
 

@@ -183,9 +183,6 @@ class TWebContext {
   // The most tabs a session keeps: the general parameter "MaxTabsPerSession" when it holds a
   // positive number (raised to 2), else 200.
   int64_t MaxTabsPerSession() const;
-  // The most sessions a login keeps: the general parameter "MaxSessionsPerLogin" when it holds a
-  // positive number, else 1000.
-  int64_t MaxSessionsPerLogin() const;
 
   // ---- Bound tab properties (tab_properties.cpp). ----
   AStr DefineTabProperty(AStrView name, AStrView types, AStrView defaultValue, bool force,
@@ -267,10 +264,6 @@ class TWebContext {
   // Deletes a tab row with its properties, empties its long texts in LongTextStore and removes
   // the session-wide chooser records of the tab.
   void DropTabRow(ValueTable* sessions, ValueTreeRow* row);
-  // Drops the session of the table idle longest, with its tabs, long texts and scrambling login,
-  // while the table holds more sessions than MaxSessionsPerLogin; the current session and the
-  // one of the added row stay.
-  void DropSessionsAboveBound(ValueTable* sessions, const ValueTreeRow* added);
 };
 
 // Removes entry i (name and value) of a parameter or file list; the later entries move up and

@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "runtime/collections.h"
+#include "runtime/passing_strings.h"
 #include "runtime/row_key_index.h"
+#include "runtime/table_operations.h"
 #include "runtime/unique_strings.h"
 
 using namespace kovra;
@@ -76,7 +78,7 @@ TEST(PassingStrings, HoldersSeeEveryCellWhateverWroteIt) {
   const Type64 value = StrToPassingType64(u"filled 8d21");
   holder->FillValues(value, u"Value");  // not through the row setters
   ValueTable* copy = holder->Copy(u"");  // a copy is no holder: its texts are not seen
-  EXPECT_FALSE(copy->passingTexts);
+  EXPECT_FALSE(IsPassingHolder(copy));
   DeleteObject1C(copy);
   SweepPassingStrings();
   EXPECT_EQ(FindInternedNumber(u"x 8d21"), 0);
@@ -96,7 +98,7 @@ TEST(DeleteRows, ManyRowsGoInOnePassAndTheRestKeepOrderIndexesAndLookups) {
     doomed.push_back(i % 3 == 1);
   }
   ASSERT_NE(FirstRowByKey(table, StrToType64(u"Key"), 1), nullptr);  // builds an index
-  EXPECT_EQ(table->DeleteRows(doomed), 33);
+  EXPECT_EQ(DeleteRows(table, doomed), 33);
   ASSERT_EQ(table->RowCount(), 67);
   int64_t previous = -1;
   for (int64_t i = 0; i < table->RowCount(); ++i) {
@@ -110,7 +112,7 @@ TEST(DeleteRows, ManyRowsGoInOnePassAndTheRestKeepOrderIndexesAndLookups) {
   EXPECT_EQ(FirstRowByKey(table, StrToType64(u"Key"), 1), nullptr);
   EXPECT_EQ(FirstRowByKey(table, StrToType64(u"Key"), 2)->GetL(names::Value), 2);
   EXPECT_EQ(DistinctKeyCount(table, StrToType64(u"Key")), 2);
-  EXPECT_EQ(table->DeleteRows({}), 0);
+  EXPECT_EQ(DeleteRows(table, {}), 0);
   DeleteObject1C(table);
 }
 

@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "runtime/passing_strings.h"
 #include "runtime/unique_strings.h"
 #include "web/answer_driver.h"
+#include "web/session_bounds.h"
 #include "web/session_tab_store.h"
 #include "answer_test_support.h"
 #include "web_test_support.h"
@@ -110,14 +112,14 @@ TEST_F(SessionMemory, ATextAlsoKeptElsewhereStaysWhenItsTabGoes) {
 }
 
 TEST_F(SessionMemory, TheSessionBoundSettingAndItsDefault) {
-  EXPECT_EQ(context_->MaxSessionsPerLogin(), 1000);
+  EXPECT_EQ(MaxSessionsPerLogin(*context_), 1000);
   const struct {
     const char16_t* setting;
     int64_t bound;
   } cases[] = {{u"5", 5}, {u" 12 ", 12}, {u"1", 1}, {u"0", 1000}, {u"-3", 1000}, {u"many", 1000}};
   for (const auto& c : cases) {
     SetGeneral(kSessionLimitSetting, c.setting);
-    EXPECT_EQ(context_->MaxSessionsPerLogin(), c.bound) << AStrToUtf8(c.setting);
+    EXPECT_EQ(MaxSessionsPerLogin(*context_), c.bound) << AStrToUtf8(c.setting);
   }
 }
 
@@ -125,6 +127,7 @@ TEST_F(SessionMemory, ANewSessionOverTheBoundDropsTheIdlestWithItsTexts) {
   SetGeneral(kSessionLimitSetting, u"3");
   context_->SetLoginWideProperty(u"Remembered", u"", u"login-wide 91aa");
   Ask(u"S1");
+  Post(u"p:Note", u"in S1 91aa");
   Ask(u"S2");
   Post(u"p:Note", u"only in S2 91aa");
   Ask(u"S3");
@@ -208,3 +211,54 @@ TEST_F(SessionMemory, ARefusedLoginStoresNoSession) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string FileBytes(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+// The same questions of session S1, posting texts either kept (as the store held every text
+// before it had passing texts) or passing, with another session taking and freeing passing
+// texts in between so that later texts are given freed numbers.
+class SavedSessions : public SessionMemory {
+ protected:
+  std::string SaveAfterQuestions(bool kept) {
+    const AStr texts[] = {u"first note b8e1", u"line one\r\nline two b8e1",
+                          u"2024-01-02 03:04:05", u"search b8e1", u"Capt", u""};
+    const auto text = [kept](const AStr& value) {
+      if (kept) InternString(value);
+      return value;
+    };
+    for (int tab = 0; tab < 3; ++tab) {
+      Ask(text(u"S1 b8e1"));
+      for (size_t i = 0; i < std::size(texts); ++i) {
+        const AStr n = IntToAStr(static_cast<int64_t>(i));
+        SetTabProperty(context_->CurrentTabProperties, text(u"p:F" + n + u" b8e1"),
+                       text(texts[i] + IntToAStr(tab)), text(u"ui " + n + u" b8e1"), u"String", u"");
+      }
+      if (!kept) {
+        Ask(u"Churn b8e1");
+        Post(u"p:X", u"churn b8e1 " + IntToAStr(tab));
+        DeleteSessionRows(context_->LoginSessionsTable, {u"Churn b8e1"});
+        SweepPassingStrings();
+      }
+    }
+    EXPECT_TRUE(SaveSettingsTables(*context_));
+    return FileBytes(folder_ / "Logins" / "Bob" / "TableParametersSessions.sft");
+  }
+};
+
+TEST_F(SavedSessions, TheFileIsTheSameWithPassingOrKeptTexts) {
+  const std::string passing = SaveAfterQuestions(false);
+  ASSERT_NE(passing.find("first note b8e1"), std::string::npos);
+  CloseAndFree(context_);
+  std::filesystem::remove_all(folder_);
+  std::filesystem::create_directory(folder_);
+  context_ = NewLoadedContext();
+  SweepPassingStrings();  // the texts of the first run are passing ones no table holds now
+  EXPECT_EQ(SaveAfterQuestions(true), passing);
+}
