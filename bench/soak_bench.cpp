@@ -21,9 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "bench_questions.h"
 #include "runtime/collections.h"
 #include "runtime/passing_strings.h"
 #include "runtime/unique_strings.h"
+#include "users/accessible_objects.h"
 #include "users/settings_save.h"
 #include "users/settings_store.h"
 #include "web/answer_driver.h"
@@ -42,51 +44,11 @@ constexpr int64_t kClearedAtOnce = 20000;
 
 using Clock = std::chrono::steady_clock;
 
-// Resident memory of the process in bytes.
-int64_t ResidentBytes() {
-  long pages = 0, resident = 0;
-  FILE* file = std::fopen("/proc/self/statm", "r");
-  if (file == nullptr) return 0;
-  if (std::fscanf(file, "%ld %ld", &pages, &resident) != 2) resident = 0;
-  std::fclose(file);
-  return static_cast<int64_t>(resident) * sysconf(_SC_PAGESIZE);
-}
-
 double Mb(int64_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
 
-std::filesystem::path NewSettingsFolder() {
-  std::random_device random;
-  for (;;) {
-    auto folder = std::filesystem::temp_directory_path() / ("kovra-soak-" + std::to_string(random()));
-    if (std::filesystem::create_directory(folder)) return folder;
-  }
-}
-
-struct Client {
-  AStr session;
-  AStr tab;  // the tab id of the last answer; empty before the first
-};
-
-// One question of a client, answered in process. The posted texts are new to the process.
+// One question of a client; the posted texts are new to the process.
 void Ask(TWebContext& context, Client& client, bool sendTab, int64_t n) {
-  ValueList* question = context.QuestionParameters;
-  question->Clear();
-  question->Add(u"Analyst", u"login");
-  question->Add(u"", u"pwd");
-  question->Add(client.session, u"idq");
-  if (sendTab && !client.tab.empty()) question->Add(client.tab, u"idps");
-  question->Add(u"History", u"q");
-  question->Add(u"note " + IntToAStr(n), u"p:Note");
-  question->Add(u"text " + IntToAStr(n), u"findstr");
-  context.Question = u"History";
-  context.ThisAdministrator = 0;
-  AnswerQuestion(context);
-  const ValueList* answer = context.AnswerParameters;
-  for (int64_t i = 0; i < answer->Count(); ++i) {
-    if (answer->presentations[static_cast<size_t>(i)] == u"idps") {
-      client.tab = answer->values[static_cast<size_t>(i)];
-    }
-  }
+  AskQuestion(context, client, u"History", sendTab, u"note " + IntToAStr(n), u"text " + IntToAStr(n));
 }
 
 // "ClearSessions" for the sessions, as the server asks it; returns the seconds it took.
@@ -156,7 +118,6 @@ void RunShape(int shape) {
     Client fresh;
     if (shape == 2) {
       fresh.session = IntToAStr(2000000 + n);
-      made.push_back(fresh.session);
       client = &fresh;
     }
     const auto start = Clock::now();
@@ -175,10 +136,19 @@ void RunShape(int shape) {
   const double growth = static_cast<double>(ResidentBytes() - warmResident) / (kQuestions - kSlice);
   std::printf("  steady growth %.1f bytes/question; cost at end %.2fx the start\n", growth,
               sliceMicros.back() / sliceMicros.front());
+  // The list of sessions is made only now, so that its own memory is not counted as growth.
+  if (shape == 2) {
+    for (int64_t n = 0; n < kQuestions; ++n) made.push_back(IntToAStr(2000000 + n));
+  }
   const double clearing = ClearSessions(*run.context, made);
+  made = std::vector<AStr>();
   char when[64];
   std::snprintf(when, sizeof when, "cleared in %.3f s:", clearing);
   Report(when, startResident, startInterned);
+  // The clearing question's own list and message rows go with the next question.
+  Client next{u"999", AStr()};
+  Ask(*run.context, next, true, kQuestions);
+  Report("after the next question:", startResident, startInterned);
   Close(run);
 }
 
@@ -198,9 +168,13 @@ void RunClearing() {
               static_cast<long long>(run.context->LoginSessionsTable->RowCount()));
   Report("before clearing:", startResident, startInterned);
   const double clearing = ClearSessions(*run.context, made);
+  made = std::vector<AStr>();
   char when[64];
   std::snprintf(when, sizeof when, "cleared in %.3f s:", clearing);
   Report(when, startResident, startInterned);
+  Client next{u"999", AStr()};
+  Ask(*run.context, next, true, kClearedAtOnce);
+  Report("after the next question:", startResident, startInterned);
   std::printf("  session rows left: %lld\n",
               static_cast<long long>(GetLoginSessionsTable(*run.context, u"Analyst")->RowCount()));
   Close(run);

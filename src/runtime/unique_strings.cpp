@@ -24,8 +24,14 @@ TextIndex* InternIndex = nullptr;
 
 // The passing texts: their numbers by text, the numbers freed by sweeps (given again to new
 // passing texts, lowest last), the live passing holders, and the count a sweep left.
+// Texts hashed and compared as views, so a lookup makes no copy of the text it looks for.
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(AStrView text) const { return std::hash<AStrView>{}(text); }
+};
+
 struct PassingTexts {
-  std::unordered_map<AStr, int64_t> numbers;
+  std::unordered_map<AStr, int64_t, TextHash, std::equal_to<>> numbers;
   std::vector<int64_t> freed;
   std::unordered_set<const ValueTreeRow*> holders;
   int64_t leftBySweep = 0;
@@ -81,7 +87,7 @@ namespace {
 // The number of a passing text; 0 when the text is none.
 int64_t PassingNumber(AStrView text) {
   if (Passing == nullptr || Passing->numbers.empty()) return 0;
-  const auto found = Passing->numbers.find(AStr(text));
+  const auto found = Passing->numbers.find(text);
   return found == Passing->numbers.end() ? 0 : found->second;
 }
 
@@ -108,7 +114,7 @@ int64_t InternString(AStrView text) {
   if (place.id != 0) return place.id;
   if (Passing != nullptr && !Passing->numbers.empty()) {
     // A passing text asked for the ordinary way becomes a kept text with the same number.
-    const auto found = Passing->numbers.find(AStr(text));
+    const auto found = Passing->numbers.find(text);
     if (found != Passing->numbers.end()) {
       const int64_t n = found->second;
       Passing->numbers.erase(found);
@@ -124,8 +130,10 @@ int64_t InternString(AStrView text) {
 int64_t InternPassingString(AStrView text) {
   if (text.empty()) return 0;
   if (const int64_t kept = InternIndex->Find(text).id; kept != 0) return kept;
-  const auto [at, made] = Passing->numbers.try_emplace(AStr(text), 0);
-  if (!made) return at->second;
+  if (const auto found = Passing->numbers.find(text); found != Passing->numbers.end()) {
+    return found->second;
+  }
+  const auto at = Passing->numbers.emplace(AStr(text), 0).first;
   int64_t n = 0;
   if (!Passing->freed.empty()) {
     n = Passing->freed.back();
@@ -189,8 +197,22 @@ int64_t SweepPassingStrings() {
     it = Passing->numbers.erase(it);
     ++freed;
   }
-  // The lowest freed numbers are given first, so the table's used part stays compact.
-  std::sort(Passing->freed.begin(), Passing->freed.end(), std::greater<>());
+  // The lowest freed numbers are given first, so the table's used part stays compact; freed
+  // entries at the end of the table go, and the room of a table or map that shrank much with
+  // them.
+  std::vector<int64_t>& numbers = Passing->freed;
+  std::sort(numbers.begin(), numbers.end(), std::greater<>());
+  size_t tail = 0;
+  while (tail < numbers.size() && numbers[tail] == static_cast<int64_t>(SLUnique64->size())) {
+    SLUnique64->pop_back();
+    ++tail;
+  }
+  numbers.erase(numbers.begin(), numbers.begin() + static_cast<std::ptrdiff_t>(tail));
+  if (SLUnique64->capacity() > 2 * SLUnique64->size() + 4096) SLUnique64->shrink_to_fit();
+  if (numbers.capacity() > 2 * numbers.size() + 4096) numbers.shrink_to_fit();
+  if (Passing->numbers.bucket_count() > 4 * Passing->numbers.size() + 4096) {
+    Passing->numbers.rehash(0);
+  }
   Passing->leftBySweep = static_cast<int64_t>(Passing->numbers.size());
   return freed;
 }

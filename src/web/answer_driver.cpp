@@ -3,8 +3,6 @@
 // file cache, the reset of shown marks, the history record, and the session cleaner.
 #include "web/answer_driver.h"
 
-#include <malloc.h>
-
 #include <vector>
 
 #include "datasource/data_base_server.h"
@@ -13,7 +11,6 @@
 #include "runtime/exception.h"
 #include "runtime/file_system.h"
 #include "runtime/message_log.h"
-#include "runtime/passing_strings.h"
 #include "runtime/paths.h"
 #include "runtime/table_file.h"
 #include "runtime/text_helpers.h"
@@ -295,10 +292,7 @@ int DeleteSessionData(TWebContext& context) {
   if (!ownQuestion) {
     std::erase_if(sessions, [&](const AStr& id) { return !HasSessionRows(loginSessions, id); });
   }
-  for (const AStr& id : sessions) {
-    context.AddMessageRow(u"Deleting session data " + id, u"");
-    ForgetSessionLogin(id);
-  }
+  for (const AStr& id : sessions) ForgetSessionLogin(id);
   // The rows of all listed sessions go in one pass over each table.
   if (ownQuestion) {
     const Map* cache = context.LoginSessionsCache;
@@ -311,10 +305,10 @@ int DeleteSessionData(TWebContext& context) {
   }
   ForgetLongTexts(context.LongTextStore, sessions);
   // The texts only those rows held, and the memory they took, go back.
-  if (ownQuestion && !sessions.empty()) {
-    SweepPassingStrings();
-    malloc_trim(0);
-  }
+  if (ownQuestion && !sessions.empty()) SweepPassingTexts();
+  // The messages come after the sweep, so that the next question's sweep may free their texts
+  // once the answer has dropped them.
+  for (const AStr& id : sessions) context.AddMessageRow(u"Deleting session data " + id, u"");
   return 1;
 }
 

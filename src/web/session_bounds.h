@@ -23,6 +23,11 @@ inline constexpr int64_t kDefaultSessionLimit = 1000;
 // kDefaultSessionLimit.
 int64_t MaxSessionsPerLogin(const TWebContext& context);
 
+// Frees the passing texts no table holds any more; when many went (kReturnedMemoryTexts), the
+// memory they took is given back to the system.
+void SweepPassingTexts();
+inline constexpr int64_t kReturnedMemoryTexts = 16384;
+
 // Deletes every row of the listed sessions (ids as texts) from a sessions table, in one pass over
 // its rows whatever the number of sessions; returns how many rows went. Null table: 0.
 int64_t DeleteSessionRows(ValueTable* sessions, const std::vector<AStr>& sessionIds);

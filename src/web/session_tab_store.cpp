@@ -3,6 +3,9 @@
 // question to its tab, and the limit of tabs a session keeps.
 #include "web/session_tab_store.h"
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -12,8 +15,8 @@
 #include "runtime/exception.h"
 #include "runtime/passing_strings.h"
 #include "runtime/row_key_index.h"
-#include "runtime/table_operations.h"
 #include "runtime/str_to_number.h"
+#include "runtime/table_operations.h"
 #include "runtime/text_helpers.h"
 #include "runtime/unique_strings.h"
 #include "users/accessible_objects.h"
@@ -244,6 +247,12 @@ std::unordered_set<Type64> SessionWords(const std::vector<AStr>& sessionIds) {
 
 }  // namespace
 
+void SweepPassingTexts() {
+  // After many texts went, the freed memory goes back to the system: it lies scattered through
+  // the heap, where a plain free never returns it.
+  if (SweepPassingStrings() >= kReturnedMemoryTexts) malloc_trim(0);
+}
+
 int64_t DeleteSessionRows(ValueTable* sessions, const std::vector<AStr>& sessionIds) {
   if (sessions == nullptr || sessions->RowCount() == 0 || sessionIds.empty()) return 0;
   const std::unordered_set<Type64> words = SessionWords(sessionIds);
@@ -259,7 +268,7 @@ int64_t DeleteSessionRows(ValueTable* sessions, const std::vector<AStr>& session
 }
 
 void ForgetLongTexts(ValueList* store, const std::vector<AStr>& sessionIds) {
-  if (store == nullptr || sessionIds.empty()) return;
+  if (store == nullptr || store->Count() == 0 || sessionIds.empty()) return;
   const std::unordered_set<AStr> ids(sessionIds.begin(), sessionIds.end());
   for (int64_t k = 0; k < store->Count(); ++k) {
     if (ids.contains(store->presentations[static_cast<size_t>(k)])) {
@@ -372,7 +381,7 @@ ValueTable* TWebContext::GetTabPropertiesTable(AStrView session, AStrView tab) {
   if (LoginSessionsTable == nullptr) return nullptr;
   // The first tab asked for by a question (no current tab yet): no text of this question is in
   // hand, so the passing texts no store table holds any more may go.
-  if (CurrentTabProperties == nullptr && PassingSweepDue()) SweepPassingStrings();
+  if (CurrentTabProperties == nullptr && PassingSweepDue()) SweepPassingTexts();
   ValueTreeRow* row = FindSessionRow(LoginSessionsTable, session, tab);
   if (row == nullptr) row = AddSessionRow(LoginSessionsTable, session, tab);
   row->SetL(names::MomentChange, CurrentMoment());
@@ -474,47 +483,43 @@ int64_t MaxSessionsPerLogin(const TWebContext& context) {
 
 namespace {
 
-// Drops the session of the table idle longest, with its tabs, long texts and scrambling login,
-// while the table holds more sessions than the login may keep; the current session and the one
-// of the added row stay.
+// Drops the sessions of the table idle longest, with their tabs, long texts and scrambling
+// logins, once the table holds more sessions than the login may keep; the current session and
+// the one of the added row stay. The walk over the table that finds the idlest sessions is paid
+// once for a sixteenth of the bound: that many go together, so a login that opens a session for
+// every question pays for one walk every bound/16 questions.
 void DropSessionsAboveBound(TWebContext& context, ValueTable* sessions, const ValueTreeRow* added) {
   const int64_t limit = MaxSessionsPerLogin(context);
   // The login-wide row ("" session) is no session of its own.
-  const auto count = [&] {
-    Type64 empty = EmptyString;
-    const bool loginWide = sessions->FirstRowByKey(names::Session, empty) != nullptr;
-    return DistinctKeyCount(sessions, names::Session) - (loginWide ? 1 : 0);
-  };
-  if (count() <= limit) return;
+  const bool loginWide = sessions->FirstRowByKey(names::Session, EmptyString) != nullptr;
+  const int64_t count = DistinctKeyCount(sessions, names::Session) - (loginWide ? 1 : 0);
+  if (count <= limit) return;
   Type64 current = 0;
   const bool currentHeld = LookupTextValue(context.CurrentSession, current);
   const Type64 kept = KeyWord(CellValue(added, names::Session));
-  while (count() > limit) {
-    // Each session's latest used row, then the session whose latest row was used longest ago.
-    std::unordered_map<Type64, const ValueTreeRow*> latest;
-    for (const ValueTreeRow* row : *sessions->rows) {
-      const Type64 word = KeyWord(CellValue(row, names::Session));
-      if (word == EmptyString || word == kept || (currentHeld && word == current)) continue;
-      const ValueTreeRow*& last = latest[word];
-      if (last == nullptr || UsedLongerAgo(last, row)) last = row;
-    }
-    const ValueTreeRow* idlest = nullptr;
-    Type64 idlestWord = 0;
-    for (const auto& [word, row] : latest) {
-      if (idlest == nullptr || UsedLongerAgo(row, idlest)) {
-        idlest = row;
-        idlestWord = word;
-      }
-    }
-    if (idlest == nullptr) return;
-    const std::vector<AStr> dropped{CellText(idlest, names::Session)};
-    // A few rows: deleted one by one, the table's key indexes kept in step.
-    std::vector<ValueTreeRow*> rows;
-    sessions->RowsByKey(rows, names::Session, idlestWord);
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) sessions->DeleteRow((*it)->index);
-    ForgetLongTexts(context.LongTextStore, dropped);
-    ForgetSessionLogin(dropped.front());
+  // Each session's latest used row.
+  const ValueTableColumn* column = sessions->ColumnByKey(names::Session);
+  if (column == nullptr) return;
+  std::unordered_map<Type64, const ValueTreeRow*> latest;
+  latest.reserve(static_cast<size_t>(count));
+  for (const ValueTreeRow* row : *sessions->rows) {
+    const Type64 word = KeyWord(column->values.items[row->index]);
+    if (word == EmptyString || word == kept || (currentHeld && word == current)) continue;
+    const ValueTreeRow*& last = latest[word];
+    if (last == nullptr || UsedLongerAgo(last, row)) last = row;
   }
+  std::vector<const ValueTreeRow*> idle;
+  idle.reserve(latest.size());
+  for (const auto& [word, row] : latest) idle.push_back(row);
+  const auto dropped = static_cast<size_t>(
+      std::min<int64_t>(static_cast<int64_t>(idle.size()), count - limit + limit / 16));
+  std::partial_sort(idle.begin(), idle.begin() + static_cast<std::ptrdiff_t>(dropped), idle.end(),
+                    UsedLongerAgo);
+  std::vector<AStr> ids;
+  for (size_t i = 0; i < dropped; ++i) ids.push_back(CellText(idle[i], names::Session));
+  DeleteSessionRows(sessions, ids);
+  ForgetLongTexts(context.LongTextStore, ids);
+  for (const AStr& id : ids) ForgetSessionLogin(id);
 }
 
 }  // namespace

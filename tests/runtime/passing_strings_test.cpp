@@ -40,6 +40,7 @@ TEST(PassingStrings, FreedWhenNoHolderHoldsThemAndTheirNumbersGivenAgain) {
   EXPECT_GE(SweepPassingStrings(), 1);
   EXPECT_EQ(InternedLiveCount(), live - 1);
   EXPECT_EQ(FindInternedNumber(u"passing a 61f0"), 0);
+  ASSERT_NE(InternedText(a), nullptr);  // b, made after it, is still held
   EXPECT_EQ(*InternedText(a), u"");
   EXPECT_EQ(FindInternedString(u""), -1);  // a freed entry is found by no text
   EXPECT_EQ(Type64ToStr(holder->rows->front()->GetL(names::Value)), u"passing b 61f0");
