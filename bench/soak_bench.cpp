@@ -95,6 +95,20 @@ void Close(Run& run) {
   std::filesystem::remove_all(run.folder);
 }
 
+// "ClearSessions" for the sessions made, reported with its time, and again after the next
+// question, which drops the clearing question's own list and message rows.
+void ClearAndReport(Run& run, std::vector<AStr>& made, int64_t startResident,
+                    int64_t startInterned) {
+  const double clearing = ClearSessions(*run.context, made);
+  made = std::vector<AStr>();
+  char when[64];
+  std::snprintf(when, sizeof when, "cleared in %.3f s:", clearing);
+  Report(when, startResident, startInterned);
+  Client next{u"999", AStr()};
+  Ask(*run.context, next, true, 0);
+  Report("after the next question:", startResident, startInterned);
+}
+
 void RunShape(int shape) {
   static const char* const kNames[] = {"", "one session, no tab ids", "a new session each question",
                                        "1 000 sessions sending tab ids back"};
@@ -140,15 +154,7 @@ void RunShape(int shape) {
   if (shape == 2) {
     for (int64_t n = 0; n < kQuestions; ++n) made.push_back(IntToAStr(2000000 + n));
   }
-  const double clearing = ClearSessions(*run.context, made);
-  made = std::vector<AStr>();
-  char when[64];
-  std::snprintf(when, sizeof when, "cleared in %.3f s:", clearing);
-  Report(when, startResident, startInterned);
-  // The clearing question's own list and message rows go with the next question.
-  Client next{u"999", AStr()};
-  Ask(*run.context, next, true, kQuestions);
-  Report("after the next question:", startResident, startInterned);
+  ClearAndReport(run, made, startResident, startInterned);
   Close(run);
 }
 
@@ -167,14 +173,7 @@ void RunClearing() {
   std::printf("  session rows held: %lld\n",
               static_cast<long long>(run.context->LoginSessionsTable->RowCount()));
   Report("before clearing:", startResident, startInterned);
-  const double clearing = ClearSessions(*run.context, made);
-  made = std::vector<AStr>();
-  char when[64];
-  std::snprintf(when, sizeof when, "cleared in %.3f s:", clearing);
-  Report(when, startResident, startInterned);
-  Client next{u"999", AStr()};
-  Ask(*run.context, next, true, kClearedAtOnce);
-  Report("after the next question:", startResident, startInterned);
+  ClearAndReport(run, made, startResident, startInterned);
   std::printf("  session rows left: %lld\n",
               static_cast<long long>(GetLoginSessionsTable(*run.context, u"Analyst")->RowCount()));
   Close(run);

@@ -9,7 +9,9 @@
 //     numbers are given again to later passing texts. Interning a passing text the ordinary way
 //     makes it a kept text with the same number.
 // A passing text's number may be copied only into passing holders (or be turned back into its
-// text); a copy kept anywhere else is made through InternString. A freed entry reads "".
+// text); a copy kept anywhere else is made through InternString. A freed entry reads "", and
+// freed entries at the end of the table are dropped. FindInternedNumber and FindInternedString
+// find passing texts too; InternedNumbersInOrder lists the kept ones only.
 #pragma once
 #include <cstdint>
 
