@@ -13,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -51,8 +53,17 @@ void Ask(TWebContext& context, Client& client, bool sendTab, int64_t n) {
   AskQuestion(context, client, u"History", sendTab, u"note " + IntToAStr(n), u"text " + IntToAStr(n));
 }
 
-// "ClearSessions" for the sessions, as the server asks it; returns the seconds it took.
-double ClearSessions(TWebContext& context, const std::vector<AStr>& sessions) {
+// Seconds of processor time the process has used: on a machine shared with other work the
+// clearing's own cost, which its wall time overstates.
+double CpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// "ClearSessions" for the sessions, as the server asks it; returns the seconds it took, and the
+// processor seconds in cpu.
+double ClearSessions(TWebContext& context, const std::vector<AStr>& sessions, double& cpu) {
   ValueList* question = context.QuestionParameters;
   question->Clear();
   for (const AStr& id : sessions) question->Add(u"delete", id);
@@ -60,13 +71,15 @@ double ClearSessions(TWebContext& context, const std::vector<AStr>& sessions) {
   context.Question = u"ClearSessions";
   context.ThisAdministrator = 2;
   const auto start = Clock::now();
+  const double cpuStart = CpuSeconds();
   AnswerQuestion(context);
+  cpu = CpuSeconds() - cpuStart;
   const std::chrono::duration<double> spent = Clock::now() - start;
   return spent.count();
 }
 
 void Report(const char* when, int64_t startResident, int64_t startInterned) {
-  std::printf("  %-22s RSS %8.1f MB (%+8.1f MB), interned %8lld (%+7lld), passing %7lld\n", when,
+  std::printf("  %-34s RSS %8.1f MB (%+8.1f MB), interned %8lld (%+7lld), passing %7lld\n", when,
               Mb(ResidentBytes()), Mb(ResidentBytes() - startResident),
               static_cast<long long>(InternedLiveCount()),
               static_cast<long long>(InternedLiveCount() - startInterned),
@@ -99,10 +112,11 @@ void Close(Run& run) {
 // question, which drops the clearing question's own list and message rows.
 void ClearAndReport(Run& run, std::vector<AStr>& made, int64_t startResident,
                     int64_t startInterned) {
-  const double clearing = ClearSessions(*run.context, made);
+  double cpu = 0;
+  const double clearing = ClearSessions(*run.context, made, cpu);
   made = std::vector<AStr>();
   char when[64];
-  std::snprintf(when, sizeof when, "cleared in %.3f s:", clearing);
+  std::snprintf(when, sizeof when, "cleared in %.3f s (cpu %.3f s):", clearing, cpu);
   Report(when, startResident, startInterned);
   Client next{u"999", AStr()};
   Ask(*run.context, next, true, 0);

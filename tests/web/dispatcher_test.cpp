@@ -166,6 +166,7 @@ TEST_F(Dispatcher, ParametersNoTableKeepsAreNotInterned) {
   const AStr tab = context().CurrentTab;
   const Params plain = Bob({{u"q", u"History"}, {u"idps", tab}});
   Dispatch(plain);
+  SweepPassingStrings();  // so that no sweep falls due within the count
   const int64_t before = InternedLiveCount();
   // Names with nothing to keep, a refused login and an action nobody knows.
   Params passing = plain;
@@ -192,6 +193,7 @@ TEST_F(Dispatcher, RecordedQuestionsInternNoParameterNames) {
   const Params plain = Admin({{u"q", u"Catalog.Goods"}, {u"idps", u"3"}});
   Answer(plain);
   ASSERT_TRUE(std::filesystem::exists(Settings("Logins/Administrator/History")));
+  SweepPassingStrings();  // so that no sweep falls due within the count
   const int64_t before = InternedLiveCount();
   Params passing = plain;
   passing.push_back({u"another-fresh-name", u""});

@@ -246,6 +246,7 @@ TEST_F(SessionTabStore, KeyedLookupsFindWhatAWalkFinds) {
 TEST_F(SessionTabStore, LookingUpTextsNoTableHoldsInternsNothing) {
   Ask(u"S1");
   SetTabProperty(context_->CurrentTabProperties, u"Goods", u"1", u"k1", u"", u"");
+  SweepPassingStrings();  // so that no sweep falls due within the count
   const int64_t before = InternedLiveCount();
   EXPECT_EQ(context_->GetSessionTabProperty(u"Bob", u"never-session", u"7", u"never-property"), u"");
   EXPECT_EQ(context_->GetSessionTabProperty(u"Bob", u"S1", u"1", u"never-property"), u"");
