@@ -79,7 +79,7 @@ double ClearSessions(TWebContext& context, const std::vector<AStr>& sessions, do
 }
 
 void Report(const char* when, int64_t startResident, int64_t startInterned) {
-  std::printf("  %-34s RSS %8.1f MB (%+8.1f MB), interned %8lld (%+7lld), passing %7lld\n", when,
+  std::printf("  %-38s RSS %8.1f MB (%+8.1f MB), interned %8lld (%+7lld), passing %7lld\n", when,
               Mb(ResidentBytes()), Mb(ResidentBytes() - startResident),
               static_cast<long long>(InternedLiveCount()),
               static_cast<long long>(InternedLiveCount() - startInterned),
@@ -140,7 +140,9 @@ void RunShape(int shape) {
   const int64_t startInterned = InternedLiveCount();
   int64_t warmResident = 0;
   std::vector<double> sliceMicros;
+  std::vector<double> sliceCpuMicros;
   double seconds = 0;
+  double cpuSeconds = 0;
   for (int64_t n = 0; n < kQuestions; ++n) {
     Client* client = &clients[random() % clients.size()];
     Client fresh;
@@ -149,21 +151,25 @@ void RunShape(int shape) {
       client = &fresh;
     }
     const auto start = Clock::now();
+    const double cpuStart = CpuSeconds();
     Ask(*run.context, *client, shape != 1, n);
+    cpuSeconds += CpuSeconds() - cpuStart;
     seconds += std::chrono::duration<double>(Clock::now() - start).count();
     if ((n + 1) % kSlice == 0) {
       sliceMicros.push_back(seconds * 1e6 / kSlice);
-      seconds = 0;
+      sliceCpuMicros.push_back(cpuSeconds * 1e6 / kSlice);
+      seconds = cpuSeconds = 0;
       char when[64];
-      std::snprintf(when, sizeof when, "%6lld q, %5.1f us/q:", static_cast<long long>(n + 1),
-                    sliceMicros.back());
+      std::snprintf(when, sizeof when, "%6lld q, %5.1f us/q (cpu %5.1f):",
+                    static_cast<long long>(n + 1), sliceMicros.back(), sliceCpuMicros.back());
       Report(when, startResident, startInterned);
       if (n + 1 == kSlice) warmResident = ResidentBytes();
     }
   }
   const double growth = static_cast<double>(ResidentBytes() - warmResident) / (kQuestions - kSlice);
-  std::printf("  steady growth %.1f bytes/question; cost at end %.2fx the start\n", growth,
-              sliceMicros.back() / sliceMicros.front());
+  std::printf("  steady growth %.1f bytes/question; cost at end %.2fx the start (cpu %.2fx)\n",
+              growth, sliceMicros.back() / sliceMicros.front(),
+              sliceCpuMicros.back() / sliceCpuMicros.front());
   // The list of sessions is made only now, so that its own memory is not counted as growth.
   if (shape == 2) {
     for (int64_t n = 0; n < kQuestions; ++n) made.push_back(IntToAStr(2000000 + n));
