@@ -4,6 +4,7 @@
 // value and a fresh search text. Reports the cost of a question at the start and at the end of
 // the run, and how much resident memory and how many interned texts a question leaves behind.
 #include "bench_main.h"
+#include "bench_questions.h"
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -32,16 +33,6 @@ constexpr int64_t kQuestions = 100000;
 constexpr int64_t kSessions = 1000;
 constexpr int64_t kSlice = 10000;
 
-// Resident memory of the process in bytes.
-int64_t ResidentBytes() {
-  long pages = 0, resident = 0;
-  FILE* file = std::fopen("/proc/self/statm", "r");
-  if (file == nullptr) return 0;
-  if (std::fscanf(file, "%ld %ld", &pages, &resident) != 2) resident = 0;
-  std::fclose(file);
-  return static_cast<int64_t>(resident) * sysconf(_SC_PAGESIZE);
-}
-
 // Bytes of the heap in use.
 int64_t HeapBytes() { return static_cast<int64_t>(mallinfo2().uordblks); }
 
@@ -57,41 +48,10 @@ int64_t InternedBytesFrom(int64_t from) {
   return bytes;
 }
 
-std::filesystem::path NewSettingsFolder() {
-  std::random_device random;
-  for (;;) {
-    auto folder = std::filesystem::temp_directory_path() / ("kovra-bench-" + std::to_string(random()));
-    if (std::filesystem::create_directory(folder)) return folder;
-  }
-}
-
-struct Client {
-  AStr session;
-  AStr tab;  // the tab id of the last answer; empty before the first
-};
-
-// One question of a client, answered in process; the client keeps the tab id it is given. The
-// posted texts are new to the process: run + "-" + n.
+// One question of a client; the posted texts are new to the process: run + "-" + n.
 void Ask(TWebContext& context, Client& client, bool newTab, const AStr& run, int64_t n) {
-  ValueList* question = context.QuestionParameters;
-  question->Clear();
-  const AStr kind = newTab ? u"Menu" : u"History";
-  question->Add(u"Analyst", u"login");
-  question->Add(u"", u"pwd");
-  question->Add(client.session, u"idq");
-  if (!newTab) question->Add(client.tab, u"idps");
-  question->Add(kind, u"q");
-  question->Add(u"note " + run + IntToAStr(n), u"p:Note");
-  question->Add(u"text " + run + IntToAStr(n), u"findstr");
-  context.Question = kind;
-  context.ThisAdministrator = 0;
-  AnswerQuestion(context);
-  const ValueList* answer = context.AnswerParameters;
-  for (int64_t i = 0; i < answer->Count(); ++i) {
-    if (answer->presentations[static_cast<size_t>(i)] == u"idps") {
-      client.tab = answer->values[static_cast<size_t>(i)];
-    }
-  }
+  AskQuestion(context, client, newTab ? u"Menu" : u"History", !newTab, u"note " + run + IntToAStr(n),
+              u"text " + run + IntToAStr(n));
 }
 
 // Arg 0: the tab limit of a session (0 keeps the default of the settings). Arg 1: the number of

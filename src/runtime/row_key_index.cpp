@@ -165,6 +165,20 @@ void RowsByKey(const ValueTreeRow* node, std::vector<ValueTreeRow*>& out, Type64
   }
 }
 
+int64_t DistinctKeyCount(const ValueTreeRow* node, Type64 key) {
+  if (node == nullptr || node->RowCount() == 0) return 0;
+  if (const RowKeyIndex* index = IndexFor(node, key, 0)) {
+    return static_cast<int64_t>(index->buckets.size());
+  }
+  const ValueTableColumn* column = node->ColumnByKey(key);
+  std::vector<Type64> words;
+  for (const ValueTreeRow* row : *node->rows) {
+    const Type64 word = CellWord(column, row);
+    if (std::find(words.begin(), words.end(), word) == words.end()) words.push_back(word);
+  }
+  return static_cast<int64_t>(words.size());
+}
+
 void KeyIndexesRowAdded(ValueTreeRow* node, ValueTreeRow* row) {
   if (node->keyIndexes == nullptr) return;
   for (const auto& index : node->keyIndexes->list) InsertRow(*index, KeyOfRow(*index, row), row);

@@ -38,6 +38,10 @@ ValueTreeRow* FirstRowByKey(const ValueTreeRow* node, Type64 firstKey, Type64 fi
 void RowsByKey(const ValueTreeRow* node, std::vector<ValueTreeRow*>& out, Type64 firstKey,
                Type64 firstValue, Type64 secondKey = 0, Type64 secondValue = 0);
 
+// The number of distinct words in the column's cells (a never-written cell counts as ""): the
+// number of keys of the column's index on a large node, counted by a walk on a small one.
+int64_t DistinctKeyCount(const ValueTreeRow* node, Type64 key);
+
 // ---- Upkeep, called by the node's own operations ----
 // A row was added (its index already final, every later row renumbered).
 void KeyIndexesRowAdded(ValueTreeRow* node, ValueTreeRow* row);

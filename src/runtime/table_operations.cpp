@@ -371,4 +371,34 @@ void GroupRows(ValueTreeRow* node, AStrView groupColumns, AStrView sumColumns) {
 
 void GroupRowsDistinct(ValueTreeRow* node, AStrView groupColumns) { GroupRows(node, groupColumns, u""); }
 
+int64_t DeleteRows(ValueTreeRow* node, const std::vector<bool>& doomed) {
+  const int64_t count = node->RowCount();
+  int64_t kept = 0;
+  for (int64_t i = 0; i < count; ++i) {
+    if (static_cast<size_t>(i) < doomed.size() && doomed[static_cast<size_t>(i)]) continue;
+    if (kept != i && node->Cols != nullptr) {
+      for (ValueTableColumn* column : *node->Cols) column->values.items[kept] = column->values.items[i];
+    }
+    ++kept;
+  }
+  if (kept == count) return 0;
+  DropKeyIndexes(node);
+  if (node->Cols != nullptr) {
+    for (ValueTableColumn* column : *node->Cols) column->values.count = kept;
+  }
+  size_t place = 0;
+  for (int64_t i = 0; i < count; ++i) {
+    ValueTreeRow* row = (*node->rows)[static_cast<size_t>(i)];
+    if (static_cast<size_t>(i) < doomed.size() && doomed[static_cast<size_t>(i)]) {
+      DestroyValueTable(row);
+      delete row;
+      continue;
+    }
+    row->index = static_cast<int32_t>(place);
+    (*node->rows)[place++] = row;
+  }
+  node->rows->resize(place);
+  return count - kept;
+}
+
 }  // namespace kovra

@@ -7,6 +7,8 @@
 // position, index, owned objects and child rows, and only the values in the node's columns move.
 #pragma once
 
+#include <vector>
+
 #include "runtime/astr.h"
 #include "runtime/value_tree.h"
 
@@ -32,6 +34,11 @@ void SortRows(ValueTreeRow* node, AStrView sortList);
 // G groups; the later row records are destroyed with their owned objects. With no group column
 // every row falls into one group. A node without a column list is left as it is.
 void GroupRows(ValueTreeRow* node, AStrView groupColumns, AStrView sumColumns);
+// Deletes every row of the node whose entry in doomed (by position) is true, with its cells,
+// rows, columns and owned objects, in one pass over the rows and cells: the cost does not grow
+// with the number of rows deleted. The node's key indexes are dropped. Returns how many went.
+int64_t DeleteRows(ValueTreeRow* node, const std::vector<bool>& doomed);
+
 // GroupRows with no sum column: one row per distinct combination.
 void GroupRowsDistinct(ValueTreeRow* node, AStrView groupColumns);
 

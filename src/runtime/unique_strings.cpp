@@ -2,11 +2,16 @@
 #include "runtime/unique_strings.h"
 
 #include <algorithm>
+#include <functional>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "runtime/message_log.h"
+#include "runtime/passing_strings.h"
 #include "runtime/paths.h"
 #include "runtime/text_index.h"
 #include "runtime/tints64.h"
+#include "runtime/value_tree.h"
 
 namespace kovra {
 
@@ -14,8 +19,24 @@ std::vector<AStr>* SLUnique64 = nullptr;
 TInts64* FirstChars = nullptr;
 
 namespace {
-// The texts of the table by first character, each list in ordinal text order.
+// The kept texts of the table by first character, each list in ordinal text order.
 TextIndex* InternIndex = nullptr;
+
+// The passing texts: their numbers by text, the numbers freed by sweeps (given again to new
+// passing texts, lowest last), the live passing holders, and the count a sweep left.
+// Texts hashed and compared as views, so a lookup makes no copy of the text it looks for.
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(AStrView text) const { return std::hash<AStrView>{}(text); }
+};
+
+struct PassingTexts {
+  std::unordered_map<AStr, int64_t, TextHash, std::equal_to<>> numbers;
+  std::vector<int64_t> freed;
+  std::unordered_set<const ValueTreeRow*> holders;
+  int64_t leftBySweep = 0;
+};
+PassingTexts* Passing = nullptr;
 }  // namespace
 
 AStr ProgramDir;
@@ -61,22 +82,139 @@ int64_t AppendEntry(AStrView text) {
 
 }  // namespace
 
+namespace {
+
+// The number of a passing text; 0 when the text is none.
+int64_t PassingNumber(AStrView text) {
+  if (Passing == nullptr || Passing->numbers.empty()) return 0;
+  const auto found = Passing->numbers.find(text);
+  return found == Passing->numbers.end() ? 0 : found->second;
+}
+
+// Adds the text with its number to the index of kept texts at the place Find gave.
+void KeepText(const TextIndex::Place& place, AStrView text, int64_t n) {
+  if (place.group < 0) {
+    const int64_t c = text[0];
+    FirstChars->Insert(std::lower_bound(FirstChars->items, FirstChars->items + FirstChars->count, c) - FirstChars->items, c);
+  }
+  InternIndex->Insert(place, text, n);
+}
+
+}  // namespace
+
 int64_t FindInternedNumber(AStrView text) {
   if (text.empty() || InternIndex == nullptr) return 0;
-  return InternIndex->Find(text).id;
+  const int64_t kept = InternIndex->Find(text).id;
+  return kept != 0 ? kept : PassingNumber(text);
 }
 
 int64_t InternString(AStrView text) {
   if (text.empty()) return 0;
   const TextIndex::Place place = InternIndex->Find(text);
   if (place.id != 0) return place.id;
-  if (place.group < 0) {
-    const int64_t c = text[0];
-    FirstChars->Insert(std::lower_bound(FirstChars->items, FirstChars->items + FirstChars->count, c) - FirstChars->items, c);
+  if (Passing != nullptr && !Passing->numbers.empty()) {
+    // A passing text asked for the ordinary way becomes a kept text with the same number.
+    const auto found = Passing->numbers.find(text);
+    if (found != Passing->numbers.end()) {
+      const int64_t n = found->second;
+      Passing->numbers.erase(found);
+      KeepText(place, text, n);
+      return n;
+    }
   }
   const int64_t n = AppendEntry(text);
-  InternIndex->Insert(place, text, n);
+  KeepText(place, text, n);
   return n;
+}
+
+int64_t InternPassingString(AStrView text) {
+  if (text.empty()) return 0;
+  if (const int64_t kept = InternIndex->Find(text).id; kept != 0) return kept;
+  if (const auto found = Passing->numbers.find(text); found != Passing->numbers.end()) {
+    return found->second;
+  }
+  const auto at = Passing->numbers.emplace(AStr(text), 0).first;
+  int64_t n = 0;
+  if (!Passing->freed.empty()) {
+    n = Passing->freed.back();
+    Passing->freed.pop_back();
+    (*SLUnique64)[static_cast<size_t>(n - 1)] = text;
+  } else {
+    n = AppendEntry(text);
+  }
+  at->second = n;
+  return n;
+}
+
+int64_t PassingStringCount() { return Passing == nullptr ? 0 : static_cast<int64_t>(Passing->numbers.size()); }
+
+void HoldPassingTexts(ValueTreeRow* table) {
+  if (table != nullptr) Passing->holders.insert(table);
+}
+
+bool IsPassingHolder(const ValueTreeRow* table) {
+  return Passing != nullptr && Passing->holders.contains(table);
+}
+
+void ForgetPassingHolder(const ValueTreeRow* table) {
+  if (Passing != nullptr && !Passing->holders.empty()) Passing->holders.erase(table);
+}
+
+bool PassingSweepDue() {
+  if (Passing == nullptr) return false;
+  const auto count = static_cast<int64_t>(Passing->numbers.size());
+  return count >= kPassingSweepMinimum && count >= 2 * Passing->leftBySweep;
+}
+
+int64_t SweepPassingStrings() {
+  if (Passing == nullptr || Passing->numbers.empty()) return 0;
+  // Marks the passing numbers some holder's cell holds; every other cell is skipped at the cost
+  // of one comparison.
+  std::vector<uint8_t> held(SLUnique64->size() + 1, 0);
+  for (const auto& [text, n] : Passing->numbers) held[static_cast<size_t>(n)] = 1;
+  for (const ValueTreeRow* holder : Passing->holders) {
+    if (holder->Cols == nullptr) continue;
+    for (const ValueTableColumn* column : *holder->Cols) {
+      for (int64_t i = 0; i < column->values.count; ++i) {
+        const Type64 value = column->values.items[i];
+        if (!IsStringValue(value)) continue;
+        const int64_t n = StringNumberOf(value);
+        if (n > 0 && n < static_cast<int64_t>(held.size()) && held[static_cast<size_t>(n)] == 1) {
+          held[static_cast<size_t>(n)] = 2;
+        }
+      }
+    }
+  }
+  int64_t freed = 0;
+  for (auto it = Passing->numbers.begin(); it != Passing->numbers.end();) {
+    const int64_t n = it->second;
+    if (held[static_cast<size_t>(n)] == 2) {
+      ++it;
+      continue;
+    }
+    AStr().swap((*SLUnique64)[static_cast<size_t>(n - 1)]);
+    Passing->freed.push_back(n);
+    it = Passing->numbers.erase(it);
+    ++freed;
+  }
+  // The lowest freed numbers are given first, so the table's used part stays compact; freed
+  // entries at the end of the table go, and the room of a table or map that shrank much with
+  // them.
+  std::vector<int64_t>& numbers = Passing->freed;
+  std::sort(numbers.begin(), numbers.end(), std::greater<>());
+  size_t tail = 0;
+  while (tail < numbers.size() && numbers[tail] == static_cast<int64_t>(SLUnique64->size())) {
+    SLUnique64->pop_back();
+    ++tail;
+  }
+  numbers.erase(numbers.begin(), numbers.begin() + static_cast<std::ptrdiff_t>(tail));
+  if (SLUnique64->capacity() > 2 * SLUnique64->size() + 4096) SLUnique64->shrink_to_fit();
+  if (numbers.capacity() > 2 * numbers.size() + 4096) numbers.shrink_to_fit();
+  if (Passing->numbers.bucket_count() > 4 * Passing->numbers.size() + 4096) {
+    Passing->numbers.rehash(0);
+  }
+  Passing->leftBySweep = static_cast<int64_t>(Passing->numbers.size());
+  return freed;
 }
 
 TInts64 InternedNumbersInOrder(char16_t first) {
@@ -91,7 +229,8 @@ TInts64 InternedNumbersInOrder(char16_t first) {
 }
 
 Type64 FindInternedString(AStrView text) {
-  if (SLUnique64 == nullptr) return -1;
+  // A freed entry reads "", which no text may find.
+  if (SLUnique64 == nullptr || text.empty()) return -1;
   for (size_t i = 0; i < SLUnique64->size(); ++i) {
     if ((*SLUnique64)[i] == text) return StringValue(static_cast<int64_t>(i) + 1);
   }
@@ -107,6 +246,10 @@ const AStr* InternedText(int64_t number) {
 
 int64_t InternedCount() { return SLUnique64 ? static_cast<int64_t>(SLUnique64->size()) : 0; }
 
+int64_t InternedLiveCount() {
+  return InternedCount() - (Passing == nullptr ? 0 : static_cast<int64_t>(Passing->freed.size()));
+}
+
 bool InitValueSystem() {
   LastLogMoment = LocalNow();
   DigitGroupSeparator = 0;
@@ -116,6 +259,7 @@ bool InitValueSystem() {
   SLUnique64 = new std::vector<AStr>();
   FirstChars = new TInts64();
   InternIndex = new TextIndex();
+  Passing = new PassingTexts();
   for (const char16_t* seed : kSeeds) StrToType64(seed);
   return true;
 }
@@ -142,6 +286,8 @@ int InitGlobalNames() {
 bool DoneValueSystem() {
   delete InternIndex;
   InternIndex = nullptr;
+  delete Passing;
+  Passing = nullptr;
   delete FirstChars;
   delete SLUnique64;
   delete MessageLog;

@@ -45,6 +45,16 @@ ValueListItem* ValueList::Insert(int64_t index, Type64 value, Type64 presentatio
 
 void ValueList::Clear() {
   for (ValueListItem* item : items) delete item;
+  // A list that once held many entries (a long question or answer) gives its room back rather
+  // than keep it for the life of the process.
+  constexpr size_t kKeptRoom = 4096;
+  if (values.capacity() > kKeptRoom || presentations.capacity() > kKeptRoom ||
+      items.capacity() > kKeptRoom) {
+    std::vector<ValueListItem*>().swap(items);
+    StringList().swap(presentations);
+    StringList().swap(values);
+    return;
+  }
   items.clear();
   presentations.clear();
   values.clear();

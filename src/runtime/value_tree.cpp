@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "runtime/exception.h"
+#include "runtime/passing_strings.h"
 #include "runtime/row_key_index.h"
 #include "runtime/string_list.h"
 #include "runtime/unique_strings.h"
@@ -79,6 +80,7 @@ void InitValueTableColumn(ValueTableColumn* column) {
 }
 
 void DestroyValueTable(ValueTreeRow* node) {
+  if (node->kind == KindValueTable) ForgetPassingHolder(node);
   node->kind = KindNone;
   node->ClearAll();
   DropKeyIndexes(node);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runtime/exception.h"
+#include "runtime/passing_strings.h"
 #include "runtime/tints64.h"
 #include "runtime/unique_strings.h"
 
@@ -237,7 +238,9 @@ AStr Type64ToStr(Type64 value) {
   }
 }
 
-Type64 StrToType64(AStrView text) {
+namespace {
+// The text-to-value rule with the interning of plain texts given.
+Type64 TextToValue(AStrView text, int64_t (*intern)(AStrView)) {
   if (text.empty()) return EmptyString;
   if (text.size() == 19 && text[4] == u'-' && text[7] == u'-' && text[10] == u' ' &&
       text[13] == u':' && text[16] == u':') {
@@ -247,8 +250,13 @@ Type64 StrToType64(AStrView text) {
       text[23] == u'-') {
     return UuidFromText(text);
   }
-  return StringValue(InternString(text));
+  return StringValue(intern(text));
 }
+}  // namespace
+
+Type64 StrToType64(AStrView text) { return TextToValue(text, InternString); }
+
+Type64 StrToPassingType64(AStrView text) { return TextToValue(text, InternPassingString); }
 
 bool FindExistingValue(AStrView text, Type64& value) {
   if (text.empty()) {

@@ -22,6 +22,7 @@
 #include "web/history_records.h"
 #include "web/link_crawler.h"
 #include "web/page_helpers.h"
+#include "web/session_bounds.h"
 #include "web/session_tab_store.h"
 #include "web/web_context.h"
 
@@ -288,24 +289,26 @@ int DeleteSessionData(TWebContext& context) {
     if (loginSessions == nullptr) return 1;
   }
 
-  for (const AStr& id : sessions) {
-    if (!ownQuestion && !HasSessionRows(loginSessions, id)) continue;
-    context.AddMessageRow(u"Deleting session data " + id, u"");
-    if (ownQuestion) {
-      const Map* cache = context.LoginSessionsCache;
-      for (int64_t k = 0; cache != nullptr && k < cache->Count(); ++k) {
-        auto* table = static_cast<ValueTable*>(Type64ToObject(cache->values->values.GetL(k)));
-        if (table != nullptr) DeleteRowsByValue(table, u"Session", id);
-      }
-    } else {
-      DeleteRowsByValue(loginSessions, u"Session", id);
-    }
-    ValueList* texts = context.LongTextStore;
-    for (int64_t k = 0; k < texts->Count(); ++k) {
-      if (texts->presentations[static_cast<size_t>(k)] == id) StringListSet(texts->values, k, u"");
-    }
-    ForgetSessionLogin(id);
+  if (!ownQuestion) {
+    std::erase_if(sessions, [&](const AStr& id) { return !HasSessionRows(loginSessions, id); });
   }
+  for (const AStr& id : sessions) ForgetSessionLogin(id);
+  // The rows of all listed sessions go in one pass over each table.
+  if (ownQuestion) {
+    const Map* cache = context.LoginSessionsCache;
+    for (int64_t k = 0; cache != nullptr && k < cache->Count(); ++k) {
+      DeleteSessionRows(static_cast<ValueTable*>(Type64ToObject(cache->values->values.GetL(k))),
+                        sessions);
+    }
+  } else {
+    DeleteSessionRows(loginSessions, sessions);
+  }
+  ForgetLongTexts(context.LongTextStore, sessions);
+  // The texts only those rows held, and the memory they took, go back.
+  if (ownQuestion && !sessions.empty()) SweepPassingTexts();
+  // The messages come after the sweep, so that the next question's sweep may free their texts
+  // once the answer has dropped them.
+  for (const AStr& id : sessions) context.AddMessageRow(u"Deleting session data " + id, u"");
   return 1;
 }
 

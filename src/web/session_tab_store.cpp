@@ -3,30 +3,48 @@
 // question to its tab, and the limit of tabs a session keeps.
 #include "web/session_tab_store.h"
 
+#include <malloc.h>
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "datasource/data_base_server.h"
 #include "runtime/builtins_strings.h"
 #include "runtime/exception.h"
+#include "runtime/passing_strings.h"
 #include "runtime/row_key_index.h"
 #include "runtime/str_to_number.h"
+#include "runtime/table_operations.h"
 #include "runtime/text_helpers.h"
 #include "runtime/unique_strings.h"
 #include "users/accessible_objects.h"
 #include "web/dispatcher.h"
+#include "web/session_bounds.h"
 #include "web/web_context.h"
 
 namespace kovra {
 
 // ---- Free operations on tables ----
 
-ValueTable* NewSessionsTable() { return NewValueTable(kSessionsTableColumns); }
-
-ValueTable* NewTabPropertiesTable() { return NewValueTable(kTabPropertiesColumns); }
 
 ValueTreeRow* AppendTableRow(ValueTable* table) {
   ValueTreeRow* row = table->AddRow(-1);
   row->kind = KindValueTableRow;
   return row;
+}
+
+ValueTable* NewSessionsTable() {
+  ValueTable* table = NewValueTable(kSessionsTableColumns);
+  HoldPassingTexts(table);
+  return table;
+}
+
+ValueTable* NewTabPropertiesTable() {
+  ValueTable* table = NewValueTable(kTabPropertiesColumns);
+  HoldPassingTexts(table);
+  return table;
 }
 
 Type64 StoredTextValue(AStrView text) {
@@ -38,7 +56,19 @@ Type64 StoredTextValue(AStrView text) {
 }
 
 void SetCellText(ValueTreeRow* row, Type64 columnKey, AStrView text) {
-  row->SetL(columnKey, StoredTextValue(text));
+  if (row->owner == nullptr || !IsPassingHolder(row->owner)) {
+    row->SetL(columnKey, StoredTextValue(text));
+    return;
+  }
+  // A store table keeps what questions post as passing texts, freed by a later sweep once no
+  // store table holds them.
+  Type64 value = 0;
+  try {
+    value = StrToPassingType64(text);
+  } catch (const Exception&) {
+    value = StringValue(InternPassingString(text));
+  }
+  row->SetL(columnKey, value);
 }
 
 bool LookupTextValue(AStrView text, Type64& value) {
@@ -202,6 +232,51 @@ bool HasPropertyRow(const ValueTable* table, AStrView property) {
   return FindPropertyRow(table, property) != nullptr;
 }
 
+namespace {
+
+// The words of the sessions (ids as texts) that some cell may hold; texts held nowhere are left
+// out, since no row can be of them.
+std::unordered_set<Type64> SessionWords(const std::vector<AStr>& sessionIds) {
+  std::unordered_set<Type64> words;
+  for (const AStr& id : sessionIds) {
+    Type64 word = 0;
+    if (LookupTextValue(id, word)) words.insert(word);
+  }
+  return words;
+}
+
+}  // namespace
+
+void SweepPassingTexts() {
+  // After many texts went, the freed memory goes back to the system: it lies scattered through
+  // the heap, where a plain free never returns it.
+  if (SweepPassingStrings() >= kReturnedMemoryTexts) malloc_trim(0);
+}
+
+int64_t DeleteSessionRows(ValueTable* sessions, const std::vector<AStr>& sessionIds) {
+  if (sessions == nullptr || sessions->RowCount() == 0 || sessionIds.empty()) return 0;
+  const std::unordered_set<Type64> words = SessionWords(sessionIds);
+  if (words.empty()) return 0;
+  const ValueTableColumn* column = sessions->ColumnByKey(names::Session);
+  if (column == nullptr) return 0;
+  std::vector<bool> doomed(static_cast<size_t>(sessions->RowCount()), false);
+  bool any = false;
+  for (int64_t i = 0; i < column->values.count; ++i) {
+    if (words.contains(KeyWord(column->values.items[i]))) doomed[static_cast<size_t>(i)] = any = true;
+  }
+  return any ? DeleteRows(sessions, doomed) : 0;
+}
+
+void ForgetLongTexts(ValueList* store, const std::vector<AStr>& sessionIds) {
+  if (store == nullptr || store->Count() == 0 || sessionIds.empty()) return;
+  const std::unordered_set<AStr> ids(sessionIds.begin(), sessionIds.end());
+  for (int64_t k = 0; k < store->Count(); ++k) {
+    if (ids.contains(store->presentations[static_cast<size_t>(k)])) {
+      AStr().swap(store->values[static_cast<size_t>(k)]);
+    }
+  }
+}
+
 // ---- Operations of the context ----
 
 ValueTable* TWebContext::LoginTable(AStrView login) {
@@ -304,6 +379,9 @@ ValueTable* TWebContext::GetTabPropertiesTable(AStrView session, AStrView tab) {
     LoginSessionsTable = GetLoginSessionsTable(*this, u"Administrator");
   }
   if (LoginSessionsTable == nullptr) return nullptr;
+  // The first tab asked for by a question (no current tab yet): no text of this question is in
+  // hand, so the passing texts no store table holds any more may go.
+  if (CurrentTabProperties == nullptr && PassingSweepDue()) SweepPassingTexts();
   ValueTreeRow* row = FindSessionRow(LoginSessionsTable, session, tab);
   if (row == nullptr) row = AddSessionRow(LoginSessionsTable, session, tab);
   row->SetL(names::MomentChange, CurrentMoment());
@@ -396,14 +474,70 @@ int64_t TWebContext::MaxTabsPerSession() const {
   return limit < kLowestTabLimit ? kLowestTabLimit : limit;
 }
 
+int64_t MaxSessionsPerLogin(const TWebContext& context) {
+  const ValueTreeRow* setting = FindPropertyRow(context.TableGeneralParameters, kSessionLimitSetting);
+  if (setting == nullptr) return kDefaultSessionLimit;
+  const int64_t limit = StrToNumber(TrimAll(CellText(setting, names::Value)));
+  return limit <= 0 ? kDefaultSessionLimit : limit;
+}
+
+namespace {
+
+// Drops the sessions of the table idle longest, with their tabs, long texts and scrambling
+// logins, once the table holds more sessions than the login may keep; the current session and
+// the one of the added row stay. The walk over the table that finds the idlest sessions is paid
+// once for a sixteenth of the bound: that many go together, so a login that opens a session for
+// every question pays for one walk every bound/16 questions.
+void DropSessionsAboveBound(TWebContext& context, ValueTable* sessions, const ValueTreeRow* added) {
+  const int64_t limit = MaxSessionsPerLogin(context);
+  // The login-wide row ("" session) is no session of its own.
+  const bool loginWide = sessions->FirstRowByKey(names::Session, EmptyString) != nullptr;
+  const int64_t count = DistinctKeyCount(sessions, names::Session) - (loginWide ? 1 : 0);
+  if (count <= limit) return;
+  Type64 current = 0;
+  const bool currentHeld = LookupTextValue(context.CurrentSession, current);
+  const Type64 kept = KeyWord(CellValue(added, names::Session));
+  // Each session's latest used row.
+  const ValueTableColumn* column = sessions->ColumnByKey(names::Session);
+  if (column == nullptr) return;
+  std::unordered_map<Type64, const ValueTreeRow*> latest;
+  latest.reserve(static_cast<size_t>(count));
+  for (const ValueTreeRow* row : *sessions->rows) {
+    const Type64 word = KeyWord(column->values.items[row->index]);
+    if (word == EmptyString || word == kept || (currentHeld && word == current)) continue;
+    const ValueTreeRow*& last = latest[word];
+    if (last == nullptr || UsedLongerAgo(last, row)) last = row;
+  }
+  std::vector<const ValueTreeRow*> idle;
+  idle.reserve(latest.size());
+  for (const auto& [word, row] : latest) idle.push_back(row);
+  const auto dropped = static_cast<size_t>(
+      std::min<int64_t>(static_cast<int64_t>(idle.size()), count - limit + limit / 16));
+  std::partial_sort(idle.begin(), idle.begin() + static_cast<std::ptrdiff_t>(dropped), idle.end(),
+                    UsedLongerAgo);
+  std::vector<AStr> ids;
+  for (size_t i = 0; i < dropped; ++i) ids.push_back(CellText(idle[i], names::Session));
+  DeleteSessionRows(sessions, ids);
+  ForgetLongTexts(context.LongTextStore, ids);
+  for (const AStr& id : ids) ForgetSessionLogin(id);
+}
+
+}  // namespace
+
 ValueTreeRow* TWebContext::AddSessionRow(ValueTable* sessions, AStrView session, AStrView tab) {
+  const bool newSession = !session.empty() && !HasSessionRows(sessions, session);
   ValueTreeRow* row = AppendTableRow(sessions);
   SetCellText(row, names::Session, session);
   SetCellText(row, names::Tab, tab);
   row->SetO(names::TablePropertiesTab, NewTabPropertiesTable());
-  if (!tab.empty()) DropTabsAboveLimit(sessions, session, row);
+  if (newSession) {
+    DropSessionsAboveBound(*this, sessions, row);
+  } else if (!tab.empty()) {
+    DropTabsAboveLimit(sessions, session, row);
+  }
   return row;
 }
+
 
 void TWebContext::DropTabsAboveLimit(ValueTable* sessions, AStrView session,
                                      const ValueTreeRow* added) {

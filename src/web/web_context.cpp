@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 
+#include "runtime/passing_strings.h"
 #include "users/settings_save.h"
 #include "users/settings_store.h"
 
@@ -108,6 +109,8 @@ TWebContext::TWebContext() {
   TableTypesFiles = NewValueTable(u"");
   FileLibraryDirectories = NewValueTable(u"");
   FilterConditions = NewValueTable(u"");
+  // The tables of one question take what it posts as passing texts, like the session store.
+  for (ValueTable* table : {MessagesTable, ErrorsTable, FormDataTable}) HoldPassingTexts(table);
 }
 
 TWebContext::~TWebContext() {

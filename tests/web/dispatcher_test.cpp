@@ -8,6 +8,7 @@
 #include "dispatch_test_support.h"
 #include "runtime/builtins_dates.h"
 #include "runtime/date_text.h"
+#include "runtime/passing_strings.h"
 #include "script/service_tables.h"
 #include "users/store_names.h"
 
@@ -165,7 +166,8 @@ TEST_F(Dispatcher, ParametersNoTableKeepsAreNotInterned) {
   const AStr tab = context().CurrentTab;
   const Params plain = Bob({{u"q", u"History"}, {u"idps", tab}});
   Dispatch(plain);
-  const int64_t before = InternedCount();
+  SweepPassingStrings();  // so that no sweep falls due within the count
+  const int64_t before = InternedLiveCount();
   // Names with nothing to keep, a refused login and an action nobody knows.
   Params passing = plain;
   passing.push_back({u"fresh-name-with-no-value", u""});
@@ -180,22 +182,23 @@ TEST_F(Dispatcher, ParametersNoTableKeepsAreNotInterned) {
   // One shaped like a moment that is none is looked up as the plain text it is.
   Answer({{u"q", u"quit"}, {u"login", u"Bob"}, {u"2024-99-99 99:99:99", u"delete"}});
   EXPECT_EQ(Text(), "quit");
-  EXPECT_EQ(InternedCount(), before);
+  EXPECT_EQ(InternedLiveCount(), before);
   // A value the tab keeps is interned as before.
   passing.push_back({u"fresh-kept", u"fresh-value"});
   Dispatch(passing);
-  EXPECT_EQ(InternedCount(), before + 2);
+  EXPECT_EQ(InternedLiveCount(), before + 2);
 }
 
 TEST_F(Dispatcher, RecordedQuestionsInternNoParameterNames) {
   const Params plain = Admin({{u"q", u"Catalog.Goods"}, {u"idps", u"3"}});
   Answer(plain);
   ASSERT_TRUE(std::filesystem::exists(Settings("Logins/Administrator/History")));
-  const int64_t before = InternedCount();
+  SweepPassingStrings();  // so that no sweep falls due within the count
+  const int64_t before = InternedLiveCount();
   Params passing = plain;
   passing.push_back({u"another-fresh-name", u""});
   Answer(passing);
-  EXPECT_EQ(InternedCount(), before);
+  EXPECT_EQ(InternedLiveCount(), before);
 }
 
 TEST_F(Dispatcher, SplitQuestionKind) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "runtime/passing_strings.h"
 #include "runtime/unique_strings.h"
 #include "web/dispatcher.h"
 #include "web/page_helpers.h"
@@ -245,7 +246,8 @@ TEST_F(SessionTabStore, KeyedLookupsFindWhatAWalkFinds) {
 TEST_F(SessionTabStore, LookingUpTextsNoTableHoldsInternsNothing) {
   Ask(u"S1");
   SetTabProperty(context_->CurrentTabProperties, u"Goods", u"1", u"k1", u"", u"");
-  const int64_t before = InternedCount();
+  SweepPassingStrings();  // so that no sweep falls due within the count
+  const int64_t before = InternedLiveCount();
   EXPECT_EQ(context_->GetSessionTabProperty(u"Bob", u"never-session", u"7", u"never-property"), u"");
   EXPECT_EQ(context_->GetSessionTabProperty(u"Bob", u"S1", u"1", u"never-property"), u"");
   EXPECT_EQ(GetTabProperty(context_->CurrentTabProperties, u"Goods", u"never-ui"), u"");
@@ -257,10 +259,10 @@ TEST_F(SessionTabStore, LookingUpTextsNoTableHoldsInternsNothing) {
   FreeArray(rows);
   EXPECT_FALSE(CellEquals(FindPropertyRow(context_->CurrentTabProperties, u"Goods"), names::UI,
                           u"never-ui"));
-  EXPECT_EQ(InternedCount(), before);
+  EXPECT_EQ(InternedLiveCount(), before);
   // Storing a text interns it as before.
   context_->SetSessionWideProperty(u"now-kept", u"kept-value", u"");
-  EXPECT_EQ(InternedCount(), before + 2);
+  EXPECT_EQ(InternedLiveCount(), before + 2);
   EXPECT_EQ(context_->GetSessionTabProperty(u"Bob", u"S1", u"", u"now-kept"), u"kept-value");
 }
 

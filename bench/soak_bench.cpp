@@ -1,0 +1,225 @@
+// A server that runs for months, in three shapes of 200 000 in-process questions of the login
+// "Analyst", each posting a field value and a search text new to the process:
+//   1: one session whose client never sends its tab id back (a new tab every question);
+//   2: a new session every question (every browser that reaches the relay is one);
+//   3: 1 000 sessions, each client sending back the tab id its last answer gave it.
+// Every 20 000 questions it reports the resident memory, the interned texts held and the cost of
+// a question; at the end "ClearSessions" deletes every session made and the same is reported
+// with the time the clearing took. A fourth run clears 20 000 sessions held at once.
+//
+// Each shape runs in a process of its own (forked), so no run's freed memory hides another's.
+// Arguments: the shapes to run (1 2 3 4); none runs all four.
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <time.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench_questions.h"
+#include "runtime/collections.h"
+#include "runtime/passing_strings.h"
+#include "runtime/unique_strings.h"
+#include "users/accessible_objects.h"
+#include "users/settings_save.h"
+#include "users/settings_store.h"
+#include "web/answer_driver.h"
+#include "web/session_bounds.h"
+#include "web/session_tab_store.h"
+#include "web/web_context.h"
+
+using namespace kovra;
+
+namespace {
+
+constexpr int64_t kQuestions = 200000;
+constexpr int64_t kSlice = 20000;
+constexpr int64_t kSessions = 1000;
+constexpr int64_t kClearedAtOnce = 20000;
+
+using Clock = std::chrono::steady_clock;
+
+double Mb(int64_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
+
+// One question of a client; the posted texts are new to the process.
+void Ask(TWebContext& context, Client& client, bool sendTab, int64_t n) {
+  AskQuestion(context, client, u"History", sendTab, u"note " + IntToAStr(n), u"text " + IntToAStr(n));
+}
+
+// Seconds of processor time the process has used: on a machine shared with other work the
+// clearing's own cost, which its wall time overstates.
+double CpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// "ClearSessions" for the sessions, as the server asks it; returns the seconds it took, and the
+// processor seconds in cpu.
+double ClearSessions(TWebContext& context, const std::vector<AStr>& sessions, double& cpu) {
+  ValueList* question = context.QuestionParameters;
+  question->Clear();
+  for (const AStr& id : sessions) question->Add(u"delete", id);
+  question->Add(u"ClearSessions", u"q");
+  context.Question = u"ClearSessions";
+  context.ThisAdministrator = 2;
+  const auto start = Clock::now();
+  const double cpuStart = CpuSeconds();
+  AnswerQuestion(context);
+  cpu = CpuSeconds() - cpuStart;
+  const std::chrono::duration<double> spent = Clock::now() - start;
+  return spent.count();
+}
+
+void Report(const char* when, int64_t startResident, int64_t startInterned) {
+  std::printf("  %-38s RSS %8.1f MB (%+8.1f MB), interned %8lld (%+7lld), passing %7lld\n", when,
+              Mb(ResidentBytes()), Mb(ResidentBytes() - startResident),
+              static_cast<long long>(InternedLiveCount()),
+              static_cast<long long>(InternedLiveCount() - startInterned),
+              static_cast<long long>(PassingStringCount()));
+}
+
+struct Run {
+  TWebContext* context;
+  std::filesystem::path folder;
+};
+
+Run Open(int64_t sessionBound) {
+  Run run{new TWebContext, NewSettingsFolder()};
+  run.context->CatalogExternalSettings = Utf8ToAStr(run.folder.string());
+  LoadSettingsStore(*run.context);
+  if (sessionBound > 0) {
+    SetGeneralParameter(*run.context, kSessionLimitSetting, IntToAStr(sessionBound), u"Number.6",
+                        u"1");
+  }
+  return run;
+}
+
+void Close(Run& run) {
+  CloseSettingsStore(*run.context);
+  delete run.context;
+  std::filesystem::remove_all(run.folder);
+}
+
+// "ClearSessions" for the sessions made, reported with its time, and again after the next
+// question, which drops the clearing question's own list and message rows.
+void ClearAndReport(Run& run, std::vector<AStr>& made, int64_t startResident,
+                    int64_t startInterned) {
+  double cpu = 0;
+  const double clearing = ClearSessions(*run.context, made, cpu);
+  made = std::vector<AStr>();
+  char when[64];
+  std::snprintf(when, sizeof when, "cleared in %.3f s (cpu %.3f s):", clearing, cpu);
+  Report(when, startResident, startInterned);
+  Client next{u"999", AStr()};
+  Ask(*run.context, next, true, 0);
+  Report("after the next question:", startResident, startInterned);
+}
+
+void RunShape(int shape) {
+  static const char* const kNames[] = {"", "one session, no tab ids", "a new session each question",
+                                       "1 000 sessions sending tab ids back"};
+  std::printf("shape %d: %s\n", shape, kNames[shape]);
+  Run run = Open(0);
+  std::vector<Client> clients(shape == 3 ? kSessions : 1);
+  for (size_t s = 0; s < clients.size(); ++s) clients[s].session = IntToAStr(1000000 + static_cast<int64_t>(s));
+  std::vector<AStr> made;
+  for (const Client& client : clients) made.push_back(client.session);
+  std::mt19937_64 random(20240611);
+
+  // The first slice warms the process up (settings, pages, first tabs): growth is measured from
+  // its end on.
+  const int64_t startResident = ResidentBytes();
+  const int64_t startInterned = InternedLiveCount();
+  int64_t warmResident = 0;
+  std::vector<double> sliceMicros;
+  std::vector<double> sliceCpuMicros;
+  double seconds = 0;
+  double cpuSeconds = 0;
+  for (int64_t n = 0; n < kQuestions; ++n) {
+    Client* client = &clients[random() % clients.size()];
+    Client fresh;
+    if (shape == 2) {
+      fresh.session = IntToAStr(2000000 + n);
+      client = &fresh;
+    }
+    const auto start = Clock::now();
+    const double cpuStart = CpuSeconds();
+    Ask(*run.context, *client, shape != 1, n);
+    cpuSeconds += CpuSeconds() - cpuStart;
+    seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    if ((n + 1) % kSlice == 0) {
+      sliceMicros.push_back(seconds * 1e6 / kSlice);
+      sliceCpuMicros.push_back(cpuSeconds * 1e6 / kSlice);
+      seconds = cpuSeconds = 0;
+      char when[64];
+      std::snprintf(when, sizeof when, "%6lld q, %5.1f us/q (cpu %5.1f):",
+                    static_cast<long long>(n + 1), sliceMicros.back(), sliceCpuMicros.back());
+      Report(when, startResident, startInterned);
+      if (n + 1 == kSlice) warmResident = ResidentBytes();
+    }
+  }
+  const double growth = static_cast<double>(ResidentBytes() - warmResident) / (kQuestions - kSlice);
+  std::printf("  steady growth %.1f bytes/question; cost at end %.2fx the start (cpu %.2fx)\n",
+              growth, sliceMicros.back() / sliceMicros.front(),
+              sliceCpuMicros.back() / sliceCpuMicros.front());
+  // The list of sessions is made only now, so that its own memory is not counted as growth.
+  if (shape == 2) {
+    for (int64_t n = 0; n < kQuestions; ++n) made.push_back(IntToAStr(2000000 + n));
+  }
+  ClearAndReport(run, made, startResident, startInterned);
+  Close(run);
+}
+
+// 20 000 sessions held at once, then cleared by one "ClearSessions".
+void RunClearing() {
+  std::printf("clearing %lld sessions held at once\n", static_cast<long long>(kClearedAtOnce));
+  Run run = Open(kClearedAtOnce + 1);
+  const int64_t startResident = ResidentBytes();
+  const int64_t startInterned = InternedLiveCount();
+  std::vector<AStr> made;
+  for (int64_t n = 0; n < kClearedAtOnce; ++n) {
+    Client client{IntToAStr(3000000 + n), AStr()};
+    made.push_back(client.session);
+    Ask(*run.context, client, true, n);
+  }
+  std::printf("  session rows held: %lld\n",
+              static_cast<long long>(run.context->LoginSessionsTable->RowCount()));
+  Report("before clearing:", startResident, startInterned);
+  ClearAndReport(run, made, startResident, startInterned);
+  std::printf("  session rows left: %lld\n",
+              static_cast<long long>(GetLoginSessionsTable(*run.context, u"Analyst")->RowCount()));
+  Close(run);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<int> shapes;
+  for (int i = 1; i < argc; ++i) shapes.push_back(std::atoi(argv[i]));
+  if (shapes.empty()) shapes = {1, 2, 3, 4};
+  for (int shape : shapes) {
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0) {
+      InitGlobalNames();
+      if (shape == 4) {
+        RunClearing();
+      } else if (shape >= 1 && shape <= 3) {
+        RunShape(shape);
+      }
+      std::fflush(stdout);
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+  }
+  return 0;
+}
