@@ -383,10 +383,12 @@ ClientWindowView::EditBinding& ClientWindowView::AddEdit(wxWindow* parent, Edit&
   bound->field->Bind(wxEVT_TEXT, [this, bound, commit](wxCommandEvent&) {
     if (!refreshing_ && !bound->commitOnLeave) commit();
   });
-  bound->field->Bind(wxEVT_TEXT_ENTER, [bound, commit](wxCommandEvent&) {
-    if (bound->commitOnLeave) commit();
-    bound->model->KeyDown(kKeyEnter);
-  });
+  if ((style & wxTE_PROCESS_ENTER) != 0) {
+    bound->field->Bind(wxEVT_TEXT_ENTER, [bound, commit](wxCommandEvent&) {
+      if (bound->commitOnLeave) commit();
+      bound->model->KeyDown(kKeyEnter);
+    });
+  }
   bound->field->Bind(wxEVT_KEY_DOWN, [bound](wxKeyEvent& event) {
     const int key = ModelKey(event.GetKeyCode());
     if (key != 0) {
@@ -636,11 +638,8 @@ void ClientWindowView::OnBaseEdited(wxTreeEvent& event) {
   editingBase_ = false;
   TreeNode* node = NodeOf(baseItems_, event.GetItem());
   if (event.IsEditCancelled() || node == nullptr) return;
-  // The model names the node (it may change the caption); the tree shows the model's caption.
-  event.Veto();
+  // The model names the node (it may change the caption); the tree then shows the model's caption.
   model_->TreeViewFavs.EditCaption(node, FromWx(event.GetLabel()));
-  shownBases_.clear();
-  ShowModel();
 }
 
 void ClientWindowView::OnPageTabMouse(wxMouseEvent& event, MouseButton button) {
