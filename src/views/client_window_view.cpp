@@ -132,7 +132,9 @@ ClientWindowView::ClientWindowView(EventLoop& loop, ClientWindowOptions options)
   }
   browser_->ReportCreation();
 
-  tabs_->Bind(wxEVT_TREE_SEL_CHANGED, &ClientWindowView::OnTabSelected, this);
+  tabs_->Bind(wxEVT_TREE_SEL_CHANGED, [this, alive = alive_](wxTreeEvent& event) {
+    if (*alive) OnTabSelected(event);
+  });
   tabs_->Bind(wxEVT_TREE_ITEM_ACTIVATED, [this](wxTreeEvent&) { model_->TreeViewTabs.DblClick(); });
   tabs_->Bind(wxEVT_TREE_ITEM_RIGHT_CLICK, [this](wxTreeEvent& event) {
     // A right click selects its node first, then opens the tab menu.
@@ -144,12 +146,12 @@ ClientWindowView::ClientWindowView(EventLoop& loop, ClientWindowOptions options)
     if (*alive) model_->SetFocus(&model_->TreeViewTabs);
     event.Skip();
   });
-  tabsSplit_->Bind(wxEVT_SPLITTER_SASH_POS_CHANGED, [this](wxSplitterEvent& event) {
-    KeepLayout();
+  tabsSplit_->Bind(wxEVT_SPLITTER_SASH_POS_CHANGED, [this, alive = alive_](wxSplitterEvent& event) {
+    if (*alive) KeepLayout();
     event.Skip();
   });
-  basesSplit_->Bind(wxEVT_SPLITTER_SASH_POS_CHANGED, [this](wxSplitterEvent& event) {
-    KeepLayout();
+  basesSplit_->Bind(wxEVT_SPLITTER_SASH_POS_CHANGED, [this, alive = alive_](wxSplitterEvent& event) {
+    if (*alive) KeepLayout();
     event.Skip();
   });
   bottomSplit_->Bind(wxEVT_SPLITTER_SASH_POS_CHANGED, [this](wxSplitterEvent& event) {
@@ -160,12 +162,12 @@ ClientWindowView::ClientWindowView(EventLoop& loop, ClientWindowOptions options)
     event.Skip();
   });
   bottomSplit_->Bind(wxEVT_SPLITTER_DOUBLECLICKED, [](wxSplitterEvent& event) { event.Veto(); });
-  Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
-    KeepLayout();
+  Bind(wxEVT_SIZE, [this, alive = alive_](wxSizeEvent& event) {
+    if (*alive) KeepLayout();
     event.Skip();
   });
-  Bind(wxEVT_MOVE, [this](wxMoveEvent& event) {
-    KeepLayout();
+  Bind(wxEVT_MOVE, [this, alive = alive_](wxMoveEvent& event) {
+    if (*alive) KeepLayout();
     event.Skip();
   });
   Bind(wxEVT_CLOSE_WINDOW, &ClientWindowView::OnClose, this);
@@ -246,7 +248,9 @@ wxWindow* ClientWindowView::BuildBasesPanel(wxWindow* parent) {
   sizer->Add(go, 0, wxALIGN_RIGHT | wxALL, 4);
   panel->SetSizer(sizer);
 
-  bases_->Bind(wxEVT_TREE_SEL_CHANGED, &ClientWindowView::OnBaseSelected, this);
+  bases_->Bind(wxEVT_TREE_SEL_CHANGED, [this, alive = alive_](wxTreeEvent& event) {
+    if (*alive) OnBaseSelected(event);
+  });
   bases_->Bind(wxEVT_TREE_ITEM_ACTIVATED, [this](wxTreeEvent& event) {
     if (TreeNode* node = NodeOf(baseItems_, event.GetItem())) model_->TreeViewFavs.Select(node);
     model_->TreeViewFavs.DblClick();
@@ -261,7 +265,10 @@ wxWindow* ClientWindowView::BuildBasesPanel(wxWindow* parent) {
     }
     editingBase_ = true;
   });
-  bases_->Bind(wxEVT_TREE_END_LABEL_EDIT, &ClientWindowView::OnBaseEdited, this);
+  // An edit still open when the frame goes ends while its children are destroyed.
+  bases_->Bind(wxEVT_TREE_END_LABEL_EDIT, [this, alive = alive_](wxTreeEvent& event) {
+    if (*alive) OnBaseEdited(event);
+  });
   bases_->Bind(wxEVT_SET_FOCUS, [this, alive = alive_](wxFocusEvent& event) {
     if (*alive) model_->SetFocus(&model_->TreeViewFavs);
     event.Skip();
@@ -559,7 +566,6 @@ void ClientWindowView::ShowLayout() {
 }
 
 void ClientWindowView::KeepLayout() {
-  if (model_ == nullptr || !*alive_) return;
   TFormClient& m = *model_;
   // What the settings file keeps: the bounds, the width of the bases panel and of the tabs tree.
   if (IsMaximized()) {

@@ -256,9 +256,7 @@ class ClientWindowScenario : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(folder_.ok());
-    fprintf(stderr, "SETUP %ld\n", (long)(wxGetLocalTimeMillis().GetValue() % 1000000));
     ASSERT_TRUE(server_->Ready()) << server_->Output();
-    fprintf(stderr, "READY %ld\n", (long)(wxGetLocalTimeMillis().GetValue() % 1000000));
     SetCurrentDesktop(&desktop_);
     folder_.MakeFolder("bin/images");
     // Tab pictures as a relay site would have put them in the images folder.
@@ -372,7 +370,6 @@ TEST_F(ClientWindowScenario, ABaseIsAddedLoggedOnBrowsedInTabsAndDeleted) {
   ASSERT_NE(tabs, nullptr);
   EXPECT_FALSE(bases->IsShownOnScreen()) << "the bases panel is hidden at start";
 
-  fprintf(stderr, "STEP 1 %ld\n", (long)(wxGetLocalTimeMillis().GetValue() % 1000000));
   // "Bases" shows the panel; "+" adds a base; its fields are typed in.
   ClickOn(Named<wxButton>("BitBtnFav"));
   ASSERT_TRUE(PumpUntil([&] { return bases->IsShownOnScreen(); }, 3000));
@@ -387,7 +384,6 @@ TEST_F(ClientWindowScenario, ABaseIsAddedLoggedOnBrowsedInTabsAndDeleted) {
   ClickOn(Named<wxCheckBox>("CBFileCompression"));
   ASSERT_TRUE(PumpUntil([&] { return Named<wxButton>("BitBtnFileCompressionSelect")->IsShownOnScreen(); }, 3000));
 
-  fprintf(stderr, "STEP 2 %ld\n", (long)(wxGetLocalTimeMillis().GetValue() % 1000000));
   // The key file chooser: the key file is taken; a pipe is refused and the key file stays.
   const std::string pipe = folder_.Native("pipes/not-a-key");
   folder_.MakeFolder("pipes");
@@ -417,7 +413,6 @@ TEST_F(ClientWindowScenario, ABaseIsAddedLoggedOnBrowsedInTabsAndDeleted) {
   // The password is never shown elsewhere: not in the log, not in any other field.
   for (int i = 0; i < LogCount(); ++i) EXPECT_EQ(Native(LogLine(i)).find(kPassword), std::string::npos) << Native(LogLine(i));
 
-  fprintf(stderr, "STEP 4 %ld\n", (long)(wxGetLocalTimeMillis().GetValue() % 1000000));
   // "Logon" opens the base: the server's menu page through the shared folder.
   ClickOn(Named<wxBitmapButton>("BitBtnGo"));
   ASSERT_TRUE(PageShown()) << Messages();
@@ -431,26 +426,18 @@ TEST_F(ClientWindowScenario, ABaseIsAddedLoggedOnBrowsedInTabsAndDeleted) {
   }
   EXPECT_TRUE(SaveScreenshot(CaptureWindow(view_), "client_scenario_menu.png"));
 
-  fprintf(stderr, "STEP 5 %ld\n", (long)(wxGetLocalTimeMillis().GetValue() % 1000000));
   // Two tabs opened from the page's links.
   for (int opened = 0; opened < 2; ++opened) {
     ClickOn(Named<wxButton>("BitBtnFav"));  // the bases panel goes: the tabs get the room
-    fprintf(stderr, "T %d %ld\n", __LINE__, (long)(wxGetLocalTimeMillis().GetValue() % 1000000));
     const auto links = NewWindowLinks();
-    fprintf(stderr, "T %d %ld\n", __LINE__, (long)(wxGetLocalTimeMillis().GetValue() % 1000000));
     ASSERT_GT(links.size(), static_cast<size_t>(opened)) << "no link opens a new window";
     const size_t before = model.TreeViewTabs.AllNodes().size();
     TreeNode* top = model.TreeViewTabs.TopNodes().front().get();
     if (opened == 1) ClickAt(ItemPoint(tabs, tabs->GetFirstVisibleItem()));  // back to the menu
-    fprintf(stderr, "T %d %ld\n", __LINE__, (long)(wxGetLocalTimeMillis().GetValue() % 1000000));
     ASSERT_TRUE(PageShown());
-    fprintf(stderr, "T %d %ld\n", __LINE__, (long)(wxGetLocalTimeMillis().GetValue() % 1000000));
     ClickAt(NewWindowLinks()[static_cast<size_t>(opened)].first);
-    fprintf(stderr, "T %d %ld\n", __LINE__, (long)(wxGetLocalTimeMillis().GetValue() % 1000000));
     ASSERT_TRUE(PumpUntil([&] { return model.TreeViewTabs.AllNodes().size() == before + 1; }, 10000)) << Messages();
-    fprintf(stderr, "T %d %ld\n", __LINE__, (long)(wxGetLocalTimeMillis().GetValue() % 1000000));
     ASSERT_TRUE(PageShown()) << Messages();
-    fprintf(stderr, "T %d %ld\n", __LINE__, (long)(wxGetLocalTimeMillis().GetValue() % 1000000));
     EXPECT_EQ(model.TreeViewTabs.Selected()->Parent(), top);
     ClickOn(Named<wxButton>("BitBtnFav"));
   }
@@ -460,7 +447,6 @@ TEST_F(ClientWindowScenario, ABaseIsAddedLoggedOnBrowsedInTabsAndDeleted) {
   ASSERT_EQ(opened.size(), 2u);
   for (size_t i = 0; i < 2; ++i) opened[i] = model.TreeViewTabs.TopNodes().front()->Children()[i].get();
 
-  fprintf(stderr, "STEP 6 %ld\n", (long)(wxGetLocalTimeMillis().GetValue() % 1000000));
   // Switching by the tabs tree shows each tab's page.
   for (size_t at : {0u, 1u, 0u}) {
     TreeNode* node = opened[at];
@@ -471,14 +457,12 @@ TEST_F(ClientWindowScenario, ABaseIsAddedLoggedOnBrowsedInTabsAndDeleted) {
     ASSERT_TRUE(PageShown());
     EXPECT_EQ(model.EditAddress.Text(), TFormClient::TabOf(node)->Address);
   }
-  fprintf(stderr, "STEP 7 %ld\n", (long)(wxGetLocalTimeMillis().GetValue() % 1000000));
   // A picture of the images folder on a tab that named one.
   bool pictured = false;
   for (TreeNode* node : model.TreeViewTabs.AllNodes()) pictured = pictured || node->ImageIndex() >= 0;
   EXPECT_TRUE(pictured) << "no page named a tab picture of the images folder";
   EXPECT_NE(tabs->GetImageList(), nullptr);
 
-  fprintf(stderr, "STEP 8 %ld\n", (long)(wxGetLocalTimeMillis().GetValue() % 1000000));
   // The tab menu on a right click: kept as a screenshot, then "Close" chosen by the keyboard.
   const wxTreeItemId second = ChildItem(tabs, 1);
   wxImage menuShot;
@@ -495,7 +479,41 @@ TEST_F(ClientWindowScenario, ABaseIsAddedLoggedOnBrowsedInTabsAndDeleted) {
       << "\"Close\" did not close the tab";
   EXPECT_EQ(Native(model.PMTreeViewTabs.Items()[2]->Caption()), "Close");
 
-  fprintf(stderr, "STEP 9 %ld\n", (long)(wxGetLocalTimeMillis().GetValue() % 1000000));
+  // A caption edited in place names the base; "-" deletes it.
+  ClickOn(Named<wxButton>("BitBtnFav"));
+  ASSERT_TRUE(PumpUntil([&] { return bases->IsShownOnScreen(); }, 3000));
+  Pump(300);
+  ClickAt(ItemPoint(bases, ItemCaptioned(bases, "shared")));
+  ASSERT_TRUE(PumpUntil([&] { return model.TreeViewFavs.Selected()->Caption() == u"shared"; }, 3000));
+  // A second click on the selected caption edits it in place (F2 does the same).
+  ClickAt(ItemPoint(bases, ItemCaptioned(bases, "shared")));
+  if (!PumpUntil([&] { return bases->GetEditControl() != nullptr; }, 2000)) XDo({"key", "F2"});
+  ASSERT_TRUE(PumpUntil([&] { return bases->GetEditControl() != nullptr; }, 2000)) << "no caption editing";
+  XDo({"key", "ctrl+a"});
+  XDo({"type", "--delay", "1", "Library"});
+  XDo({"key", "Return"});
+  ASSERT_TRUE(PumpUntil([&] { return ItemCaptioned(bases, "Library").IsOk(); }, 3000));
+  EXPECT_NE(model.BaseNodeOf(model.CurrentBase), nullptr);
+  EXPECT_EQ(model.CurrentBase->Name, u"Library");
+  ASSERT_EQ(model.TreeViewFavs.Selected()->Caption(), u"Library");
+  ClickOn(Named<wxButton>("BBDel"));
+  ASSERT_TRUE(PumpUntil([&] { return !ItemCaptioned(bases, "Library").IsOk(); }, 3000));
+  EXPECT_TRUE(ItemCaptioned(bases, "Local").IsOk());
+  view_->Close();
+  view_ = nullptr;
+  Pump(200);
+  EXPECT_EQ(SettingsText().find(server_->SharedFolder()), std::string::npos) << "the deleted base is gone from the file";
+}
+
+// The bottom pages: each shown and kept as a screenshot; on "Settings" the scaling factor draws
+// the page larger, the waiting interval reaches the waiting timer, and a right click on the tab
+// writes the settings file with the base, the layout and the settings typed.
+TEST_F(ClientWindowScenario, TheBottomPagesShowAndKeepTheSettingsTyped) {
+  ASSERT_NO_FATAL_FAILURE(Open(SharedBaseLine()));
+  TFormClient& model = Model();
+  wxTreeCtrl* tabs = Named<wxTreeCtrl>("TreeViewTabs");
+  ASSERT_NE(tabs, nullptr);
+
   // The bottom pages, each as the display shows it.
   wxNotebook* pages = Named<wxNotebook>("PageControlBottom");
   ASSERT_NE(pages, nullptr);
@@ -509,7 +527,6 @@ TEST_F(ClientWindowScenario, ABaseIsAddedLoggedOnBrowsedInTabsAndDeleted) {
     EXPECT_TRUE(SaveScreenshot(CaptureWindow(view_), std::string("client_scenario_page_") + caption + ".png"));
   }
 
-  fprintf(stderr, "STEP 10 %ld\n", (long)(wxGetLocalTimeMillis().GetValue() % 1000000));
   // The scaling factor draws the page larger.
   ClickAt(ItemPoint(tabs, tabs->GetFirstVisibleItem()));
   ASSERT_TRUE(PageShown());
@@ -518,7 +535,7 @@ TEST_F(ClientWindowScenario, ABaseIsAddedLoggedOnBrowsedInTabsAndDeleted) {
   const wxImage normal = CaptureWindow(Web()).GetSubImage(wxRect(0, 0, area.width, area.height));
   TypeInto(Named<wxTextCtrl>("EditZoomFactor"), "150");
   ASSERT_EQ(model.EditZoomFactor.Text(), u"150");
-  Pump(1200);
+  Pump(800);
   const wxImage larger = CaptureWindow(Web());
   EXPECT_TRUE(SaveScreenshot(larger, "client_scenario_zoom_150.png"));
   EXPECT_GT(DifferingShare(normal, larger), 0.05);
@@ -526,24 +543,17 @@ TEST_F(ClientWindowScenario, ABaseIsAddedLoggedOnBrowsedInTabsAndDeleted) {
       << FirstLineHeight(normal) << " -> " << FirstLineHeight(larger);
   EXPECT_GT(InkShare(larger), InkShare(normal));
 
-  fprintf(stderr, "STEP 11 %ld\n", (long)(wxGetLocalTimeMillis().GetValue() % 1000000));
-  // The waiting interval reaches the waiting timer once typed; one below 3000 becomes 3000.
-  TypeInto(Named<wxTextCtrl>("EditIntervalWait"), "500");
+  // The waiting interval reaches the waiting timer once typed, digits only; one below 3000
+  // becomes 3000.
+  TypeInto(Named<wxTextCtrl>("EditIntervalWait"), "5x00");
+  EXPECT_EQ(Named<wxTextCtrl>("EditIntervalWait")->GetValue(), "500") << "digits only";
   XDo({"key", "Tab"});
   ASSERT_TRUE(PumpUntil([&] { return Named<wxTextCtrl>("EditIntervalWait")->GetValue() == "3000"; }, 3000));
   TypeInto(Named<wxTextCtrl>("EditIntervalWait"), "6000");
   XDo({"key", "Return"});
   ASSERT_TRUE(PumpUntil([&] { return model.TimerWaitingAnswer.Interval() == 6000; }, 3000));
-  TypeInto(Named<wxTextCtrl>("EditIntervalWait"), "7x0");
-  EXPECT_EQ(Named<wxTextCtrl>("EditIntervalWait")->GetValue(), "70") << "digits only";
-  TypeInto(Named<wxTextCtrl>("EditIntervalWait"), "6000");
-  XDo({"key", "Return"});
-  ClickOn(Named<wxCheckBox>("CBClearDataOnClose"));
-  ClickOn(Named<wxCheckBox>("CBClearDataOnClose"));
 
-  fprintf(stderr, "STEP 12 %ld\n", (long)(wxGetLocalTimeMillis().GetValue() % 1000000));
   // A right click on the "Settings" tab writes the settings file: the base, the layout and the
-  fprintf(stderr, "STEP 13 %ld\n", (long)(wxGetLocalTimeMillis().GetValue() % 1000000));
   // settings typed.
   ClickAt(PageTabPoint(pages, "Settings"), 3);
   Pump(300);
@@ -561,38 +571,12 @@ TEST_F(ClientWindowScenario, ABaseIsAddedLoggedOnBrowsedInTabsAndDeleted) {
   EXPECT_NE(written.find("EditIntervalWait=6000\r\n"), std::string::npos) << written;
   EXPECT_NE(written.find("EditZoomFactor=150\r\n"), std::string::npos) << written;
   EXPECT_NE(written.find("NameSelectBase=shared\r\n"), std::string::npos) << written;
-
-  fprintf(stderr, "STEP 14 %ld\n", (long)(wxGetLocalTimeMillis().GetValue() % 1000000));
-  // A caption edited in place names the base; "-" deletes it.
-  ClickOn(Named<wxButton>("BitBtnFav"));
-  ASSERT_TRUE(PumpUntil([&] { return bases->IsShownOnScreen(); }, 3000));
-  Pump(300);
-  ClickAt(ItemPoint(bases, ItemCaptioned(bases, "shared")));
-  ASSERT_TRUE(PumpUntil([&] { return model.TreeViewFavs.Selected()->Caption() == u"shared"; }, 3000));
-  // A second click on the selected caption edits it in place (F2 does the same).
-  ClickAt(ItemPoint(bases, ItemCaptioned(bases, "shared")));
-  if (!PumpUntil([&] { return bases->GetEditControl() != nullptr; }, 2000)) XDo({"key", "F2"});
-  ASSERT_TRUE(PumpUntil([&] { return bases->GetEditControl() != nullptr; }, 2000)) << "no caption editing";
-  XDo({"key", "ctrl+a"});
-  XDo({"type", "--delay", "1", "Library"});
-  XDo({"key", "Return"});
-  ASSERT_TRUE(PumpUntil([&] { return ItemCaptioned(bases, "Library").IsOk(); }, 3000));
-  EXPECT_NE(model.BaseNodeOf(model.CurrentBase), nullptr);
-  EXPECT_EQ(model.CurrentBase->Name, u"Library");
-  ClickAt(ItemPoint(bases, ItemCaptioned(bases, "Library")));
-  ClickOn(Named<wxButton>("BBDel"));
-  ASSERT_TRUE(PumpUntil([&] { return !ItemCaptioned(bases, "Library").IsOk(); }, 3000));
-  EXPECT_TRUE(ItemCaptioned(bases, "Local").IsOk());
-  view_->Close();
-  view_ = nullptr;
-  Pump(200);
-  EXPECT_EQ(SettingsText().find(server_->SharedFolder()), std::string::npos) << "the deleted base is gone from the file";
 }
+
 
 // The "Downloads" page: a file of the library downloaded by a click in the page, listed, and
 // opened by a double click with its path as one argument.
 TEST_F(ClientWindowScenario, ADownloadedFileIsListedAndOpened) {
-  fprintf(stderr, "STEP 15 %ld\n", (long)(wxGetLocalTimeMillis().GetValue() % 1000000));
   // The program's opener of files is a recorder of its arguments.
   folder_.Write("tools/xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
                                       folder_.Native("opened.txt") + "\"\necho $# >> \"" + folder_.Native("opened.txt") + "\"\n");
@@ -606,14 +590,23 @@ TEST_F(ClientWindowScenario, ADownloadedFileIsListedAndOpened) {
 
   ASSERT_NO_FATAL_FAILURE(Open(SharedBaseLine()));
   TFormClient& model = Model();
-  fprintf(stderr, "STEP 16 %ld\n", (long)(wxGetLocalTimeMillis().GetValue() % 1000000));
-  // The library's folder, then the file's "Download" link.
+  // The library's folder, the file's page, its download page, then the "Download" link.
   auto links = NewWindowLinks("a[target=_blank][href*=\"Dir\"]");
   ASSERT_FALSE(links.empty()) << SelectedAnswer();
   ClickAt(links.front().first);
   ASSERT_TRUE(PumpUntil([&] { return model.TreeViewTabs.AllNodes().size() == 2; }, 10000)) << Messages();
   ASSERT_TRUE(PageShown());
-  links = NewWindowLinks("a[href*=\"loadfile\"]");
+  links = NewWindowLinks("a[target=_blank][href*=\"Dir.library.\"]");
+  ASSERT_FALSE(links.empty()) << SelectedAnswer();
+  ClickAt(links.front().first);
+  ASSERT_TRUE(PumpUntil([&] { return model.TreeViewTabs.AllNodes().size() == 3; }, 10000)) << Messages();
+  ASSERT_TRUE(PageShown());
+  links = NewWindowLinks("a[href*=\"LoadFile\"]");
+  ASSERT_FALSE(links.empty()) << SelectedAnswer();
+  ClickAt(links.front().first);
+  ASSERT_TRUE(PumpUntil([&] { return model.TreeViewTabs.AllNodes().size() == 4; }, 10000)) << Messages();
+  ASSERT_TRUE(PageShown());
+  links = NewWindowLinks("a[href*=\"q=loadfile\"]");
   ASSERT_FALSE(links.empty()) << SelectedAnswer();
   ClickAt(links.front().first);
   Pump(1500);
@@ -621,7 +614,7 @@ TEST_F(ClientWindowScenario, ADownloadedFileIsListedAndOpened) {
     GTEST_SKIP() << "the web view does not yet tell a user's click on a download link";
   }
   wxNotebook* pages = Named<wxNotebook>("PageControlBottom");
-  ASSERT_TRUE(PumpUntil([&] { return model.ListViewDownloads.RowCount() == 1; }, 10000)) << Messages();
+  ASSERT_TRUE(PumpUntil([&] { return model.ListViewDownloads.RowCount() == 1; }, 10000)) << Messages() << model.TreeViewTabs.AllNodes().size() << Native(model.EditAddress.Text()) << SelectedAnswer();
   EXPECT_EQ(pages->GetPageText(static_cast<size_t>(pages->GetSelection())).utf8_string(), "Downloads");
   EXPECT_EQ(folder_.Read(std::string("bin/kovra-Client/Downloads/") + kLibraryFile), kLibraryText);
   ModelListCtrl* list = Named<ModelListCtrl>("ListViewDownloads");
