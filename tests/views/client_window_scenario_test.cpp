@@ -36,6 +36,7 @@
 #include "runtime/value_tree.h"
 #include "runtime/values.h"
 #include "screen_capture.h"
+#include "support/key_bytes.h"
 #include "support/running_program.h"
 #include "support/temp_folder.h"
 #include "users/settings_store.h"
@@ -186,15 +187,7 @@ class Server {
     folder_.MakeFolder("shared");
     folder_.Write(std::string("library/") + kLibraryFile, kLibraryText);
     // A key of 8 MiB and a little more, the same for the server and the client.
-    std::string key(8 * 1024 * 1024 + 4096, '\0');
-    uint32_t x = 2463534242u;
-    for (char& byte : key) {
-      x ^= x << 13;
-      x ^= x >> 17;
-      x ^= x << 5;
-      byte = static_cast<char>(x >> 11);
-    }
-    folder_.Write("keys/shared.cry", key);
+    folder_.Write("keys/shared.cry", FixedKeyBytes(8 * 1024 * 1024 + 4096));
     folder_.Write("server/Kovra.ini", "//test\r\n[Setting]\r\nEditPfneCry=" + KeyFile() + "\r\nEditPathPublicDir=" +
                                           SharedFolder() + "\r\nEditTimerInterval=300\r\n[Dirs]\r\n" +
                                           folder_.Native("library") + "=\r\n");
@@ -342,6 +335,15 @@ class ClientWindowScenario : public ::testing::Test {
       start = end + 1;
     }
     return links;
+  }
+  // Clicks the first link of the page that matches the selector and waits for the tab it opens.
+  void OpenTabByLink(const std::string& selector) {
+    const auto links = NewWindowLinks(selector);
+    ASSERT_FALSE(links.empty()) << SelectedAnswer();
+    const size_t before = Model().TreeViewTabs.AllNodes().size();
+    ClickAt(links.front().first);
+    ASSERT_TRUE(PumpUntil([&] { return Model().TreeViewTabs.AllNodes().size() == before + 1; }, 10000)) << Messages();
+    ASSERT_TRUE(PageShown()) << Messages();
   }
   // The scrambled base of the test's login, as the settings file keeps it.
   std::string SharedBaseLine() {
@@ -591,22 +593,10 @@ TEST_F(ClientWindowScenario, ADownloadedFileIsListedAndOpened) {
   ASSERT_NO_FATAL_FAILURE(Open(SharedBaseLine()));
   TFormClient& model = Model();
   // The library's folder, the file's page, its download page, then the "Download" link.
-  auto links = NewWindowLinks("a[target=_blank][href*=\"Dir\"]");
-  ASSERT_FALSE(links.empty()) << SelectedAnswer();
-  ClickAt(links.front().first);
-  ASSERT_TRUE(PumpUntil([&] { return model.TreeViewTabs.AllNodes().size() == 2; }, 10000)) << Messages();
-  ASSERT_TRUE(PageShown());
-  links = NewWindowLinks("a[target=_blank][href*=\"Dir.library.\"]");
-  ASSERT_FALSE(links.empty()) << SelectedAnswer();
-  ClickAt(links.front().first);
-  ASSERT_TRUE(PumpUntil([&] { return model.TreeViewTabs.AllNodes().size() == 3; }, 10000)) << Messages();
-  ASSERT_TRUE(PageShown());
-  links = NewWindowLinks("a[href*=\"LoadFile\"]");
-  ASSERT_FALSE(links.empty()) << SelectedAnswer();
-  ClickAt(links.front().first);
-  ASSERT_TRUE(PumpUntil([&] { return model.TreeViewTabs.AllNodes().size() == 4; }, 10000)) << Messages();
-  ASSERT_TRUE(PageShown());
-  links = NewWindowLinks("a[href*=\"q=loadfile\"]");
+  ASSERT_NO_FATAL_FAILURE(OpenTabByLink("a[target=_blank][href*=\"Dir\"]"));
+  ASSERT_NO_FATAL_FAILURE(OpenTabByLink("a[target=_blank][href*=\"Dir.library.\"]"));
+  ASSERT_NO_FATAL_FAILURE(OpenTabByLink("a[href*=\"LoadFile\"]"));
+  const auto links = NewWindowLinks("a[href*=\"q=loadfile\"]");
   ASSERT_FALSE(links.empty()) << SelectedAnswer();
   ClickAt(links.front().first);
   Pump(1500);
@@ -614,7 +604,7 @@ TEST_F(ClientWindowScenario, ADownloadedFileIsListedAndOpened) {
     GTEST_SKIP() << "the web view does not yet tell a user's click on a download link";
   }
   wxNotebook* pages = Named<wxNotebook>("PageControlBottom");
-  ASSERT_TRUE(PumpUntil([&] { return model.ListViewDownloads.RowCount() == 1; }, 10000)) << Messages() << model.TreeViewTabs.AllNodes().size() << Native(model.EditAddress.Text()) << SelectedAnswer();
+  ASSERT_TRUE(PumpUntil([&] { return model.ListViewDownloads.RowCount() == 1; }, 10000)) << Messages();
   EXPECT_EQ(pages->GetPageText(static_cast<size_t>(pages->GetSelection())).utf8_string(), "Downloads");
   EXPECT_EQ(folder_.Read(std::string("bin/kovra-Client/Downloads/") + kLibraryFile), kLibraryText);
   ModelListCtrl* list = Named<ModelListCtrl>("ListViewDownloads");
