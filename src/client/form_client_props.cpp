@@ -100,7 +100,7 @@ AStr SelectFileDialog(AStrView currentPath, AStrView baseFolder) {
   }
   AStr chosen = CurrentDesktop().OpenFile(options);
   struct stat info {};
-  if (!chosen.empty() && (stat(PathToNative(chosen).c_str(), &info) != 0 || !S_ISREG(info.st_mode))) {
+  if (!chosen.empty() && stat(PathToNative(chosen).c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
     LogMessageDetail(u"The key file must be a regular file", chosen);
     return AStr(currentPath);
   }

@@ -17,7 +17,6 @@
 #include <wx/notebook.h>
 #include <wx/taskbar.h>
 #include <wx/textctrl.h>
-#include <wx/time.h>
 #include <wx/timer.h>
 #include <wx/treectrl.h>
 #include <wx/webview.h>
