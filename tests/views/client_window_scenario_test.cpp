@@ -34,6 +34,7 @@
 #include "runtime/table_file.h"
 #include "runtime/value_tree.h"
 #include "runtime/values.h"
+#include "fake_tray.h"
 #include "screen_capture.h"
 #include "support/key_bytes.h"
 #include "support/running_program.h"
@@ -641,6 +642,37 @@ TEST_F(ClientWindowScenario, WithoutATrayTheWindowStaysOnTheScreen) {
   for (int i = 0; i < LogCount(); ++i) said = said || Native(LogLine(i)).find("The desktop has no tray") != std::string::npos;
   EXPECT_TRUE(said);
   EXPECT_TRUE(view_->IsShown());
+}
+
+// With a tray: its menu holds every item in order (kept as a screenshot), and "Show client
+// window" hides the window to the tray and shows it again.
+TEST_F(ClientWindowScenario, TheTrayMenuHidesTheWindowAndShowsItAgain) {
+  FakeTray tray;
+  ASSERT_TRUE(tray.Running());
+  ASSERT_TRUE(wxTaskBarIcon::IsAvailable());
+  ASSERT_NO_FATAL_FAILURE(Open("q=Menu,Guest,,0,,Local\r\n"));
+  ASSERT_TRUE(view_->HasTray());
+  ASSERT_TRUE(PumpUntil([&] {
+    tray.Serve();
+    return tray.Icons() == 1;
+  }, 5000)) << "the icon never asked to dock";
+  Pump(500);
+  // The menu at a right click: "Show client window" is its first item.
+  wxImage menuShot;
+  {
+    Later choosing(1000, [&] {
+      menuShot = CaptureScreen(wxRect(tray.FirstIcon() - wxPoint(300, 0), wxSize(380, 300)));
+      XDo({"key", "Down", "Return"});
+    });
+    ClickAt(tray.FirstIcon(), 3);
+    Pump(300);
+  }
+  EXPECT_TRUE(SaveScreenshot(menuShot, "client_scenario_tray_menu.png"));
+  ASSERT_TRUE(PumpUntil([&] { return !view_->IsShown(); }, 3000)) << "the window was not hidden to the tray";
+  EXPECT_TRUE(Native(Model().PMClient.Find(u"PMClientMomentCurrent")->Caption()).rfind("Current time: ", 0) == 0);
+  // A left click on the icon shows it again.
+  ClickAt(tray.FirstIcon(), 1);
+  ASSERT_TRUE(PumpUntil([&] { return view_->IsShown(); }, 3000)) << "the window did not come back";
 }
 
 }  // namespace
