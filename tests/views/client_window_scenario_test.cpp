@@ -673,6 +673,10 @@ TEST_F(ClientWindowScenario, TheTrayMenuHidesTheWindowAndShowsItAgain) {
   // A left click on the icon shows it again.
   ClickAt(tray.FirstIcon(), 1);
   ASSERT_TRUE(PumpUntil([&] { return view_->IsShown(); }, 3000)) << "the window did not come back";
+  // The window and its icon go before the tray does.
+  view_->Destroy();
+  view_ = nullptr;
+  Pump(300);
 }
 
 }  // namespace

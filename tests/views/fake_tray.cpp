@@ -45,6 +45,13 @@ FakeTray::FakeTray() {
 FakeTray::~FakeTray() {
   if (display_ == nullptr) return;
   auto* display = static_cast<Display*>(display_);
+  // The icons go back to the screen first: a window destroyed takes its children with it, and
+  // their owner would draw into windows that are gone.
+  for (int i = 0; i < icons_ && i < 8; ++i) {
+    XUnmapWindow(display, docked_[i]);
+    XReparentWindow(display, docked_[i], DefaultRootWindow(display), 0, 0);
+  }
+  XSync(display, False);
   XDestroyWindow(display, window_);
   XCloseDisplay(display);
 }
@@ -63,6 +70,7 @@ void FakeTray::Serve() {
     XResizeWindow(display, icon, kIcon, kIcon);
     XMapRaised(display, icon);
     XFlush(display);
+    if (icons_ < 8) docked_[icons_] = icon;
     ++icons_;
   }
 }

@@ -26,6 +26,7 @@ class FakeTray {
   unsigned long window_ = 0;
   unsigned long opcode_ = 0;
   int icons_ = 0;
+  unsigned long docked_[8] = {};
 };
 
 }  // namespace kovra::testing
