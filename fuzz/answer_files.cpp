@@ -8,6 +8,7 @@
 #include "runtime/file_system.h"
 #include "runtime/paths.h"
 #include "support/fuzz_support.h"
+#include "support/key_bytes.h"
 
 using namespace kovra;
 
@@ -28,15 +29,7 @@ State& Kept() {
     state->keyFile = JoinPath(folder, u"key.cry");
     EnsureDirectory(state->shared);
     // A key file of the least accepted size, of a fixed sequence.
-    std::string key(8388608, '\0');
-    uint32_t x = 2463534242u;
-    for (char& byte : key) {
-      x ^= x << 13;
-      x ^= x >> 17;
-      x ^= x << 5;
-      byte = static_cast<char>(x >> 11);
-    }
-    fuzz::WriteWholeFile(PathToNative(state->keyFile), key);
+    fuzz::WriteWholeFile(PathToNative(state->keyFile), kovra::testing::FixedKeyBytes(8388608));
     state->base.SetCompressionFile(state->keyFile);
     return state;
   });

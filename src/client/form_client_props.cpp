@@ -2,7 +2,10 @@
 // and the choice of the key file; the base fields' captions it shares with the client window.
 #include "client/form_client_props.h"
 
+#include <sys/stat.h>
+
 #include "platform/desktop.h"
+#include "runtime/message_log.h"
 #include "runtime/paths.h"
 
 namespace kovra {
@@ -96,6 +99,11 @@ AStr SelectFileDialog(AStrView currentPath, AStrView baseFolder) {
     }
   }
   AStr chosen = CurrentDesktop().OpenFile(options);
+  struct stat info {};
+  if (!chosen.empty() && stat(PathToNative(chosen).c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    LogMessageDetail(u"The key file must be a regular file", chosen);
+    return AStr(currentPath);
+  }
   // Only a leading base folder is cut, so the path stays relative to it.
   const bool inside = !baseFolder.empty() && chosen.size() > baseFolder.size() &&
                       AStrView(chosen).substr(0, baseFolder.size()) == baseFolder &&

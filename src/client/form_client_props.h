@@ -43,7 +43,10 @@ void CaptionBaseFields(Edit& address, Edit& login, Edit& password, CheckBox& com
 
 // The open-file dialog for one file, starting at the current path's folder (or the base folder
 // when the current path is empty), with the current path's extension offered first. A file
-// chosen inside the base folder comes back relative to it; a cancelled dialog gives "".
+// chosen inside the base folder comes back relative to it; a cancelled dialog gives "". A key is
+// read whole from the file chosen, so a path that names anything but a regular file (a folder, a
+// device, a pipe) is refused with a message and the current path stays; a missing file is told
+// when the key is read.
 AStr SelectFileDialog(AStrView currentPath, AStrView baseFolder);
 
 }  // namespace kovra

@@ -1,21 +1,32 @@
-// The client window on the screen: a wxFrame that shows a TFormClient model (the bases and tabs
-// trees, the address box, the web view, the status line and the Messages page) and passes what
-// the user does back to the model.
+// The client window on the screen: a wxFrame that shows a TFormClient model (the top panel with
+// its buttons and address box, the bases panel with its editable tree and base fields, the tabs
+// tree with its pictures and menu, the web view with its status line, the bottom pages with the
+// messages, the downloads list, the settings and the description) and its tray icon, and passes
+// what the user does back to the model.
 #pragma once
 #include <map>
 #include <memory>
+#include <vector>
 
 #include <wx/frame.h>
 
 #include "client/form_client.h"
 
-class wxTreeCtrl;
+class wxButton;
+class wxCheckBox;
+class wxNotebook;
+class wxPanel;
+class wxSplitterWindow;
+class wxStaticText;
 class wxTextCtrl;
+class wxTreeCtrl;
 class wxTreeEvent;
 class wxTreeItemId;
 
 namespace kovra {
 
+class ClientTray;
+class ModelListCtrl;
 class WxBrowserView;
 
 class ClientWindowView : public wxFrame {
@@ -30,26 +41,74 @@ class ClientWindowView : public wxFrame {
   // close box only hides it.
   std::unique_ptr<TFormClient> HandOverModel();
   WxBrowserView& Browser() { return *browser_; }
-  // Shows the trees, boxes and messages of the model again.
+  // Shows every control of the model as it is now.
   void ShowModel();
+  // True when a tray icon is shown for the window.
+  bool HasTray() const { return tray_ != nullptr; }
 
  private:
-  void FillTree(wxTreeCtrl* tree, TreeView& model, std::map<void*, TreeNode*>& byItem);
+  // An edit of the model and the wx field (with its label) that shows it.
+  struct EditBinding {
+    Edit* model = nullptr;
+    wxTextCtrl* field = nullptr;
+    wxWindow* caption = nullptr;
+    bool commitOnLeave = false;  // passed to the model on Enter or leaving, not at each key
+  };
+  struct PageWindow {
+    Page* page = nullptr;
+    wxWindow* window = nullptr;
+  };
+
+  void BuildTop(wxWindow* parent, wxSizer* sizer);
+  wxWindow* BuildBasesPanel(wxWindow* parent);
+  wxWindow* BuildBottomPages(wxWindow* parent);
+  wxWindow* BuildSettingsPage(wxWindow* parent);
+  wxButton* AddButton(wxWindow* parent, Button& model);
+  wxCheckBox* AddCheckBox(wxWindow* parent, CheckBox& model);
+  EditBinding& AddEdit(wxWindow* parent, Edit& model, long style, wxWindow* caption = nullptr);
+  wxTextCtrl* AddMemo(wxWindow* parent, Memo& model);
+  void ObserveModel();
+  void ShowTree(wxTreeCtrl* tree, TreeView& model, std::map<void*, TreeNode*>& byItem, std::vector<AStr>& shown);
+  void ShowTabImages();
+  void ShowPages();
+  void ShowLayout();
+  void KeepLayout();
+  TreeNode* NodeOf(const std::map<void*, TreeNode*>& byItem, const wxTreeItemId& item) const;
   void OnTabSelected(wxTreeEvent& event);
-  void OnBaseActivated(wxTreeEvent& event);
-  void OnAddressEnter();
+  void OnBaseSelected(wxTreeEvent& event);
+  void OnBaseEdited(wxTreeEvent& event);
+  void OnPageTabMouse(wxMouseEvent& event, MouseButton button);
   void OnClose(wxCloseEvent& event);
 
   WxBrowserView* browser_ = nullptr;
   std::unique_ptr<TFormClient> owned_;  // null once handed over
   TFormClient* model_ = nullptr;
+  // False from the start of the destructor: handlers of widgets that fire while the frame's
+  // children are destroyed leave the model alone.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+  wxSplitterWindow* bottomSplit_ = nullptr;  // the middle above, the bottom pages below
+  wxSplitterWindow* basesSplit_ = nullptr;   // the bases panel at the left, when shown
+  wxSplitterWindow* tabsSplit_ = nullptr;    // the tabs tree at the left of the web view
+  wxWindow* basesPanel_ = nullptr;
+  wxWindow* allPanel_ = nullptr;
+  wxButton* favButton_ = nullptr;
   wxTreeCtrl* bases_ = nullptr;
   wxTreeCtrl* tabs_ = nullptr;
-  wxTextCtrl* address_ = nullptr;
-  wxTextCtrl* status_ = nullptr;
-  wxTextCtrl* messages_ = nullptr;
+  std::vector<AStr> shownImageNames_;
+  wxNotebook* pages_ = nullptr;
+  std::vector<PageWindow> pageWindows_;
+  std::vector<Page*> shownPages_;
+  ModelListCtrl* downloads_ = nullptr;
+  std::vector<std::unique_ptr<EditBinding>> edits_;
+  std::map<Control*, wxWindow*> widgets_;  // buttons, check boxes and memos by their model
   std::map<void*, TreeNode*> baseItems_;
   std::map<void*, TreeNode*> tabItems_;
+  std::vector<AStr> shownBases_;
+  std::vector<AStr> shownTabs_;
+  ClientTray* tray_ = nullptr;
+  int shownBottomHeight_ = -1;  // the model's bottom height the splitter was last given
+  bool editingBase_ = false;
   bool refreshing_ = false;
   bool refreshPosted_ = false;
 };

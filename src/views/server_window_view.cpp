@@ -26,6 +26,7 @@
 #include "server/picture_fit.h"
 #include "views/client_window_view.h"
 #include "views/model_list_ctrl.h"
+#include "views/model_menu.h"
 #include "views/wx_text.h"
 
 namespace kovra {
@@ -107,28 +108,11 @@ class ServerTray : public wxTaskBarIcon {
   wxMenu* CreatePopupMenu() override {
     model_.Get<TrayIcon>(u"TrayIconServer").MouseDown(MouseButton::Right, 0, 0);
     auto* menu = new wxMenu;
-    Fill(menu, model_.Get<Menu>(u"PMServer").Items());
+    AppendModelMenu(menu, model_.Get<Menu>(u"PMServer").Items());
     return menu;
   }
 
  private:
-  void Fill(wxMenu* menu, const std::vector<std::unique_ptr<MenuItem>>& items) {
-    for (const auto& item : items) {
-      if (!item->Visible()) continue;
-      if (item->IsSeparator()) {
-        menu->AppendSeparator();
-      } else if (!item->Items().empty()) {
-        auto* sub = new wxMenu;
-        Fill(sub, item->Items());
-        menu->AppendSubMenu(sub, ToWx(item->Caption()));
-      } else {
-        wxMenuItem* made = menu->Append(wxID_ANY, ToWx(item->Caption()));
-        made->Enable(item->Enabled());
-        MenuItem* model = item.get();
-        menu->Bind(wxEVT_MENU, [model](wxCommandEvent&) { model->Click(); }, made->GetId());
-      }
-    }
-  }
   TFormKovra& model_;
 };
 

@@ -13,7 +13,7 @@
 #include "datasource/data_base_server.h"
 #include "platform/application.h"
 #include "platform/event_loop.h"
-#include "program_process.h"
+#include "support/running_program.h"
 #include "runtime/message_log.h"
 #include "runtime/unique_strings.h"
 #include "support/recording_browser.h"

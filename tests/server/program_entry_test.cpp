@@ -15,7 +15,7 @@
 #include <string>
 
 #include "runtime/message_log.h"
-#include "program_process.h"
+#include "support/running_program.h"
 #include "support/temp_folder.h"
 
 using namespace kovra;

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace kovra::testing {
 
@@ -32,6 +33,13 @@ inline bool PumpUntil(const std::function<bool()>& condition, int ms = 30000) {
     usleep(10000);
   }
   return condition();
+}
+
+// The wx controls below a window of a type, depth first.
+template <typename T>
+void Collect(wxWindow* window, std::vector<T*>& found) {
+  if (auto* typed = dynamic_cast<T*>(window)) found.push_back(typed);
+  for (wxWindow* child : window->GetChildren()) Collect(child, found);
 }
 
 // The pixels of the screen inside the rectangle (screen coordinates), as the display holds them

@@ -31,13 +31,6 @@
 namespace kovra::testing {
 namespace {
 
-// The wx controls below a window of a type, depth first.
-template <typename T>
-void Collect(wxWindow* window, std::vector<T*>& found) {
-  if (auto* typed = dynamic_cast<T*>(window)) found.push_back(typed);
-  for (wxWindow* child : window->GetChildren()) Collect(child, found);
-}
-
 class ServerWindowViewTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -1,0 +1,78 @@
+// The test's system tray over Xlib (its own connection to the display).
+#include "fake_tray.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xatom.h>
+
+namespace kovra::testing {
+
+namespace {
+
+constexpr long kRequestDock = 0;
+
+}  // namespace
+
+FakeTray::FakeTray() {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return;
+  const int screen = DefaultScreen(display);
+  const ::Window root = RootWindow(display, screen);
+  const ::Window window =
+      XCreateSimpleWindow(display, root, kLeft, 0, kIcon * 2, kIcon, 0, 0, WhitePixel(display, screen));
+  XMapWindow(display, window);
+  const Atom selection = XInternAtom(display, "_NET_SYSTEM_TRAY_S0", False);
+  XSetSelectionOwner(display, selection, window, CurrentTime);
+  if (XGetSelectionOwner(display, selection) != window) {
+    XCloseDisplay(display);
+    return;
+  }
+  // The manager tells the screen it is there, as the tray protocol asks.
+  XEvent announce{};
+  announce.xclient.type = ClientMessage;
+  announce.xclient.window = root;
+  announce.xclient.message_type = XInternAtom(display, "MANAGER", False);
+  announce.xclient.format = 32;
+  announce.xclient.data.l[0] = CurrentTime;
+  announce.xclient.data.l[1] = static_cast<long>(selection);
+  announce.xclient.data.l[2] = static_cast<long>(window);
+  XSendEvent(display, root, False, StructureNotifyMask, &announce);
+  XFlush(display);
+  display_ = display;
+  window_ = window;
+  opcode_ = XInternAtom(display, "_NET_SYSTEM_TRAY_OPCODE", False);
+}
+
+FakeTray::~FakeTray() {
+  if (display_ == nullptr) return;
+  auto* display = static_cast<Display*>(display_);
+  // The icons go back to the screen first: a window destroyed takes its children with it, and
+  // their owner would draw into windows that are gone.
+  for (int i = 0; i < icons_ && i < 8; ++i) {
+    XUnmapWindow(display, docked_[i]);
+    XReparentWindow(display, docked_[i], DefaultRootWindow(display), 0, 0);
+  }
+  XSync(display, False);
+  XDestroyWindow(display, window_);
+  XCloseDisplay(display);
+}
+
+void FakeTray::Serve() {
+  if (display_ == nullptr) return;
+  auto* display = static_cast<Display*>(display_);
+  while (XPending(display) > 0) {
+    XEvent event;
+    XNextEvent(display, &event);
+    if (event.type != ClientMessage || event.xclient.message_type != opcode_ || event.xclient.data.l[1] != kRequestDock) {
+      continue;
+    }
+    const auto icon = static_cast<::Window>(event.xclient.data.l[2]);
+    XReparentWindow(display, icon, window_, icons_ * kIcon, 0);
+    XResizeWindow(display, icon, kIcon, kIcon);
+    XMapRaised(display, icon);
+    XFlush(display);
+    if (icons_ < 8) docked_[icons_] = icon;
+    ++icons_;
+  }
+}
+
+}  // namespace kovra::testing

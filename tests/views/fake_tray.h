@@ -1,0 +1,32 @@
+// A system tray for the views' tests: the virtual display has none, so this one claims the
+// tray selection of the screen, takes in the icons that ask to dock, and shows them side by
+// side in a small window at the top right corner of the screen.
+#pragma once
+#include <wx/gdicmn.h>
+
+namespace kovra::testing {
+
+class FakeTray {
+ public:
+  FakeTray();
+  ~FakeTray();
+  FakeTray(const FakeTray&) = delete;
+  FakeTray& operator=(const FakeTray&) = delete;
+  bool Running() const { return display_ != nullptr; }
+  // Takes in the icons that asked to dock since the last call; call it while the loop runs.
+  void Serve();
+  int Icons() const { return icons_; }
+  // The screen point of the centre of the icon docked first.
+  wxPoint FirstIcon() const { return wxPoint(kLeft + kIcon / 2, kIcon / 2); }
+
+ private:
+  static constexpr int kLeft = 1200;
+  static constexpr int kIcon = 24;
+  void* display_ = nullptr;
+  unsigned long window_ = 0;
+  unsigned long opcode_ = 0;
+  int icons_ = 0;
+  unsigned long docked_[8] = {};
+};
+
+}  // namespace kovra::testing
