@@ -2,6 +2,9 @@
 // failures.
 #include "users/password_check.h"
 
+#include <algorithm>
+#include <map>
+
 #include "runtime/builtins_dates.h"
 #include "runtime/date_text.h"
 #include "runtime/exception.h"
@@ -36,17 +39,46 @@ bool IsLogStale(const ValueTable* log, Type64 questionMoment) {
   return MomentSeconds(questionMoment) - MomentSeconds(newest) > kFailedPasswordWindowSeconds;
 }
 
-// The refused logins of a log: the login of every row that was logged when the log already held
-// the limit (rows are newest first, so row i was logged as failure number count - i). The
-// refusals end an hour after the newest failure (an unreadable newest entry counts as now).
+// The moment of a row's TimeEntry in seconds; 0 when it reads as no moment.
+int64_t EntrySeconds(const ValueTreeRow* row) {
+  try {
+    const Type64 moment = TextToMoment(row->GetSByName(u"TimeEntry"));
+    return IsMomentValue(moment) ? MomentSeconds(moment) : 0;
+  } catch (const Exception&) {
+    return 0;
+  }
+}
+
+// The refused logins of a log: a login with more than the limit of failures within the hour
+// before the moment (an unreadable TimeEntry counts as the moment). Its refusal ends an hour
+// after its own newest failure; every other login is checked as usual.
 void ReadLocks(TWebContext::PasswordLockState& lock, const ValueTable* log, Type64 moment) {
   lock.logins.clear();
-  const int64_t count = log->RowCount();
-  for (int64_t i = 0; i < count && count - i > kFailedPasswordLimit; ++i) {
-    lock.logins.insert((*log->rows)[static_cast<size_t>(i)]->GetSByName(u"Description"));
+  const int64_t now = MomentSeconds(moment);
+  std::map<AStr, std::pair<int64_t, int64_t>> failures;  // login -> (count within the hour, newest)
+  for (const ValueTreeRow* row : *log->rows) {
+    int64_t at = EntrySeconds(row);
+    if (at == 0) at = now;
+    if (now - at > kFailedPasswordWindowSeconds) continue;
+    auto& [count, newest] = failures[row->GetSByName(u"Description")];
+    ++count;
+    newest = std::max(newest, at);
   }
-  const Type64 newest = NewestFailure(log);
-  lock.windowEnd = MomentSeconds(newest != 0 ? newest : moment) + kFailedPasswordWindowSeconds;
+  for (const auto& [login, seen] : failures) {
+    if (seen.first > kFailedPasswordLimit) lock.logins[login] = seen.second + kFailedPasswordWindowSeconds;
+  }
+}
+
+// The failures of the login within the hour before the moment.
+int64_t LoginFailures(const ValueTable* log, AStrView login, Type64 moment) {
+  const int64_t now = MomentSeconds(moment);
+  int64_t count = 0;
+  for (const ValueTreeRow* row : *log->rows) {
+    if (row->GetSByName(u"Description") != login) continue;
+    const int64_t at = EntrySeconds(row);
+    if (at == 0 || now - at <= kFailedPasswordWindowSeconds) ++count;
+  }
+  return count;
 }
 
 ValueTable* LoadFailureLog(const TWebContext& context, AStr& path) {
@@ -67,12 +99,13 @@ bool IsRefused(TWebContext& context, AStrView login, Type64 moment) {
     DeleteObject1C(log);
     lock.read = true;
   }
-  if (lock.logins.empty()) return false;
-  if (MomentSeconds(moment) > lock.windowEnd) {
-    lock.logins.clear();
+  const auto found = lock.logins.find(AStr(login));
+  if (found == lock.logins.end()) return false;
+  if (MomentSeconds(moment) > found->second) {
+    lock.logins.erase(found);
     return false;
   }
-  return lock.logins.count(AStr(login)) != 0;
+  return true;
 }
 
 }  // namespace
@@ -96,7 +129,8 @@ int CheckPassword(TWebContext& context, AStrView storedDigest, AStrView typedPas
   entry->kind = KindValueTableRow;
   SetCellByName(entry, u"Description", context.CurrrentLogin);
   SetCellByName(entry, u"TimeEntry", FormatMomentAs(moment, kFormYMDHMS));
-  context.FailedPasswordCount = log->RowCount();
+  // Each login counts its own failures: one login's guesses never refuse another login.
+  context.FailedPasswordCount = LoginFailures(log, context.CurrrentLogin, moment);
 
   ReadLocks(context.PasswordLock, log, moment);
   context.PasswordLock.read = true;

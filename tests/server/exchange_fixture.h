@@ -41,8 +41,13 @@ class ExchangeTest : public ServerWindowTest {
     w.Base()->PhpExchange->Timeouts.connectMs = 2000;
     return w;
   }
-  // The click of "Launch an exchange".
-  void Start() { CheckOf(u"CBConnect").SetChecked(true); }
+  // The click of "Launch an exchange", and the relay worker's check and posts of the start.
+  void Start() {
+    CheckOf(u"CBConnect").SetChecked(true);
+    if (form().Base() != nullptr) {
+      EXPECT_TRUE(form().SettleRelay());
+    }
+  }
   bool Running() { return CheckOf(u"CBConnect").Checked() && form().Base() != nullptr && form().Base()->Open == 1; }
   // A window started over the test relay, with the web logins Bob (plain) and Carol (scrambled).
   TFormKovra& StartedOverRelay() {
@@ -61,8 +66,13 @@ class ExchangeTest : public ServerWindowTest {
     SetCellByName(row, u"Rights", u"Administrator");
     if (scrambled) SetCellByName(row, u"Deflate", u"1");
   }
-  // One tick of the exchange timer, as the loop runs it.
-  void Tick() { loop_.Advance(form().Get<Timer>(u"Timer").Interval()); }
+  // One tick of the exchange timer, as the loop runs it, and the relay worker's jobs it started.
+  void Tick() {
+    loop_.Advance(form().Get<Timer>(u"Timer").Interval());
+    if (form().Base() != nullptr) {
+      EXPECT_TRUE(form().SettleRelay());
+    }
+  }
 
   // The lines a client with the test key sends to open the session for the login.
   StringList LoginLines(AStrView login, AStrView password, AStrView session) {

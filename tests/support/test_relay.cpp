@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <memory>
 
 namespace kovra::testing {
 
@@ -271,6 +272,21 @@ void TestRelay::InjectFault(RelayFault fault, int times, const std::string& scri
   faults_.push_back({fault, times, script});
 }
 
+void TestRelay::SetTrickleMs(int ms) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  trickleMs_ = ms;
+}
+
+void TestRelay::SetHugeReplyBytes(uint64_t bytes) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  hugeBytes_ = bytes;
+}
+
+int TestRelay::FaultsGiven() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return faultsGiven_;
+}
+
 void TestRelay::SetSlowReplyMs(int ms) {
   std::lock_guard<std::mutex> lock(mutex_);
   slowMs_ = ms;
@@ -358,6 +374,7 @@ void TestRelay::Handle(const httplib::Request& request, httplib::Response& respo
     std::lock_guard<std::mutex> lock(mutex_);
     requests_.push_back(record);
     fault = TakeFault(record.script);
+    if (fault) ++faultsGiven_;
   }
   if (fault == RelayFault::Http500) {
     response.status = 500;
@@ -375,11 +392,56 @@ void TestRelay::Handle(const httplib::Request& request, httplib::Response& respo
     return;
   }
   if (fault == RelayFault::SlowReply) WaitSlow();
+  if (fault == RelayFault::Dropped) {
+    // A length is promised and never kept: the client sees the connection end early.
+    response.set_content_provider(100, "text/plain", [](size_t, size_t, httplib::DataSink&) { return false; });
+    return;
+  }
+  if (fault == RelayFault::HugeReply) {
+    uint64_t total = 0;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      total = hugeBytes_;
+    }
+    response.set_chunked_content_provider("text/plain", [this, total](size_t offset, httplib::DataSink& sink) {
+      // Groups of four lines, each a whole question of the login Bob, made 64 KiB at a time.
+      std::string piece;
+      uint64_t session = 9000000 + offset / 40;
+      while (piece.size() < 65536) {
+        piece += "6\r\n" + std::to_string(session++) + "\r\nlogin\r\nBob\r\nq\r\nMenu\r\n";
+      }
+      const uint64_t left = total - offset;
+      if (piece.size() > left) piece.resize(static_cast<size_t>(left));
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stopping_) return false;
+      }
+      if (!piece.empty() && !sink.write(piece.data(), piece.size())) return false;
+      if (offset + piece.size() >= total) sink.done();
+      return true;
+    });
+    return;
+  }
 
   std::string reply;
   int status = 200;
   Serve(record, reply, status);
   response.status = status;
+  if (fault == RelayFault::Trickle) {
+    auto bytes = std::make_shared<std::string>(std::move(reply));
+    response.set_chunked_content_provider("text/plain", [this, bytes](size_t offset, httplib::DataSink& sink) {
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (wake_.wait_for(lock, std::chrono::milliseconds(trickleMs_), [this] { return stopping_; })) return false;
+      }
+      if (offset >= bytes->size()) {
+        sink.done();
+        return true;
+      }
+      return sink.write(bytes->data() + offset, 1);
+    });
+    return;
+  }
   response.set_content(reply, "text/plain; charset=utf-8");
 }
 
