@@ -190,6 +190,8 @@ class TFormKovra : public Window {
   // The check of external modules once in the night hour 03 (standby ticks only); now is the
   // moment as "yyyy-mm-dd hh:mm:ss".
   void NightUpdate(AStrView now);
+  // Work came: the exchange timer goes back from the standby interval to the exchange interval.
+  void LeaveStandby();
 
   // ---- Relay exchange (relay_pass.cpp) ----
   // One pass over the relay's waiting questions: 0 when the relay gave nothing, else 1 plus the
@@ -208,6 +210,9 @@ class TFormKovra : public Window {
   void RelayWorkDone();
   // Waits for the relay worker and takes its results until it is idle; false after the time.
   bool SettleRelay(int64_t timeoutMs = 10000);
+  // The relay groups handled since the last call (and the last tick): 0 when the relay gave
+  // nothing, else 1 plus the number of groups.
+  int TakeRelayGroupsHandled();
   // 1 when the address looks like a configured relay address ("http...", "/rdbs", no "-XXX-");
   // otherwise the error label says so and 0.
   int CheckConnectionAddress(AStrView address);

@@ -92,8 +92,7 @@ int TFormKovra::RelayPass() {
   RelayWorkDone();
   if (!base_) return 0;
   TPhpExchange& relay = *base_->PhpExchange;
-  const int handled = relayLink_.handled;
-  relayLink_.handled = 0;
+  const int handled = TakeRelayGroupsHandled();
   if (relayLink_.state == RelayState::Off || relay.Worker().Busy()) return handled;
   if (relayLink_.state == RelayState::Down) {
     relayLink_.pauseMs -= Get<Timer>(u"Timer").Interval();
@@ -105,6 +104,12 @@ int TFormKovra::RelayPass() {
       SubmitRelayQueries();
     }
   }
+  return handled;
+}
+
+int TFormKovra::TakeRelayGroupsHandled() {
+  const int handled = relayLink_.handled;
+  relayLink_.handled = 0;
   return handled;
 }
 
@@ -268,6 +273,7 @@ void TFormKovra::ConsumeRelayQueries(RelayJobResult& result) {
     base_->IdleTicks = 0;
     LastActivity = CurrentMoment();
     Get<StatusBar>(u"StatusBar").SetPanelText(5, NowText() + u" (Last activity)");
+    LeaveStandby();
   }
   if (!base_ || relayLink_.state == RelayState::Off || posts.empty()) return;
   RelayJob job = NewJob(relay, kJobAnswers);

@@ -74,6 +74,19 @@ class ExchangeTest : public ServerWindowTest {
     }
   }
 
+  // One relay pass and the worker's jobs it started: the pass's count (0 when the relay gave
+  // nothing, else 1 plus the groups handled).
+  int Pass() {
+    form().RelayPass();
+    EXPECT_TRUE(form().SettleRelay());
+    return form().TakeRelayGroupsHandled();
+  }
+  // The clearing of old connections, waited for.
+  void Clear(int report) {
+    form().ClearOldConnections(report);
+    EXPECT_TRUE(form().SettleRelay());
+  }
+
   // The lines a client with the test key sends to open the session for the login.
   StringList LoginLines(AStrView login, AStrView password, AStrView session) {
     StringList lines;
