@@ -21,14 +21,16 @@ struct ReplySink {
   const std::atomic<bool>* cancel = nullptr;
 };
 
-// Grows the string so that `more` bytes fit, never past the cap: a reply near the cap is never
-// held twice over by a doubling.
+// Grows the string so that `more` bytes fit, never past the cap: small replies double as usual,
+// and a reply past a mebibyte takes its room up to the cap at once, so a large reply is never
+// held twice over while a doubling copies it.
 void MakeRoom(ReplySink& sink, size_t more) {
+  constexpr size_t kDoublingLimit = 1 << 20;
   std::string& out = *sink.out;
   const size_t needed = out.size() + more;
   if (needed <= out.capacity()) return;
-  const size_t cap = out.size() - sink.taken + sink.maxBytes;
-  out.reserve(std::min(std::max(needed, out.capacity() * 2), std::max(cap, needed)));
+  const size_t cap = std::max(out.size() - sink.taken + sink.maxBytes, needed);
+  out.reserve(needed > kDoublingLimit ? cap : std::min(std::max(needed, out.capacity() * 2), cap));
 }
 
 size_t WriteReply(char* data, size_t size, size_t count, void* user) {
@@ -153,7 +155,15 @@ HttpResult Perform(CURL* curl, ReplySink& sink, Classify failureCode) {
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
   result.cut = sink.cut || code == CURLE_FILESIZE_EXCEEDED;
   result.cancelled = code == CURLE_ABORTED_BY_CALLBACK;
-  if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && sink.cut)) {
+  if (result.cut) {
+    // Part of a reply is no reply: what came is dropped, and the request failed.
+    sink.out->resize(before);
+    sink.out->shrink_to_fit();
+    result.code = failureCode(CURLE_FILESIZE_EXCEEDED);
+    result.error = static_cast<int>(CURLE_FILESIZE_EXCEEDED);
+    return result;
+  }
+  if (code != CURLE_OK) {
     sink.out->resize(before);
     result.code = failureCode(code);
     result.error = static_cast<int>(code);

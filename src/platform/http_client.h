@@ -46,7 +46,7 @@ struct HttpResult {
   int code = kTransportNothing;  // kTransportDone or a negative transport code
   long status = 0;               // the HTTP status of the reply, 0 when none arrived
   int error = 0;                 // the library's error number, or the HTTP status of a refused reply
-  bool cut = false;              // the reply reached the byte cap and the rest was not read
+  bool cut = false;              // the reply was longer than the byte cap: refused, nothing kept
   bool cancelled = false;        // the cancel flag stopped the request
 };
 
@@ -74,8 +74,8 @@ class HttpClient {
   void SetCancelFlag(const std::atomic<bool>* flag) { cancel_ = flag; }
 
   // GET of the address; no redirect is followed (the host checked is the host asked).
-  // Appends at most maxBytes bytes of the reply to reply (cut set when more was offered; a reply
-  // whose announced length is larger is refused before its body is read).
+  // Appends the reply to reply; a reply longer than maxBytes is refused (cut set, nothing
+  // appended), one whose announced length is larger before its body is read.
   // Codes: 1 done, -36 the address could not be opened or answered with an error status.
   HttpResult Get(std::string_view url, std::string& reply, size_t maxBytes);
 

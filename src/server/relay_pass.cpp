@@ -98,11 +98,8 @@ int TFormKovra::RelayPass() {
     relayLink_.pauseMs -= Get<Timer>(u"Timer").Interval();
     if (relayLink_.pauseMs <= 0) SubmitRelayCheck();
   } else if (relayLink_.state == RelayState::Ready) {
-    if (relayLink_.clearingWanted) {
-      SubmitRelaySessions();
-    } else {
-      SubmitRelayQueries();
-    }
+    // The clearing waits for the end of the pass (RelayWorkDone asks for it then).
+    SubmitRelayQueries();
   }
   return handled;
 }
