@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <vector>
 
 #include "runtime/builtins_dates.h"
 #include "runtime/date_text.h"
@@ -49,36 +50,25 @@ int64_t EntrySeconds(const ValueTreeRow* row) {
   }
 }
 
-// The refused logins of a log: a login with more than the limit of failures within the hour
-// before the moment (an unreadable TimeEntry counts as the moment). Its refusal ends an hour
-// after its own newest failure; every other login is checked as usual.
+// The refused logins of a log: a login whose failures in the hour up to its own newest failure
+// are more than the limit (an unreadable TimeEntry counts as the moment). Its refusal ends an
+// hour after that newest failure; every other login is checked as usual.
 void ReadLocks(TWebContext::PasswordLockState& lock, const ValueTable* log, Type64 moment) {
   lock.logins.clear();
   const int64_t now = MomentSeconds(moment);
-  std::map<AStr, std::pair<int64_t, int64_t>> failures;  // login -> (count within the hour, newest)
+  std::map<AStr, std::vector<int64_t>> failures;  // login -> moments of its failures
   for (const ValueTreeRow* row : *log->rows) {
-    int64_t at = EntrySeconds(row);
-    if (at == 0) at = now;
-    if (now - at > kFailedPasswordWindowSeconds) continue;
-    auto& [count, newest] = failures[row->GetSByName(u"Description")];
-    ++count;
-    newest = std::max(newest, at);
-  }
-  for (const auto& [login, seen] : failures) {
-    if (seen.first > kFailedPasswordLimit) lock.logins[login] = seen.second + kFailedPasswordWindowSeconds;
-  }
-}
-
-// The failures of the login within the hour before the moment.
-int64_t LoginFailures(const ValueTable* log, AStrView login, Type64 moment) {
-  const int64_t now = MomentSeconds(moment);
-  int64_t count = 0;
-  for (const ValueTreeRow* row : *log->rows) {
-    if (row->GetSByName(u"Description") != login) continue;
     const int64_t at = EntrySeconds(row);
-    if (at == 0 || now - at <= kFailedPasswordWindowSeconds) ++count;
+    failures[row->GetSByName(u"Description")].push_back(at != 0 ? at : now);
   }
-  return count;
+  for (const auto& [login, moments] : failures) {
+    const int64_t newest = *std::max_element(moments.begin(), moments.end());
+    const auto recent = std::count_if(moments.begin(), moments.end(),
+                                      [newest](int64_t at) { return newest - at <= kFailedPasswordWindowSeconds; });
+    if (recent > kFailedPasswordLimit && now <= newest + kFailedPasswordWindowSeconds) {
+      lock.logins[login] = newest + kFailedPasswordWindowSeconds;
+    }
+  }
 }
 
 ValueTable* LoadFailureLog(const TWebContext& context, AStr& path) {
@@ -129,12 +119,12 @@ int CheckPassword(TWebContext& context, AStrView storedDigest, AStrView typedPas
   entry->kind = KindValueTableRow;
   SetCellByName(entry, u"Description", context.CurrrentLogin);
   SetCellByName(entry, u"TimeEntry", FormatMomentAs(moment, kFormYMDHMS));
-  // Each login counts its own failures: one login's guesses never refuse another login.
-  context.FailedPasswordCount = LoginFailures(log, context.CurrrentLogin, moment);
+  context.FailedPasswordCount = log->RowCount();
 
   ReadLocks(context.PasswordLock, log, moment);
   context.PasswordLock.read = true;
-  if (context.FailedPasswordCount > kFailedPasswordLimit) {
+  // Each login counts its own failures: one login's guesses never refuse another login.
+  if (context.PasswordLock.logins.count(context.CurrrentLogin) != 0) {
     LogMessage(u"Error! max errors pwd - the password of '" + context.CurrrentLogin +
                u"' is not checked for an hour");
   }

@@ -24,8 +24,8 @@ inline constexpr int kPasswordCheckRefused = -1;
 // 1 when the stored digest equals the digest of the typed password (the log is not touched).
 // kPasswordCheckRefused, without comparing or logging anything, while the login's checks are
 // refused. Otherwise the failure (the store's CurrrentLogin at its QuestionMoment) is put first
-// into "TableLoginsErrorPwd.sft", FailedPasswordCount becomes the number of the login's failures
-// within the hour, and the result is 0; when that number passes the limit, the login's checks are
+// into "TableLoginsErrorPwd.sft", FailedPasswordCount becomes the number of logged failures, and
+// the result is 0; when the login's own failures within the hour pass the limit, its checks are
 // refused from now on and the message log says so. A failed write goes to the message log.
 int CheckPassword(TWebContext& context, AStrView storedDigest, AStrView typedPassword);
 
