@@ -2,7 +2,8 @@
 // Administrator) put on the test relay and answered by the server window's relay pass, 100 a
 // pass, 10 000 in all. The server's own time is the CPU time of the window thread (the relay
 // worker's waits and the relay's own work are not counted); the resident size is read before the
-// first and after the last pass.
+// first and after the last pass, with the test relay's records of answered questions dropped after
+// every pass.
 #include "bench_main.h"
 #include <benchmark/benchmark.h>
 
@@ -82,6 +83,8 @@ void BM_RelayQuestions(benchmark::State& state) {
       window.SettleRelay();
       ownMs += ThreadCpuMs() - started;
       answered += window.TakeRelayGroupsHandled() - 1;
+      // The test relay's own records are not the server's memory.
+      relay.ForgetAnswered();
     }
     rssAfter = RssKb();
   }

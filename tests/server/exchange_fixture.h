@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,15 @@ class ExchangeTest : public ServerWindowTest {
     }
   }
 
+  // The lines of the answer posted for a question; empty when none came.
+  std::vector<std::string> Answer(const std::string& idq, const std::string& num = "") {
+    const std::optional<std::string> posted = relay_.AnswerFor(idq, num);
+    return posted ? SplitCrLf(*posted) : std::vector<std::string>{};
+  }
+  // A browser's plain question of the home page.
+  static std::vector<std::string> PlainQuestion(const std::string& login, const std::string& password) {
+    return {"login", login, "pwd", password, "q", "Menu"};
+  }
   // One relay pass and the worker's jobs it started: the pass's count (0 when the relay gave
   // nothing, else 1 plus the groups handled).
   int Pass() {

@@ -101,13 +101,6 @@ class RelayFaultsTest : public ExchangeTest {
     for (const std::string& line : Logged()) count += line.find(part) != std::string::npos ? 1 : 0;
     return count;
   }
-  std::vector<std::string> Answer(const std::string& idq, const std::string& num = "") {
-    const std::optional<std::string> posted = relay_.AnswerFor(idq, num);
-    return posted ? SplitCrLf(*posted) : std::vector<std::string>{};
-  }
-  static std::vector<std::string> Question(const std::string& login, const std::string& password) {
-    return {"login", login, "pwd", password, "q", "Menu"};
-  }
 };
 
 TEST_F(RelayFaultsTest, AnAddressWhoseHostIsNotAcceptedNeverGetsTheAccessKey) {
@@ -128,7 +121,7 @@ TEST_F(RelayFaultsTest, ARelayDownAtTheStartIsTriedAgainAndTheQuestionAskedMeanw
   relay_.StopListening();
   TFormKovra& w = StartedWithSharedFolder();
   EXPECT_EQ(w.RelayLinkState(), TFormKovra::RelayState::Down);
-  relay_.PutQuestion("7600001", Question("Bob", "bob"));
+  relay_.PutQuestion("7600001", PlainQuestion("Bob", "bob"));
   // The shared folder is served while the relay is down.
   LayLogin("4711");
   Tick();
@@ -166,7 +159,7 @@ TEST_F(RelayFaultsTest, ASlowRelayDelaysNeitherTheSharedFolderNorTheStop) {
   AddLogin(u"Carol", u"carol", true);
   relay_.SetTrickleMs(2000);
   relay_.InjectFault(RelayFault::Trickle, 1, "rb-qa.php");
-  relay_.PutQuestion("7600002", Question("Bob", "bob"));
+  relay_.PutQuestion("7600002", PlainQuestion("Bob", "bob"));
   LayLogin("4712");
   int64_t started = NowMs();
   TickOnly();
@@ -207,7 +200,7 @@ TEST_F(RelayFaultsTest, OnePassAnswersABoundedNumberOfQuestionsAndLeavesTheRest)
   form().RelaySite.limits.questionsPerPass = 3;
   Start();
   AddLogin(u"Bob", u"bob", false);
-  for (int i = 0; i < 5; ++i) relay_.PutQuestion(std::to_string(7600100 + i), Question("Bob", "bob"));
+  for (int i = 0; i < 5; ++i) relay_.PutQuestion(std::to_string(7600100 + i), PlainQuestion("Bob", "bob"));
   EXPECT_EQ(Pass(), 1 + 3);
   EXPECT_EQ(relay_.WaitingCount(), 2u);
   EXPECT_EQ(Pass(), 1 + 2);
@@ -216,7 +209,7 @@ TEST_F(RelayFaultsTest, OnePassAnswersABoundedNumberOfQuestionsAndLeavesTheRest)
 
 TEST_F(RelayFaultsTest, FailedRequestsAreLoggedOncePerChangeWithTheirCount) {
   TFormKovra& w = StartedOverRelay();
-  for (int i = 0; i < 3; ++i) relay_.PutClientQuestion(std::to_string(7600200 + i), "2", Question("Bob", "bob"));
+  for (int i = 0; i < 3; ++i) relay_.PutClientQuestion(std::to_string(7600200 + i), "2", PlainQuestion("Bob", "bob"));
   relay_.InjectFault(RelayFault::Dropped, 3, "rb-cr.php");
   LogClear();
   Pass();
@@ -243,15 +236,50 @@ TEST_F(RelayFaultsTest, FailedRequestsAreLoggedOncePerChangeWithTheirCount) {
 TEST_F(RelayFaultsTest, SixtyFailuresOfOneLoginLeaveAnotherLoginAsOnAFreshStart) {
   StartedOverRelay();
   AddLogin(u"Dave", u"dave", false);
-  for (int i = 0; i < 60; ++i) relay_.PutQuestion(std::to_string(7600300 + i), Question("Bob", "guess" + std::to_string(i)));
+  for (int i = 0; i < 60; ++i) relay_.PutQuestion(std::to_string(7600300 + i), PlainQuestion("Bob", "guess" + std::to_string(i)));
   Pass();
-  relay_.PutQuestion("7600400", Question("Dave", "typo"));
-  relay_.PutQuestion("7600401", Question("Dave", "dave"));
-  relay_.PutQuestion("7600402", Question("Bob", "bob"));
+  relay_.PutQuestion("7600400", PlainQuestion("Dave", "typo"));
+  relay_.PutQuestion("7600401", PlainQuestion("Dave", "dave"));
+  relay_.PutQuestion("7600402", PlainQuestion("Bob", "bob"));
   Pass();
   EXPECT_EQ(Answer("7600400").at(1), "Invalid password");
   EXPECT_EQ(Answer("7600401").at(1), HomePage());
   EXPECT_EQ(Answer("7600402").at(1), AStrToUtf8(PasswordChecksRefusedText(u"Bob"))) << "the attacked login waits";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RelayFaultsTest, TheLimitsTheUpdateSiteAndTheQrServiceAreSettingsWithTheShippedDefaults) {
+  Make().WriteSettings();
+  std::string bytes = folder_.Read("program/Kovra.ini");
+  for (const char* key : {"RelayTotalSeconds", "RelayReplyLimit", "UpdateSiteAddress", "QrCodeService"}) {
+    EXPECT_EQ(bytes.find(key), std::string::npos) << key << ": the shipped value writes no key";
+  }
+  EXPECT_EQ(form().RelaySite.limits.replyBytes, 33554432);
+  EXPECT_EQ(form().RelaySite.limits.totalSeconds, 30);
+
+  folder_.Write("program/Kovra.ini",
+                "//localhost\r\n[Setting]\r\nRelayTotalSeconds=12\r\nRelayLowSpeedBytes=2048\r\nRelayReplyLimit=1000\r\n"
+                "RelayQuestionsPerPass=x\r\nUpdateSiteAddress=https://updates.example.org/\r\n"
+                "QrCodeService=https://qr.example.org/make\r\n");
+  TFormKovra& w = Make();
+  EXPECT_EQ(w.RelaySite.limits.totalSeconds, 12);
+  EXPECT_EQ(w.RelaySite.limits.lowSpeedBytes, 2048);
+  EXPECT_EQ(w.RelaySite.limits.replyBytes, 1000);
+  EXPECT_EQ(w.RelaySite.limits.questionsPerPass, 100) << "no number keeps the default";
+  EXPECT_EQ(ServerSiteAddress(), u"https://updates.example.org/");
+  EXPECT_EQ(QrCodeServiceAddress, u"https://qr.example.org/make");
+  w.WriteSettings();
+  bytes = folder_.Read("program/Kovra.ini");
+  for (const char* line : {"\r\nRelayTotalSeconds=12\r\n", "\r\nRelayReplyLimit=1000\r\n",
+                           "\r\nUpdateSiteAddress=https://updates.example.org/\r\n",
+                           "\r\nQrCodeService=https://qr.example.org/make\r\n"}) {
+    EXPECT_NE(bytes.find(line), std::string::npos) << line;
+  }
+  SiteAddress = BrandSiteAddress = kDefaultSiteAddress;
+  QrCodeServiceAddress = kDefaultQrCodeService;
 }
 
 }  // namespace

@@ -18,17 +18,7 @@ using namespace kovra::testing;
 
 namespace {
 
-class RelayPassTest : public ExchangeTest {
- protected:
-  // The lines of the answer posted for a question; empty when none came.
-  std::vector<std::string> Answer(const std::string& idq, const std::string& num = "") {
-    const std::optional<std::string> posted = relay_.AnswerFor(idq, num);
-    return posted ? SplitCrLf(*posted) : std::vector<std::string>{};
-  }
-  static std::vector<std::string> PlainQuestion(const std::string& login, const std::string& password) {
-    return {"login", login, "pwd", password, "q", "Menu"};
-  }
-};
+using RelayPassTest = ExchangeTest;
 
 TEST_F(RelayPassTest, ThePlainAndTheScrambledQuestionsAreAnsweredByTheTimerLoop) {
   TFormKovra& w = StartedOverRelay();

@@ -310,6 +310,15 @@ void TestRelay::ClearRequests() {
   requests_.clear();
 }
 
+void TestRelay::ForgetAnswered() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::erase_if(questions_, [](const Question& question) { return question.answered; });
+  answers_.clear();
+  files_.clear();
+  sessions_.clear();
+  requests_.clear();
+}
+
 // Called with the mutex held.
 void TestRelay::NoteSession(const std::string& idq) {
   for (const auto& session : sessions_) {

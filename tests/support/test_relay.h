@@ -134,6 +134,8 @@ class TestRelay {
   // The requests to a script (the last path element).
   std::vector<RecordedRequest> RequestsTo(const std::string& script) const;
   void ClearRequests();
+  // Forgets the answered questions, the answers and the files posted (a long run's memory).
+  void ForgetAnswered();
 
  private:
   struct Question {
