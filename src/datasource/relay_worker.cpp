@@ -44,6 +44,8 @@ bool RelayWorker::Submit(RelayJob job) {
 }
 
 std::optional<RelayJobResult> RelayWorker::TakeResult() {
+  // The signal is taken first, whatever waits: a signal left behind would wake the loop forever.
+  Drain();
   std::optional<RelayJobResult> taken;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -52,7 +54,6 @@ std::optional<RelayJobResult> RelayWorker::TakeResult() {
     result_.reset();
     submitted_ = false;
   }
-  Drain();
   if (taken->cancelled) return std::nullopt;
   return taken;
 }

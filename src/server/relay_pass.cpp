@@ -159,7 +159,8 @@ void TFormKovra::SubmitRelayCheck() {
   RelayJob job = NewJob(relay, kJobCheck);
   job.requests.push_back(relay.PrepareGet(relay.ScriptAddress(u"rb-qa.php?action=check"), u"check"));
   relayLink_.state = RelayState::Checking;
-  relay.Worker().Submit(std::move(job));
+  // A worker still letting go of a stopped request takes no job yet: the check comes again.
+  if (!relay.Worker().Submit(std::move(job))) RelayDown(u"the relay worker is busy");
 }
 
 void TFormKovra::SubmitRelayQueries() {
@@ -221,7 +222,7 @@ void TFormKovra::ConsumeRelayCheck(const RelayReply& reply) {
     job.requests.push_back(std::move(post));
   }
   relayLink_.state = RelayState::Publishing;
-  relay.Worker().Submit(std::move(job));
+  if (!relay.Worker().Submit(std::move(job))) RelayDown(u"the relay worker is busy");
 }
 
 void TFormKovra::ConsumeRelayPublish(const RelayJobResult& result) {
