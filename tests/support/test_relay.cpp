@@ -412,21 +412,19 @@ void TestRelay::Handle(const httplib::Request& request, httplib::Response& respo
       std::lock_guard<std::mutex> lock(mutex_);
       total = hugeBytes_;
     }
-    response.set_chunked_content_provider("text/plain", [this, total](size_t offset, httplib::DataSink& sink) {
-      // Groups of four lines, each a whole question of the login Bob, made 64 KiB at a time.
-      std::string piece;
-      uint64_t session = 9000000 + offset / 40;
-      while (piece.size() < 65536) {
-        piece += "6\r\n" + std::to_string(session++) + "\r\nlogin\r\nBob\r\nq\r\nMenu\r\n";
-      }
-      const uint64_t left = total - offset;
-      if (piece.size() > left) piece.resize(static_cast<size_t>(left));
+    // Groups of six lines, each a whole question of the login Bob, in pieces of 64 KiB made once.
+    auto piece = std::make_shared<std::string>();
+    for (uint64_t session = 9000000; piece->size() < 65536; ++session) {
+      *piece += "6\r\n" + std::to_string(session) + "\r\nlogin\r\nBob\r\nq\r\nMenu\r\n";
+    }
+    response.set_chunked_content_provider("text/plain", [this, total, piece](size_t offset, httplib::DataSink& sink) {
+      const size_t size = static_cast<size_t>(std::min<uint64_t>(piece->size(), total - offset));
       {
         std::lock_guard<std::mutex> lock(mutex_);
         if (stopping_) return false;
       }
-      if (!piece.empty() && !sink.write(piece.data(), piece.size())) return false;
-      if (offset + piece.size() >= total) sink.done();
+      if (size > 0 && !sink.write(piece->data(), size)) return false;
+      if (offset + size >= total) sink.done();
       return true;
     });
     return;
