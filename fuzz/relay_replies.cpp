@@ -2,6 +2,9 @@
 // question scan, the session-state reader, the reader of "rb-cr.php" replies and the answer
 // header. Groups stay inside the reply, in order and without overlap; the readers never raise.
 // The first two lines also serve as the post's name and extension for the "rb-cr.php" reader.
+// The bytes are also cut into lines as the relay pass cuts them (with a small line budget), read
+// as groups with a bound on their number, checked as a relay address, and quoted for the log.
+#include "datasource/php_exchange.h"
 #include "datasource/relay_replies.h"
 #include "platform/code_pages.h"
 #include "runtime/message_log.h"
@@ -78,6 +81,25 @@ void ReadCrReply(AStrView reply, AStrView name, AStrView extension) {
   }
 }
 
+void ReadBounded(std::string_view bytes, const StringList& reply) {
+  StringList lines{u"stale"};
+  const bool whole = ReplyLines(bytes, 64, lines);
+  fuzz::Check(lines.size() <= 64, "the line budget holds");
+  if (whole) fuzz::Check(lines == reply, "lines cut from the bytes are the reply's lines");
+  std::vector<RelayGroup> groups;
+  ParseRelayGroups(lines, groups, 3, false);
+  fuzz::Check(groups.size() <= 3, "the group bound holds");
+}
+
+void CheckAddress(AStrView text) {
+  if (IsAcceptedRelayAddress(text, {u"localhost", u"127.0.0.1", u"[::1]"})) {
+    fuzz::Check(text.size() >= 8, "an accepted address names a scheme and a host");
+  }
+  const AStr quoted = QuoteOutsideText(text);
+  fuzz::Check(quoted.find(u'\n') == AStr::npos && quoted.find(u'\r') == AStr::npos, "a quote is one line");
+  fuzz::Check(quoted.size() <= 4 * kLogQuoteLimit + 32, "a quote is short");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -88,6 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ReadGroups(reply);
   ScanLines(reply);
   ReadSessionStates(reply);
+  ReadBounded(bytes, reply);
+  CheckAddress(reply.empty() ? AStr() : reply[0]);
 
   const AStr name = reply.empty() ? AStr() : reply[0];
   const AStr extension = reply.size() < 2 ? AStr(u".q") : reply[1];

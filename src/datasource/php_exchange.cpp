@@ -17,12 +17,76 @@ namespace kovra {
 
 namespace {
 
-// Reads stop after this many bytes: 100000 reads of the receive buffers the protocol names.
-constexpr size_t kTextReplyCap = size_t{100000} * 1048576;   // GetTextFromUrl, SendDataToCR
+// Downloads stop after this many bytes: 100000 reads of the receive buffer the protocol names.
 constexpr size_t kStreamCap = size_t{100000} * 10240;        // LoadUrlToStream
 constexpr size_t kPostReplyCap = 1048575;                     // AnswerSendData: one read
 
+// A host as compared: lower case, without the brackets of an IPv6 address.
+std::string ComparableHost(std::string host) {
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  for (char& c : host) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return host;
+}
+
 }  // namespace
+
+HttpTimeouts RelayLimits::Timeouts(long connectMs) const {
+  HttpTimeouts timeouts;
+  timeouts.connectMs = connectMs;
+  timeouts.totalMs = totalSeconds > 0 ? static_cast<long>(totalSeconds) * 1000 : 0;
+  timeouts.idleSeconds = lowSpeedSeconds;
+  timeouts.lowSpeedBytes = lowSpeedBytes;
+  return timeouts;
+}
+
+std::vector<RelayLimitKey> RelayLimitKeys(RelayLimits& limits) {
+  return {{u"RelayTotalSeconds", &limits.totalSeconds},
+          {u"RelayLowSpeedBytes", &limits.lowSpeedBytes},
+          {u"RelayLowSpeedSeconds", &limits.lowSpeedSeconds},
+          {u"RelayReplyLimit", &limits.replyBytes},
+          {u"RelayQuestionsPerPass", &limits.questionsPerPass}};
+}
+
+bool IsAcceptedRelayAddress(AStrView address, const std::vector<AStr>& acceptedHosts) {
+  const HttpUrlParts parts = ParseHttpUrl(AStrToUtf8(address));
+  if (!parts.valid || parts.userInfo || (parts.scheme != "http" && parts.scheme != "https")) return false;
+  const std::string host = ComparableHost(parts.host);
+  if (host.empty()) return false;
+  for (const AStr& name : acceptedHosts) {
+    if (!name.empty() && ComparableHost(AStrToUtf8(name)) == host) return true;
+  }
+  return false;
+}
+
+AStr QuoteOutsideText(AStrView text) {
+  AStr quoted;
+  const size_t shown = std::min(text.size(), kLogQuoteLimit);
+  for (size_t i = 0; i < shown; ++i) {
+    const char16_t c = text[i];
+    if (c == u'\\') {
+      quoted += u"\\\\";
+    } else if (c == u'\r') {
+      quoted += u"\\r";
+    } else if (c == u'\n') {
+      quoted += u"\\n";
+    } else if (c == u'\t') {
+      quoted += u"\\t";
+    } else if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) || c == 0x2028 || c == 0x2029) {
+      static constexpr char16_t kHex[] = u"0123456789ABCDEF";
+      quoted += u"\\x";
+      if (c > 0xFF) {
+        quoted += kHex[(c >> 12) & 15];
+        quoted += kHex[(c >> 8) & 15];
+      }
+      quoted += kHex[(c >> 4) & 15];
+      quoted += kHex[c & 15];
+    } else {
+      quoted += c;
+    }
+  }
+  if (text.size() > shown) quoted += u"... (" + IntToAStr(static_cast<int64_t>(text.size() - shown)) + u" more)";
+  return quoted;
+}
 
 RelaySiteSettings DefaultRelaySiteSettings() {
   RelaySiteSettings settings;
@@ -59,16 +123,9 @@ int TPhpExchange::CheckPhpReady() {
     LogMessage(u"Php address not set! - " + shown);
     return 0;
   }
-  // The host name must stand right behind the scheme: a "www." or anything else before it is
-  // refused, and so is a name that first occurs further on.
-  const AStr host = UrlHostPart(RelayAddress);
-  bool accepted = false;
-  for (const AStr& name : Settings.acceptedHosts) {
-    if (name.empty()) continue;
-    const size_t at = host.find(name);
-    if ((at == 7 && host.starts_with(u"http://")) || (at == 8 && host.starts_with(u"https://"))) accepted = true;
-  }
-  if (!accepted) {
+  // The host the HTTP library would connect to must be one of the accepted hosts, whole: the
+  // access key goes to it.
+  if (!IsAcceptedRelayAddress(RelayAddress, Settings.acceptedHosts)) {
     LogMessage(u"Wrong address Php! - " + shown);
     return 0;
   }
@@ -77,6 +134,7 @@ int TPhpExchange::CheckPhpReady() {
     LogMessage(u"No internet connection.");
     return 0;
   }
+  Timeouts = Settings.limits.Timeouts(Timeouts.connectMs);
   GetTextFromUrl(ScriptAddress(u"rb-qa.php?action=check"));
   if (TextContains(ResultText, Settings.readinessText)) {
     LogMessage(u"Relay connection completed - " + shown);
@@ -97,8 +155,12 @@ int TPhpExchange::GetTextFromUrl(AStrView url) {
   ResultText.clear();
   session_->SetTimeouts(Timeouts);
   std::string bytes;
-  const HttpResult result = session_->Get(AStrToUtf8(address), bytes, kTextReplyCap);
-  if (result.code != kTransportDone) return kTransportUrlNotOpened;
+  const HttpResult result = session_->Get(AStrToUtf8(address), bytes, static_cast<size_t>(Settings.limits.replyBytes));
+  if (result.cut) {
+    LogMessage(u"The reply is longer than " + IntToAStr(Settings.limits.replyBytes) + u" bytes and is refused - " +
+               QuoteOutsideText(ForLog(MaskAddressPassword(address))));
+  }
+  if (result.code != kTransportDone || result.cut) return kTransportUrlNotOpened;
   ResultText = Utf8ToAStr(bytes);
   return kTransportDone;
 }
@@ -154,32 +216,31 @@ int TPhpExchange::GetIdqs() {
 
 AStr TPhpExchange::GetIdq(int index) const { return StringListGet(IdqList, index); }
 
-int TPhpExchange::PostBody(AStrView url, AStrView fileName, std::string_view content,
-                           const std::vector<FormField>& fields, bool countBytes, std::string& reply,
-                           size_t maxReply, HttpResult& result) {
+RelayRequest TPhpExchange::PreparePost(AStrView url, AStrView fileName, std::string_view content,
+                                       const std::vector<FormField>& fields, bool countBytes, size_t maxReply) {
+  RelayRequest request;
+  request.post = true;
+  request.maxReply = maxReply;
+  request.label = AStr(fileName);
   const PostAddress target = ParsePostAddress(url);
-  if (target.host.empty()) return kTransportConnectFailed;
+  if (target.host.empty()) return request;  // no address: the post cannot connect
   ++RequestCounter;
   const DateTimeParts first = Clock();
   const DateTimeParts second = Clock();
   const AStr boundary = RelayBoundary(first, second);
   size_t sizeBeforeClosing = 0;
-  RequestBody = BuildMultipartBody(boundary, fileName, content, fields, &sizeBeforeClosing);
+  request.body = BuildMultipartBody(boundary, fileName, content, fields, &sizeBeforeClosing);
   if (countBytes) BytesPosted += static_cast<int64_t>(sizeBeforeClosing);
-  const std::vector<std::string> headers = {
+  request.headers = {
       "Accept: */*",
       "Content-Type: multipart/form-data; boundary=" + AStrToUtf8(boundary),
-      "Content-Length: " + std::to_string(RequestBody.size()),
+      "Content-Length: " + std::to_string(request.body.size()),
   };
-  session_->SetTimeouts(Timeouts);
-  result = session_->Post(PostAddressUrl(target), headers, RequestBody, reply, maxReply);
-  RequestBody.clear();
-  return result.code;
+  request.url = PostAddressUrl(target);
+  return request;
 }
 
-int TPhpExchange::AnswerSendData(AStrView idq, AStrView extraFields, AStrView fileName, int kind) {
-  if (kind == kPostAnswerLines) ResultText.clear();
-  if (!session_) return kTransportConnectFailed;
+RelayRequest TPhpExchange::PrepareAnswerPost(AStrView idq, AStrView extraFields, AStrView fileName, int kind) {
   AStr fieldsText = u"action=answer&pwd=" + AccessKey;
   if (!idq.empty()) fieldsText += u"&idq=" + AStr(idq);
   if (!extraFields.empty()) fieldsText += u"&" + AStr(extraFields);
@@ -191,13 +252,49 @@ int TPhpExchange::AnswerSendData(AStrView idq, AStrView extraFields, AStrView fi
   } else {
     content = LinesContent(AnswerLines);
   }
-  std::string reply;
-  HttpResult result;
-  const int code = PostBody(ScriptAddress(u"rb-qa.php"), fileName, content, SplitFormFields(fieldsText), true, reply,
-                            kPostReplyCap, result);
-  if (code != kTransportDone) return code;
+  return PreparePost(ScriptAddress(u"rb-qa.php"), fileName, content, SplitFormFields(fieldsText), true, kPostReplyCap);
+}
+
+RelayRequest TPhpExchange::PrepareCrPost(AStrView name, AStrView extension, AStrView scriptUrl,
+                                         const StringList& content) {
+  return PreparePost(scriptUrl, AStr(name) + AStr(extension), LinesContent(content), {}, false,
+                     static_cast<size_t>(Settings.limits.replyBytes));
+}
+
+RelayRequest TPhpExchange::PrepareGet(AStrView url, AStrView label) {
+  RelayRequest request;
+  request.url = AStrToUtf8(TrimAll(url));
+  request.maxReply = static_cast<size_t>(Settings.limits.replyBytes);
+  request.label = AStr(label);
+  return request;
+}
+
+void TPhpExchange::TakeAnswerReply(std::string_view reply) {
   PostReplyText = Utf8ToAStr(reply);
-  if (TextContains(PostReplyText, u"error")) LogMessageDetail(u"AnswerSendData", ForLog(PostReplyText));
+  if (TextContains(PostReplyText, u"error")) LogMessageDetail(u"AnswerSendData", QuoteOutsideText(ForLog(PostReplyText)));
+}
+
+RelayWorker& TPhpExchange::Worker() {
+  if (!worker_) worker_ = std::make_unique<RelayWorker>();
+  return *worker_;
+}
+
+int TPhpExchange::AnswerSendData(AStrView idq, AStrView extraFields, AStrView fileName, int kind) {
+  if (kind == kPostAnswerLines) ResultText.clear();
+  if (DeferredPosts != nullptr) {
+    DeferredPosts->push_back(PrepareAnswerPost(idq, extraFields, fileName, kind));
+    DeferredPosts->back().purpose = kind;
+    PostReplyText.clear();
+    return kTransportDone;
+  }
+  if (!session_) return kTransportConnectFailed;
+  const RelayRequest request = PrepareAnswerPost(idq, extraFields, fileName, kind);
+  if (request.url.empty()) return kTransportConnectFailed;
+  std::string reply;
+  session_->SetTimeouts(Timeouts);
+  const HttpResult result = session_->Post(request.url, request.headers, request.body, reply, request.maxReply);
+  if (result.code != kTransportDone) return result.code;
+  TakeAnswerReply(reply);
   return kTransportDone;
 }
 
@@ -209,10 +306,13 @@ int TPhpExchange::SendDataToCR(AStrView name, AStrView extension, AStrView scrip
     return kTransportNoSession;
   }
   if (!session_ && !OpenSession()) return kTransportNoSession;
+  const RelayRequest request = PrepareCrPost(name, extension, scriptUrl, content);
+  if (request.url.empty()) return kTransportConnectFailed;
   std::string reply;
-  HttpResult sent;
-  const int code = PostBody(scriptUrl, AStr(name) + AStr(extension), LinesContent(content), {}, false, reply,
-                            kTextReplyCap, sent);
+  session_->SetTimeouts(Timeouts);
+  HttpResult sent = session_->Post(request.url, request.headers, request.body, reply, request.maxReply);
+  if (sent.cut) sent.code = kTransportNotSent;
+  const int code = sent.code;
   if (code == kTransportNotSent) {
     result.push_back(IntToAStr(sent.error));
     result.push_back(u"repeat refresh");

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "datasource/relay_requests.h"
+#include "datasource/relay_worker.h"
 #include "datasource/relay_statistics.h"
 #include "platform/http_client.h"
 #include "runtime/astr.h"
@@ -23,16 +24,51 @@
 
 namespace kovra {
 
+// The limits of the relay's requests and passes, kept as settings.
+struct RelayLimits {
+  int32_t totalSeconds = 30;         // one request, whole ("RelayTotalSeconds")
+  int32_t lowSpeedBytes = 1024;      // a request slower than this many bytes a second ...
+  int32_t lowSpeedSeconds = 10;      // ... for this long fails ("RelayLowSpeedBytes", "RelayLowSpeedSeconds")
+  int32_t replyBytes = 33554432;     // a longer reply is refused before it is read whole ("RelayReplyLimit")
+  int32_t questionsPerPass = 100;    // groups one pass answers; the rest wait ("RelayQuestionsPerPass")
+  bool operator==(const RelayLimits&) const = default;
+  // The time limits of one request.
+  HttpTimeouts Timeouts(long connectMs) const;
+};
+
+// The settings file's keys of the limits, each with the field it sets.
+struct RelayLimitKey {
+  const char16_t* name;
+  int32_t* value;
+};
+std::vector<RelayLimitKey> RelayLimitKeys(RelayLimits& limits);
+
 // What the program and the relay site agree on, kept as settings.
 struct RelaySiteSettings {
-  // Host names a relay address may name right behind "http://" or "https://".
+  // Host names a relay address may name as its host (compared whole, ignoring letter case).
   std::vector<AStr> acceptedHosts;
   // The text "rb-qa.php?action=check" answers with when the site is ready.
   AStr readinessText;
+  RelayLimits limits;
 };
+
+// True when the address is an http or https address, read by the HTTP library, without a user
+// name or password, whose host is one of the accepted hosts: the whole host compared ignoring
+// letter case (an IPv6 address in brackets). "www." before a name, a longer name ending in one,
+// or a trailing dot is another host.
+bool IsAcceptedRelayAddress(AStrView address, const std::vector<AStr>& acceptedHosts);
+
+// Outside text as a log line may quote it: at most 200 characters, every control character and
+// backslash written as an escape ("\r", "\n", "\t", "\\", "\xHH"), and "..." plus the number of
+// characters left out when it was longer.
+AStr QuoteOutsideText(AStrView text);
+inline constexpr size_t kLogQuoteLimit = 200;
 
 // The shipped values of the settings above.
 RelaySiteSettings DefaultRelaySiteSettings();
+
+// The answer to a question that could not be read or run.
+inline constexpr char16_t kUnreadableQuestionText[] = u"Error! the question could not be read";
 
 // The agent name of every request.
 inline constexpr char kRelayAgentName[] = "kovra";
@@ -67,7 +103,22 @@ class TPhpExchange {
   int64_t BytesPosted = 0;        // sizes of AnswerSendData bodies before their closing line
 
   RelaySiteSettings Settings = DefaultRelaySiteSettings();
-  HttpTimeouts Timeouts;          // applied to every request
+  HttpTimeouts Timeouts = DefaultRelaySiteSettings().limits.Timeouts(30000);  // every request made here
+
+  // While set, AnswerSendData prepares its post and appends it here instead of sending it, and
+  // gives 1: the relay pass sends such posts with the question's answer, off the window thread.
+  std::vector<RelayRequest>* DeferredPosts = nullptr;
+  // The worker of the relay pass (made on first use, stopped with the object).
+  RelayWorker& Worker();
+  bool HasWorker() const { return worker_ != nullptr; }
+
+  // The requests of the relay protocol as the worker makes them.
+  RelayRequest PrepareAnswerPost(AStrView idq, AStrView extraFields, AStrView fileName, int kind);
+  RelayRequest PrepareCrPost(AStrView name, AStrView extension, AStrView scriptUrl, const StringList& content);
+  RelayRequest PrepareGet(AStrView url, AStrView label);
+  // What AnswerSendData does with the reply of its post: kept as the post reply text, logged
+  // (quoted) when it holds "error".
+  void TakeAnswerReply(std::string_view reply);
   // The local time read for post boundaries; the system clock unless a test sets another.
   std::function<DateTimeParts()> Clock;
 
@@ -147,13 +198,15 @@ class TPhpExchange {
 
  private:
   bool OpenSession();
-  // One post of the body made for fileName; fills reply. The transport code.
-  int PostBody(AStrView url, AStrView fileName, std::string_view content, const std::vector<FormField>& fields,
-               bool countBytes, std::string& reply, size_t maxReply, HttpResult& result);
   // A text for the message log with the access key and any password of an address masked.
   AStr ForLog(AStrView text) const;
 
+  // The post of the body for fileName, prepared: address, headers and body.
+  RelayRequest PreparePost(AStrView url, AStrView fileName, std::string_view content,
+                           const std::vector<FormField>& fields, bool countBytes, size_t maxReply);
+
   std::unique_ptr<HttpClient> session_;
+  std::unique_ptr<RelayWorker> worker_;
 };
 
 // " " written "_space_", then "." written "_dot_"; and back.

@@ -35,6 +35,7 @@ bool IsRelaySessionId(AStrView text) {
 // of its first line: a reply of garbage cannot flood the log.
 class SkipLog {
  public:
+  explicit SkipLog(bool enabled) : enabled_(enabled) {}
   void Skip(int64_t first, int64_t last, const char16_t* reason) {
     if (reason_ != nullptr && first != last_ + 1) Flush();
     if (reason_ == nullptr) {
@@ -45,6 +46,10 @@ class SkipLog {
   }
   void Flush() {
     if (reason_ == nullptr) return;
+    if (!enabled_) {
+      reason_ = nullptr;
+      return;
+    }
     AStr text = u"Relay reply: line";
     if (first_ == last_) {
       text += u" " + IntToAStr(first_ + 1);
@@ -59,6 +64,7 @@ class SkipLog {
   int64_t first_ = 0;
   int64_t last_ = -1;
   const char16_t* reason_ = nullptr;
+  bool enabled_;
 };
 
 }  // namespace
@@ -84,12 +90,12 @@ void ScanQuestionLines(const StringList& lines, bool& scrambled, AStr& q, AStr& 
   }
 }
 
-int ParseRelayGroups(const StringList& reply, std::vector<RelayGroup>& groups) {
+int ParseRelayGroups(const StringList& reply, std::vector<RelayGroup>& groups, size_t maxGroups, bool logSkips) {
   groups.clear();
-  SkipLog skipped;
+  SkipLog skipped(logSkips);
   const int64_t total = static_cast<int64_t>(reply.size());
   int64_t i = 0;
-  while (i < total) {
+  while (i < total && (maxGroups == 0 || groups.size() < maxGroups)) {
     const int64_t count = PlainNumber(reply[i]);
     if (count < 0) {
       skipped.Skip(i, i, u"not a group count");
@@ -137,6 +143,28 @@ int ParseRelayGroups(const StringList& reply, std::vector<RelayGroup>& groups) {
   }
   skipped.Flush();
   return static_cast<int>(groups.size());
+}
+
+bool ReplyLines(std::string_view bytes, size_t maxLines, StringList& lines) {
+  lines.clear();
+  size_t start = 0;
+  size_t i = 0;
+  while (i < bytes.size()) {
+    const char c = bytes[i];
+    if (c != '\r' && c != '\n') {
+      ++i;
+      continue;
+    }
+    if (lines.size() >= maxLines) return false;
+    lines.push_back(Utf8ToAStr(bytes.substr(start, i - start)));
+    i += (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ? 2 : 1;
+    start = i;
+  }
+  if (start < bytes.size()) {
+    if (lines.size() >= maxLines) return false;
+    lines.push_back(Utf8ToAStr(bytes.substr(start)));
+  }
+  return true;
 }
 
 void ParseSessionStates(const StringList& reply, std::vector<RelaySessionState>& pairs, int& active, int& deleted) {

@@ -4,6 +4,7 @@
 // functions of their arguments, so a fuzz target can call them directly.
 #pragma once
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "runtime/astr.h"
@@ -37,7 +38,18 @@ struct RelayGroup {
 // the end of the reply, skips one line; a group whose session id or request number is not a
 // plain decimal number is skipped whole. Each run of skipped lines gives one log line naming the
 // lines and the reason (never their content, which may hold passwords).
-int ParseRelayGroups(const StringList& reply, std::vector<RelayGroup>& groups);
+// maxGroups (0: no limit) ends the reading after that many groups: the rest stay on the relay
+// for a later pass. Without logSkips nothing is logged (a reader off the window thread).
+int ParseRelayGroups(const StringList& reply, std::vector<RelayGroup>& groups, size_t maxGroups = 0,
+                     bool logSkips = true);
+
+// The most lines of one relay reply that are read; later lines wait for a later pass.
+inline constexpr size_t kRelayReplyMaxLines = 200000;
+
+// The lines of a reply's UTF-8 bytes as SetStringListText cuts them (CR LF, LF or CR), at most
+// maxLines of them: a reply of millions of short lines never becomes millions of texts. Gives
+// false when lines were left over.
+bool ReplyLines(std::string_view bytes, size_t maxLines, StringList& lines);
 
 // The server's scan of a question's lines: stops at "cryptcrc" (scrambled); while q is empty a
 // line "q" takes the next line as q, and the scan stops when the login is then not empty; a line

@@ -4,6 +4,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace kovra {
@@ -16,21 +18,43 @@ struct ReplySink {
   size_t maxBytes = 0;
   size_t taken = 0;
   bool cut = false;
+  const std::atomic<bool>* cancel = nullptr;
 };
+
+// Grows the string so that `more` bytes fit, never past the cap: small replies double as usual,
+// and a reply past a mebibyte takes its room up to the cap at once, so a large reply is never
+// held twice over while a doubling copies it.
+void MakeRoom(ReplySink& sink, size_t more) {
+  constexpr size_t kDoublingLimit = 1 << 20;
+  std::string& out = *sink.out;
+  const size_t needed = out.size() + more;
+  if (needed <= out.capacity()) return;
+  const size_t cap = std::max(out.size() - sink.taken + sink.maxBytes, needed);
+  out.reserve(needed > kDoublingLimit ? cap : std::min(std::max(needed, out.capacity() * 2), cap));
+}
 
 size_t WriteReply(char* data, size_t size, size_t count, void* user) {
   auto* sink = static_cast<ReplySink*>(user);
   const size_t offered = size * count;
   const size_t room = sink->maxBytes - sink->taken;
   if (offered > room) {
+    MakeRoom(*sink, room);
     sink->out->append(data, room);
     sink->taken += room;
     sink->cut = true;
     return 0;  // stops the transfer: the rest is not wanted
   }
+  MakeRoom(*sink, offered);
   sink->out->append(data, offered);
   sink->taken += offered;
   return offered;
+}
+
+// Called by the library during a transfer (about once a second while nothing moves): a nonzero
+// answer stops the request.
+int CheckCancel(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* sink = static_cast<const ReplySink*>(user);
+  return sink->cancel != nullptr && sink->cancel->load() ? 1 : 0;
 }
 
 // The easy handle of one request, cleaned up however the request ends.
@@ -58,17 +82,6 @@ class EasyHandle {
   curl_slist* headers_ = nullptr;
 };
 
-bool StartsWithHttps(std::string_view url) {
-  if (url.size() < 8) return false;
-  static constexpr std::string_view kHttps = "https://";
-  for (size_t i = 0; i < kHttps.size(); ++i) {
-    char c = url[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != kHttps[i]) return false;
-  }
-  return true;
-}
-
 // The options every request shares. False when one cannot be set.
 bool SetCommonOptions(CURL* curl, const std::string& url, const std::string& agent, const HttpTimeouts& timeouts,
                       ReplySink& sink) {
@@ -82,8 +95,15 @@ bool SetCommonOptions(CURL* curl, const std::string& url, const std::string& age
   if (timeouts.connectMs > 0) ok = ok && curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeouts.connectMs) == CURLE_OK;
   if (timeouts.totalMs > 0) ok = ok && curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeouts.totalMs) == CURLE_OK;
   if (timeouts.idleSeconds > 0) {
-    ok = ok && curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, std::max(1L, timeouts.lowSpeedBytes)) == CURLE_OK;
     ok = ok && curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, timeouts.idleSeconds) == CURLE_OK;
+  }
+  // A reply that announces more than the cap is refused before its body is read.
+  ok = ok && curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(sink.maxBytes)) == CURLE_OK;
+  if (sink.cancel != nullptr) {
+    ok = ok && curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, CheckCancel) == CURLE_OK;
+    ok = ok && curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &sink) == CURLE_OK;
   }
   return ok;
 }
@@ -133,8 +153,17 @@ HttpResult Perform(CURL* curl, ReplySink& sink, Classify failureCode) {
   const size_t before = sink.out->size();
   const CURLcode code = curl_easy_perform(curl);
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
-  result.cut = sink.cut;
-  if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && sink.cut)) {
+  result.cut = sink.cut || code == CURLE_FILESIZE_EXCEEDED;
+  result.cancelled = code == CURLE_ABORTED_BY_CALLBACK;
+  if (result.cut) {
+    // Part of a reply is no reply: what came is dropped, and the request failed.
+    sink.out->resize(before);
+    sink.out->shrink_to_fit();
+    result.code = failureCode(CURLE_FILESIZE_EXCEEDED);
+    result.error = static_cast<int>(CURLE_FILESIZE_EXCEEDED);
+    return result;
+  }
+  if (code != CURLE_OK) {
     sink.out->resize(before);
     result.code = failureCode(code);
     result.error = static_cast<int>(code);
@@ -153,6 +182,41 @@ HttpResult Perform(CURL* curl, ReplySink& sink, Classify failureCode) {
 
 }  // namespace
 
+std::string HttpFailureText(const HttpResult& result) {
+  if (result.cut) return "the reply is longer than the limit";
+  if (result.cancelled) return "stopped";
+  if (result.status >= 400 && result.error == static_cast<int>(result.status)) {
+    return "HTTP status " + std::to_string(result.status);
+  }
+  if (result.error != 0) return curl_easy_strerror(static_cast<CURLcode>(result.error));
+  return "transport code " + std::to_string(result.code);
+}
+
+HttpUrlParts ParseHttpUrl(std::string_view url) {
+  HttpUrlParts parts;
+  if (!HttpClient::LibraryReady()) return parts;
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> handle(curl_url(), curl_url_cleanup);
+  if (!handle) return parts;
+  const std::string text(url);
+  // No scheme is guessed: an address without one is no address of a peer.
+  if (curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return parts;
+  auto take = [&handle](CURLUPart part, std::string& into) {
+    char* value = nullptr;
+    if (curl_url_get(handle.get(), part, &value, 0) != CURLUE_OK || value == nullptr) return false;
+    into = value;
+    curl_free(value);
+    return true;
+  };
+  if (!take(CURLUPART_SCHEME, parts.scheme) || !take(CURLUPART_HOST, parts.host)) return parts;
+  take(CURLUPART_PORT, parts.port);
+  std::string ignored;
+  parts.userInfo = take(CURLUPART_USER, ignored) || take(CURLUPART_PASSWORD, ignored) ||
+                   take(CURLUPART_OPTIONS, ignored);
+  for (char& c : parts.scheme) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  parts.valid = true;
+  return parts;
+}
+
 HttpClient::HttpClient(std::string agent) : agent_(std::move(agent)) {}
 
 bool HttpClient::LibraryReady() {
@@ -167,15 +231,12 @@ HttpResult HttpClient::Get(std::string_view url, std::string& reply, size_t maxB
   EasyHandle easy;
   if (easy.get() == nullptr) return failed;
   const std::string address(url);
-  ReplySink sink{&reply, maxBytes, 0, false};
+  ReplySink sink{&reply, maxBytes, 0, false, cancel_};
   CURL* curl = easy.get();
   bool ok = SetCommonOptions(curl, address, agent_, timeouts_, sink);
   ok = ok && curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L) == CURLE_OK;
-  ok = ok && curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
-  ok = ok && curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L) == CURLE_OK;
-  // An https address never falls back to plain http through a redirect.
-  const char* redirects = StartsWithHttps(address) ? "https" : "http,https";
-  ok = ok && curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, redirects) == CURLE_OK;
+  // A redirect would lead the request to a host nobody checked: it is not followed.
+  ok = ok && curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK;
   if (!ok) return failed;
   return Perform(curl, sink, [](CURLcode) { return kTransportUrlNotOpened; });
 }
@@ -188,7 +249,7 @@ HttpResult HttpClient::Post(std::string_view url, const std::vector<std::string>
   EasyHandle easy;
   if (easy.get() == nullptr) return failed;
   const std::string address(url);
-  ReplySink sink{&reply, maxBytes, 0, false};
+  ReplySink sink{&reply, maxBytes, 0, false, cancel_};
   CURL* curl = easy.get();
   bool ok = SetCommonOptions(curl, address, agent_, timeouts_, sink);
   for (const std::string& line : headers) ok = ok && easy.AddHeader(line);

@@ -3,6 +3,7 @@
 // is spoken over TLS with the library's default certificate and host checks; only http and
 // https are spoken at all.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,17 +25,34 @@ inline constexpr int kTransportUrlNotOpened = -36;   // a GET address could not 
 // Limits of one request. A limit of 0 is no limit.
 struct HttpTimeouts {
   long connectMs = 30000;   // setting up the connection, TLS included
-  long idleSeconds = 60;    // a transfer that moves no byte for this long fails
+  long idleSeconds = 60;    // a transfer slower than lowSpeedBytes a second for this long fails
   long totalMs = 0;         // the whole request
+  long lowSpeedBytes = 1;   // the speed (bytes a second) below which idleSeconds count
 };
+
+// The parts of an address as the HTTP library reads it (its own URL parser, so the check and the
+// request agree on where a request goes).
+struct HttpUrlParts {
+  bool valid = false;      // the library could read the address
+  std::string scheme;      // lower case
+  std::string host;        // as written; an IPv6 address keeps its brackets
+  std::string port;        // as written; empty when none
+  bool userInfo = false;   // the address carries a user name or a password ("user@host")
+};
+HttpUrlParts ParseHttpUrl(std::string_view url);
 
 // The outcome of one request.
 struct HttpResult {
   int code = kTransportNothing;  // kTransportDone or a negative transport code
   long status = 0;               // the HTTP status of the reply, 0 when none arrived
   int error = 0;                 // the library's error number, or the HTTP status of a refused reply
-  bool cut = false;              // the reply reached the byte cap and the rest was not read
+  bool cut = false;              // the reply was longer than the byte cap: refused, nothing kept
+  bool cancelled = false;        // the cancel flag stopped the request
 };
+
+// Why a request failed, in words ("HTTP status 500", the library's text of its error, "the reply
+// is longer than the limit").
+std::string HttpFailureText(const HttpResult& result);
 
 // One session of the program with the web: the agent name and the limits that its requests
 // use. Every request opens its own connection and closes it before returning; nothing (no
@@ -52,8 +70,12 @@ class HttpClient {
   void SetTimeouts(const HttpTimeouts& timeouts) { timeouts_ = timeouts; }
   const HttpTimeouts& Timeouts() const { return timeouts_; }
 
-  // GET of the address; redirects are followed (an https address only to https addresses).
-  // Appends at most maxBytes bytes of the reply to reply (cut set when more was offered).
+  // While the flag (when given) is set, every request of this client stops within about a second.
+  void SetCancelFlag(const std::atomic<bool>* flag) { cancel_ = flag; }
+
+  // GET of the address; no redirect is followed (the host checked is the host asked).
+  // Appends the reply to reply; a reply longer than maxBytes is refused (cut set, nothing
+  // appended), one whose announced length is larger before its body is read.
   // Codes: 1 done, -36 the address could not be opened or answered with an error status.
   HttpResult Get(std::string_view url, std::string& reply, size_t maxBytes);
 
@@ -67,6 +89,7 @@ class HttpClient {
  private:
   std::string agent_;
   HttpTimeouts timeouts_;
+  const std::atomic<bool>* cancel_ = nullptr;
 };
 
 }  // namespace kovra

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "datasource/php_exchange.h"
 #include "runtime/file_system.h"
 #include "runtime/message_log.h"
 #include "runtime/paths.h"
@@ -156,8 +157,17 @@ bool TFormKovra::StartExchange() {
     relay.RelayAddress = Get<Edit>(u"EditPhpAddress").Text();
     relay.Settings = RelaySite;
     relay.AccessKey = key;
-    relay.ConnectPhp();
-    if (relay.Status < 1) return false;
+    relay.Timeouts = RelaySite.limits.Timeouts(relay.Timeouts.connectMs);
+    // An address the relay cannot have is the operator's to mend: the start fails. A relay that
+    // does not answer is tried again while the exchange runs.
+    if (relay.RelayAddress.empty()) {
+      LogMessage(u"Php address not set! - " + relay.RelayAddress);
+      return false;
+    }
+    if (!IsAcceptedRelayAddress(relay.RelayAddress, relay.Settings.acceptedHosts)) {
+      LogMessage(u"Wrong address Php! - " + QuoteOutsideText(MaskAddressPassword(relay.RelayAddress)));
+      return false;
+    }
   }
 
   ApplyModuleParameters();
@@ -167,11 +177,9 @@ bool TFormKovra::StartExchange() {
   AStr suffix;
   Timer& exchangeTimer = Get<Timer>(u"Timer");
   if (useRelay) {
-    // The relay learns what is served and who may log in before any question comes.
-    if (base.UpdateIniFileOnSite(u"infobase.ini", baseType) != 1 ||
-        base.UpdateIniFileOnSite(u"logins.ini", baseType) != 1) {
-      return false;
-    }
+    // The check, the files of the relay (what is served and who may log in) and every later
+    // request go through the relay worker; the shared folder is served meanwhile.
+    StartRelayLink();
     exchangeTimer.SetEnabled(true);
     suffix = u" - Connected";
   } else if (base.SharedFolder.size() > 3) {

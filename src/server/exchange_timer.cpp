@@ -64,20 +64,26 @@ void TFormKovra::TimerTimer() {
     UpdateTrayIcon(u"ImageTrayWait");
     status.SetPanelText(0, u"standby mode (" + IntToAStr(StandbyInterval) + u" ms.)");
     if (Get<CheckBox>(u"CBAutoUpdateModules").Checked()) NightUpdate(NowText());
-  } else if (timer.Interval() == StandbyInterval) {
+  } else {
     // Work came, or the timer was left at the standby interval: back to the exchange interval.
-    int32_t exchangeInterval = kIntervalWithoutNumber;
-    if (!ReadDecimalInteger(Get<Edit>(u"EditTimerInterval").Text(), exchangeInterval)) {
-      exchangeInterval = kIntervalWithoutNumber;
-    }
-    timer.SetInterval(exchangeInterval);
-    UpdateTrayIcon(u"ImageTrayOn");
+    LeaveStandby();
   }
 
   if (base_ && work == 0 && timer.Interval() == StandbyInterval) CheckCommandFile();
   // The command file may have ended the program, and the night update restarts the exchange:
   // the timer runs on only while the exchange does.
   if (base_ && Get<CheckBox>(u"CBConnect").Checked()) timer.SetEnabled(true);
+}
+
+void TFormKovra::LeaveStandby() {
+  Timer& timer = Get<Timer>(u"Timer");
+  if (timer.Interval() != StandbyInterval) return;
+  int32_t exchangeInterval = kIntervalWithoutNumber;
+  if (!ReadDecimalInteger(Get<Edit>(u"EditTimerInterval").Text(), exchangeInterval)) {
+    exchangeInterval = kIntervalWithoutNumber;
+  }
+  timer.SetInterval(exchangeInterval);
+  UpdateTrayIcon(u"ImageTrayOn");
 }
 
 void TFormKovra::NightUpdate(AStrView now) {

@@ -325,6 +325,7 @@ void TFormKovra::Teardown() {
   if (client_ && DropClientWindow) DropClientWindow(*client_);
   client_.reset();
   if (base_) {
+    StopRelayLink();
     base_.reset();
     ServedBase = nullptr;
   }
@@ -369,6 +370,8 @@ void TFormKovra::StopExchange() {
     Get<Timer>(u"TimerIntervalRereadModules").SetEnabled(false);
     connect.SetChecked(false);
     if (base_) {
+      // The relay worker lets go first: a request in flight is stopped, not waited for.
+      StopRelayLink();
       base_->Connect(0);
       base_->PhpExchange->ClosePhp();
     }

@@ -52,7 +52,9 @@ extern AStr BrandSiteAddress;
 inline constexpr char16_t kLostLink1C[] = u"Failure when calling a procedure remotely";
 // Log lines the Messages page keeps.
 inline constexpr int kMessagesPageLines = 10000;
-// The QR-code picture service and the relay site's support mailbox (settings).
+// The QR-code picture service and the relay site's support mailbox (settings; the service is
+// kept in the settings file as "QrCodeService" when it differs from the shipped one).
+inline constexpr char16_t kDefaultQrCodeService[] = u"https://chart.example.org/chart";
 extern AStr QrCodeServiceAddress;
 extern AStr RelaySupportAddress;
 // The screen scale of the first monitor in percent (0 without a monitor), set by the server
@@ -191,6 +193,8 @@ class TFormKovra : public Window {
   // The check of external modules once in the night hour 03 (standby ticks only); now is the
   // moment as "yyyy-mm-dd hh:mm:ss".
   void NightUpdate(AStrView now);
+  // Work came: the exchange timer goes back from the standby interval to the exchange interval.
+  void LeaveStandby();
 
   // ---- Relay exchange (relay_pass.cpp) ----
   // One pass over the relay's waiting questions: 0 when the relay gave nothing, else 1 plus the
@@ -200,6 +204,18 @@ class TFormKovra : public Window {
   // logs the counts.
   void ClearOldConnections(int report);
   void ButtonClearOldConnnectClick();
+  // The connection to the relay while the exchange runs: checked, its files posted, then asked
+  // for questions; a failure leads to Down, from which the check is tried again after a pause
+  // that grows from 1 s to 60 s. The shared folder is served whatever the state.
+  enum class RelayState { Off, Checking, Publishing, Ready, Down };
+  RelayState RelayLinkState() const { return relayLink_.state; }
+  // Takes the relay worker's result when one waits (what the loop runs when the worker signals).
+  void RelayWorkDone();
+  // Waits for the relay worker and takes its results until it is idle; false after the time.
+  bool SettleRelay(int64_t timeoutMs = 10000);
+  // The relay groups handled since the last call (and the last tick): 0 when the relay gave
+  // nothing, else 1 plus the number of groups.
+  int TakeRelayGroupsHandled();
   // 1 when the address looks like a configured relay address ("http...", "/rdbs", no "-XXX-");
   // otherwise the error label says so and 0.
   int CheckConnectionAddress(AStrView address);
@@ -355,6 +371,44 @@ class TFormKovra : public Window {
   void AttachPeripheryHandlers();
   // Runs an internal question with the base opened for it when needed; false when it would not open.
   bool RereadWithBase(AStrView query);
+
+  // ---- The relay link (relay_pass.cpp) ----
+  // Failures of one kind of relay request, logged when the state changes (first failure, first
+  // success after failures) with their number.
+  struct RelayFailures {
+    int count = 0;  // failures since the last success
+    // Counts a failure; the first of a run is logged as the line given.
+    void Failed(AStrView firstLine);
+    // Ends a run of failures: the line given is logged with their number. False when there was none.
+    bool Succeeded(AStrView line);
+  };
+  struct RelayLink {
+    RelayState state = RelayState::Off;
+    int64_t pauseMs = 0;     // left before the next check, counted down by exchange ticks
+    int64_t backoffMs = 0;   // the pause after the next failure
+    bool everReady = false;  // the relay answered ready once in this run of the exchange
+    RelayFailures connection, queries, answers;
+    bool clearingWanted = false;
+    int clearingReport = 0;
+    int handled = 0;         // groups handled since the last tick asked
+    int watchedFd = -1;
+  };
+  void StartRelayLink();
+  void StopRelayLink();
+  void SubmitRelayCheck();
+  void SubmitRelayQueries();
+  void SubmitRelaySessions();
+  void ConsumeRelayResult(RelayJobResult& result);
+  void ConsumeRelayCheck(const RelayReply& reply);
+  void ConsumeRelayPublish(const RelayJobResult& result);
+  void ConsumeRelayQueries(RelayJobResult& result);
+  void ConsumeRelayAnswers(const RelayJobResult& result);
+  void ConsumeRelaySessions(const RelayReply& reply);
+  // The connection failed (why): Down, the next check after the pause.
+  void RelayDown(AStrView why);
+  int HandleRelayGroups(const StringList& lines, const std::vector<std::pair<std::string, RelayReply>>& fetched,
+                        std::vector<RelayRequest>& posts);
+  RelayLink relayLink_;
 
   EventLoop& loop_;
   ServerWindowOptions options_;

@@ -9,7 +9,7 @@
 
 namespace kovra {
 
-AStr QrCodeServiceAddress = u"https://chart.example.org/chart";
+AStr QrCodeServiceAddress = kDefaultQrCodeService;
 AStr RelaySupportAddress = u"support@example.org";
 
 namespace {

@@ -108,6 +108,13 @@ void TFormKovra::ReadSettings() {
     for (const AStr& host : SplitRelayHosts(hosts)) RelaySite.acceptedHosts.push_back(host);
   }
   if (const AStr ready = file.Value(u"RelayReadyText"); !ready.empty()) RelaySite.readinessText = ready;
+  for (const RelayLimitKey& key : RelayLimitKeys(RelaySite.limits)) {
+    int32_t value = 0;
+    if (ReadDecimalInteger(file.Value(key.name), value) && value > 0) *key.value = value;
+  }
+  // The update site and the QR picture service, when the file names others than the shipped ones.
+  if (const AStr site = file.Value(u"UpdateSiteAddress"); !site.empty()) SiteAddress = BrandSiteAddress = site;
+  if (const AStr qr = file.Value(u"QrCodeService"); !qr.empty()) QrCodeServiceAddress = qr;
 
   // Position and size.
   RestoreFormBounds(file.Value(u"FormBounds"), Bounds);
@@ -193,6 +200,14 @@ void TFormKovra::WriteSettings() {
     pairs.emplace_back(u"RelayHosts", hosts);
   }
   if (RelaySite.readinessText != shipped.readinessText) pairs.emplace_back(u"RelayReadyText", RelaySite.readinessText);
+  RelayLimits shippedLimits = shipped.limits;
+  const std::vector<RelayLimitKey> limits = RelayLimitKeys(RelaySite.limits);
+  const std::vector<RelayLimitKey> defaults = RelayLimitKeys(shippedLimits);
+  for (size_t i = 0; i < limits.size(); ++i) {
+    if (*limits[i].value != *defaults[i].value) pairs.emplace_back(limits[i].name, IntToAStr(*limits[i].value));
+  }
+  if (ServerSiteAddress() != AStr(kDefaultSiteAddress)) pairs.emplace_back(u"UpdateSiteAddress", ServerSiteAddress());
+  if (QrCodeServiceAddress != AStr(kDefaultQrCodeService)) pairs.emplace_back(u"QrCodeService", QrCodeServiceAddress);
 
   std::vector<SettingsDirectoryRow> directories;
   if (base_) {

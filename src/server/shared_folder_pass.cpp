@@ -11,7 +11,12 @@
 // name, so a client never reads half an answer.
 #include "server/shared_folder_pass.h"
 
+#include <sys/stat.h>
+
+#include <ctime>
+
 #include "datasource/data_base_server.h"
+#include "datasource/php_exchange.h"
 #include "datasource/question_lines.h"
 #include "runtime/file_system.h"
 #include "runtime/message_log.h"
@@ -34,6 +39,16 @@ StringList BaseNames(AStrView folder, AStrView extension) {
   for (AStr& file : files) file.resize(file.size() - extension.size());
   return files;
 }
+
+// Seconds since the file was last written; -1 when it cannot be looked at. A link is not followed.
+int64_t AgeSeconds(AStrView path) {
+  struct stat info {};
+  if (lstat(AStrToUtf8(path).c_str(), &info) != 0) return -1;
+  return static_cast<int64_t>(std::time(nullptr)) - static_cast<int64_t>(info.st_mtime);
+}
+
+// True when the client's file is larger than the limit: it is refused by its size, unread.
+bool TooLarge(AStrView path, int64_t limit) { return FileSizeOf(path) > limit; }
 
 bool Listed(const StringList& names, AStrView name) {
   return StringListIndexOf(names, name) >= 0;
@@ -77,15 +92,38 @@ int SessionFolderPass(TFormKovra& window, AStrView session) {
       continue;
     }
     if (FileExists(request + u".ae")) continue;
-    if (!LoadFromClient(window.RequestLines, request + u".qb")) continue;
+    const AStr questionPath = request + u".qb";
+    if (!FileExists(questionPath)) continue;
     window.AnswerLines.lines.clear();
-    window.LocalQuery(window.RequestLines.lines, window.AnswerLines.lines, session);
+    if (TooLarge(questionPath, kSharedQuestionLimit)) {
+      LogMessage(u"Error! the question file is larger than " + IntToAStr(kSharedQuestionLimit) +
+                 u" bytes and is not read - " + questionPath);
+      window.AnswerLines.lines = {u"a", kQuestionTooLargeText};
+    } else if (!LoadFromClient(window.RequestLines, questionPath)) {
+      window.AnswerLines.lines = {u"a", kUnreadableQuestionText};
+    } else {
+      const AStr result = window.LocalQuery(window.RequestLines.lines, window.AnswerLines.lines, session);
+      // A question that gave no answer (it could not be unscrambled, or was refused) still gets
+      // one the client shows: the reason.
+      if (window.AnswerLines.lines.empty()) {
+        window.AnswerLines.lines = {u"a", result.empty() ? AStr(kUnreadableQuestionText) : result};
+      }
+    }
     // The answer first, its marker after it.
     if (SaveForClient(window.AnswerLines.lines, request + u".ab")) {
       window.AnswerLines.lines.clear();
       SaveForClient(window.AnswerLines.lines, request + u".ae");
     }
     ++answered;
+  }
+  // Answers whose question files are gone (the client took its files away before the receipt
+  // was seen) are removed once they are older than the waiting time.
+  for (const AStr& number : BaseNames(folder, u".ae")) {
+    if (!IsSessionIdText(number) || Listed(complete, number)) continue;
+    const AStr request = JoinPath(folder, number);
+    if (FileExists(request + u".qe") || AgeSeconds(request + u".ae") < kOrphanAnswerSeconds) continue;
+    DeleteFileIfExists(request + u".ab");
+    DeleteFileIfExists(request + u".ae");
   }
   return answered;
 }
@@ -111,7 +149,16 @@ int TFormKovra::SharedFolderPass() {
     if (FileExists(answerPath)) continue;
     RequestLines.lines.clear();
     AnswerLines.lines.clear();
-    LoadFromClient(RequestLines, JoinPath(folder, session + u".idq"));
+    const AStr loginPath = JoinPath(folder, session + u".idq");
+    if (TooLarge(loginPath, kSharedLoginLimit)) {
+      LogMessage(u"Error! the login file is larger than " + IntToAStr(kSharedLoginLimit) + u" bytes and is not read - " +
+                 loginPath);
+      AnswerLines.lines = {kQuestionTooLargeText};
+      SaveForClient(AnswerLines.lines, answerPath);
+      ++count;
+      continue;
+    }
+    LoadFromClient(RequestLines, loginPath);
     if (base.CheckFirstSessionQuery(RequestLines.lines, 0, session)) {
       EnsureDirectory(JoinPath(folder, session));
       if (!Listed(KnownSessions.lines, session)) KnownSessions.lines.push_back(session);
@@ -124,7 +171,7 @@ int TFormKovra::SharedFolderPass() {
     } else {
       // The operator reads why; the client gets the refusal a client is told, as over the relay
       // (the operator's text names the server's key file).
-      LogMessage(base.LogErrorText);
+      LogMessage(QuoteOutsideText(base.LogErrorText));
       FlushMessages(1);
       AnswerLines.lines = {base.AnswerErrorText};
     }

@@ -2,6 +2,10 @@
 // failures.
 #include "users/password_check.h"
 
+#include <algorithm>
+#include <map>
+#include <vector>
+
 #include "runtime/builtins_dates.h"
 #include "runtime/date_text.h"
 #include "runtime/exception.h"
@@ -36,17 +40,35 @@ bool IsLogStale(const ValueTable* log, Type64 questionMoment) {
   return MomentSeconds(questionMoment) - MomentSeconds(newest) > kFailedPasswordWindowSeconds;
 }
 
-// The refused logins of a log: the login of every row that was logged when the log already held
-// the limit (rows are newest first, so row i was logged as failure number count - i). The
-// refusals end an hour after the newest failure (an unreadable newest entry counts as now).
+// The moment of a row's TimeEntry in seconds; 0 when it reads as no moment.
+int64_t EntrySeconds(const ValueTreeRow* row) {
+  try {
+    const Type64 moment = TextToMoment(row->GetSByName(u"TimeEntry"));
+    return IsMomentValue(moment) ? MomentSeconds(moment) : 0;
+  } catch (const Exception&) {
+    return 0;
+  }
+}
+
+// The refused logins of a log: a login whose failures in the hour up to its own newest failure
+// are more than the limit (an unreadable TimeEntry counts as the moment). Its refusal ends an
+// hour after that newest failure; every other login is checked as usual.
 void ReadLocks(TWebContext::PasswordLockState& lock, const ValueTable* log, Type64 moment) {
   lock.logins.clear();
-  const int64_t count = log->RowCount();
-  for (int64_t i = 0; i < count && count - i > kFailedPasswordLimit; ++i) {
-    lock.logins.insert((*log->rows)[static_cast<size_t>(i)]->GetSByName(u"Description"));
+  const int64_t now = MomentSeconds(moment);
+  std::map<AStr, std::vector<int64_t>> failures;  // login -> moments of its failures
+  for (const ValueTreeRow* row : *log->rows) {
+    const int64_t at = EntrySeconds(row);
+    failures[row->GetSByName(u"Description")].push_back(at != 0 ? at : now);
   }
-  const Type64 newest = NewestFailure(log);
-  lock.windowEnd = MomentSeconds(newest != 0 ? newest : moment) + kFailedPasswordWindowSeconds;
+  for (const auto& [login, moments] : failures) {
+    const int64_t newest = *std::max_element(moments.begin(), moments.end());
+    const auto recent = std::count_if(moments.begin(), moments.end(),
+                                      [newest](int64_t at) { return newest - at <= kFailedPasswordWindowSeconds; });
+    if (recent > kFailedPasswordLimit && now <= newest + kFailedPasswordWindowSeconds) {
+      lock.logins[login] = newest + kFailedPasswordWindowSeconds;
+    }
+  }
 }
 
 ValueTable* LoadFailureLog(const TWebContext& context, AStr& path) {
@@ -67,12 +89,13 @@ bool IsRefused(TWebContext& context, AStrView login, Type64 moment) {
     DeleteObject1C(log);
     lock.read = true;
   }
-  if (lock.logins.empty()) return false;
-  if (MomentSeconds(moment) > lock.windowEnd) {
-    lock.logins.clear();
+  const auto found = lock.logins.find(AStr(login));
+  if (found == lock.logins.end()) return false;
+  if (MomentSeconds(moment) > found->second) {
+    lock.logins.erase(found);
     return false;
   }
-  return lock.logins.count(AStr(login)) != 0;
+  return true;
 }
 
 }  // namespace
@@ -100,7 +123,8 @@ int CheckPassword(TWebContext& context, AStrView storedDigest, AStrView typedPas
 
   ReadLocks(context.PasswordLock, log, moment);
   context.PasswordLock.read = true;
-  if (context.FailedPasswordCount > kFailedPasswordLimit) {
+  // Each login counts its own failures: one login's guesses never refuse another login.
+  if (context.PasswordLock.logins.count(context.CurrrentLogin) != 0) {
     LogMessage(u"Error! max errors pwd - the password of '" + context.CurrrentLogin +
                u"' is not checked for an hour");
   }

@@ -1,9 +1,9 @@
 // The password check of a question's login and the failed-password log: one table file for all
 // logins, newest failure first, that starts afresh after an hour without failures.
 //
-// Too many failures never stop the server for everyone: the failure that makes the log hold more
-// than kFailedPasswordLimit rows refuses further password checks of its login until the log's
-// hour ends (an hour after the newest logged failure); every other login is still answered.
+// Failures are counted per login: a login with more than kFailedPasswordLimit failures within an
+// hour has its password checks refused until an hour after its newest failure; every other login
+// is checked and answered as if nothing had happened.
 #pragma once
 #include <cstdint>
 
@@ -25,8 +25,8 @@ inline constexpr int kPasswordCheckRefused = -1;
 // kPasswordCheckRefused, without comparing or logging anything, while the login's checks are
 // refused. Otherwise the failure (the store's CurrrentLogin at its QuestionMoment) is put first
 // into "TableLoginsErrorPwd.sft", FailedPasswordCount becomes the number of logged failures, and
-// the result is 0; when that number passes the limit, the login's checks are refused from now on
-// and the message log says so. A failed write goes to the message log.
+// the result is 0; when the login's own failures within the hour pass the limit, its checks are
+// refused from now on and the message log says so. A failed write goes to the message log.
 int CheckPassword(TWebContext& context, AStrView storedDigest, AStrView typedPassword);
 
 // The answer text of a refused check.

@@ -11,6 +11,7 @@
 // LoginSessionsTable and CurrentTabProperties are borrowed references and are never freed here.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <set>
 
 #include "runtime/astr.h"
@@ -121,12 +122,11 @@ class TWebContext {
   AStr QuestionName;                          // second part of Question
   ValueTable* FilterConditions = nullptr;     // "Property,Sign,Value,Type,Name,UI"
   int64_t FailedPasswordCount = 0;            // failed passwords of the last hour
-  // Logins whose password checks are refused until the failed-password log's hour ends
+  // Logins whose password checks are refused, each until an hour after its own newest failure
   // (users/password_check.cpp): read from the log at the first check, then kept up to date.
   struct PasswordLockState {
-    bool read = false;         // the log was read once for this context
-    int64_t windowEnd = 0;     // seconds of the moment the refusals end
-    std::set<AStr> logins;     // the refused logins, compared exactly
+    bool read = false;                // the log was read once for this context
+    std::map<AStr, int64_t> logins;   // refused login (compared exactly) -> seconds its refusal ends
   } PasswordLock;
   ValueTreeRow* RootFormRow = nullptr;        // root element of FormTree (borrowed)
   ValueTable* LoginSessionsTable = nullptr;   // current login's sessions table (borrowed)

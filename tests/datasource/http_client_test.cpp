@@ -116,13 +116,21 @@ TEST_F(HttpClientTest, GetAppendsTheReplyAndSendsTheAgentName) {
   EXPECT_EQ(requests[0].Header("User-Agent"), "kovra");
 }
 
-TEST_F(HttpClientTest, ReplyIsCutAtTheCap) {
+TEST_F(HttpClientTest, AReplyOverTheCapIsRefusedWhole) {
   relay.PutFile("big.bin", std::string(5000, 'x'));
-  std::string reply;
-  const HttpResult result = client.Get(relay.ScriptUrl("big.bin"), reply, 1234);
-  EXPECT_EQ(result.code, kTransportDone);
+  std::string reply = "kept";
+  HttpResult result = client.Get(relay.ScriptUrl("big.bin"), reply, 1234);
+  EXPECT_EQ(result.code, kTransportUrlNotOpened);
   EXPECT_TRUE(result.cut);
-  EXPECT_EQ(reply, std::string(1234, 'x'));
+  EXPECT_EQ(reply, "kept");
+  // A reply without a length is refused as it passes the cap.
+  relay.InjectFault(RelayFault::Trickle, 1, "big.bin");
+  relay.SetTrickleMs(1);
+  result = client.Get(relay.ScriptUrl("big.bin"), reply, 100);
+  EXPECT_TRUE(result.cut);
+  EXPECT_EQ(reply, "kept");
+  EXPECT_EQ(client.Get(relay.ScriptUrl("big.bin"), reply, 5000).code, kTransportDone);
+  EXPECT_EQ(reply, "kept" + std::string(5000, 'x'));
 }
 
 TEST_F(HttpClientTest, PostSendsTheBodyWithTheGivenHeadersOnly) {

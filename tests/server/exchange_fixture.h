@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,8 +42,13 @@ class ExchangeTest : public ServerWindowTest {
     w.Base()->PhpExchange->Timeouts.connectMs = 2000;
     return w;
   }
-  // The click of "Launch an exchange".
-  void Start() { CheckOf(u"CBConnect").SetChecked(true); }
+  // The click of "Launch an exchange", and the relay worker's check and posts of the start.
+  void Start() {
+    CheckOf(u"CBConnect").SetChecked(true);
+    if (form().Base() != nullptr) {
+      EXPECT_TRUE(form().SettleRelay());
+    }
+  }
   bool Running() { return CheckOf(u"CBConnect").Checked() && form().Base() != nullptr && form().Base()->Open == 1; }
   // A window started over the test relay, with the web logins Bob (plain) and Carol (scrambled).
   TFormKovra& StartedOverRelay() {
@@ -61,8 +67,35 @@ class ExchangeTest : public ServerWindowTest {
     SetCellByName(row, u"Rights", u"Administrator");
     if (scrambled) SetCellByName(row, u"Deflate", u"1");
   }
-  // One tick of the exchange timer, as the loop runs it.
-  void Tick() { loop_.Advance(form().Get<Timer>(u"Timer").Interval()); }
+  // One tick of the exchange timer, as the loop runs it, and the relay worker's jobs it started.
+  void Tick() {
+    loop_.Advance(form().Get<Timer>(u"Timer").Interval());
+    if (form().Base() != nullptr) {
+      EXPECT_TRUE(form().SettleRelay());
+    }
+  }
+
+  // The lines of the answer posted for a question; empty when none came.
+  std::vector<std::string> Answer(const std::string& idq, const std::string& num = "") {
+    const std::optional<std::string> posted = relay_.AnswerFor(idq, num);
+    return posted ? SplitCrLf(*posted) : std::vector<std::string>{};
+  }
+  // A browser's plain question of the home page.
+  static std::vector<std::string> PlainQuestion(const std::string& login, const std::string& password) {
+    return {"login", login, "pwd", password, "q", "Menu"};
+  }
+  // One relay pass and the worker's jobs it started: the pass's count (0 when the relay gave
+  // nothing, else 1 plus the groups handled).
+  int Pass() {
+    form().RelayPass();
+    EXPECT_TRUE(form().SettleRelay());
+    return form().TakeRelayGroupsHandled();
+  }
+  // The clearing of old connections, waited for.
+  void Clear(int report) {
+    form().ClearOldConnections(report);
+    EXPECT_TRUE(form().SettleRelay());
+  }
 
   // The lines a client with the test key sends to open the session for the login.
   StringList LoginLines(AStrView login, AStrView password, AStrView session) {

@@ -77,16 +77,15 @@ TEST_F(ExchangeTest, TheAccessKeyMustHaveSixCharactersUnlessItIsTheDefaultPasswo
   }
 }
 
-TEST_F(ExchangeTest, FailuresOfTheRelayFailTheStartAndLeaveTheSwitchOff) {
+TEST_F(ExchangeTest, ARelayThatFailsAtTheStartLeavesTheExchangeRunningAndIsTriedAgain) {
   struct Case {
     const char* what;
     std::function<void()> arrange;
-    bool baseOpened;  // a failure after the readiness check leaves the base open
   };
   const Case cases[] = {
-      {"not ready", [this] { relay_.SetReadinessText("maintenance"); }, false},
-      {"refused", [this] { relay_.StopListening(); }, false},
-      {"key refused by the relay", [this] { relay_.SetAccessKey("another-key"); }, true},
+      {"not ready", [this] { relay_.SetReadinessText("maintenance"); }},
+      {"refused", [this] { relay_.StopListening(); }},
+      {"key refused by the relay", [this] { relay_.SetAccessKey("another-key"); }},
   };
   for (const Case& c : cases) {
     TFormKovra& w = MakeForRelay();
@@ -94,18 +93,24 @@ TEST_F(ExchangeTest, FailuresOfTheRelayFailTheStartAndLeaveTheSwitchOff) {
     relay_.SetAccessKey(kRelayKey);
     relay_.Listen();
     c.arrange();
+    LogClear();
     Start();
-    EXPECT_FALSE(CheckOf(u"CBConnect").Checked()) << c.what;
-    EXPECT_FALSE(w.Get<Timer>(u"Timer").Enabled()) << c.what;
-    EXPECT_EQ(w.Base()->Open == 1, c.baseOpened) << c.what;
-    // Once the relay is well again the same switch starts the exchange, and its stop closes it.
+    EXPECT_TRUE(Running()) << c.what;
+    EXPECT_TRUE(w.Get<Timer>(u"Timer").Enabled()) << c.what;
+    EXPECT_EQ(w.RelayLinkState(), TFormKovra::RelayState::Down) << c.what;
+    EXPECT_TRUE(LoggedPart("Site connection failed (")) << c.what;
+    // Once the relay is well again the running exchange finds it by itself.
     relay_.SetReadinessText("kovra relay ready");
     relay_.SetAccessKey(kRelayKey);
     relay_.Listen();
-    Start();
-    EXPECT_TRUE(Running()) << c.what;
+    for (int tick = 0; tick < 3 && w.RelayLinkState() != TFormKovra::RelayState::Ready; ++tick) Tick();
+    EXPECT_EQ(w.RelayLinkState(), TFormKovra::RelayState::Ready) << c.what;
+    EXPECT_EQ(w.Base()->PhpExchange->Status, 1) << c.what;
+    EXPECT_TRUE(relay_.File("logins.ini").has_value()) << c.what;
+    EXPECT_TRUE(LoggedPart("Relay connection completed - ")) << c.what;
     CheckOf(u"CBConnect").SetChecked(false);
     EXPECT_EQ(w.Base()->Open, 0) << c.what;
+    EXPECT_EQ(w.RelayLinkState(), TFormKovra::RelayState::Off) << c.what;
   }
 }
 
@@ -113,7 +118,8 @@ TEST_F(ExchangeTest, AnHttpsRelayAddressStaysHttps) {
   TFormKovra& w = MakeForRelay();
   EditOf(u"EditPhpAddress").SetText(u"https://127.0.0.1:1/rdbs/ID-1/index.php");
   Start();
-  EXPECT_FALSE(Running());
+  EXPECT_TRUE(Running()) << "the relay is tried again while the exchange runs";
+  EXPECT_EQ(w.RelayLinkState(), TFormKovra::RelayState::Down);
   EXPECT_EQ(w.Base()->PhpExchange->RelayAddress, u"https://127.0.0.1:1/rdbs/ID-1/index.php");
 }
 

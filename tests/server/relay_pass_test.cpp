@@ -18,17 +18,7 @@ using namespace kovra::testing;
 
 namespace {
 
-class RelayPassTest : public ExchangeTest {
- protected:
-  // The lines of the answer posted for a question; empty when none came.
-  std::vector<std::string> Answer(const std::string& idq, const std::string& num = "") {
-    const std::optional<std::string> posted = relay_.AnswerFor(idq, num);
-    return posted ? SplitCrLf(*posted) : std::vector<std::string>{};
-  }
-  static std::vector<std::string> PlainQuestion(const std::string& login, const std::string& password) {
-    return {"login", login, "pwd", password, "q", "Menu"};
-  }
-};
+using RelayPassTest = ExchangeTest;
 
 TEST_F(RelayPassTest, ThePlainAndTheScrambledQuestionsAreAnsweredByTheTimerLoop) {
   TFormKovra& w = StartedOverRelay();
@@ -64,7 +54,7 @@ TEST_F(RelayPassTest, ThePlainAndTheScrambledQuestionsAreAnsweredByTheTimerLoop)
   EXPECT_NE(w.Get<StatusBar>(u"StatusBar").PanelText(5).find(u" (Last activity)"), AStr::npos);
   EXPECT_TRUE(Running());
   // Nothing more waits: the next pass finds an empty list.
-  EXPECT_EQ(w.RelayPass(), 0);
+  EXPECT_EQ(Pass(), 0);
 }
 
 TEST_F(RelayPassTest, EveryKindOfGroupIsAnsweredAsItsKindSays) {
@@ -81,7 +71,7 @@ TEST_F(RelayPassTest, EveryKindOfGroupIsAnsweredAsItsKindSays) {
   };
   relay_.SetQueriesReply(JoinCrLf(reply));
   LogClear();
-  const int handled = w.RelayPass();
+  const int handled = Pass();
   EXPECT_EQ(handled, 1 + 5);
   EXPECT_EQ(w.QuestionsAnswered, 3) << "the lines groups and the scrambled one ran";
 
@@ -117,7 +107,7 @@ TEST_F(RelayPassTest, AFailedLoginIsAnsweredWithItsErrorAndTheNextSessionStillRu
   for (const std::string& line : Utf8(login)) reply.push_back(line);
   for (const char* line : {"8", "7200002", "login", "Bob", "pwd", "bob", "q", "Menu"}) reply.push_back(line);
   relay_.SetQueriesReply(JoinCrLf(reply));
-  EXPECT_EQ(w.RelayPass(), 3);
+  EXPECT_EQ(Pass(), 3);
   EXPECT_EQ(Answer("7200001", "1"), (std::vector<std::string>{"Error! file compression other, see on server"}));
   EXPECT_EQ(StringListIndexOf(w.KnownSessions.lines, u"7200001"), -1);
   const std::vector<std::string> next = Answer("7200002");
@@ -212,13 +202,13 @@ TEST_F(RelayPassTest, ClearingOldConnectionsCountsTheRelaysSessionsAndForgetsThe
   TFormKovra& w = StartedOverRelay();
   CheckOf(u"CBKeepStatistic").SetChecked(true);
   relay_.PutQuestion("7400001", PlainQuestion("Bob", "bob"));
-  w.RelayPass();
+  Pass();
   ASSERT_EQ(w.Base()->PhpExchange->IdqStatistics.size(), 1u);
   relay_.SetSessionState("7400001", "active");
   relay_.SetSessionState("7400002", "delete");
   relay_.SetSessionState("../7400003", "delete");
   LogClear();
-  w.ClearOldConnections(1);
+  Clear(1);
   EXPECT_TRUE(LoggedLine("Clearing old connections, deleted== 2, remained== 1"));
   // The engine answered the question as the server's own.
   EXPECT_EQ(w.Base()->PhpExchange->ResultText, u"1");
@@ -227,13 +217,13 @@ TEST_F(RelayPassTest, ClearingOldConnectionsCountsTheRelaysSessionsAndForgetsThe
   // A relay that does not answer gives no stale list.
   relay_.StopListening();
   LogClear();
-  w.ClearOldConnections(1);
+  Clear(1);
   EXPECT_TRUE(LoggedLine("Clearing old connections, deleted== 0, remained== 0"));
   relay_.Listen();
 
   CheckOf(u"CBConnect").SetChecked(false);
   LogClear();
-  w.ClearOldConnections(1);
+  Clear(1);
   EXPECT_TRUE(LoggedLine("Start the exchange first..."));
 }
 
@@ -265,6 +255,7 @@ TEST_F(RelayPassTest, TheAddressCheckGuardsTheClearingButton) {
 
   w.Base()->PhpExchange->RelayAddress = Utf8ToAStr(relay_.RelayAddress());
   w.Get<Button>(u"ButtonClearOldConnnect").Click();
+  EXPECT_TRUE(w.SettleRelay());
   EXPECT_EQ(relay_.RequestsTo("rb-cc.php").size(), 1u);
   EXPECT_TRUE(LoggedPart("Clearing old connections, deleted== "));
 }

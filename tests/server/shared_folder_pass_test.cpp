@@ -2,7 +2,10 @@
 // once per marker, receipts, sessions the server does not know, names that are no session ids,
 // and a folder path too short to serve.
 #include <gtest/gtest.h>
+#include <sys/time.h>
+#include <unistd.h>
 
+#include <ctime>
 #include <string>
 
 #include "datasource/key_files.h"
@@ -179,6 +182,61 @@ TEST_F(SharedFolderPassTest, SessionsTheServerDidNotOpenAreNotServed) {
   EXPECT_EQ(form().SharedFolderPass(), 0);
   EXPECT_FALSE(folder_.Exists("shared/4800/2.ab"));
   EXPECT_EQ(SessionFolderPass(form(), u"4800"), 1) << "the session pass itself answers whatever it is given";
+}
+
+TEST_F(SharedFolderPassTest, AQuestionThatCannotBeReadOrRunGetsAnAnswerWithItsError) {
+  LayLogin("4711", u"Carol", u"carol");
+  ASSERT_EQ(form().SharedFolderPass(), 1);
+  // Scrambled with another session's key: it cannot be unscrambled.
+  StringList foreign = {u"cryptcrc", u""};
+  foreign[1] = base_->EncryptStrings({u"q", u"Menu"}, foreign, u"999");
+  folder_.Write("shared/4711/2.qb", FileOf(foreign));
+  folder_.Write("shared/4711/2.qe", kMark);
+  // A question file over its limit is refused by its size, never read.
+  folder_.Write("shared/4711/3.qb", "");
+  ASSERT_EQ(truncate(folder_.Native("shared/4711/3.qb").c_str(), kSharedQuestionLimit + 1), 0);
+  folder_.Write("shared/4711/3.qe", kMark);
+  EXPECT_EQ(form().SharedFolderPass(), 2);
+  for (const char* n : {"2", "3"}) {
+    const StringList answer = Read(std::string("shared/4711/") + n + ".ab");
+    ASSERT_EQ(answer.size(), 2u) << n;
+    EXPECT_EQ(answer[0], u"a") << n;
+    EXPECT_TRUE(answer[1].starts_with(u"Error")) << n << ": " << AStrToUtf8(answer[1]);
+    EXPECT_TRUE(folder_.Exists(std::string("shared/4711/") + n + ".ae")) << n;
+  }
+  EXPECT_EQ(Read("shared/4711/3.ab")[1], kQuestionTooLargeText);
+}
+
+TEST_F(SharedFolderPassTest, AnOversizedLoginIsRefusedByItsSizeAndAForeignLoginIsQuotedShort) {
+  folder_.Write("shared/4713.idq", "");
+  ASSERT_EQ(truncate(folder_.Native("shared/4713.idq").c_str(), kSharedLoginLimit + 1), 0);
+  // A login file whose checksum line is 1023 characters of the client's choosing.
+  folder_.Write("shared/4714.idq", FileOf({u"Carol", AStr(1023, u'7'), u"00000000"}));
+  EXPECT_EQ(form().SharedFolderPass(), 2);
+  EXPECT_EQ(Read("shared/4713.ida"), StringList{kQuestionTooLargeText});
+  EXPECT_FALSE(folder_.Exists("shared/4713"));
+  form().FlushMessages(0);
+  for (const AStr& line : form().Get<Memo>(u"MemoInform").Lines()) {
+    EXPECT_LT(line.size(), 300u) << AStrToUtf8(line.substr(0, 80));
+  }
+  EXPECT_TRUE(LoggedPart(std::string(200 - 60, '7'))) << "the start of the text is quoted";
+}
+
+TEST_F(SharedFolderPassTest, AnswersWhoseQuestionsAreGoneAreRemovedAfterTheWaitingTime) {
+  LayLogin("4711", u"Carol", u"carol");
+  ASSERT_EQ(form().SharedFolderPass(), 1);
+  for (const char* n : {"5", "6"}) {
+    folder_.Write(std::string("shared/4711/") + n + ".ab", kMark + "a\r\nold\r\n");
+    folder_.Write(std::string("shared/4711/") + n + ".ae", kMark);
+  }
+  const time_t old = time(nullptr) - kOrphanAnswerSeconds - 5;
+  const timeval times[2] = {{old, 0}, {old, 0}};
+  ASSERT_EQ(utimes(folder_.Native("shared/4711/5.ae").c_str(), times), 0);
+  EXPECT_EQ(form().SharedFolderPass(), 0);
+  EXPECT_FALSE(folder_.Exists("shared/4711/5.ab"));
+  EXPECT_FALSE(folder_.Exists("shared/4711/5.ae"));
+  EXPECT_TRUE(folder_.Exists("shared/4711/6.ab")) << "a fresh answer waits for its client";
+  EXPECT_TRUE(folder_.Exists("shared/4711/6.ae"));
 }
 
 TEST_F(SharedFolderPassTest, AShortFolderPathIsNotServed) {

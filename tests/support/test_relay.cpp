@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <memory>
 
 namespace kovra::testing {
 
@@ -271,6 +272,21 @@ void TestRelay::InjectFault(RelayFault fault, int times, const std::string& scri
   faults_.push_back({fault, times, script});
 }
 
+void TestRelay::SetTrickleMs(int ms) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  trickleMs_ = ms;
+}
+
+void TestRelay::SetHugeReplyBytes(uint64_t bytes) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  hugeBytes_ = bytes;
+}
+
+int TestRelay::FaultsGiven() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return faultsGiven_;
+}
+
 void TestRelay::SetSlowReplyMs(int ms) {
   std::lock_guard<std::mutex> lock(mutex_);
   slowMs_ = ms;
@@ -291,6 +307,15 @@ std::vector<RecordedRequest> TestRelay::RequestsTo(const std::string& script) co
 
 void TestRelay::ClearRequests() {
   std::lock_guard<std::mutex> lock(mutex_);
+  requests_.clear();
+}
+
+void TestRelay::ForgetAnswered() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::erase_if(questions_, [](const Question& question) { return question.answered; });
+  answers_.clear();
+  files_.clear();
+  sessions_.clear();
   requests_.clear();
 }
 
@@ -358,6 +383,7 @@ void TestRelay::Handle(const httplib::Request& request, httplib::Response& respo
     std::lock_guard<std::mutex> lock(mutex_);
     requests_.push_back(record);
     fault = TakeFault(record.script);
+    if (fault) ++faultsGiven_;
   }
   if (fault == RelayFault::Http500) {
     response.status = 500;
@@ -375,11 +401,54 @@ void TestRelay::Handle(const httplib::Request& request, httplib::Response& respo
     return;
   }
   if (fault == RelayFault::SlowReply) WaitSlow();
+  if (fault == RelayFault::Dropped) {
+    // A length is promised and never kept: the client sees the connection end early.
+    response.set_content_provider(100, "text/plain", [](size_t, size_t, httplib::DataSink&) { return false; });
+    return;
+  }
+  if (fault == RelayFault::HugeReply) {
+    uint64_t total = 0;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      total = hugeBytes_;
+    }
+    // Groups of six lines, each a whole question of the login Bob, in pieces of 64 KiB made once.
+    auto piece = std::make_shared<std::string>();
+    for (uint64_t session = 9000000; piece->size() < 65536; ++session) {
+      *piece += "6\r\n" + std::to_string(session) + "\r\nlogin\r\nBob\r\nq\r\nMenu\r\n";
+    }
+    response.set_chunked_content_provider("text/plain", [this, total, piece](size_t offset, httplib::DataSink& sink) {
+      const size_t size = static_cast<size_t>(std::min<uint64_t>(piece->size(), total - offset));
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (stopping_) return false;
+      }
+      if (size > 0 && !sink.write(piece->data(), size)) return false;
+      if (offset + size >= total) sink.done();
+      return true;
+    });
+    return;
+  }
 
   std::string reply;
   int status = 200;
   Serve(record, reply, status);
   response.status = status;
+  if (fault == RelayFault::Trickle) {
+    auto bytes = std::make_shared<std::string>(std::move(reply));
+    response.set_chunked_content_provider("text/plain", [this, bytes](size_t offset, httplib::DataSink& sink) {
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (wake_.wait_for(lock, std::chrono::milliseconds(trickleMs_), [this] { return stopping_; })) return false;
+      }
+      if (offset >= bytes->size()) {
+        sink.done();
+        return true;
+      }
+      return sink.write(bytes->data() + offset, 1);
+    });
+    return;
+  }
   response.set_content(reply, "text/plain; charset=utf-8");
 }
 

@@ -5,6 +5,7 @@
 // one-line replies, slow replies). A test peer, not part of the program.
 #pragma once
 #include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -57,6 +58,9 @@ enum class RelayFault {
   EmptyReply,    // status 200, no bytes
   OneLineReply,  // status 200, the single line "fault"
   SlowReply,     // the reply is held back (SetSlowReplyMs), then given as usual
+  Dropped,       // the headers of a reply of 100 bytes, then the connection is closed
+  Trickle,       // the usual reply, one byte every SetTrickleMs, without a length
+  HugeReply,     // SetHugeReplyBytes of valid question groups, made while sent, without a length
 };
 
 // How the relay replies to a client's question post ("rb-cr.php", S-N.q) when an answer for it
@@ -114,6 +118,13 @@ class TestRelay {
   // Faults: the next `times` requests (of the script, when one is named) get the fault.
   void InjectFault(RelayFault fault, int times = 1, const std::string& script = "");
   void SetSlowReplyMs(int ms);
+  void SetTrickleMs(int ms);
+  // The size of a HugeReply; its groups ask "q=Menu" of the login "Bob" for the sessions
+  // 9000000, 9000001 ... (the bytes are made piece by piece, never held whole).
+  void SetHugeReplyBytes(uint64_t bytes);
+  // Requests refused while the listening socket was closed do not reach the relay; this counts
+  // the requests it answered with a fault.
+  int FaultsGiven() const;
   // Closes the listening socket: connections are refused until Listen.
   void StopListening();
   // Listens again on the same port.
@@ -123,6 +134,8 @@ class TestRelay {
   // The requests to a script (the last path element).
   std::vector<RecordedRequest> RequestsTo(const std::string& script) const;
   void ClearRequests();
+  // Forgets the answered questions, the answers and the files posted (a long run's memory).
+  void ForgetAnswered();
 
  private:
   struct Question {
@@ -168,6 +181,9 @@ class TestRelay {
   std::vector<std::pair<std::string, std::string>> sessions_;  // idq, state in order of arrival
   std::vector<PendingFault> faults_;
   int slowMs_ = 2000;
+  int trickleMs_ = 2000;
+  uint64_t hugeBytes_ = 0;
+  int faultsGiven_ = 0;
   std::vector<RecordedRequest> requests_;
 };
 

@@ -106,13 +106,9 @@ TEST_F(PasswordTest, AFailedWriteIsLogged) {
 
 class PasswordRefusalTest : public PasswordTest {
  protected:
-  // 50 failures of other logins, a minute apart, the last at 12:49.
-  void FiftyFailures() {
-    for (int i = 0; i < 50; ++i) {
-      store_.CurrrentLogin = u"L" + IntToString(i);
-      store_.QuestionMoment = DateYMDHMS(2024, 3, 10, 12, i, 0);
-      ASSERT_EQ(CheckPassword(store_, PasswordDigest(u"pw"), u"x"), 0);
-    }
+  // Failures of the login, a minute apart from 12:00 on.
+  void Failures(AStrView login, int count) {
+    for (int i = 0; i < count; ++i) ASSERT_EQ(Check(store_, login, u"x", i), 0);
   }
   int Check(TWebContext& store, AStrView login, AStrView typed, int minute) {
     store.CurrrentLogin = AStr(login);
@@ -121,8 +117,8 @@ class PasswordRefusalTest : public PasswordTest {
   }
 };
 
-TEST_F(PasswordRefusalTest, TheFailureBeyondTheLimitRefusesOnlyItsLogin) {
-  FiftyFailures();
+TEST_F(PasswordRefusalTest, ALoginIsRefusedAfterItsOwnFailuresPassTheLimitAndNoOtherIs) {
+  Failures(u"Mallory", 50);
   EXPECT_EQ(Check(store_, u"Mallory", u"pw", 50), 1) << "fifty failures refuse nobody";
   EXPECT_EQ(Check(store_, u"Mallory", u"guess", 51), 0);
   EXPECT_EQ(store_.FailedPasswordCount, 51);
@@ -132,28 +128,26 @@ TEST_F(PasswordRefusalTest, TheFailureBeyondTheLimitRefusesOnlyItsLogin) {
   EXPECT_EQ(Check(store_, u"Mallory", u"pw", 52), kPasswordCheckRefused);
   EXPECT_EQ(Check(store_, u"Mallory", u"guess", 53), kPasswordCheckRefused);
   EXPECT_EQ(Log().size(), 51u);
-  // Everyone else is answered; a further failure of another login refuses that login too.
-  EXPECT_EQ(Check(store_, u"Ivan", u"pw", 54), 1);
-  EXPECT_EQ(Check(store_, u"Ivan", u"typo", 55), 0);
-  EXPECT_EQ(store_.FailedPasswordCount, 52);
-  EXPECT_EQ(Check(store_, u"Ivan", u"pw", 56), kPasswordCheckRefused);
+  // Another login's mistake and right password behave as on a fresh start.
+  EXPECT_EQ(Check(store_, u"Ivan", u"typo", 54), 0);
+  EXPECT_EQ(Check(store_, u"Ivan", u"pw", 55), 1);
+  EXPECT_EQ(Check(store_, u"Ivan", u"typo", 56), 0);
   EXPECT_EQ(Check(store_, u"Olga", u"pw", 57), 1);
+  EXPECT_EQ(store_.FailedPasswordCount, 53) << "the log still holds every failure";
 }
 
-TEST_F(PasswordRefusalTest, TheRefusalEndsAnHourAfterTheLastFailureAndOutlivesAReopening) {
-  FiftyFailures();
+TEST_F(PasswordRefusalTest, TheRefusalEndsAnHourAfterTheLoginsLastFailureAndOutlivesAReopening) {
+  Failures(u"Mallory", 50);
   ASSERT_EQ(Check(store_, u"Mallory", u"guess", 51), 0);  // newest failure at 12:51
+  ASSERT_EQ(Check(store_, u"Ivan", u"typo", 52), 0);
 
   TWebContext reopened;
   Load(reopened);
   EXPECT_EQ(Check(reopened, u"Mallory", u"pw", 60 + 51), kPasswordCheckRefused) << "13:51 is within the hour";
+  EXPECT_EQ(Check(reopened, u"Ivan", u"pw", 60 + 51), 1);
   reopened.CurrrentLogin = u"Mallory";
   reopened.QuestionMoment = DateYMDHMS(2024, 3, 10, 13, 51, 1);
   EXPECT_EQ(CheckPassword(reopened, PasswordDigest(u"pw"), u"pw"), 1);
-  // A failure after the quiet hour starts the log afresh.
-  EXPECT_EQ(Check(reopened, u"Mallory", u"guess", 60 + 55), 0);
-  EXPECT_EQ(reopened.FailedPasswordCount, 1);
-  EXPECT_EQ(Check(reopened, u"Mallory", u"pw", 60 + 56), 1);
 }
 
 TEST_F(PasswordRefusalTest, TheRefusalTextNamesTheLogin) {

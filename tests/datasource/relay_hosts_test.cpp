@@ -1,0 +1,70 @@
+// The relay address check: the host the HTTP library would connect to, compared whole with the
+// accepted hosts; and the quoting of outside text in log lines.
+#include <gtest/gtest.h>
+
+#include "datasource/php_exchange.h"
+#include "runtime/message_log.h"
+
+using namespace kovra;
+
+namespace {
+
+TEST(RelayHosts, OnlyTheWholeHostOfAnAddressWithoutUserInfoIsAccepted) {
+  const std::vector<AStr> hosts = {u"localhost", u"127.0.0.1", u"[::1]", u"relay.example.org"};
+  struct Case {
+    const char16_t* address;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {u"http://127.0.0.1:18712/rdbs/ID-1/index.php", true},
+      {u"http://localhost/rdbs/ID-1/index.php", true},
+      {u"https://relay.example.org/rdbs/ID-1/index.php", true},
+      {u"HTTP://LocalHost:80/rdbs/ID-1/index.php", true},         // letter case
+      {u"http://[::1]:8080/rdbs/ID-1/index.php", true},           // IPv6 in brackets
+      {u"http://[0:0:0:0:0:0:0:1]/rdbs/ID-1/index.php", true},    // the library's spelling of [::1]
+      {u"http://127.0.0.1@127.0.0.2:18712/rdbs/ID-1/index.php", false},  // user info: the host is 127.0.0.2
+      {u"http://user:secret@localhost/rdbs/ID-1/index.php", false},
+      {u"http://localhost:@evil.invalid/rdbs/ID-1/index.php", false},
+      {u"http://127.0.0.1.evil.invalid/rdbs/ID-1/index.php", false},     // accepted host as a prefix
+      {u"http://evil127.0.0.1/rdbs/ID-1/index.php", false},             // as a suffix
+      {u"http://www.localhost/rdbs/ID-1/index.php", false},
+      {u"http://sub.relay.example.org/rdbs/ID-1/index.php", false},
+      {u"http://localhost./rdbs/ID-1/index.php", false},                 // trailing dot
+      {u"http://localhost:99999/rdbs/ID-1/index.php", false},            // no such port
+      {u"http://localhost:80x/rdbs/ID-1/index.php", false},
+      {u"ftp://localhost/rdbs/ID-1/index.php", false},
+      {u"localhost/rdbs/ID-1/index.php", false},
+      {u"http:///rdbs/ID-1/index.php", false},
+      {u"", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsAcceptedRelayAddress(c.address, hosts), c.accepted) << AStrToUtf8(c.address);
+  }
+  EXPECT_FALSE(IsAcceptedRelayAddress(u"http://localhost/rdbs/ID-1/index.php", {}));
+  EXPECT_TRUE(IsAcceptedRelayAddress(u"http://[::1]/rdbs/ID-1/index.php", {u"::1"})) << "brackets or not";
+}
+
+TEST(RelayHosts, TheReadinessCheckAsksNoHostThatIsNotAccepted) {
+  TPhpExchange relay;
+  relay.Settings.acceptedHosts = {u"localhost", u"127.0.0.1"};
+  relay.RelayAddress = u"http://127.0.0.1@127.0.0.2:1/rdbs/ID-1/index.php";
+  LogClear();
+  EXPECT_EQ(relay.ConnectPhp(), 0);
+  EXPECT_FALSE(relay.HasSession()) << "no request was set up";
+  ASSERT_EQ(LogCount(), 1);
+  EXPECT_NE(LogLine(0).find(u"Wrong address Php! - "), AStr::npos);
+  LogClear();
+}
+
+TEST(RelayHosts, OutsideTextIsQuotedShortAndEscaped) {
+  EXPECT_EQ(QuoteOutsideText(u"plain text"), u"plain text");
+  EXPECT_EQ(QuoteOutsideText(u"a\r\nb\tc\\d\x01\x7F"), u"a\\r\\nb\\tc\\\\d\\x01\\x7F");
+  const AStr flood(1023, u'x');
+  const AStr quoted = QuoteOutsideText(flood + u"\n");
+  EXPECT_EQ(quoted, AStr(200, u'x') + u"... (824 more)");
+  // Escapes never let a line break through, however long the text.
+  EXPECT_EQ(QuoteOutsideText(AStr(300, u'\n')).find(u'\n'), AStr::npos);
+  EXPECT_LE(QuoteOutsideText(AStr(300, u'\n')).size(), 200u * 2 + 20);
+}
+
+}  // namespace

@@ -1,0 +1,285 @@
+// A failing or hostile relay against the running exchange: an address whose host is not the
+// accepted one, a relay down at the start, a relay that trickles, a reply of hundreds of
+// megabytes, failed requests logged once per change, many questions waiting, and a login
+// attacked with wrong passwords while the others go on.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <thread>
+#include <optional>
+#include <string>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's count of the bytes allocated and not yet freed.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+#include "exchange_fixture.h"
+#include "users/password_check.h"
+
+using namespace kovra;
+using namespace kovra::testing;
+
+namespace {
+
+const std::string kMark = "\xEF\xBB\xBF";
+
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// A line of /proc/self/status in kilobytes ("VmRSS").
+int64_t StatusKb(const std::string& key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(key + ":", 0) == 0) return std::stoll(line.substr(key.size() + 1));
+  }
+  return -1;
+}
+#endif
+
+// The memory the process holds, in kilobytes: the resident size; under the address sanitizer the
+// bytes allocated and not freed, since its quarantine keeps freed blocks resident on purpose.
+int64_t HeldKb() {
+#if defined(__SANITIZE_ADDRESS__)
+  return static_cast<int64_t>(__sanitizer_get_current_allocated_bytes() / 1024);
+#else
+  return StatusKb("VmRSS");
+#endif
+}
+
+// The largest HeldKb seen while it runs, sampled every few milliseconds.
+class PeakSampler {
+ public:
+  PeakSampler() : thread_([this] {
+      while (!stop_) {
+        peak_ = std::max<int64_t>(peak_, HeldKb());
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    }) {}
+  int64_t Stop() {
+    stop_ = true;
+    thread_.join();
+    return std::max<int64_t>(peak_, HeldKb());
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<int64_t> peak_{0};
+  std::thread thread_;
+};
+
+class RelayFaultsTest : public ExchangeTest {
+ protected:
+  // A window over the test relay that also serves the shared folder "shared", started, with the
+  // logins Bob (plain) and Carol (scrambled).
+  TFormKovra& StartedWithSharedFolder() {
+    folder_.MakeFolder("shared");
+    TFormKovra& w = MakeForRelay();
+    EditOf(u"EditPathPublicDir").SetText(folder_.Path("shared"));
+    Start();
+    EXPECT_TRUE(Running());
+    AddLogin(u"Bob", u"bob", false);
+    AddLogin(u"Carol", u"carol", true);
+    return w;
+  }
+  // A shared-folder client's login question for the session.
+  void LayLogin(const std::string& session) {
+    std::string bytes = kMark;
+    for (const AStr& line : LoginLines(u"Carol", u"carol", Utf8ToAStr(session))) bytes += AStrToUtf8(line) + "\r\n";
+    folder_.Write("shared/" + session + ".idq", bytes);
+  }
+  // One exchange tick as the loop runs it, without waiting for the relay worker.
+  void TickOnly() { loop_.Advance(form().Get<Timer>(u"Timer").Interval()); }
+  int LinesWith(const std::string& part) const {
+    int count = 0;
+    for (const std::string& line : Logged()) count += line.find(part) != std::string::npos ? 1 : 0;
+    return count;
+  }
+};
+
+TEST_F(RelayFaultsTest, AnAddressWhoseHostIsNotAcceptedNeverGetsTheAccessKey) {
+  MakeForRelay();
+  const std::string port = std::to_string(relay_.Port());
+  for (const std::string& address : {"http://127.0.0.1@127.0.0.2:" + port + "/rdbs/ID-1/index.php",
+                                     "http://127.0.0.1.evil.invalid:" + port + "/rdbs/ID-1/index.php"}) {
+    EditOf(u"EditPhpAddress").SetText(Utf8ToAStr(address));
+    LogClear();
+    Start();
+    EXPECT_FALSE(Running()) << address;
+    EXPECT_TRUE(LoggedPart("Wrong address Php! - ")) << address;
+  }
+  EXPECT_TRUE(relay_.Requests().empty());
+}
+
+TEST_F(RelayFaultsTest, ARelayDownAtTheStartIsTriedAgainAndTheQuestionAskedMeanwhileIsAnswered) {
+  relay_.StopListening();
+  TFormKovra& w = StartedWithSharedFolder();
+  EXPECT_EQ(w.RelayLinkState(), TFormKovra::RelayState::Down);
+  relay_.PutQuestion("7600001", PlainQuestion("Bob", "bob"));
+  // The shared folder is served while the relay is down.
+  LayLogin("4711");
+  Tick();
+  EXPECT_TRUE(folder_.Exists("shared/4711.ida"));
+  ASSERT_EQ(w.Get<Timer>(u"Timer").Interval(), 500);
+  for (int tick = 1; tick < 4; ++tick) Tick();  // two seconds later the relay is back
+  relay_.Listen();
+  for (int tick = 0; tick < 12 && !relay_.AnswerFor("7600001", ""); ++tick) Tick();
+  const std::vector<std::string> answer = Answer("7600001");
+  ASSERT_GE(answer.size(), 2u);
+  EXPECT_EQ(answer[1], HomePage());
+  EXPECT_EQ(LinesWith("Site connection failed ("), 1) << "logged once, not at every attempt";
+  EXPECT_TRUE(LoggedPart("Relay connection completed - ")) << "and once when it is back";
+}
+
+TEST_F(RelayFaultsTest, TheChecksOfARelayThatStaysDownComeEverLessOften) {
+  relay_.SetReadinessText("maintenance");
+  TFormKovra& w = StartedWithSharedFolder();
+  // Twenty seconds of ticks of half a second: the check of the start, then checks after pauses
+  // of 1, 2, 4 and 8 seconds; the next would come after 16.
+  ASSERT_EQ(w.Get<Timer>(u"Timer").Interval(), 500);
+  for (int tick = 0; tick < 40; ++tick) Tick();
+  EXPECT_EQ(relay_.RequestsTo("rb-qa.php").size(), 5u);
+  EXPECT_EQ(LinesWith("Site connection failed ("), 1);
+  EXPECT_TRUE(Running());
+  EXPECT_EQ(w.RelayLinkState(), TFormKovra::RelayState::Down);
+}
+
+TEST_F(RelayFaultsTest, ASlowRelayDelaysNeitherTheSharedFolderNorTheStop) {
+  TFormKovra& w = StartedWithSharedFolder();
+  w.RelaySite.limits.totalSeconds = 2;
+  // The limits apply from the next start: restart with them.
+  CheckOf(u"CBConnect").SetChecked(false);
+  Start();
+  AddLogin(u"Carol", u"carol", true);
+  relay_.SetTrickleMs(2000);
+  relay_.InjectFault(RelayFault::Trickle, 1, "rb-qa.php");
+  relay_.PutQuestion("7600002", PlainQuestion("Bob", "bob"));
+  LayLogin("4712");
+  int64_t started = NowMs();
+  TickOnly();
+  EXPECT_LT(NowMs() - started, 1000);
+  EXPECT_TRUE(folder_.Exists("shared/4712.ida")) << "answered while the relay trickles";
+  // The request's total limit ends it, and the failure is logged.
+  EXPECT_TRUE(w.SettleRelay(6000));
+  EXPECT_TRUE(LoggedPart("Error! the relay's list of questions failed - ")) << ::testing::PrintToString(Logged());
+
+  // A stop while a request hangs ends within two seconds.
+  w.RelaySite.limits.totalSeconds = 30;
+  CheckOf(u"CBConnect").SetChecked(false);
+  Start();
+  relay_.InjectFault(RelayFault::Trickle, 1, "rb-qa.php");
+  TickOnly();
+  started = NowMs();
+  CheckOf(u"CBConnect").SetChecked(false);
+  EXPECT_LT(NowMs() - started, 2000);
+  EXPECT_TRUE(LoggedLine("Shutdown completed."));
+}
+
+TEST_F(RelayFaultsTest, AHugeReplyIsRefusedBeforeItIsReadWhole) {
+  TFormKovra& w = StartedOverRelay();
+  relay_.SetHugeReplyBytes(300ull << 20);
+  relay_.InjectFault(RelayFault::HugeReply, 1, "rb-qa.php");
+  const int32_t answeredBefore = w.QuestionsAnswered;
+  const int64_t before = HeldKb();
+  PeakSampler sampler;
+  EXPECT_EQ(Pass(), 0);
+  const int64_t peak = sampler.Stop();
+  EXPECT_LT(peak - before, 64 * 1024) << "kB held over what was held before the pass";
+  EXPECT_EQ(w.QuestionsAnswered, answeredBefore);
+  EXPECT_TRUE(LoggedPart("the reply is longer than the limit"));
+}
+
+TEST_F(RelayFaultsTest, OnePassAnswersABoundedNumberOfQuestionsAndLeavesTheRest) {
+  MakeForRelay();
+  form().RelaySite.limits.questionsPerPass = 3;
+  Start();
+  AddLogin(u"Bob", u"bob", false);
+  for (int i = 0; i < 5; ++i) relay_.PutQuestion(std::to_string(7600100 + i), PlainQuestion("Bob", "bob"));
+  EXPECT_EQ(Pass(), 1 + 3);
+  EXPECT_EQ(relay_.WaitingCount(), 2u);
+  EXPECT_EQ(Pass(), 1 + 2);
+  EXPECT_EQ(relay_.WaitingCount(), 0u);
+}
+
+TEST_F(RelayFaultsTest, FailedRequestsAreLoggedOncePerChangeWithTheirCount) {
+  TFormKovra& w = StartedOverRelay();
+  for (int i = 0; i < 3; ++i) relay_.PutClientQuestion(std::to_string(7600200 + i), "2", PlainQuestion("Bob", "bob"));
+  relay_.InjectFault(RelayFault::Dropped, 3, "rb-cr.php");
+  LogClear();
+  Pass();
+  EXPECT_EQ(LinesWith("Error! answers are not taken by the relay - "), 1);
+  EXPECT_EQ(LinesWith("Error! in SendDataToCR = "), 1);
+  EXPECT_EQ(relay_.WaitingCount(), 3u) << "the questions stay on the relay";
+  Pass();
+  EXPECT_TRUE(LoggedLine("Answers are taken by the relay again after 3 failures"));
+  EXPECT_EQ(relay_.WaitingCount(), 0u);
+
+  relay_.InjectFault(RelayFault::Http500, 2, "rb-qa.php");  // the list, then the check
+  LogClear();
+  Tick();
+  Tick();
+  EXPECT_EQ(LinesWith("Error! the relay's list of questions failed - HTTP status 500"), 1);
+  EXPECT_EQ(LinesWith("Site connection failed ("), 1);
+  for (int tick = 0; tick < 10 && w.RelayLinkState() != TFormKovra::RelayState::Ready; ++tick) Tick();
+  ASSERT_EQ(w.RelayLinkState(), TFormKovra::RelayState::Ready);
+  Tick();
+  EXPECT_TRUE(LoggedPart("Relay connection completed - ")) << ::testing::PrintToString(Logged());
+  EXPECT_TRUE(LoggedLine("The relay's list of questions came again after 1 failure"));
+}
+
+TEST_F(RelayFaultsTest, SixtyFailuresOfOneLoginLeaveAnotherLoginAsOnAFreshStart) {
+  StartedOverRelay();
+  AddLogin(u"Dave", u"dave", false);
+  for (int i = 0; i < 60; ++i) relay_.PutQuestion(std::to_string(7600300 + i), PlainQuestion("Bob", "guess" + std::to_string(i)));
+  Pass();
+  relay_.PutQuestion("7600400", PlainQuestion("Dave", "typo"));
+  relay_.PutQuestion("7600401", PlainQuestion("Dave", "dave"));
+  relay_.PutQuestion("7600402", PlainQuestion("Bob", "bob"));
+  Pass();
+  EXPECT_EQ(Answer("7600400").at(1), "Invalid password");
+  EXPECT_EQ(Answer("7600401").at(1), HomePage());
+  EXPECT_EQ(Answer("7600402").at(1), AStrToUtf8(PasswordChecksRefusedText(u"Bob"))) << "the attacked login waits";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RelayFaultsTest, TheLimitsTheUpdateSiteAndTheQrServiceAreSettingsWithTheShippedDefaults) {
+  Make().WriteSettings();
+  std::string bytes = folder_.Read("program/Kovra.ini");
+  for (const char* key : {"RelayTotalSeconds", "RelayReplyLimit", "UpdateSiteAddress", "QrCodeService"}) {
+    EXPECT_EQ(bytes.find(key), std::string::npos) << key << ": the shipped value writes no key";
+  }
+  EXPECT_EQ(form().RelaySite.limits.replyBytes, 33554432);
+  EXPECT_EQ(form().RelaySite.limits.totalSeconds, 30);
+
+  folder_.Write("program/Kovra.ini",
+                "//localhost\r\n[Setting]\r\nRelayTotalSeconds=12\r\nRelayLowSpeedBytes=2048\r\nRelayReplyLimit=1000\r\n"
+                "RelayQuestionsPerPass=x\r\nUpdateSiteAddress=https://updates.example.org/\r\n"
+                "QrCodeService=https://qr.example.org/make\r\n");
+  TFormKovra& w = Make();
+  EXPECT_EQ(w.RelaySite.limits.totalSeconds, 12);
+  EXPECT_EQ(w.RelaySite.limits.lowSpeedBytes, 2048);
+  EXPECT_EQ(w.RelaySite.limits.replyBytes, 1000);
+  EXPECT_EQ(w.RelaySite.limits.questionsPerPass, 100) << "no number keeps the default";
+  EXPECT_EQ(ServerSiteAddress(), u"https://updates.example.org/");
+  EXPECT_EQ(QrCodeServiceAddress, u"https://qr.example.org/make");
+  w.WriteSettings();
+  bytes = folder_.Read("program/Kovra.ini");
+  for (const char* line : {"\r\nRelayTotalSeconds=12\r\n", "\r\nRelayReplyLimit=1000\r\n",
+                           "\r\nUpdateSiteAddress=https://updates.example.org/\r\n",
+                           "\r\nQrCodeService=https://qr.example.org/make\r\n"}) {
+    EXPECT_NE(bytes.find(line), std::string::npos) << line;
+  }
+  SiteAddress = BrandSiteAddress = kDefaultSiteAddress;
+  QrCodeServiceAddress = kDefaultQrCodeService;
+}
+
+}  // namespace
