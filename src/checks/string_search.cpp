@@ -429,19 +429,56 @@ struct Search {
     }
   }
 
+  // Every row of the module group is read: the routines, the "BeginModule" and "EndModule" rows
+  // and the rows of directive lines, which hold the module text between routines (all of it in a
+  // module whose keywords the parser does not cut into routines). A hit outside a routine is
+  // named by the row it stands in: the row's own name, else the region it stands in, else the
+  // row's type.
   void SearchModuleFunctions(ValueTreeRow* module) {
     const Array* moduleWords = WordsIn(module);
     if (moduleWords != nullptr && !TextHasSearchWords(wanted, moduleWords)) return;
+    regions_.clear();
     for (int64_t i = 0; i < module->RowCount(); ++i) {
-      ValueTreeRow* function = ChildAt(module, i);
-      const AStrView type = CellText(function, K().Type);
-      if (type != u"Function" && type != u"Procedure") continue;
-      analyser.CurrentFunction.assign(CellText(function, K().Name));
-      analyser.CurrentFunctionRow = function;
-      const Array* words = WordsIn(function);
-      if (words != nullptr && TextHasSearchWords(wanted, words)) MatchArray(words, !withoutComments);
+      ValueTreeRow* row = ChildAt(module, i);
+      const Array* words = WordsIn(row);
+      const AStrView type = CellText(row, K().Type);
+      const AStrView name = CellText(row, K().Name);
+      const RegionMark mark = RegionMarkOf(type, words);
+      if (mark == RegionMark::Opens && !name.empty()) regions_.emplace_back(name);
+      if (words != nullptr && TextHasSearchWords(wanted, words)) {
+        if (!name.empty() || type == u"Function" || type == u"Procedure") {
+          analyser.CurrentFunction.assign(name);
+        } else if (!regions_.empty()) {
+          analyser.CurrentFunction.assign(regions_.back());
+        } else {
+          analyser.CurrentFunction.assign(type);
+        }
+        analyser.CurrentFunctionRow = row;
+        MatchArray(words, !withoutComments);
+      }
+      if (mark == RegionMark::Closes && !regions_.empty()) regions_.pop_back();
     }
   }
+
+  // What a row of a module group does to the regions: a region row opens one (unless its text
+  // already holds the region's closing line, which the parser joins to it), a region-end row
+  // closes the innermost.
+  enum class RegionMark { None, Opens, Closes };
+  static RegionMark RegionMarkOf(AStrView type, const Array* words) {
+    if (type == u"EndRegion" || type == u"КонецОбласти") return RegionMark::Closes;
+    if (type == u"Область") return RegionMark::Opens;
+    if (type != u"Area") return RegionMark::None;
+    const int64_t count = words == nullptr ? 0 : words->values.count;
+    const int64_t* items = count == 0 ? nullptr : words->values.items;
+    for (int64_t at = 1; at < count; ++at) {
+      if (items[at] != wid::EndRegion) continue;
+      int64_t before = at - 1;
+      while (before > 0 && (items[before] == wid::Blank || items[before] == wid::Tab)) --before;
+      if (items[before] == wid::Hash) return RegionMark::None;
+    }
+    return RegionMark::Opens;
+  }
+  std::vector<AStr> regions_;  // the names of the regions open at the row read
 
   void SearchItemTexts(ValueTreeRow* object) {
     const Keys& k = K();
