@@ -2,7 +2,8 @@
 // (the seeded generator the tests use, tests/support/dump_generator.h): a first load into a fresh
 // analyser, and a second load of the same dump, which finds nothing changed. Counters: seconds per
 // 1000 objects, MB/s of the XML and module bytes, CPU seconds of the process, the process's peak
-// resident memory, and the lines read by the second load (0 expected). The first load runs with
+// resident memory, the CPU seconds of the loading thread alone (its wall time when it never waits
+// for the workers), and the lines read by the second load (0 expected). The first load runs with
 // its files read ahead on worker threads (as many as the CPUs this process may use allow) and on
 // one thread; a last run checks that both give the same tree and word ids.
 #include "bench_main.h"
@@ -51,9 +52,10 @@ const GeneratedDump& Dump() {
   return dump;
 }
 
-double CpuSeconds() {
+// CPU seconds of the process (who: RUSAGE_SELF) or of the calling thread (RUSAGE_THREAD).
+double CpuSeconds(int who = RUSAGE_SELF) {
   struct rusage usage {};
-  getrusage(RUSAGE_SELF, &usage);
+  getrusage(who, &usage);
   return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
@@ -87,7 +89,7 @@ void SetCounters(benchmark::State& state, double seconds) {
 
 // workers: -1 as many as the CPUs allow, 0 one thread.
 void FirstLoad(benchmark::State& state, int workers) {
-  double total = 0, cpu = 0;
+  double total = 0, cpu = 0, loaderCpu = 0;
   SetDumpLoadWorkers(workers);
   for (auto _ : state) {
     state.PauseTiming();
@@ -96,8 +98,10 @@ void FirstLoad(benchmark::State& state, int workers) {
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
     const double cpuStart = CpuSeconds();
+    const double loaderStart = CpuSeconds(RUSAGE_THREAD);
     ReadConfigurationDump(*analyser);
     cpu += CpuSeconds() - cpuStart;
+    loaderCpu += CpuSeconds(RUSAGE_THREAD) - loaderStart;
     total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.PauseTiming();
     analyser.reset();
@@ -106,6 +110,7 @@ void FirstLoad(benchmark::State& state, int workers) {
   SetDumpLoadWorkers(-1);
   SetCounters(state, total / static_cast<double>(state.iterations()));
   state.counters["cpu_s"] = cpu / static_cast<double>(state.iterations());
+  state.counters["loader_cpu_s"] = loaderCpu / static_cast<double>(state.iterations());
   state.counters["workers"] = workers < 0 ? 0 : workers;
 }
 void BM_FirstLoad(benchmark::State& state) { FirstLoad(state, -1); }

@@ -357,9 +357,14 @@ ValueTreeRow* LoadClass(ClassRMT& analyser, const ValueTreeRow* templateRow, con
   std::vector<size_t> jobOf(fileCount, 0);
   for (size_t k = 0; k < fileCount; ++k) {
     const ValueTreeRow* file = (*files->rows)[k];
-    if (const ValueTreeRow* known = objects->FindRowByS(file->FileBaseName(), names::Name)) {
-      readObject[k] = file->FileModificationTime() != PropertyRaw(known, u"Changed") ||
-                      ModulesChanged(analyser, known, classRow);
+    // A name the readers cannot take raises again below, where it is logged.
+    try {
+      if (const ValueTreeRow* known = objects->FindRowByS(file->FileBaseName(), names::Name)) {
+        readObject[k] = file->FileModificationTime() != PropertyRaw(known, u"Changed") ||
+                        ModulesChanged(analyser, known, classRow);
+      }
+    } catch (const Exception&) {
+      continue;
     }
     if (readObject[k] && prefetch != nullptr) {
       jobOf[k] = prefetch->Add(dump + u"/" + folder + u"/" + file->FileBaseName() + u".xml",

@@ -552,7 +552,20 @@ struct Search {
     const ValueTreeRow* kind;  // its TableConfiguration row
     ValueTreeRow* objects;
     bool files;
+    bool ruledOut = false;  // no object of the class holds some wanted word
   };
+
+  // True when every wanted word is held by some object of the class (any of a set's words).
+  bool KindMayHold(const ObjectWordIndex::Kind& kind) const {
+    for (const WantedWord& element : wanted.elements) {
+      if (!element.isSet) {
+        if (element.id != 0 && !kind.Holds(element.id)) return false;
+        continue;
+      }
+      if (std::none_of(element.ids.begin(), element.ids.end(), [&](int64_t id) { return kind.Holds(id); })) return false;
+    }
+    return true;
+  }
 
   void SetObjectPosition(ValueTreeRow* object, bool files) {
     const Keys& k = K();
@@ -617,8 +630,16 @@ struct Search {
     for (size_t t = 0; t < kinds.size() && stopKind == kinds.size(); ++t) {
       ValueTreeRow* objects = kinds[t].objects;
       const bool files = kinds[t].files;
-      const ObjectWordIndex::Kind* indexed =
-          files || withoutMetadata ? nullptr : &IndexedObjectWords(analyser, objects);
+      const ObjectWordIndex::Kind* indexed = files ? nullptr : &IndexedObjectWords(analyser, objects);
+      // A class none of whose objects holds a wanted word is passed over whole, modules too.
+      kinds[t].ruledOut = indexed != nullptr && !KindMayHold(*indexed);
+      if (kinds[t].ruledOut) {
+        if (objects->RowCount() > 0 && LimitReached()) {
+          analyser.SearchHitLimitReached = 1;
+          stopKind = t;
+        }
+        continue;
+      }
       for (int64_t o = 0; o < objects->RowCount(); ++o) {
         if (LimitReached()) {
           analyser.SearchHitLimitReached = 1;
@@ -650,7 +671,7 @@ struct Search {
     analyser.CurrentLocation.clear();
     Array* modules = analyser.ModuleRows;
     for (size_t t = 0; t < kinds.size() && t <= stopKind; ++t) {
-      if (kinds[t].files) continue;
+      if (kinds[t].files || kinds[t].ruledOut) continue;
       ValueTreeRow* objects = kinds[t].objects;
       const int64_t end = t == stopKind ? stopObject : objects->RowCount();
       for (int64_t o = 0; o < end; ++o) {

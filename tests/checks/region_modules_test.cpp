@@ -5,6 +5,7 @@
 // in; a second check run over the unchanged dump gives the error table of the first.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -81,8 +82,8 @@ TEST_F(RegionModules, RegionOpensAsAreaAndRussianKeywordsMakeNoRoutines) {
   }
 }
 
-// Each search text, the lines of the module files it must find (the text grep counts, when it is
-// the same), and the rows found as "CommonModule.Module|Location|LineNumber", in walk order.
+// Each search text, the text grep counts in the module files, and the rows found as
+// "Type.Name|Location|LineNumber|Page", in walk order.
 struct SearchCase {
   const char16_t* text;
   const char* grep;
@@ -92,42 +93,47 @@ struct SearchCase {
 TEST_F(RegionModules, SearchFindsEveryLineOfEveryRow) {
   const SearchCase cases[] = {
       // Inside routines.
-      {u"Message(", "Message(", {"CommonModule.Tools|Functions.Unused|2", "CommonModule.Tools|Functions.Log|2"}},
+      {u"Message(", "Message(", {"CommonModule.Tools|Functions.Unused|2|", "CommonModule.Tools|Functions.Log|2|"}},
       // Between regions: the lines stand in the row of the region line that follows them.
-      {u"BetweenMarker", "BetweenMarker", {"CommonModule.Tools|Functions.Private|1"}},
+      {u"BetweenMarker", "BetweenMarker", {"CommonModule.Tools|Functions.Private|1|"}},
       {u"МаркерМеждуОбластями", "МаркерМеждуОбластями",
-       {"CommonModule.ОбщегоНазначения|Functions.СлужебныеПроцедурыИФункции|1"}},
+       {"CommonModule.ОбщегоНазначения|Functions.СлужебныеПроцедурыИФункции|1|"}},
       // After the last routine, inside a region, and after a nested region.
-      {u"TrailingMarker", "TrailingMarker", {"CommonModule.Tools|Functions.Private|1"}},
-      {u"ВложенныйМаркер", "ВложенныйМаркер", {"CommonModule.ОбщегоНазначения|Functions.СлужебныеПроцедурыИФункции|3"}},
+      {u"TrailingMarker", "TrailingMarker", {"CommonModule.Tools|Functions.Private|1|"}},
+      {u"ВложенныйМаркер", "ВложенныйМаркер", {"CommonModule.ОбщегоНазначения|Functions.СлужебныеПроцедурыИФункции|1|"}},
       // In the Russian module, whose routines are region text.
-      {u"Сообщение.Текст", "Сообщение.Текст", {"CommonModule.ОбщегоНазначения|Functions.ПрограммныйИнтерфейс|9"}},
-      // With and without the dot; the module's begin holds the name without a dot.
+      {u"Сообщение.Текст", "Сообщение.Текст", {"CommonModule.ОбщегоНазначения|Functions.ПрограммныйИнтерфейс|8|"}},
+      // With and without the dot: the module's begin holds the name without one, and so does the
+      // module's own name among its properties.
       {u"ОбщегоНазначения.",
        "ОбщегоНазначения.",
-       {"CommonModule.ОбщегоНазначения|Functions.ПрограммныйИнтерфейс|3",
-        "CommonModule.ОбщегоНазначения|Functions.ПрограммныйИнтерфейс|5",
-        "CommonModule.ОбщегоНазначения|Functions.СлужебныеПроцедурыИФункции|1",
-        "CommonModule.ОбщегоНазначения|Functions.Реквизиты|5", "CommonModule.Tools|Functions.Private|6",
-        "CommonModule.Callers|Functions.Run|3"}},
+       {"CommonModule.Callers|Functions.Run|3|", "CommonModule.Tools|Functions.Private|2|",
+        "CommonModule.ОбщегоНазначения|Functions.ПрограммныйИнтерфейс|1|",
+        "CommonModule.ОбщегоНазначения|Functions.ПрограммныйИнтерфейс|3|",
+        "CommonModule.ОбщегоНазначения|Functions.СлужебныеПроцедурыИФункции|1|",
+        "CommonModule.ОбщегоНазначения|Functions.Реквизиты|3|"}},
       {u"ОбщегоНазначения",
        "ОбщегоНазначения",
-       {"CommonModule.ОбщегоНазначения|Functions.BeginModule|1",
-        "CommonModule.ОбщегоНазначения|Functions.ПрограммныйИнтерфейс|3",
-        "CommonModule.ОбщегоНазначения|Functions.ПрограммныйИнтерфейс|5",
-        "CommonModule.ОбщегоНазначения|Functions.СлужебныеПроцедурыИФункции|1",
-        "CommonModule.ОбщегоНазначения|Functions.Реквизиты|5", "CommonModule.Tools|Functions.Private|6",
-        "CommonModule.Callers|Functions.Run|3"}},
-      // Lower case finds the word in any case.
+       {"CommonModule.ОбщегоНазначения|Name||Properties", "CommonModule.Callers|Functions.Run|3|",
+        "CommonModule.Tools|Functions.Private|2|", "CommonModule.ОбщегоНазначения|Functions.BeginModule|1|",
+        "CommonModule.ОбщегоНазначения|Functions.ПрограммныйИнтерфейс|1|",
+        "CommonModule.ОбщегоНазначения|Functions.ПрограммныйИнтерфейс|3|",
+        "CommonModule.ОбщегоНазначения|Functions.СлужебныеПроцедурыИФункции|1|",
+        "CommonModule.ОбщегоНазначения|Functions.Реквизиты|3|"}},
+      // Lower case finds the words in any case.
       {u"общегоназначения.сообщитьпользователю", "ОбщегоНазначения.СообщитьПользователю",
-       {"CommonModule.ОбщегоНазначения|Functions.Реквизиты|5", "CommonModule.Tools|Functions.Private|6",
-        "CommonModule.Callers|Functions.Run|3"}},
+       {"CommonModule.Callers|Functions.Run|3|", "CommonModule.Tools|Functions.Private|2|",
+        "CommonModule.ОбщегоНазначения|Functions.Реквизиты|3|"}},
   };
   for (const SearchCase& c : cases) {
     SCOPED_TRACE(AStrToUtf8(c.text));
-    const int64_t found = Search(c.text);
-    EXPECT_EQ(found, GrepCount(c.grep));
-    EXPECT_EQ(FoundRowTexts(a, c.text, {u"Location", u"LineNumber"}), c.found);
+    Search(c.text);
+    const Strings found = FoundRowTexts(a, c.text, {u"Location", u"LineNumber", u"Page"});
+    EXPECT_EQ(found, c.found);
+    // Every line of the module files that holds the text, and no other: the hits in module text
+    // are those without a page.
+    const auto inModules = std::count_if(found.begin(), found.end(), [](const std::string& row) { return row.back() == '|'; });
+    EXPECT_EQ(inModules, GrepCount(c.grep));
   }
 }
 

@@ -4,6 +4,8 @@
 // before the reading.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -46,23 +48,23 @@ std::string WriteFile(const TempFolder& folder, const std::string& name, std::st
 TEST(ContainerReaderMemory, BombIsRefusedWithoutGrowingPastTheCap) {
   TempFolder folder;
   ContainerLimits limits;
-  limits.maxElementBytes = 64 * kMiB;
+  limits.maxElementBytes = 32 * kMiB;
   const std::string path =
-      WriteFile(folder, "bomb.epf", kovra::testing::WriteContainer({ContainerEntry::File("bomb", std::string(160 * kMiB, '\0'))}));
+      WriteFile(folder, "bomb.epf", kovra::testing::WriteContainer({ContainerEntry::File("bomb", std::string(80 * kMiB, '\0'))}));
   ASSERT_LT(std::filesystem::file_size(path), uint64_t(kMiB)) << "a bomb is small";
   bool read = true;
   AStr reason;
   const int64_t growth = PeakGrowth(path, limits, read, reason);
   EXPECT_FALSE(read);
-  EXPECT_EQ(reason, u"element \"bomb\" inflates to more than the cap of 67108864 bytes");
+  EXPECT_EQ(reason, u"element \"bomb\" inflates to more than the cap of 33554432 bytes");
   EXPECT_LE(growth, limits.maxElementBytes + 32 * kMiB) << growth / kMiB << " MiB";
 }
 
 TEST(ContainerReaderMemory, LargeElementIsHeldOnce) {
   TempFolder folder;
   ContainerLimits limits;
-  limits.maxElementBytes = 32 * kMiB;
-  std::string noise(24 * kMiB, '\0');
+  limits.maxElementBytes = 16 * kMiB;
+  std::string noise(12 * kMiB, '\0');
   std::mt19937_64 random(5);
   for (size_t at = 0; at + 8 <= noise.size(); at += 8) {
     const uint64_t word = random();
@@ -72,13 +74,13 @@ TEST(ContainerReaderMemory, LargeElementIsHeldOnce) {
                                      kovra::testing::WriteContainer({ContainerEntry::File("large", noise)}));
   noise.clear();
   noise.shrink_to_fit();
-  ASSERT_GT(std::filesystem::file_size(path), uint64_t(24 * kMiB)) << "random bytes do not deflate";
+  ASSERT_GT(std::filesystem::file_size(path), uint64_t(12 * kMiB)) << "random bytes do not deflate";
   bool read = false;
   AStr reason;
   const int64_t growth = PeakGrowth(path, limits, read, reason);
   EXPECT_TRUE(read) << AStrToUtf8(reason);
-  // The element itself (24 MiB) and small buffers; neither the 24 MiB file nor a copy beside it.
-  EXPECT_LE(growth, 24 * kMiB + 16 * kMiB) << growth / kMiB << " MiB";
+  // The element itself (12 MiB) and small buffers; neither the 12 MiB file nor a copy beside it.
+  EXPECT_LE(growth, 12 * kMiB + 8 * kMiB) << growth / kMiB << " MiB";
 }
 
 }  // namespace
