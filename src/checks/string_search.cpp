@@ -253,7 +253,18 @@ struct Search {
     Type64 value = EmptyString;
   };
   TextValue typeValue, nameValue, occurrenceValue, locationValue, pageValue;
+  std::vector<Type64> lineNumbers;  // the text value of each line number made so far
+
+  // The cell value of the number's decimal text (as SetS stores it), made once per number.
+  Type64 LineNumberValue(int64_t line) {
+    if (line < 0 || line > (int64_t(1) << 20)) return StrToType64(IntToAStr(line));
+    const auto at = static_cast<size_t>(line);
+    if (at >= lineNumbers.size()) lineNumbers.resize(at + 1, 0);
+    if (lineNumbers[at] == 0) lineNumbers[at] = StrToType64(IntToAStr(line));
+    return lineNumbers[at];
+  }
   AStr location;  // scratch
+  AStr lineText;  // scratch
 
   static Type64 ValueOf(TextValue& slot, AStrView text) {
     if (text.empty()) return EmptyString;
@@ -279,16 +290,16 @@ struct Search {
     }
     row->SetL(k.Location, ValueOf(locationValue, location));
     row->SetL(k.Page, ValueOf(pageValue, analyser.CurrentSection));
-    if (analyser.CurrentSection != u"Properties") row->SetS(k.LineNumber, IntToAStr(line));
+    if (analyser.CurrentSection != u"Properties") row->SetL(k.LineNumber, LineNumberValue(line));
     Array* lineWords = NewArray();
     lineWords->values.SetCapacity(last - first + 1);
-    AStr text;
+    lineText.clear();
     for (int64_t i = first; i <= last; ++i) {
       lineWords->values.Add(words[i]);
-      text += TextOf(words[i]);
+      lineText += TextOf(words[i]);
     }
     row->SetO(k.TextWords, lineWords);
-    SetText(row, k.String, text);
+    SetText(row, k.String, lineText);
   }
 
   // Finds the lines of the words in which the wanted elements follow one another.
@@ -304,18 +315,26 @@ struct Search {
     AStr occurrence;
     const WantedWord& first = wanted.elements[0];
     for (int64_t at = 0; at < count; ++at) {
-      // Between attempts only a word that fits the first element, a line break or (without
-      // comments) a comment changes anything, and on a complete line only the line break: the
-      // words before them are passed over at once.
+      // Between attempts only a word that fits the first element or (without comments) a
+      // comment changes anything, and on a complete line only the line break: the words before
+      // them are passed over at once, the line breaks among them only counted.
       if (complete) {
-        while (at < count && words[at] != wid::LineBreak) ++at;
+        at = std::find(words + at, words + count, int64_t{wid::LineBreak}) - words;
         if (at == count) break;
       } else if (k == 0 && !anyFirst) {
-        while (at < count) {
-          const int64_t w = words[at];
-          if (w == wid::LineBreak || (!comments && w == wid::LineComment) || first.Fits(w)) break;
-          ++at;
+        int64_t stop = at;
+        if (comments && !first.isSet) {
+          stop = std::find(words + at, words + count, first.id) - words;
+        } else {
+          while (stop < count && !((!comments && words[stop] == wid::LineComment) || first.Fits(words[stop]))) ++stop;
         }
+        const int64_t* last = words + stop;
+        while (last > words + at && *(last - 1) != wid::LineBreak) --last;
+        if (last > words + at) {
+          line += std::count(words + at, last, int64_t{wid::LineBreak});
+          lineStart = last - words;
+        }
+        at = stop;
         if (at == count) break;
       }
       const int64_t c = words[at];
@@ -438,14 +457,29 @@ struct Search {
     const Array* moduleWords = WordsIn(module);
     if (moduleWords != nullptr && !TextHasSearchWords(wanted, moduleWords)) return;
     regions_.clear();
+    // The rows of one group share their columns: found once, read by each row's index.
+    const ValueTableColumn* typeColumn = module->ColumnByKey(K().Type);
+    const ValueTableColumn* nameColumn = module->ColumnByKey(K().Name);
+    const ValueTableColumn* wordsColumn = module->ColumnByKey(K().TextWords);
+    auto cell = [](const ValueTableColumn* column, const ValueTreeRow* row) -> Type64 {
+      return column == nullptr || row->index < 0 || row->index >= column->values.count ? 0
+                                                                                       : column->values.items[row->index];
+    };
+    auto text = [&](const ValueTableColumn* column, const ValueTreeRow* row) -> AStrView {
+      const Type64 value = cell(column, row);
+      const AStr* found = IsStringValue(value) ? InternedText(StringNumberOf(value)) : nullptr;
+      return found == nullptr ? AStrView() : AStrView(*found);
+    };
     for (int64_t i = 0; i < module->RowCount(); ++i) {
       ValueTreeRow* row = ChildAt(module, i);
-      const Array* words = WordsIn(row);
-      const AStrView type = CellText(row, K().Type);
-      const AStrView name = CellText(row, K().Name);
+      const auto* words = static_cast<const Array*>(ObjectOfKindIn(cell(wordsColumn, row), KindArray));
+      const AStrView type = text(typeColumn, row);
+      const AStrView name = text(nameColumn, row);
       const RegionMark mark = RegionMarkOf(type, words);
       if (mark == RegionMark::Opens && !name.empty()) regions_.emplace_back(name);
-      if (words != nullptr && TextHasSearchWords(wanted, words)) {
+      // A row's text is matched at once unless its words are sorted (a quick test): a text in
+      // order is read once by the matching, which finds nothing where a wanted word is missing.
+      if (words != nullptr && (words->sorted == 0 || TextHasSearchWords(wanted, words))) {
         if (!name.empty() || type == u"Function" || type == u"Procedure") {
           analyser.CurrentFunction.assign(name);
         } else if (!regions_.empty()) {
