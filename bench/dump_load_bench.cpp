@@ -20,6 +20,7 @@
 #include "analyser/analyser_init.h"
 #include "analyser/class_rmt.h"
 #include "analyser/dump_loader.h"
+#include "analyser/dump_prefetch.h"
 #include "runtime/file_system.h"
 #include "runtime/message_log.h"
 #include "runtime/unique_strings.h"
@@ -111,7 +112,7 @@ void FirstLoad(benchmark::State& state, int workers) {
   SetCounters(state, total / static_cast<double>(state.iterations()));
   state.counters["cpu_s"] = cpu / static_cast<double>(state.iterations());
   state.counters["loader_cpu_s"] = loaderCpu / static_cast<double>(state.iterations());
-  state.counters["workers"] = workers < 0 ? 0 : workers;
+  state.counters["workers"] = workers < 0 ? DumpPrefetch::WorkerCount() : workers;
 }
 void BM_FirstLoad(benchmark::State& state) { FirstLoad(state, -1); }
 void BM_FirstLoadOneThread(benchmark::State& state) { FirstLoad(state, 0); }

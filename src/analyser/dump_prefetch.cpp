@@ -42,7 +42,7 @@ int DumpPrefetch::WorkerCount() {
   CPU_ZERO(&set);
   int cpus = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
   if (cpus <= 0) cpus = 1;
-  return std::clamp(cpus - 1, 1, 7);
+  return std::clamp(cpus - 1, 1, 2);
 }
 
 DumpPrefetch::DumpPrefetch(int workers, bool templates)
@@ -144,7 +144,10 @@ bool DumpPrefetch::TakeDocument(AStrView path, ParsedXmlFile& file) {
 bool DumpPrefetch::TakeLines(AStrView path, StringList& lines) {
   File* found = Find(path);
   if (found == nullptr || found->xml) return false;
-  lines = std::move(found->lines);
+  // Split here: the lines are made, and later freed, by this thread's allocator, not one by one
+  // across threads.
+  SetStringListText(lines, found->text);
+  found->text.clear();
   found->ready = false;
   return true;
 }
@@ -189,13 +192,10 @@ void DumpPrefetch::ReadFolder(Job& job, const std::string& folder, int depth) co
     if (EndsWith(name, ".bsl")) {
       std::string bytes;
       AStr error;
-      AStr text;
       TextEncoding found = TextEncoding::Utf8;
       // Only what decodes as UTF-8 is taken: the loader reads any other text itself, as before.
-      if (ReadFileBytes(Utf8ToAStr(path), bytes, error) && DecodeTextBytes(bytes, TextEncoding::Utf8, text, found, error)) {
-        SetStringListText(file.lines, text);
-        file.ready = true;
-      }
+      file.ready = ReadFileBytes(Utf8ToAStr(path), bytes, error) &&
+                   DecodeTextBytes(bytes, TextEncoding::Utf8, file.text, found, error);
     } else if (EndsWith(name, ".xml") &&
                (parent == "Forms" || parent == "Templates" || parent == "Subsystems" || name == "Form.xml" ||
                 name == "Rights.xml" || (name == "Template.xml" && templates_))) {

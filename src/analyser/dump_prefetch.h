@@ -4,7 +4,7 @@
 // here when it opens it. A file not read ahead is read by the loader as before, so the tree and
 // every word id are those of a load without workers. Workers touch no table of the runtime
 // (interned strings, the dictionary, the message log): they only read bytes, parse XML into
-// documents of their own and decode module texts into lines.
+// documents of their own and decode module texts (the loader cuts them into lines).
 #pragma once
 #include <condition_variable>
 #include <cstddef>
@@ -43,8 +43,9 @@ class DumpPrefetch {
   bool TakeDocument(AStrView path, ParsedXmlFile& file);
   bool TakeLines(AStrView path, StringList& lines);
 
-  // The number of workers for the CPUs this process may run on (one less than them, at least 1,
-  // at most 7).
+  // The number of workers for the CPUs this process may run on: one less than them, at least 1,
+  // at most 2. Reading and parsing is a small part of a load beside building the tree, and more
+  // workers only take the memory and the cores the loading thread needs.
   static int WorkerCount();
 
  private:
@@ -52,7 +53,7 @@ class DumpPrefetch {
     bool xml = false;
     bool ready = false;  // read (a module decoded as UTF-8, an XML file read and parsed)
     ParsedXmlFile parsed;
-    StringList lines;
+    AStr text;  // a module's decoded text
   };
   struct Job {
     AStr objectFile;
