@@ -227,7 +227,6 @@ Inflated InflatePieces(const Source& source, const std::vector<Piece>& pieces, i
       room = static_cast<size_t>(std::min<uint64_t>(out->size() - used, UINT_MAX));
       if (room == 0) {
         // The stream must end here, as it did when its size was found; a byte more is a fault.
-        room = 1;
         z.next_out = reinterpret_cast<Bytef*>(scratch);
         z.avail_out = 1;
         rc = inflate(&z, Z_NO_FLUSH);
