@@ -470,7 +470,21 @@ struct Search {
       const AStr* found = IsStringValue(value) ? InternedText(StringNumberOf(value)) : nullptr;
       return found == nullptr ? AStrView() : AStrView(*found);
     };
-    for (int64_t i = 0; i < module->RowCount(); ++i) {
+    const int64_t rowCount = module->RowCount();
+    for (int64_t i = 0; i < rowCount; ++i) {
+      // The rows, their word arrays and the arrays' words lie apart in memory: each is asked for
+      // some rows ahead, once the one before it in the chain has arrived.
+      if (i + 6 < rowCount) __builtin_prefetch(ChildAt(module, i + 6));
+      if (i + 4 < rowCount && wordsColumn != nullptr) {
+        const Type64 ahead = cell(wordsColumn, ChildAt(module, i + 4));
+        if (IsObjectValue(ahead)) __builtin_prefetch(Type64ToObject(ahead));
+      }
+      if (i + 2 < rowCount && wordsColumn != nullptr) {
+        const ValueTreeRow* ahead = ChildAt(module, i + 2);
+        if (const auto* next = static_cast<const Array*>(ObjectOfKindIn(cell(wordsColumn, ahead), KindArray))) {
+          __builtin_prefetch(next->values.items);
+        }
+      }
       ValueTreeRow* row = ChildAt(module, i);
       const auto* words = static_cast<const Array*>(ObjectOfKindIn(cell(wordsColumn, row), KindArray));
       const AStrView type = text(typeColumn, row);
