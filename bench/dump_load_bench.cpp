@@ -114,6 +114,8 @@ void FirstLoad(benchmark::State& state, int workers) {
   state.counters["loader_cpu_s"] = loaderCpu / static_cast<double>(state.iterations());
   state.counters["workers"] = workers < 0 ? DumpPrefetch::WorkerCount() : workers;
 }
+// The two first loads are compared in processes of their own (--benchmark_filter): a load that
+// runs after another reuses the memory the process kept from it and gains from that.
 void BM_FirstLoad(benchmark::State& state) { FirstLoad(state, -1); }
 void BM_FirstLoadOneThread(benchmark::State& state) { FirstLoad(state, 0); }
 BENCHMARK(BM_FirstLoad)->Iterations(3)->Unit(benchmark::kSecond);

@@ -28,6 +28,14 @@ bool TakeParsed(AStrView path, ParsedXmlFile& file) {
   return activePrefetch != nullptr && activePrefetch->TakeDocument(path, file);
 }
 
+void DisposeParsed(pugi::xml_document* document) {
+  if (activePrefetch != nullptr) {
+    activePrefetch->Dispose(document);
+  } else {
+    delete document;
+  }
+}
+
 }  // namespace
 
 void SetActivePrefetch(DumpPrefetch* prefetch) {
@@ -57,6 +65,24 @@ DumpPrefetch::~DumpPrefetch() {
   }
   workReady_.notify_all();
   for (std::thread& worker : workers_) worker.join();
+  for (pugi::xml_document* document : spentDocuments_) delete document;
+}
+
+void DumpPrefetch::Dispose(pugi::xml_document* document) {
+  std::lock_guard lock(mutex_);
+  spentDocuments_.push_back(document);
+}
+
+void DumpPrefetch::FreeSpent(std::unique_lock<std::mutex>& lock) {
+  if (spentDocuments_.empty() && spentFiles_.empty()) return;
+  std::vector<pugi::xml_document*> documents;
+  std::vector<std::unordered_map<std::string, File>> files;
+  documents.swap(spentDocuments_);
+  files.swap(spentFiles_);
+  lock.unlock();
+  for (pugi::xml_document* document : documents) delete document;
+  files.clear();
+  lock.lock();
 }
 
 size_t DumpPrefetch::Add(AStrView objectFile, AStrView folder) {
@@ -75,8 +101,12 @@ size_t DumpPrefetch::Add(AStrView objectFile, AStrView folder) {
 void DumpPrefetch::Work() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    workReady_.wait(lock, [this] { return stop_ || (next_ < jobs_.size() && next_ < entered_ + window_); });
+    workReady_.wait(lock, [this] {
+      return stop_ || (next_ < jobs_.size() && next_ < entered_ + window_) || spentDocuments_.size() + spentFiles_.size() > 64;
+    });
     if (stop_) return;
+    FreeSpent(lock);
+    if (stop_ || !(next_ < jobs_.size() && next_ < entered_ + window_)) continue;
     const size_t index = next_++;
     Job& job = jobs_[index];
     if (job.state != 0 || index < entered_) continue;  // taken by the loader, or given up
@@ -119,6 +149,7 @@ void DumpPrefetch::Enter(size_t index) {
 void DumpPrefetch::Leave() {
   std::lock_guard lock(mutex_);
   if (current_ != nullptr) {
+    if (!workers_.empty()) spentFiles_.push_back(std::move(current_->files));
     current_->files.clear();
     current_->state = 3;
     current_ = nullptr;
@@ -137,6 +168,7 @@ bool DumpPrefetch::TakeDocument(AStrView path, ParsedXmlFile& file) {
   File* found = Find(path);
   if (found == nullptr || !found->xml) return false;
   file = std::move(found->parsed);
+  if (!workers_.empty()) file.disposer = &DisposeParsed;
   found->ready = false;  // taken: a second opening reads the file again
   return true;
 }
@@ -147,7 +179,6 @@ bool DumpPrefetch::TakeLines(AStrView path, StringList& lines) {
   // Split here: the lines are made, and later freed, by this thread's allocator, not one by one
   // across threads.
   SetStringListText(lines, found->text);
-  found->text.clear();
   found->ready = false;
   return true;
 }

@@ -43,6 +43,9 @@ class DumpPrefetch {
   bool TakeDocument(AStrView path, ParsedXmlFile& file);
   bool TakeLines(AStrView path, StringList& lines);
 
+  // Frees the document on a worker (the loader's thread only hands it over).
+  void Dispose(pugi::xml_document* document);
+
   // The number of workers for the CPUs this process may run on: one less than them, at least 1,
   // at most 2. Reading and parsing is a small part of a load beside building the tree, and more
   // workers only take the memory and the cores the loading thread needs.
@@ -63,6 +66,7 @@ class DumpPrefetch {
   };
 
   void Work();
+  void FreeSpent(std::unique_lock<std::mutex>& lock);
   void Read(Job& job) const;
   void ReadFolder(Job& job, const std::string& folder, int depth) const;
   File* Find(AStrView path);
@@ -73,6 +77,10 @@ class DumpPrefetch {
   std::condition_variable workReady_;
   std::condition_variable jobDone_;
   std::deque<Job> jobs_;
+  // What the loader is done with, freed by the workers: memory goes back on the thread that
+  // took it, not across threads one piece at a time.
+  std::vector<pugi::xml_document*> spentDocuments_;
+  std::vector<std::unordered_map<std::string, File>> spentFiles_;
   size_t next_ = 0;     // the next job a worker takes
   size_t entered_ = 0;  // the job the loader is on (or will enter next)
   Job* current_ = nullptr;

@@ -416,7 +416,13 @@ class ChildGroupCache {
 std::string_view ComparedNodeName(XmlNode node) { return ComparedName(node); }
 
 XMLReader::XMLReader() : groups_(std::make_unique<ChildGroupCache>()) {}
-XMLReader::~XMLReader() = default;
+XMLReader::~XMLReader() { DropDocument(); }
+
+void XMLReader::DropDocument() {
+  if (disposer_ != nullptr && document_ != nullptr) disposer_(document_.release());
+  document_.reset();
+  disposer_ = nullptr;
+}
 
 bool XMLReader::FinishLoad(const pugi::xml_parse_result& result, AStrView name) {
   groups_->Forget();  // a new document may reuse the old one's addresses
@@ -448,17 +454,20 @@ ParsedXmlFile ParseXmlFile(const std::string& native) {
 bool XMLReader::OpenFile(AStrView path) {
   ParsedXmlFile file;
   if (parsedSource == nullptr || !parsedSource(path, file)) file = ParseXmlFile(PathToNative(path));
+  DropDocument();
+  disposer_ = file.document != nullptr ? file.disposer : nullptr;
   document_ = file.document != nullptr ? std::move(file.document) : std::make_unique<pugi::xml_document>();
   return FinishLoad(file.result, path);
 }
 
 bool XMLReader::OpenBytes(std::string_view bytes, AStrView name) {
+  DropDocument();
   document_ = std::make_unique<pugi::xml_document>();
   return FinishLoad(document_->load_buffer(bytes.data(), bytes.size()), name);
 }
 
 void XMLReader::Close() {
-  document_.reset();
+  DropDocument();
   groups_->Forget();
 }
 

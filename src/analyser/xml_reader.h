@@ -28,9 +28,13 @@ using XmlNode = pugi::xml_node;
 std::string_view ComparedNodeName(XmlNode node);
 
 // One XML file read and parsed as OpenFile reads it, away from the loader's thread.
+// What frees a document parsed on another thread (so that its memory goes back on that thread).
+using XmlDocumentDisposer = void (*)(pugi::xml_document* document);
+
 struct ParsedXmlFile {
   std::unique_ptr<pugi::xml_document> document;  // none when the file could not be read
   pugi::xml_parse_result result;
+  XmlDocumentDisposer disposer = nullptr;  // none: the reader deletes the document itself
 };
 
 // Reads and parses the file (a native path). Touches nothing but the file and the new document,
@@ -93,7 +97,11 @@ class XMLReader {
  private:
   bool FinishLoad(const pugi::xml_parse_result& result, AStrView name);
 
+  // Drops the document, through its disposer when it has one.
+  void DropDocument();
+
   std::unique_ptr<pugi::xml_document> document_;  // none until opened, none again after Close
+  XmlDocumentDisposer disposer_ = nullptr;        // the disposer of the document held
   // The children of the last nodes asked about, in order and grouped by name (GetChildNames,
   // GetChildIndexes, GetChildByIndex).
   std::unique_ptr<ChildGroupCache> groups_;
