@@ -1,8 +1,11 @@
 // The configuration dump loader over a generated dump of about 5900 XML files and 2800 modules
 // (the seeded generator the tests use, tests/support/dump_generator.h): a first load into a fresh
 // analyser, and a second load of the same dump, which finds nothing changed. Counters: seconds per
-// 1000 objects, MB/s of the XML and module bytes, the process's peak resident memory, and the
-// lines read by the second load (0 expected).
+// 1000 objects, MB/s of the XML and module bytes, CPU seconds of the process, the process's peak
+// resident memory, the CPU seconds of the loading thread alone (its wall time when it never waits
+// for the workers), and the lines read by the second load (0 expected). The first load runs with
+// its files read ahead on worker threads (as many as the CPUs this process may use allow) and on
+// one thread; a last run checks that both give the same tree and word ids.
 #include "bench_main.h"
 #include <benchmark/benchmark.h>
 
@@ -17,10 +20,12 @@
 #include "analyser/analyser_init.h"
 #include "analyser/class_rmt.h"
 #include "analyser/dump_loader.h"
+#include "analyser/dump_prefetch.h"
 #include "runtime/file_system.h"
 #include "runtime/message_log.h"
 #include "runtime/unique_strings.h"
 #include "support/dump_generator.h"
+#include "support/loaded_tree_text.h"
 
 using namespace kovra;
 using kovra::testing::DumpShape;
@@ -46,6 +51,14 @@ struct GeneratedDump {
 const GeneratedDump& Dump() {
   static const GeneratedDump dump;
   return dump;
+}
+
+// CPU seconds of the process (who: RUSAGE_SELF) or of the calling thread (RUSAGE_THREAD).
+double CpuSeconds(int who = RUSAGE_SELF) {
+  struct rusage usage {};
+  getrusage(who, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 std::unique_ptr<ClassRMT> NewAnalyser() {
@@ -75,23 +88,55 @@ void SetCounters(benchmark::State& state, double seconds) {
   state.counters["peak_RSS_MB"] = PeakResidentMB();
 }
 
-void BM_FirstLoad(benchmark::State& state) {
-  double total = 0;
+// workers: -1 as many as the CPUs allow, 0 one thread.
+void FirstLoad(benchmark::State& state, int workers) {
+  double total = 0, cpu = 0, loaderCpu = 0;
+  SetDumpLoadWorkers(workers);
   for (auto _ : state) {
     state.PauseTiming();
     auto analyser = NewAnalyser();
     LogClear();
     state.ResumeTiming();
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = CpuSeconds();
+    const double loaderStart = CpuSeconds(RUSAGE_THREAD);
     ReadConfigurationDump(*analyser);
+    cpu += CpuSeconds() - cpuStart;
+    loaderCpu += CpuSeconds(RUSAGE_THREAD) - loaderStart;
     total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.PauseTiming();
     analyser.reset();
     state.ResumeTiming();
   }
+  SetDumpLoadWorkers(-1);
   SetCounters(state, total / static_cast<double>(state.iterations()));
+  state.counters["cpu_s"] = cpu / static_cast<double>(state.iterations());
+  state.counters["loader_cpu_s"] = loaderCpu / static_cast<double>(state.iterations());
+  state.counters["workers"] = workers < 0 ? DumpPrefetch::WorkerCount() : workers;
 }
-BENCHMARK(BM_FirstLoad)->Iterations(2)->Unit(benchmark::kSecond);
+// The two first loads are compared in processes of their own (--benchmark_filter): a load that
+// runs after another reuses the memory the process kept from it and gains from that.
+void BM_FirstLoad(benchmark::State& state) { FirstLoad(state, -1); }
+void BM_FirstLoadOneThread(benchmark::State& state) { FirstLoad(state, 0); }
+BENCHMARK(BM_FirstLoad)->Iterations(3)->Unit(benchmark::kSecond);
+BENCHMARK(BM_FirstLoadOneThread)->Iterations(2)->Unit(benchmark::kSecond);
+
+// The tree and word ids of a load with workers against those of a load on one thread: the
+// counter "same" is 1 when the two are the same in every row, cell and word.
+void BM_TreeSameAsOneThread(benchmark::State& state) {
+  bool same = false;
+  for (auto _ : state) {
+    auto many = NewAnalyser();
+    ReadConfigurationDump(*many);
+    SetDumpLoadWorkers(0);
+    auto one = NewAnalyser();
+    ReadConfigurationDump(*one);
+    SetDumpLoadWorkers(-1);
+    same = kovra::testing::LoadedTreeDigest(*many) == kovra::testing::LoadedTreeDigest(*one);
+  }
+  state.counters["same"] = same ? 1 : 0;
+}
+BENCHMARK(BM_TreeSameAsOneThread)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_UnchangedSecondLoad(benchmark::State& state) {
   auto analyser = NewAnalyser();

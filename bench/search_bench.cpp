@@ -2,7 +2,8 @@
 // configuration of the check-run benchmark (common modules, catalogs and documents with object,
 // manager and form modules; 8 or 78 MB of module text, parsed in memory and given their quick-
 // search word sets): a rare word, a capitalised common word with a dot and a lower-case word,
-// and the first such search after a read, which also indexes the objects' words.
+// the first such search after a read, which also indexes the objects' words, and a word of the
+// dictionary that no object holds.
 // Counters: milliseconds per MB of module text. Also the unlimited search of the common word
 // beside "grep -rc" over the same module texts written as files, and the similar words of a
 // dictionary of 300 000 words.
@@ -102,6 +103,9 @@ void BM_SearchCommonWordWithDot(benchmark::State& state) { SearchBench(state, u"
 void BM_SearchLowerCaseWord(benchmark::State& state) { SearchBench(state, u"total", 500); }
 void BM_SearchCommonWordUnlimited(benchmark::State& state) { SearchBench(state, u"Catalogs.", 0); }
 void BM_FirstSearchCommonWordWithDot(benchmark::State& state) { SearchBench(state, u"Catalogs.", 500, true); }
+// A word of the dictionary (a built-in function) that no object holds: answered without a walk.
+void BM_SearchWordNoObjectHolds(benchmark::State& state) { SearchBench(state, u"ValueIsFilled", 500); }
+void BM_SearchLowerWordNoObjectHolds(benchmark::State& state) { SearchBench(state, u"valueisfilled", 500); }
 // All searches of the small configuration first, then those of the large one: one configuration
 // is kept at a time.
 BENCHMARK(BM_SearchRareWord)->Arg(8)->Unit(benchmark::kMillisecond);
@@ -111,6 +115,8 @@ BENCHMARK(BM_SearchRareWord)->Arg(78)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchCommonWordWithDot)->Arg(78)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchLowerCaseWord)->Arg(78)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstSearchCommonWordWithDot)->Arg(78)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchWordNoObjectHolds)->Arg(78)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SearchLowerWordNoObjectHolds)->Arg(78)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SearchCommonWordUnlimited)->Arg(78)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // grep -rc over the same files, for the unlimited search beside it.

@@ -14,6 +14,7 @@
 
 #include "analyser/class_rmt.h"
 #include "analyser/dump_paths.h"
+#include "analyser/dump_prefetch.h"
 #include "analyser/metadata_object.h"
 #include "analyser/module_parser.h"
 #include "analyser/name_translation.h"
@@ -57,6 +58,32 @@ struct PendingModules {
 PendingModules* activePending = nullptr;
 
 int64_t bytesRead = 0;  // the bytes of the files read during the load under way
+int loadWorkers = -1;   // the read-ahead's workers: -1 for as many as the CPUs allow
+
+// The loader on one object of the read-ahead: entered for the scope, left at its end.
+class PrefetchScope {
+ public:
+  PrefetchScope(DumpPrefetch* prefetch, size_t job) : prefetch_(prefetch) {
+    if (prefetch_ != nullptr) prefetch_->Enter(job);
+  }
+  ~PrefetchScope() {
+    if (prefetch_ != nullptr) prefetch_->Leave();
+  }
+  PrefetchScope(const PrefetchScope&) = delete;
+  PrefetchScope& operator=(const PrefetchScope&) = delete;
+
+ private:
+  DumpPrefetch* prefetch_;
+};
+
+// The read-ahead made active for a load, and made inactive again however the load ends.
+class ActivePrefetchScope {
+ public:
+  explicit ActivePrefetchScope(DumpPrefetch* prefetch) { SetActivePrefetch(prefetch); }
+  ~ActivePrefetchScope() { SetActivePrefetch(nullptr); }
+  ActivePrefetchScope(const ActivePrefetchScope&) = delete;
+  ActivePrefetchScope& operator=(const ActivePrefetchScope&) = delete;
+};
 
 // Removes the first line equal to the path from ModulesNotRead.
 void MarkModuleRead(ClassRMT& analyser, AStrView path) {
@@ -295,6 +322,7 @@ ValueTreeRow* LoadClass(ClassRMT& analyser, const ValueTreeRow* templateRow, con
   const AStr& dump = analyser.CatalgModulesConfiguration;
   const AStr folder = Field(templateRow, 3);
   const AStr className = Field(templateRow, 5);
+  DumpPrefetch* prefetch = ActivePrefetch();
   TableFiles* files = NewTableFiles(dump + u"/" + folder, u"*.xml", false);
   for (int64_t k = files->RowCount() - 1; k >= 0; --k) {
     if ((*files->rows)[static_cast<size_t>(k)]->FileIsDirectory() != 0) files->DeleteRow(k);
@@ -322,6 +350,27 @@ ValueTreeRow* LoadClass(ClassRMT& analyser, const ValueTreeRow* templateRow, con
   for (AStrView column : {u"LineCount", u"CountFunctions", u"CountModules"}) classRow->SetLByName(column, 0);
   ValueTreeRow* objects = ObjectsOf(classRow);
   int64_t readAgain = 0, linesRead = 0;
+  // Which objects are read again, decided first, so that their files are read ahead while the
+  // tree is built in file order.
+  const auto fileCount = static_cast<size_t>(files->RowCount());
+  std::vector<bool> readObject(fileCount, true);
+  std::vector<size_t> jobOf(fileCount, 0);
+  for (size_t k = 0; k < fileCount; ++k) {
+    const ValueTreeRow* file = (*files->rows)[k];
+    // A name the readers cannot take raises again below, where it is logged.
+    try {
+      if (const ValueTreeRow* known = objects->FindRowByS(file->FileBaseName(), names::Name)) {
+        readObject[k] = file->FileModificationTime() != PropertyRaw(known, u"Changed") ||
+                        ModulesChanged(analyser, known, classRow);
+      }
+    } catch (const Exception&) {
+      continue;
+    }
+    if (readObject[k] && prefetch != nullptr) {
+      jobOf[k] = prefetch->Add(dump + u"/" + folder + u"/" + file->FileBaseName() + u".xml",
+                               dump + u"/" + folder + u"/" + file->FileBaseName());
+    }
+  }
   for (int64_t k = 0; k < files->RowCount(); ++k) {
     const ValueTreeRow* file = (*files->rows)[static_cast<size_t>(k)];
     const Type64 moment = file->FileModificationTime();
@@ -329,9 +378,10 @@ ValueTreeRow* LoadClass(ClassRMT& analyser, const ValueTreeRow* templateRow, con
     // A file the readers cannot take (a name that is no value, for one) is logged and passed over.
     try {
       objectRow = analyser.FindOrAddObjectRow(objects, className, file->FileBaseName(), false);
-      if (moment != PropertyRaw(objectRow, u"Changed") || ModulesChanged(analyser, objectRow, classRow)) {
+      if (readObject[static_cast<size_t>(k)]) {
         int64_t modules = 0, functions = 0, lines = 0;
         bytesRead += file->FileSize();
+        PrefetchScope scope(prefetch, jobOf[static_cast<size_t>(k)]);
         ReadConfigurationObject(analyser, objectRow, classRow, moment, modules, functions, lines);
         ++readAgain;
         linesRead += lines;
@@ -417,7 +467,8 @@ int64_t ReadModuleFile(ClassRMT& analyser, ValueTreeRow* row, AStrView path, int
   }
   MarkModuleRead(analyser, path);
   TextDocument text;
-  text.Read(path);
+  DumpPrefetch* prefetch = ActivePrefetch();
+  if (prefetch == nullptr || !prefetch->TakeLines(path, text.lines)) text.Read(path);
   const int64_t count = static_cast<int64_t>(text.lines.size());
   if (count > 0) {
     int64_t last = count;
@@ -538,6 +589,8 @@ int64_t FilterFilesBySubsystem(ClassRMT& analyser, TableFiles* files, AStrView c
   return files->RowCount();
 }
 
+void SetDumpLoadWorkers(int workers) { loadWorkers = workers; }
+
 void ReadConfigurationDump(ClassRMT& analyser) {
   const auto started = std::chrono::steady_clock::now();
   const AStr dump = analyser.CatalgModulesConfiguration;
@@ -607,6 +660,10 @@ void ReadConfigurationDump(ClassRMT& analyser) {
   }
 
   ValueTreeRow* commonModules = nullptr;
+  const int workers = loadWorkers >= 0 ? loadWorkers : DumpPrefetch::WorkerCount();
+  std::unique_ptr<DumpPrefetch> prefetch =
+      workers > 0 ? std::make_unique<DumpPrefetch>(workers, analyser.ReadTemplates != 0) : nullptr;
+  ActivePrefetchScope active(prefetch.get());
   for (int64_t k = 0; k < templates->RowCount(); ++k) {
     const ValueTreeRow* templateRow = (*templates->rows)[static_cast<size_t>(k)];
     if (Field(templateRow, 1).empty()) continue;

@@ -21,6 +21,11 @@ struct ValueTreeRow;
 // log and the analyser's messages; the progress of each class and the total go to the message log.
 void ReadConfigurationDump(ClassRMT& analyser);
 
+// The worker threads that read and parse the dump's files ahead of the load (the tree is built on
+// the calling thread in the same order whatever the number): -1 (the default) for as many as the
+// CPUs this process may run on allow, 0 for none.
+void SetDumpLoadWorkers(int workers);
+
 // Reads the module file into the row: the functions below its group row groupName (kind the module
 // parser's kind), their number added to functionCount. Returns the lines read; 0 for a file of 3
 // bytes or less. A missing file adds "Attention!" + the row's Name + ",File with the module was

@@ -274,7 +274,9 @@ class ModuleReader {
     for (; end < text_.n && IsLayout(text_.w[end]); ++end) {
       if (text_.w[end] == wid::LineBreak) ++lineCounter_;
     }
-    const int64_t directive = directivePos < 0 ? wid::NoWord : text_.w[directivePos];
+    int64_t directive = directivePos < 0 ? wid::NoWord : text_.w[directivePos];
+    // "#Region" opens a region as "#Area" does (its end is "#EndRegion" either way).
+    if (directive != wid::NoWord && analyser_.WordTextView(directive) == u"Region") directive = wid::Area;
     AStr name;
     if (directivePos >= 0) {
       for (int64_t k = directivePos + 1; k < lineEnd; ++k) name += analyser_.WordTextView(text_.w[k]);

@@ -416,7 +416,13 @@ class ChildGroupCache {
 std::string_view ComparedNodeName(XmlNode node) { return ComparedName(node); }
 
 XMLReader::XMLReader() : groups_(std::make_unique<ChildGroupCache>()) {}
-XMLReader::~XMLReader() = default;
+XMLReader::~XMLReader() { DropDocument(); }
+
+void XMLReader::DropDocument() {
+  if (disposer_ != nullptr && document_ != nullptr) disposer_(document_.release());
+  document_.reset();
+  disposer_ = nullptr;
+}
 
 bool XMLReader::FinishLoad(const pugi::xml_parse_result& result, AStrView name) {
   groups_->Forget();  // a new document may reuse the old one's addresses
@@ -427,23 +433,41 @@ bool XMLReader::FinishLoad(const pugi::xml_parse_result& result, AStrView name) 
   return false;
 }
 
-bool XMLReader::OpenFile(AStrView path) {
-  document_ = std::make_unique<pugi::xml_document>();
+namespace {
+ParsedXmlSource parsedSource = nullptr;
+}  // namespace
+
+void SetParsedXmlSource(ParsedXmlSource source) { parsedSource = source; }
+
+ParsedXmlFile ParseXmlFile(const std::string& native) {
+  ParsedXmlFile file;
   // The bytes are read here rather than by pugixml, which takes a folder's or a device's
   // reported size at its word; the document parses them in place and keeps them.
   char* bytes = nullptr;
   size_t size = 0;
-  if (!ReadRegularFile(PathToNative(path), bytes, size)) return FinishLoad(pugi::xml_parse_result(), path);
-  return FinishLoad(document_->load_buffer_inplace_own(bytes, size), path);
+  if (!ReadRegularFile(native, bytes, size)) return file;
+  file.document = std::make_unique<pugi::xml_document>();
+  file.result = file.document->load_buffer_inplace_own(bytes, size);
+  return file;
+}
+
+bool XMLReader::OpenFile(AStrView path) {
+  ParsedXmlFile file;
+  if (parsedSource == nullptr || !parsedSource(path, file)) file = ParseXmlFile(PathToNative(path));
+  DropDocument();
+  disposer_ = file.document != nullptr ? file.disposer : nullptr;
+  document_ = file.document != nullptr ? std::move(file.document) : std::make_unique<pugi::xml_document>();
+  return FinishLoad(file.result, path);
 }
 
 bool XMLReader::OpenBytes(std::string_view bytes, AStrView name) {
+  DropDocument();
   document_ = std::make_unique<pugi::xml_document>();
   return FinishLoad(document_->load_buffer(bytes.data(), bytes.size()), name);
 }
 
 void XMLReader::Close() {
-  document_.reset();
+  DropDocument();
   groups_->Forget();
 }
 

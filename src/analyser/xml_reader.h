@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "runtime/astr.h"
@@ -25,6 +26,25 @@ using XmlNode = pugi::xml_node;
 // two-letter Cyrillic prefix counts as two, not four. Non-element nodes have their DOM names
 // ("#text", "#cdata-section").
 std::string_view ComparedNodeName(XmlNode node);
+
+// One XML file read and parsed as OpenFile reads it, away from the loader's thread.
+// What frees a document parsed on another thread (so that its memory goes back on that thread).
+using XmlDocumentDisposer = void (*)(pugi::xml_document* document);
+
+struct ParsedXmlFile {
+  std::unique_ptr<pugi::xml_document> document;  // none when the file could not be read
+  pugi::xml_parse_result result;
+  XmlDocumentDisposer disposer = nullptr;  // none: the reader deletes the document itself
+};
+
+// Reads and parses the file (a native path). Touches nothing but the file and the new document,
+// so it may run on any thread.
+ParsedXmlFile ParseXmlFile(const std::string& native);
+
+// Where OpenFile looks first for a file parsed ahead (the dump loader's read-ahead): true with the
+// file taken over when it holds the path. Null: every file is read in place.
+using ParsedXmlSource = bool (*)(AStrView path, ParsedXmlFile& file);
+void SetParsedXmlSource(ParsedXmlSource source);
 
 class XMLReader {
  public:
@@ -77,7 +97,11 @@ class XMLReader {
  private:
   bool FinishLoad(const pugi::xml_parse_result& result, AStrView name);
 
+  // Drops the document, through its disposer when it has one.
+  void DropDocument();
+
   std::unique_ptr<pugi::xml_document> document_;  // none until opened, none again after Close
+  XmlDocumentDisposer disposer_ = nullptr;        // the disposer of the document held
   // The children of the last nodes asked about, in order and grouped by name (GetChildNames,
   // GetChildIndexes, GetChildByIndex).
   std::unique_ptr<ChildGroupCache> groups_;

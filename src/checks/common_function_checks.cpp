@@ -130,16 +130,41 @@ class CommonFunctionCheck {
     return true;
   }
 
+  // The modules of the run (ModuleRows) are checked. Calls are counted in every module of the
+  // configuration whatever the run checks: a run that checks only the external modules (nothing
+  // newer was read) counts the same calls as the run that read the configuration, so the rarely
+  // called functions it reports are the same.
   void ScanModules() {
     const Array* rows = a_.ModuleRows;
-    const int64_t total = rows == nullptr ? 0 : rows->values.count;
+    const int64_t checked = rows == nullptr ? 0 : rows->values.count;
+    std::vector<ValueTreeRow*> modules;
+    modules.reserve(static_cast<size_t>(checked));
+    for (int64_t k = 0; k < checked; ++k) modules.push_back(static_cast<ValueTreeRow*>(rows->values.GetV(k)));
+    std::unordered_set<const ValueTreeRow*> checkedModules;
+    if (useMode_ == kCountCalls) {
+      checkedModules.insert(modules.begin(), modules.end());
+      Array* all = NewArray();
+      const ValueTreeRow* table = a_.TableConfiguration;
+      for (int64_t i = 0; table != nullptr && i < table->RowCount(); ++i) {
+        const auto* tree = static_cast<const ValueTreeRow*>(RowAt(table, i)->GetV(names::VT));
+        if (tree != nullptr && tree->RowCount() > 0) CollectSubtreeModuleRows(tree, all);
+      }
+      for (int64_t k = 0; k < all->values.count; ++k) {
+        auto* module = static_cast<ValueTreeRow*>(all->values.GetV(k));
+        if (!checkedModules.contains(module)) modules.push_back(module);
+      }
+      FreeArray(all);
+    }
+    const auto total = static_cast<int64_t>(modules.size());
     for (int64_t k = 0; k < total; ++k) {
       ReportRunProgress(a_, u"Checking common functions", k, total);
-      auto* module = static_cast<ValueTreeRow*>(rows->values.GetV(k));
+      ValueTreeRow* module = modules[static_cast<size_t>(k)];
       ValueTreeRow* object = module == nullptr ? nullptr : module->owner;
       if (object == nullptr) continue;
+      reportCalls_ = checkCalls_ && k < checked;
       ScanModule(module, object);
     }
+    reportCalls_ = checkCalls_;
     ReportRunProgress(a_, u"Checking common functions", total, total);
   }
 
@@ -337,9 +362,9 @@ class CommonFunctionCheck {
       ExportFunction* f = m == 0 ? FirstOf(globalByFunction_, function, true)
                                  : FirstOf(byPair_, std::pair<int64_t, int64_t>{m, function}, true);
       if (f != nullptr) {
-        if (checkCalls_) CheckArguments(*f, text, i);
+        if (reportCalls_) CheckArguments(*f, text, i);
         if (useMode_ > kNoCounting) ++f->used;
-      } else if (checkCalls_ && m != 0 && modules_.contains(m)) {
+      } else if (reportCalls_ && m != 0 && modules_.contains(m)) {
         AddCheckError(a_, text, i, u"",
                       u"Common function not found " + WordTextOf(a_, m) + u"." + WordTextOf(a_, function), u"");
       }
@@ -394,6 +419,7 @@ class CommonFunctionCheck {
   ClassRMT& a_;
   const bool checkCalls_;
   const int useMode_;
+  bool reportCalls_ = checkCalls_;  // calls of the module scanned are checked (it is one of ModuleRows)
   std::vector<ExportFunction> functions_;
   std::unordered_map<int64_t, std::vector<int32_t>> byFunction_;
   std::unordered_map<int64_t, std::vector<int32_t>> globalByFunction_;

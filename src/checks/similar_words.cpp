@@ -177,9 +177,13 @@ ValueTreeRow* FindSimilarWords(ClassRMT& analyser, int64_t minLength, int64_t di
       const char16_t* w = bucket.texts.data() + place[i].second * length;
       if (!beginning.empty() && !AStrView(w, length).starts_with(beginning)) continue;
       same.clear();
+      size_t found = 0;
+      size_t only = 0;  // the bucket member found, when it is the only one
       auto add = [&](size_t p) {
         if (!same.empty()) same += u',';
         same.append(bucket.texts.data() + p * length, length);
+        ++found;
+        only = p;
       };
       if (differences == 1) {
         for (uint32_t p : pairs[place[i].first][place[i].second]) add(p);
@@ -188,11 +192,17 @@ ValueTreeRow* FindSimilarWords(ClassRMT& analyser, int64_t minLength, int64_t di
           if (DifferInner(w, bucket.texts.data() + p * length, length, differences)) add(p);
         }
       }
-      if (same.empty()) continue;
+      if (found == 0) continue;
       ValueTreeRow* row = result->AddRow(-1);
       row->kind = KindValueTableRow;
-      row->SetS(wordKey, AStrView(w, length));
-      row->SetS(sameKey, same);
+      // The dictionary's own text values serve where a cell holds one word; only a list of
+      // several words is a new text.
+      row->SetL(wordKey, words[i]);
+      if (found == 1) {
+        row->SetL(sameKey, words[bucket.members[only]]);
+      } else {
+        row->SetS(sameKey, same);
+      }
     }
   }
   return result;

@@ -253,7 +253,18 @@ struct Search {
     Type64 value = EmptyString;
   };
   TextValue typeValue, nameValue, occurrenceValue, locationValue, pageValue;
+  std::vector<Type64> lineNumbers;  // the text value of each line number made so far
+
+  // The cell value of the number's decimal text (as SetS stores it), made once per number.
+  Type64 LineNumberValue(int64_t line) {
+    if (line < 0 || line > (int64_t(1) << 20)) return StrToType64(IntToAStr(line));
+    const auto at = static_cast<size_t>(line);
+    if (at >= lineNumbers.size()) lineNumbers.resize(at + 1, 0);
+    if (lineNumbers[at] == 0) lineNumbers[at] = StrToType64(IntToAStr(line));
+    return lineNumbers[at];
+  }
   AStr location;  // scratch
+  AStr lineText;  // scratch
 
   static Type64 ValueOf(TextValue& slot, AStrView text) {
     if (text.empty()) return EmptyString;
@@ -279,16 +290,16 @@ struct Search {
     }
     row->SetL(k.Location, ValueOf(locationValue, location));
     row->SetL(k.Page, ValueOf(pageValue, analyser.CurrentSection));
-    if (analyser.CurrentSection != u"Properties") row->SetS(k.LineNumber, IntToAStr(line));
+    if (analyser.CurrentSection != u"Properties") row->SetL(k.LineNumber, LineNumberValue(line));
     Array* lineWords = NewArray();
     lineWords->values.SetCapacity(last - first + 1);
-    AStr text;
+    lineText.clear();
     for (int64_t i = first; i <= last; ++i) {
       lineWords->values.Add(words[i]);
-      text += TextOf(words[i]);
+      lineText += TextOf(words[i]);
     }
     row->SetO(k.TextWords, lineWords);
-    SetText(row, k.String, text);
+    SetText(row, k.String, lineText);
   }
 
   // Finds the lines of the words in which the wanted elements follow one another.
@@ -304,18 +315,26 @@ struct Search {
     AStr occurrence;
     const WantedWord& first = wanted.elements[0];
     for (int64_t at = 0; at < count; ++at) {
-      // Between attempts only a word that fits the first element, a line break or (without
-      // comments) a comment changes anything, and on a complete line only the line break: the
-      // words before them are passed over at once.
+      // Between attempts only a word that fits the first element or (without comments) a
+      // comment changes anything, and on a complete line only the line break: the words before
+      // them are passed over at once, the line breaks among them only counted.
       if (complete) {
-        while (at < count && words[at] != wid::LineBreak) ++at;
+        at = std::find(words + at, words + count, int64_t{wid::LineBreak}) - words;
         if (at == count) break;
       } else if (k == 0 && !anyFirst) {
-        while (at < count) {
-          const int64_t w = words[at];
-          if (w == wid::LineBreak || (!comments && w == wid::LineComment) || first.Fits(w)) break;
-          ++at;
+        int64_t stop = at;
+        if (comments && !first.isSet) {
+          stop = std::find(words + at, words + count, first.id) - words;
+        } else {
+          while (stop < count && !((!comments && words[stop] == wid::LineComment) || first.Fits(words[stop]))) ++stop;
         }
+        const int64_t* last = words + stop;
+        while (last > words + at && *(last - 1) != wid::LineBreak) --last;
+        if (last > words + at) {
+          line += std::count(words + at, last, int64_t{wid::LineBreak});
+          lineStart = last - words;
+        }
+        at = stop;
         if (at == count) break;
       }
       const int64_t c = words[at];
@@ -429,19 +448,85 @@ struct Search {
     }
   }
 
+  // Every row of the module group is read: the routines, the "BeginModule" and "EndModule" rows
+  // and the rows of directive lines, which hold the module text between routines (all of it in a
+  // module whose keywords the parser does not cut into routines). A hit outside a routine is
+  // named by the row it stands in: the row's own name, else the region it stands in, else the
+  // row's type.
   void SearchModuleFunctions(ValueTreeRow* module) {
     const Array* moduleWords = WordsIn(module);
     if (moduleWords != nullptr && !TextHasSearchWords(wanted, moduleWords)) return;
-    for (int64_t i = 0; i < module->RowCount(); ++i) {
-      ValueTreeRow* function = ChildAt(module, i);
-      const AStrView type = CellText(function, K().Type);
-      if (type != u"Function" && type != u"Procedure") continue;
-      analyser.CurrentFunction.assign(CellText(function, K().Name));
-      analyser.CurrentFunctionRow = function;
-      const Array* words = WordsIn(function);
-      if (words != nullptr && TextHasSearchWords(wanted, words)) MatchArray(words, !withoutComments);
+    regions_.clear();
+    // The rows of one group share their columns: found once, read by each row's index.
+    const ValueTableColumn* typeColumn = module->ColumnByKey(K().Type);
+    const ValueTableColumn* nameColumn = module->ColumnByKey(K().Name);
+    const ValueTableColumn* wordsColumn = module->ColumnByKey(K().TextWords);
+    auto cell = [](const ValueTableColumn* column, const ValueTreeRow* row) -> Type64 {
+      return column == nullptr || row->index < 0 || row->index >= column->values.count ? 0
+                                                                                       : column->values.items[row->index];
+    };
+    auto text = [&](const ValueTableColumn* column, const ValueTreeRow* row) -> AStrView {
+      const Type64 value = cell(column, row);
+      const AStr* found = IsStringValue(value) ? InternedText(StringNumberOf(value)) : nullptr;
+      return found == nullptr ? AStrView() : AStrView(*found);
+    };
+    const int64_t rowCount = module->RowCount();
+    for (int64_t i = 0; i < rowCount; ++i) {
+      // The rows, their word arrays and the arrays' words lie apart in memory: each is asked for
+      // some rows ahead, once the one before it in the chain has arrived.
+      if (i + 6 < rowCount) __builtin_prefetch(ChildAt(module, i + 6));
+      if (i + 4 < rowCount && wordsColumn != nullptr) {
+        const Type64 ahead = cell(wordsColumn, ChildAt(module, i + 4));
+        if (IsObjectValue(ahead)) __builtin_prefetch(Type64ToObject(ahead));
+      }
+      if (i + 2 < rowCount && wordsColumn != nullptr) {
+        const ValueTreeRow* ahead = ChildAt(module, i + 2);
+        if (const auto* next = static_cast<const Array*>(ObjectOfKindIn(cell(wordsColumn, ahead), KindArray))) {
+          __builtin_prefetch(next->values.items);
+        }
+      }
+      ValueTreeRow* row = ChildAt(module, i);
+      const auto* words = static_cast<const Array*>(ObjectOfKindIn(cell(wordsColumn, row), KindArray));
+      const AStrView type = text(typeColumn, row);
+      const AStrView name = text(nameColumn, row);
+      const RegionMark mark = RegionMarkOf(type, words);
+      if (mark == RegionMark::Opens && !name.empty()) regions_.emplace_back(name);
+      // A row's text is matched at once unless its words are sorted (a quick test): a text in
+      // order is read once by the matching, which finds nothing where a wanted word is missing.
+      if (words != nullptr && (words->sorted == 0 || TextHasSearchWords(wanted, words))) {
+        if (!name.empty() || type == u"Function" || type == u"Procedure") {
+          analyser.CurrentFunction.assign(name);
+        } else if (!regions_.empty()) {
+          analyser.CurrentFunction.assign(regions_.back());
+        } else {
+          analyser.CurrentFunction.assign(type);
+        }
+        analyser.CurrentFunctionRow = row;
+        MatchArray(words, !withoutComments);
+      }
+      if (mark == RegionMark::Closes && !regions_.empty()) regions_.pop_back();
     }
   }
+
+  // What a row of a module group does to the regions: a region row opens one (unless its text
+  // already holds the region's closing line, which the parser joins to it), a region-end row
+  // closes the innermost.
+  enum class RegionMark { None, Opens, Closes };
+  static RegionMark RegionMarkOf(AStrView type, const Array* words) {
+    if (type == u"EndRegion" || type == u"КонецОбласти") return RegionMark::Closes;
+    if (type == u"Область") return RegionMark::Opens;
+    if (type != u"Area") return RegionMark::None;
+    const int64_t count = words == nullptr ? 0 : words->values.count;
+    const int64_t* items = count == 0 ? nullptr : words->values.items;
+    for (int64_t at = 1; at < count; ++at) {
+      if (items[at] != wid::EndRegion) continue;
+      int64_t before = at - 1;
+      while (before > 0 && (items[before] == wid::Blank || items[before] == wid::Tab)) --before;
+      if (items[before] == wid::Hash) return RegionMark::None;
+    }
+    return RegionMark::Opens;
+  }
+  std::vector<AStr> regions_;  // the names of the regions open at the row read
 
   void SearchItemTexts(ValueTreeRow* object) {
     const Keys& k = K();
@@ -515,7 +600,20 @@ struct Search {
     const ValueTreeRow* kind;  // its TableConfiguration row
     ValueTreeRow* objects;
     bool files;
+    bool ruledOut = false;  // no object of the class holds some wanted word
   };
+
+  // True when every wanted word is held by some object of the class (any of a set's words).
+  bool KindMayHold(const ObjectWordIndex::Kind& kind) const {
+    for (const WantedWord& element : wanted.elements) {
+      if (!element.isSet) {
+        if (element.id != 0 && !kind.Holds(element.id)) return false;
+        continue;
+      }
+      if (std::none_of(element.ids.begin(), element.ids.end(), [&](int64_t id) { return kind.Holds(id); })) return false;
+    }
+    return true;
+  }
 
   void SetObjectPosition(ValueTreeRow* object, bool files) {
     const Keys& k = K();
@@ -580,8 +678,16 @@ struct Search {
     for (size_t t = 0; t < kinds.size() && stopKind == kinds.size(); ++t) {
       ValueTreeRow* objects = kinds[t].objects;
       const bool files = kinds[t].files;
-      const ObjectWordIndex::Kind* indexed =
-          files || withoutMetadata ? nullptr : &IndexedObjectWords(analyser, objects);
+      const ObjectWordIndex::Kind* indexed = files ? nullptr : &IndexedObjectWords(analyser, objects);
+      // A class none of whose objects holds a wanted word is passed over whole, modules too.
+      kinds[t].ruledOut = indexed != nullptr && !KindMayHold(*indexed);
+      if (kinds[t].ruledOut) {
+        if (objects->RowCount() > 0 && LimitReached()) {
+          analyser.SearchHitLimitReached = 1;
+          stopKind = t;
+        }
+        continue;
+      }
       for (int64_t o = 0; o < objects->RowCount(); ++o) {
         if (LimitReached()) {
           analyser.SearchHitLimitReached = 1;
@@ -613,7 +719,7 @@ struct Search {
     analyser.CurrentLocation.clear();
     Array* modules = analyser.ModuleRows;
     for (size_t t = 0; t < kinds.size() && t <= stopKind; ++t) {
-      if (kinds[t].files) continue;
+      if (kinds[t].files || kinds[t].ruledOut) continue;
       ValueTreeRow* objects = kinds[t].objects;
       const int64_t end = t == stopKind ? stopObject : objects->RowCount();
       for (int64_t o = 0; o < end; ++o) {

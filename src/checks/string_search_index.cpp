@@ -148,6 +148,15 @@ const ObjectWordIndex::Kind& IndexedObjectWords(ClassRMT& analyser, const ValueT
     words.erase(std::unique(words.begin(), words.end()), words.end());
     kind.words.insert(kind.words.end(), words.begin(), words.end());
     kind.ends.push_back(kind.words.size());
+    if (const Array* own = static_cast<const Array*>(ObjectOfKindIn(kind.sets.back(), KindArray))) {
+      for (int64_t i = 0; i < own->values.count; ++i) {
+        const int64_t id = own->values.items[i];
+        if (id <= 0) continue;
+        const auto at = static_cast<uint64_t>(id) >> 6;
+        if (at >= kind.held.size()) kind.held.resize(std::max<size_t>(at + 1, kind.held.size() * 2), 0);
+        kind.held[at] |= uint64_t{1} << (static_cast<uint64_t>(id) & 63);
+      }
+    }
   }
   return kind;
 }

@@ -2,7 +2,8 @@
 // configuration class, the sorted ids held in its own properties and in the texts and properties
 // of its items. Made on the first search of the class and kept with the dictionary while the
 // class holds the same object rows with the same word sets, so a search passes over the objects
-// whose properties and items cannot hold its words without reading them.
+// whose properties and items cannot hold its words without reading them, and a class none of whose
+// objects holds one of its words at all.
 #pragma once
 #include <cstdint>
 #include <span>
@@ -22,6 +23,13 @@ struct ObjectWordIndex {
     std::vector<Type64> sets;               // their TextWords cells when indexed
     std::vector<size_t> ends;               // where each object's ids end in words
     std::vector<int64_t> words;             // every object's sorted ids, one object after another
+    std::vector<uint64_t> held;             // bit i set when some object's own word set holds id i
+
+    // True when some object's word set (its TextWords) holds the id.
+    bool Holds(int64_t id) const {
+      const auto at = static_cast<uint64_t>(id);
+      return id > 0 && (at >> 6) < held.size() && ((held[at >> 6] >> (at & 63)) & 1) != 0;
+    }
 
     // The ids of the object at that position of the table.
     std::span<const int64_t> Of(size_t object) const {

@@ -109,36 +109,156 @@ AStr NameFault(std::u16string_view name, const std::string& utf8) {
   return AStr();
 }
 
+// Random access to the bytes of one container: the file itself for the outer container (read
+// piece by piece, never whole), memory for a nested one.
+class Source {
+ public:
+  virtual ~Source() = default;
+  virtual uint64_t Size() const = 0;
+  // Copies n bytes at the offset (inside Size) into out; false when they cannot be read.
+  virtual bool Read(uint64_t at, size_t n, char* out) const = 0;
+  // The bytes in place when the source lies in memory; null for a file.
+  virtual const char* Memory() const { return nullptr; }
+};
+
+class MemorySource : public Source {
+ public:
+  explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
+  uint64_t Size() const override { return bytes_.size(); }
+  bool Read(uint64_t at, size_t n, char* out) const override {
+    std::memcpy(out, bytes_.data() + at, n);
+    return true;
+  }
+  const char* Memory() const override { return bytes_.data(); }
+
+ private:
+  std::string_view bytes_;
+};
+
+class FileSource : public Source {
+ public:
+  FileSource(int fd, uint64_t size) : fd_(fd), size_(size) {}
+  uint64_t Size() const override { return size_; }
+  bool Read(uint64_t at, size_t n, char* out) const override {
+    for (size_t done = 0; done < n;) {
+      const ssize_t got = pread(fd_, out + done, n - done, static_cast<off_t>(at + done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;
+      done += static_cast<size_t>(got);
+    }
+    return true;
+  }
+
+ private:
+  int fd_;
+  uint64_t size_;
+};
+
+// Where a document's bytes lie in its container: the used part of each block of its chain.
+struct Piece {
+  uint64_t at = 0;
+  uint64_t size = 0;
+};
+
+// The bytes of the pieces read in turn, a bounded chunk at a time (without a copy for a source
+// in memory).
+class PieceReader {
+ public:
+  PieceReader(const Source& source, const std::vector<Piece>& pieces) : source_(source), pieces_(pieces) {}
+  // The next chunk; empty at the end. failed tells a read that went wrong.
+  std::string_view Next() {
+    constexpr uint64_t kChunk = uint64_t(1) << 20;
+    while (index_ < pieces_.size() && offset_ == pieces_[index_].size) {
+      ++index_;
+      offset_ = 0;
+    }
+    if (index_ == pieces_.size()) return {};
+    const Piece& piece = pieces_[index_];
+    const size_t n = static_cast<size_t>(std::min(piece.size - offset_, kChunk));
+    const uint64_t at = piece.at + offset_;
+    offset_ += n;
+    if (const char* memory = source_.Memory()) return {memory + at, n};
+    chunk_.resize(n);
+    if (!source_.Read(at, n, chunk_.data())) {
+      failed = true;
+      return {};
+    }
+    return {chunk_.data(), n};
+  }
+  bool failed = false;
+
+ private:
+  const Source& source_;
+  const std::vector<Piece>& pieces_;
+  size_t index_ = 0;
+  uint64_t offset_ = 0;
+  std::string chunk_;
+};
+
 enum class Inflated { kWhole, kPastCap, kDamaged };
 
-// Raw deflate into out, at most cap bytes.
-Inflated Inflate(std::string_view in, int64_t cap, std::string& out) {
-  out.clear();
-  if (in.empty()) return Inflated::kWhole;  // no data: an empty element
-  if (in.size() > UINT_MAX) return Inflated::kDamaged;
+// Raw deflate of the pieces: with out null only the size is found (the output goes to a small
+// scratch buffer and stops one byte past the cap); with out, the bytes are written into it, which
+// holds exactly the size found before.
+Inflated InflatePieces(const Source& source, const std::vector<Piece>& pieces, int64_t cap, uint64_t& size,
+                       std::string* out) {
   z_stream z{};
   if (inflateInit2(&z, -15) != Z_OK) return Inflated::kDamaged;
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-  z.avail_in = static_cast<uInt>(in.size());
-  const size_t limit = static_cast<size_t>(cap) + 1;  // one byte past the cap tells it is passed
-  size_t used = 0;
+  PieceReader reader(source, pieces);
+  const uint64_t limit = static_cast<uint64_t>(cap) + 1;  // one byte past the cap tells it is passed
+  char scratch[1 << 16];
+  uint64_t used = 0;
   int rc = Z_OK;
+  bool any = false;
   while (rc == Z_OK) {
-    if (used == out.size()) {
-      if (out.size() >= limit) break;
-      out.resize(std::min(limit, std::max<size_t>(out.size() * 2, 65536)));
+    if (z.avail_in == 0) {
+      const std::string_view in = reader.Next();
+      if (in.empty()) break;  // the input ends before the stream does
+      any = true;
+      z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+      z.avail_in = static_cast<uInt>(in.size());
     }
-    const size_t room = std::min<size_t>(out.size() - used, UINT_MAX);
-    z.next_out = reinterpret_cast<Bytef*>(out.data() + used);
+    size_t room = 0;
+    if (out == nullptr) {
+      if (used >= limit) break;
+      room = static_cast<size_t>(std::min<uint64_t>(sizeof scratch, limit - used));
+      z.next_out = reinterpret_cast<Bytef*>(scratch);
+    } else {
+      room = static_cast<size_t>(std::min<uint64_t>(out->size() - used, UINT_MAX));
+      if (room == 0) {
+        // The stream must end here, as it did when its size was found; a byte more is a fault.
+        z.next_out = reinterpret_cast<Bytef*>(scratch);
+        z.avail_out = 1;
+        rc = inflate(&z, Z_NO_FLUSH);
+        if (z.avail_out == 0) rc = Z_DATA_ERROR;
+        break;
+      }
+      z.next_out = reinterpret_cast<Bytef*>(out->data() + used);
+    }
     z.avail_out = static_cast<uInt>(room);
     rc = inflate(&z, Z_NO_FLUSH);
     used += room - z.avail_out;
+    if (rc == Z_BUF_ERROR && z.avail_in == 0) rc = Z_OK;  // more input wanted
   }
   inflateEnd(&z);
-  if (used > static_cast<size_t>(cap)) return Inflated::kPastCap;
-  if (rc != Z_STREAM_END) return Inflated::kDamaged;
-  out.resize(used);
-  return Inflated::kWhole;
+  size = used;
+  if (!any) return Inflated::kWhole;  // no data: an empty element
+  if (reader.failed) return Inflated::kDamaged;
+  if (used > static_cast<uint64_t>(cap)) return Inflated::kPastCap;
+  return rc == Z_STREAM_END ? Inflated::kWhole : Inflated::kDamaged;
+}
+
+// The inflated bytes of an element into out: its size is found first without keeping the bytes,
+// so the buffer is made once at its size and never grows past the cap.
+Inflated Inflate(const Source& source, const std::vector<Piece>& pieces, int64_t cap, std::string& out) {
+  out.clear();
+  uint64_t size = 0;
+  const Inflated found = InflatePieces(source, pieces, cap, size, nullptr);
+  if (found != Inflated::kWhole || size == 0) return found;
+  out.resize(static_cast<size_t>(size));
+  uint64_t again = 0;
+  const Inflated read = InflatePieces(source, pieces, cap, again, &out);
+  return read == Inflated::kWhole && again == size ? Inflated::kWhole : Inflated::kDamaged;
 }
 
 // One reading of a container and the containers inside it.
@@ -148,16 +268,19 @@ class Reader {
       : limits_(limits), sink_(sink), reason_(reason) {}
 
   // The container's bytes at the nesting depth (0 for the outer one).
-  bool ReadLevel(std::string_view bytes, int depth) {
-    Level level{bytes, {}, 0};
-    std::string contents;
-    if (!ReadDocument(level, kFileHeaderSize, bytes.size(), u"table of contents", contents)) return false;
-    if (contents.size() % kRecordSize != 0) {
-      return Refuse(u"table of contents of " + Number(contents.size()) + u" bytes is not a whole number of records");
+  bool ReadLevel(const Source& source, int depth) {
+    Level level{source, {}, 0};
+    std::vector<Piece> pieces;
+    uint64_t size = 0;
+    if (!ChainOf(level, kFileHeaderSize, source.Size(), u"table of contents", pieces, size)) return false;
+    if (size % kRecordSize != 0) {
+      return Refuse(u"table of contents of " + Number(size) + u" bytes is not a whole number of records");
     }
-    if (static_cast<int64_t>(contents.size() / kRecordSize) > limits_.maxElements - elements_) {
+    if (static_cast<int64_t>(size / kRecordSize) > limits_.maxElements - elements_) {
       return Refuse(u"more than " + Number(static_cast<uint64_t>(limits_.maxElements)) + u" elements");
     }
+    std::string contents;
+    if (!ReadPieces(source, pieces, size, u"table of contents", contents)) return false;
     elements_ += static_cast<int64_t>(contents.size() / kRecordSize);  // counted before any is read
     std::unordered_set<std::string> names;
     std::string header, data, inflated;
@@ -171,12 +294,13 @@ class Reader {
       if (!ReadName(header, headerAt, name)) return false;
       if (!names.insert(name).second) return Refuse(u"element name " + Shown(name) + u" appears twice");
 
-      data.clear();
-      if (dataAt != kNone && !ReadDocument(level, dataAt, bytes.size(), u"element data", data)) return false;
-      std::string_view content = data;
+      pieces.clear();
+      size = 0;
+      if (dataAt != kNone && !ChainOf(level, dataAt, source.Size(), u"element data", pieces, size)) return false;
+      std::string_view content;
       if (depth == 0) {
         const int64_t room = std::max<int64_t>(std::min(limits_.maxElementBytes, limits_.maxTotalBytes - inflated_), 0);
-        switch (Inflate(data, room, inflated)) {
+        switch (Inflate(source, pieces, room, inflated)) {
           case Inflated::kWhole:
             break;
           case Inflated::kPastCap:
@@ -191,7 +315,13 @@ class Reader {
         }
         inflated_ += static_cast<int64_t>(inflated.size());
         content = inflated;
-      }  // a nested element lies inside its container's bytes, which were within the caps
+      } else if (pieces.size() == 1) {
+        // A nested container lies in memory, within the caps: its element's one block is read in place.
+        content = std::string_view(source.Memory() + pieces[0].at, static_cast<size_t>(pieces[0].size));
+      } else {
+        if (!ReadPieces(source, pieces, size, u"element data", data)) return false;
+        content = data;
+      }
 
       switch (LayoutOf(content)) {
         case Layout::kContainer: {
@@ -199,9 +329,10 @@ class Reader {
             return Refuse(u"containers nested deeper than " +
                           Number(static_cast<uint64_t>(std::min(limits_.maxDepth, kDepthCeiling))) + u" levels");
           }
-          // content lies in this call's own buffers, which the nested reading leaves alone.
+          // content lies in this call's own buffers or its container's memory, which the nested
+          // reading leaves alone.
           if (!sink_.BeginFolder(name, reason_)) return false;
-          if (!ReadLevel(content, depth + 1)) return false;
+          if (!ReadLevel(MemorySource(content), depth + 1)) return false;
           sink_.EndFolder();
           break;
         }
@@ -223,25 +354,35 @@ class Reader {
  private:
   // One container's bytes and what its reading has used of them.
   struct Level {
-    std::string_view bytes;
+    const Source& source;
     std::unordered_set<uint64_t> visited;  // offsets of the blocks read
     uint64_t documentBytes = 0;            // sizes of the documents read, together
   };
 
-  // The document whose chain starts at the offset, of at most cap bytes.
-  bool ReadDocument(Level& level, uint64_t offset, uint64_t cap, AStrView what, std::string& out) {
-    out.clear();
-    const std::string_view bytes = level.bytes;
-    uint64_t size = 0;
+  // The block header at the offset, read from the source.
+  static bool ReadBlockHeader(const Source& source, uint64_t at, BlockHeader& header) {
+    char bytes[kBlockHeaderSize];
+    if (at > source.Size() || source.Size() - at < kBlockHeaderSize) return false;
+    if (!source.Read(at, kBlockHeaderSize, bytes)) return false;
+    return ParseBlockHeader(std::string_view(bytes, kBlockHeaderSize), 0, 8, header);
+  }
+
+  // The chain of the document that starts at the offset, of at most cap bytes: where its bytes
+  // lie, and its size. Only the block headers are read.
+  bool ChainOf(Level& level, uint64_t offset, uint64_t cap, AStrView what, std::vector<Piece>& pieces, uint64_t& size) {
+    pieces.clear();
+    size = 0;
+    const uint64_t total = level.source.Size();
+    uint64_t have = 0;
     for (uint64_t at = offset, block = 0;; ++block) {
-      if (at > bytes.size() || bytes.size() - at < kBlockHeaderSize) {
+      if (at > total || total - at < kBlockHeaderSize) {
         return Refuse(AStr(what) + u": block header at offset " + Number(at) + u" lies past the end");
       }
       if (!level.visited.insert(at).second) {
         return Refuse(AStr(what) + u": block at offset " + Number(at) + u" is visited twice");
       }
       BlockHeader header;
-      if (!ParseBlockHeader(bytes, at, 8, header)) {
+      if (!ReadBlockHeader(level.source, at, header)) {
         return Refuse(AStr(what) + u": malformed block header at offset " + Number(at));
       }
       if (block == 0) {
@@ -251,26 +392,46 @@ class Reader {
                         u" bytes, more than the cap of " + Number(cap));
         }
         level.documentBytes += size;
-        if (level.documentBytes > bytes.size()) {
-          return Refuse(u"the documents add up to more than the container's " + Number(bytes.size()) + u" bytes");
+        if (level.documentBytes > total) {
+          return Refuse(u"the documents add up to more than the container's " + Number(total) + u" bytes");
         }
-        out.reserve(static_cast<size_t>(size));
       }
       const uint64_t start = at + kBlockHeaderSize;
-      if (header.capacity > bytes.size() - start) {
+      if (header.capacity > total - start) {
         return Refuse(AStr(what) + u": block at offset " + Number(at) + u" runs past the end");
       }
-      const uint64_t take = std::min<uint64_t>(header.capacity, size - out.size());
-      out.append(bytes.substr(static_cast<size_t>(start), static_cast<size_t>(take)));
-      if (header.next != kNone && (header.next > bytes.size() || bytes.size() - header.next < kBlockHeaderSize)) {
+      const uint64_t take = std::min<uint64_t>(header.capacity, size - have);
+      if (take > 0) pieces.push_back(Piece{start, take});
+      have += take;
+      if (header.next != kNone && (header.next > total || total - header.next < kBlockHeaderSize)) {
         return Refuse(AStr(what) + u": the block after offset " + Number(at) + u" lies past the end");
       }
-      if (out.size() == size) return true;
+      if (have == size) return true;
       if (header.next == kNone) {
         return Refuse(AStr(what) + u" at offset " + Number(offset) + u" ends before its " + Number(size) + u" bytes");
       }
       at = header.next;
     }
+  }
+
+  // The bytes of the pieces, together size bytes, into out.
+  bool ReadPieces(const Source& source, const std::vector<Piece>& pieces, uint64_t size, AStrView what, std::string& out) {
+    out.resize(static_cast<size_t>(size));
+    size_t done = 0;
+    for (const Piece& piece : pieces) {
+      if (!source.Read(piece.at, static_cast<size_t>(piece.size), out.data() + done)) {
+        return Refuse(AStr(what) + u": the bytes at offset " + Number(piece.at) + u" cannot be read");
+      }
+      done += static_cast<size_t>(piece.size);
+    }
+    return true;
+  }
+
+  // The document whose chain starts at the offset, of at most cap bytes.
+  bool ReadDocument(Level& level, uint64_t offset, uint64_t cap, AStrView what, std::string& out) {
+    std::vector<Piece> pieces;
+    uint64_t size = 0;
+    return ChainOf(level, offset, cap, what, pieces, size) && ReadPieces(level.source, pieces, size, what, out);
   }
 
   // The name of an element header: UTF-16LE after the fixed part, to a zero unit.
@@ -383,28 +544,60 @@ class FolderWriter : public ContainerSink {
 
 }  // namespace
 
-bool ReadContainer(std::string_view bytes, const ContainerLimits& limits, ContainerSink& sink, AStr& reason) {
+namespace {
+
+// Reads the container in the source, telling the sink each element.
+bool ReadSource(const Source& source, const ContainerLimits& limits, ContainerSink& sink, AStr& reason) {
   reason.clear();
   Reader reader(limits, sink, reason);
-  if (static_cast<int64_t>(bytes.size()) > limits.maxInputBytes) {
-    return reader.Refuse(u"the container's " + Number(bytes.size()) + u" bytes are more than the cap of " +
+  const uint64_t size = source.Size();
+  if (size > static_cast<uint64_t>(std::max<int64_t>(limits.maxInputBytes, 0))) {
+    return reader.Refuse(u"the container's " + Number(size) + u" bytes are more than the cap of " +
                          Number(static_cast<uint64_t>(std::max<int64_t>(limits.maxInputBytes, 0))));
   }
-  if (bytes.size() < kFileHeaderSize + kBlockHeaderSize) {
-    if (LayoutOf(bytes) == Layout::kWideOffsets) {
+  // The layout is told by the first block header, within the first 128 bytes.
+  std::string head(static_cast<size_t>(std::min<uint64_t>(size, 128)), '\0');
+  if (!source.Read(0, head.size(), head.data())) return reader.Refuse(u"the container cannot be read whole");
+  if (size < kFileHeaderSize + kBlockHeaderSize) {
+    if (LayoutOf(head) == Layout::kWideOffsets) {
       return reader.Refuse(u"a container with 64-bit offsets is not supported");
     }
-    return reader.Refuse(u"too short for a container (" + Number(bytes.size()) + u" bytes)");
+    return reader.Refuse(u"too short for a container (" + Number(size) + u" bytes)");
   }
-  switch (LayoutOf(bytes)) {
+  switch (LayoutOf(head)) {
     case Layout::kContainer:
-      return reader.ReadLevel(bytes, 0);
+      return reader.ReadLevel(source, 0);
     case Layout::kWideOffsets:
       return reader.Refuse(u"a container with 64-bit offsets is not supported");
     case Layout::kNone:
       break;
   }
   return reader.Refuse(u"not a container: no block header at offset 16");
+}
+
+}  // namespace
+
+bool ReadContainer(std::string_view bytes, const ContainerLimits& limits, ContainerSink& sink, AStr& reason) {
+  return ReadSource(MemorySource(bytes), limits, sink, reason);
+}
+
+bool ReadContainerFile(AStrView path, const ContainerLimits& limits, ContainerSink& sink, AStr& reason) {
+  const std::string native = PathToNative(path);
+  const int fd = native.find('\0') == std::string::npos ? open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+  if (fd < 0) {
+    reason = u"the container cannot be read: " + Utf8ToAStr(std::strerror(errno == 0 ? ENOENT : errno));
+    return false;
+  }
+  struct stat info {};
+  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  if (!ok) {
+    reason = u"the container is not a regular file";
+  } else {
+    // Read piece by piece: the file is never held whole beside the element inflated from it.
+    ok = ReadSource(FileSource(fd, static_cast<uint64_t>(info.st_size)), limits, sink, reason);
+  }
+  close(fd);
+  return ok;
 }
 
 bool UnpackContainerBytes(std::string_view bytes, AStrView folder, const ContainerLimits& limits, AStr& reason) {
@@ -416,33 +609,11 @@ bool UnpackContainerBytes(std::string_view bytes, AStrView folder, const Contain
 }
 
 bool UnpackContainerFile(AStrView path, AStrView folder, const ContainerLimits& limits, AStr& reason) {
-  const std::string native = PathToNative(path);
-  const int fd = native.find('\0') == std::string::npos ? open(native.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
-  if (fd < 0) {
-    reason = u"the container cannot be read: " + Utf8ToAStr(std::strerror(errno == 0 ? ENOENT : errno));
-    return false;
-  }
-  struct stat info {};
-  std::string bytes;
-  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  if (!ok) {
-    reason = u"the container is not a regular file";
-  } else if (info.st_size > limits.maxInputBytes) {
-    reason = u"the container's " + Number(static_cast<uint64_t>(info.st_size)) + u" bytes are more than the cap of " +
-             Number(static_cast<uint64_t>(std::max<int64_t>(limits.maxInputBytes, 0)));
-    ok = false;
-  } else {
-    bytes.resize(static_cast<size_t>(info.st_size));
-    for (size_t done = 0; ok && done < bytes.size();) {
-      const ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      ok = n > 0;
-      if (ok) done += static_cast<size_t>(n);
-    }
-    if (!ok) reason = u"the container cannot be read whole";
-  }
-  close(fd);
-  return ok && UnpackContainerBytes(bytes, folder, limits, reason);
+  FolderWriter writer(folder);
+  if (!writer.Open(reason)) return false;
+  if (ReadContainerFile(path, limits, writer, reason)) return true;
+  writer.RemoveMade();
+  return false;
 }
 
 }  // namespace kovra

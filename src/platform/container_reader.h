@@ -64,11 +64,16 @@ class DiscardingSink : public ContainerSink {
 // container is refused; the sink may then have been told part of it.
 bool ReadContainer(std::string_view bytes, const ContainerLimits& limits, ContainerSink& sink, AStr& reason);
 
+// The same for a container file (a regular file of at most maxInputBytes), read piece by piece:
+// the reading holds at most the element being inflated (within maxElementBytes) and small
+// buffers, never the whole file beside it.
+bool ReadContainerFile(AStrView path, const ContainerLimits& limits, ContainerSink& sink, AStr& reason);
+
 // Reads the container and writes its elements into the folder, which must exist. An entry that
 // already exists is not replaced (the container is refused). False, with the reason, when the
 // container is refused; nothing it wrote stays in the folder.
 bool UnpackContainerBytes(std::string_view bytes, AStrView folder, const ContainerLimits& limits, AStr& reason);
-// The same for a container file (a regular file of at most maxInputBytes).
+// The same for a container file, read as ReadContainerFile reads it.
 bool UnpackContainerFile(AStrView path, AStrView folder, const ContainerLimits& limits, AStr& reason);
 
 }  // namespace kovra

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "analyser/class_rmt.h"
+#include "analyser/module_access.h"
 #include "checks/similar_words.h"
 #include "checks/string_search.h"
 #include "runtime/builtins_strings.h"
@@ -45,6 +46,43 @@ int64_t SearchLimitFor(int64_t rowsPerPiece) {
     limit = rowsPerPiece > 0 ? std::numeric_limits<int64_t>::max() : 0;
   }
   return limit;
+}
+
+// The link of a hit in module text outside a routine (a region or directive row, named after
+// the row it stands in): the whole text of the module, where the row's text stands in its place.
+// Empty for a hit in a routine (a function, a procedure, the module's begin or end), whose own
+// page shows it, and for a hit outside a module.
+AStr WholeModuleTarget(ClassRMT& a, AStrView type, AStrView name, AStrView location) {
+  QuestionParts parts;
+  for (size_t from = 0;;) {
+    const size_t dot = location.find(u'.', from);
+    parts.emplace_back(location.substr(from, dot == AStrView::npos ? AStrView::npos : dot - from));
+    if (dot == AStrView::npos) break;
+    from = dot + 1;
+  }
+  auto join = [&](size_t from, size_t to) {
+    AStr text;
+    for (size_t k = from; k < to; ++k) text += (k == from ? AStr() : AStr(u".")) + parts[k];
+    return text;
+  };
+  const bool inPart = parts.size() >= 4 && (parts[0] == u"Forms" || parts[0] == u"Commands");
+  const size_t group = inPart ? 2 : 0;
+  if (parts.size() < group + 2) return AStr();
+  ValueTreeRow* kindRow = FindKindRow(a.TableConfiguration, type);
+  auto* objects = kindRow == nullptr ? nullptr : static_cast<ValueTreeRow*>(kindRow->GetVByName(u"VT"));
+  if (objects == nullptr) return AStr();
+  ValueTreeRow* object = FindRowByDottedPath(a, objects, name);
+  if (object == nullptr) return AStr();
+  ValueTreeRow* module = FindRowByDottedPath(a, object, join(0, group + 1));
+  if (module == nullptr || module->GetS(names::Type) != u"Functions") return AStr();
+  const ValueTreeRow* row = FindRowByDottedPath(a, module, join(group + 1, parts.size()));
+  if (row != nullptr) {
+    const AStr rowType = row->GetS(names::Type);
+    if (rowType == u"Function" || rowType == u"Procedure") return AStr();
+  }
+  AStr target = AStr(type) + u"." + AStr(name);
+  if (inPart) target += u"." + parts[0] + u"." + parts[1];
+  return target + u"&page=" + parts[group] + u"&view=ModuleCompletely";
 }
 
 }  // namespace
@@ -102,8 +140,15 @@ ValueTable* TSearchByFilesConfigurationsModule::FoundRowsPiece(const ValueTable*
           }
         }
       } else {
-        target = LinkPrefix + type + u"." + name;
-        target += page.empty() ? u"." + location : u"&page=" + page;
+        const AStr wholeModule = page.empty() && Analyser != nullptr
+                                     ? WholeModuleTarget(*Analyser, type, name, location)
+                                     : AStr();
+        if (!wholeModule.empty()) {
+          target = LinkPrefix + wholeModule;
+        } else {
+          target = LinkPrefix + type + u"." + name;
+          target += page.empty() ? u"." + location : u"&page=" + page;
+        }
       }
       if (!occurrence.empty() && page != u"Properties") {
         target += u"&findstr=" + QuestionValueText(occurrence);

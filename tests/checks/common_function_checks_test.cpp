@@ -306,9 +306,12 @@ TEST_F(CommonFunctions, NothingHappensWithoutExportFunctions) {
 TEST_F(CommonFunctions, TheRunChecksCommonFunctionsWhenItsSwitchIsOn) {
   analyser_.CheckUseCommonFunctions = 1;
   RunAnalyser(analyser_, false);
-  // Nothing newer was read, so no module is scanned: every export function counts as not called.
-  EXPECT_EQ(Errors().size(), 4u);
-  EXPECT_TRUE(analyser_.CheckResult.starts_with(u"Errors found 4 - ")) << AStrToUtf8(analyser_.CheckResult);
+  // Nothing newer was read, so no module is checked; the calls are still counted in every module.
+  // Inner, called in its own module, is not reported.
+  EXPECT_EQ(Errors(), (Strings{"CommonModule|Lib|Functions.Zero|General function is not called from other modules|0",
+                               "CommonModule|Lib|Functions.Two|General function is not called from other modules|0",
+                               "CommonModule|Glob|Functions.GF|General function is not called from other modules|0"}));
+  EXPECT_TRUE(analyser_.CheckResult.starts_with(u"Errors found 3 - ")) << AStrToUtf8(analyser_.CheckResult);
   analyser_.PrepareAnalyserTable(u"TableCheckModules", true);
   analyser_.CheckUseCommonFunctions = 0;
   analyser_.CheckConfigurationModules = 1;

@@ -1,0 +1,243 @@
+// The read-ahead of a dump load: the jobs (one object each), the workers that read them in order
+// within a window ahead of the loader, and the files the loader takes from the job it is on.
+#include "analyser/dump_prefetch.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "runtime/paths.h"
+#include "runtime/text_files.h"
+
+namespace kovra {
+
+namespace {
+
+DumpPrefetch* activePrefetch = nullptr;
+
+bool EndsWith(const std::string& text, const char* tail) {
+  const size_t n = std::char_traits<char>::length(tail);
+  return text.size() >= n && text.compare(text.size() - n, n, tail) == 0;
+}
+
+// The loader takes a file parsed ahead from the active read-ahead.
+bool TakeParsed(AStrView path, ParsedXmlFile& file) {
+  return activePrefetch != nullptr && activePrefetch->TakeDocument(path, file);
+}
+
+void DisposeParsed(pugi::xml_document* document) {
+  if (activePrefetch != nullptr) {
+    activePrefetch->Dispose(document);
+  } else {
+    delete document;
+  }
+}
+
+}  // namespace
+
+void SetActivePrefetch(DumpPrefetch* prefetch) {
+  activePrefetch = prefetch;
+  SetParsedXmlSource(prefetch != nullptr ? &TakeParsed : nullptr);
+}
+
+DumpPrefetch* ActivePrefetch() { return activePrefetch; }
+
+int DumpPrefetch::WorkerCount() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  int cpus = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+  if (cpus <= 0) cpus = 1;
+  return std::clamp(cpus - 1, 1, 2);
+}
+
+DumpPrefetch::DumpPrefetch(int workers, bool templates)
+    : templates_(templates), window_(static_cast<size_t>(std::max(workers, 1)) * 4 + 4) {
+  for (int k = 0; k < workers; ++k) workers_.emplace_back([this] { Work(); });
+}
+
+DumpPrefetch::~DumpPrefetch() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  workReady_.notify_all();
+  for (std::thread& worker : workers_) worker.join();
+  for (pugi::xml_document* document : spentDocuments_) delete document;
+}
+
+void DumpPrefetch::Dispose(pugi::xml_document* document) {
+  std::lock_guard lock(mutex_);
+  spentDocuments_.push_back(document);
+}
+
+void DumpPrefetch::FreeSpent(std::unique_lock<std::mutex>& lock) {
+  if (spentDocuments_.empty() && spentFiles_.empty()) return;
+  std::vector<pugi::xml_document*> documents;
+  std::vector<std::unordered_map<std::string, File>> files;
+  documents.swap(spentDocuments_);
+  files.swap(spentFiles_);
+  lock.unlock();
+  for (pugi::xml_document* document : documents) delete document;
+  files.clear();
+  lock.lock();
+}
+
+size_t DumpPrefetch::Add(AStrView objectFile, AStrView folder) {
+  size_t index = 0;
+  {
+    std::lock_guard lock(mutex_);
+    Job& job = jobs_.emplace_back();
+    job.objectFile = AStr(objectFile);
+    job.folder = AStr(folder);
+    index = jobs_.size() - 1;
+  }
+  workReady_.notify_one();
+  return index;
+}
+
+void DumpPrefetch::Work() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    workReady_.wait(lock, [this] {
+      return stop_ || (next_ < jobs_.size() && next_ < entered_ + window_) || spentDocuments_.size() + spentFiles_.size() > 64;
+    });
+    if (stop_) return;
+    FreeSpent(lock);
+    if (stop_ || !(next_ < jobs_.size() && next_ < entered_ + window_)) continue;
+    const size_t index = next_++;
+    Job& job = jobs_[index];
+    if (job.state != 0 || index < entered_) continue;  // taken by the loader, or given up
+    job.state = 1;
+    lock.unlock();
+    Read(job);
+    lock.lock();
+    if (index < entered_) {
+      job.files.clear();  // given up while it was read
+      job.state = 3;
+    } else {
+      job.state = 2;
+    }
+    jobDone_.notify_all();
+  }
+}
+
+void DumpPrefetch::Enter(size_t index) {
+  std::unique_lock lock(mutex_);
+  for (size_t k = entered_; k < index && k < jobs_.size(); ++k) {
+    if (jobs_[k].state != 1) {
+      jobs_[k].files.clear();
+      jobs_[k].state = 3;
+    }
+  }
+  entered_ = index;
+  workReady_.notify_all();
+  Job& job = jobs_[index];
+  if (job.state == 0) {
+    job.state = 1;
+    lock.unlock();
+    Read(job);
+    lock.lock();
+    job.state = 2;
+  }
+  jobDone_.wait(lock, [&job] { return job.state == 2; });
+  current_ = &job;
+}
+
+void DumpPrefetch::Leave() {
+  std::lock_guard lock(mutex_);
+  if (current_ != nullptr) {
+    if (!workers_.empty()) spentFiles_.push_back(std::move(current_->files));
+    current_->files.clear();
+    current_->state = 3;
+    current_ = nullptr;
+  }
+  ++entered_;
+  workReady_.notify_all();
+}
+
+DumpPrefetch::File* DumpPrefetch::Find(AStrView path) {
+  if (current_ == nullptr) return nullptr;
+  const auto found = current_->files.find(PathToNative(path));
+  return found == current_->files.end() || !found->second.ready ? nullptr : &found->second;
+}
+
+bool DumpPrefetch::TakeDocument(AStrView path, ParsedXmlFile& file) {
+  File* found = Find(path);
+  if (found == nullptr || !found->xml) return false;
+  file = std::move(found->parsed);
+  if (!workers_.empty()) file.disposer = &DisposeParsed;
+  found->ready = false;  // taken: a second opening reads the file again
+  return true;
+}
+
+bool DumpPrefetch::TakeLines(AStrView path, StringList& lines) {
+  File* found = Find(path);
+  if (found == nullptr || found->xml) return false;
+  // Split here: the lines are made, and later freed, by this thread's allocator, not one by one
+  // across threads.
+  SetStringListText(lines, found->text);
+  found->ready = false;
+  return true;
+}
+
+void DumpPrefetch::Read(Job& job) const {
+  const std::string objectFile = PathToNative(job.objectFile);
+  File& description = job.files[objectFile];
+  description.xml = true;
+  description.parsed = ParseXmlFile(objectFile);
+  description.ready = description.parsed.document != nullptr;
+  ReadFolder(job, PathToNative(job.folder), 0);
+}
+
+// The files below the object's folder that the readers open: module texts, the descriptions of
+// forms, templates and nested subsystems, form layouts, rights, and template texts (when
+// templates are read).
+void DumpPrefetch::ReadFolder(Job& job, const std::string& folder, int depth) const {
+  if (depth > 6) return;
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  const std::string parent = folder.substr(folder.rfind('/') + 1);
+  std::vector<std::pair<std::string, bool>> entries;  // name, is a folder
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    unsigned char type = entry->d_type;
+    if (type == DT_UNKNOWN) {
+      struct stat info {};
+      if (fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_UNKNOWN;
+    }
+    if (type == DT_DIR || type == DT_REG) entries.emplace_back(name, type == DT_DIR);
+  }
+  closedir(dir);
+  for (const auto& [name, isFolder] : entries) {
+    const std::string path = folder + "/" + name;
+    if (isFolder) {
+      if (name != "Templates" || templates_) ReadFolder(job, path, depth + 1);
+      continue;
+    }
+    File file;
+    if (EndsWith(name, ".bsl")) {
+      std::string bytes;
+      AStr error;
+      TextEncoding found = TextEncoding::Utf8;
+      // Only what decodes as UTF-8 is taken: the loader reads any other text itself, as before.
+      file.ready = ReadFileBytes(Utf8ToAStr(path), bytes, error) &&
+                   DecodeTextBytes(bytes, TextEncoding::Utf8, file.text, found, error);
+    } else if (EndsWith(name, ".xml") &&
+               (parent == "Forms" || parent == "Templates" || parent == "Subsystems" || name == "Form.xml" ||
+                name == "Rights.xml" || (name == "Template.xml" && templates_))) {
+      file.xml = true;
+      file.parsed = ParseXmlFile(path);
+      file.ready = file.parsed.document != nullptr;
+    } else {
+      continue;
+    }
+    if (file.ready) job.files[path] = std::move(file);
+  }
+}
+
+}  // namespace kovra

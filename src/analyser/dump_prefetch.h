@@ -1,0 +1,96 @@
+// The read-ahead of a dump load: worker threads read and parse the files of the objects the
+// loader will read (the object's description XML, the XML and module files below its folder)
+// while the loader builds the tree on its own thread, in its own order, taking each file from
+// here when it opens it. A file not read ahead is read by the loader as before, so the tree and
+// every word id are those of a load without workers. Workers touch no table of the runtime
+// (interned strings, the dictionary, the message log): they only read bytes, parse XML into
+// documents of their own and decode module texts (the loader cuts them into lines).
+#pragma once
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "analyser/xml_reader.h"
+#include "runtime/astr.h"
+#include "runtime/string_list.h"
+
+namespace kovra {
+
+class DumpPrefetch {
+ public:
+  // workers 0: nothing is read ahead, each object is read when the loader enters it. templates:
+  // the files below "Templates" folders are read too.
+  DumpPrefetch(int workers, bool templates);
+  ~DumpPrefetch();
+  DumpPrefetch(const DumpPrefetch&) = delete;
+  DumpPrefetch& operator=(const DumpPrefetch&) = delete;
+
+  // Adds an object to read ahead: its description file and its folder. Returns the job's number;
+  // jobs are entered in the order they were added.
+  size_t Add(AStrView objectFile, AStrView folder);
+  // The loader starts on the job: waits until it is read (reads it itself when no worker has
+  // taken it) and takes its files from then on. Jobs before it are given up.
+  void Enter(size_t job);
+  // The loader is done with the job it entered: what it did not take is freed.
+  void Leave();
+
+  // The file of the entered job at the path, taken over; false when it was not read ahead.
+  bool TakeDocument(AStrView path, ParsedXmlFile& file);
+  bool TakeLines(AStrView path, StringList& lines);
+
+  // Frees the document on a worker (the loader's thread only hands it over).
+  void Dispose(pugi::xml_document* document);
+
+  // The number of workers for the CPUs this process may run on: one less than them, at least 1,
+  // at most 2. Reading and parsing is a small part of a load beside building the tree, and more
+  // workers only take the memory and the cores the loading thread needs.
+  static int WorkerCount();
+
+ private:
+  struct File {
+    bool xml = false;
+    bool ready = false;  // read (a module decoded as UTF-8, an XML file read and parsed)
+    ParsedXmlFile parsed;
+    AStr text;  // a module's decoded text
+  };
+  struct Job {
+    AStr objectFile;
+    AStr folder;
+    int state = 0;  // 0 waiting, 1 being read, 2 read, 3 given up
+    std::unordered_map<std::string, File> files;  // by native path
+  };
+
+  void Work();
+  void FreeSpent(std::unique_lock<std::mutex>& lock);
+  void Read(Job& job) const;
+  void ReadFolder(Job& job, const std::string& folder, int depth) const;
+  File* Find(AStrView path);
+
+  const bool templates_;
+  const size_t window_;  // jobs read ahead of the one the loader is on, at most
+  std::mutex mutex_;
+  std::condition_variable workReady_;
+  std::condition_variable jobDone_;
+  std::deque<Job> jobs_;
+  // What the loader is done with, freed by the workers: memory goes back on the thread that
+  // took it, not across threads one piece at a time.
+  std::vector<pugi::xml_document*> spentDocuments_;
+  std::vector<std::unordered_map<std::string, File>> spentFiles_;
+  size_t next_ = 0;     // the next job a worker takes
+  size_t entered_ = 0;  // the job the loader is on (or will enter next)
+  Job* current_ = nullptr;
+  bool stop_ = false;
+  std::vector<std::thread> workers_;
+};
+
+// The read-ahead of the load under way, asked by the XML reader and the module reader; only the
+// loader's thread calls these.
+void SetActivePrefetch(DumpPrefetch* prefetch);
+DumpPrefetch* ActivePrefetch();
+
+}  // namespace kovra

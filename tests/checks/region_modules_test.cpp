@@ -1,0 +1,190 @@
+// The dump under tests/fixtures/dump_regions: a common module written with Russian keywords inside
+// "#Область" regions (the parser cuts no routines out of it), an English module with "#Region"
+// and code after its last routine, and a module calling both. The string search finds every line
+// that holds the searched text, wherever the module's rows put it, and names the row it stands
+// in; a second check run over the unchanged dump gives the error table of the first.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "analyser/analyser_init.h"
+#include "analyser/class_rmt.h"
+#include "analyser/dump_loader.h"
+#include "analyser/module_access.h"
+#include "checks/analyser_run.h"
+#include "checks/string_search.h"
+#include "found_rows.h"
+#include "runtime/unique_strings.h"
+#include "runtime/value_tree.h"
+#include "support/temp_folder.h"
+
+namespace kovra {
+namespace {
+
+using testing::FoundRowTexts;
+using Strings = std::vector<std::string>;
+
+const std::string kDump = std::string(KOVRA_FIXTURES) + "/dump_regions";
+const char* const kModules[] = {"ОбщегоНазначения", "Tools", "Callers"};
+
+// The lines of the three module files that hold the text, as "grep -c" counts them.
+int64_t GrepCount(const std::string& text) {
+  int64_t count = 0;
+  for (const char* module : kModules) {
+    std::ifstream file(kDump + "/CommonModules/" + module + "/Ext/Module.bsl", std::ios::binary);
+    for (std::string line; std::getline(file, line);) count += line.find(text) != std::string::npos;
+  }
+  return count;
+}
+
+class RegionModules : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitAnalyser(a, false);
+    a.InitPredefinedWords();
+    a.CatalgModulesConfiguration = Utf8ToAStr(kDump);
+    a.ReadFormModules = 1;
+    ReadConfigurationDump(a);
+  }
+
+  int64_t Search(AStrView text) {
+    a.SearchString = AStr(text);
+    a.SearchHitLimit = 0;
+    RunStringSearch(a, u"", false, false, false, false, u"");
+    return FindSearchRow(a, text)->GetLByName(u"FoundLines");
+  }
+
+  // Type|Name of every row of the module's group.
+  Strings ModuleRows(AStrView module) {
+    Strings out;
+    const ValueTreeRow* group = GetModule(a, u"CommonModule", AStr(module) + u".Functions");
+    for (int64_t i = 0; group != nullptr && i < group->RowCount(); ++i) {
+      const ValueTreeRow* row = (*group->rows)[static_cast<size_t>(i)];
+      out.push_back(AStrToUtf8(row->GetS(names::Type) + u"|" + row->GetS(names::Name)));
+    }
+    return out;
+  }
+
+  ClassRMT a;
+};
+
+TEST_F(RegionModules, RegionOpensAsAreaAndRussianKeywordsMakeNoRoutines) {
+  EXPECT_EQ(ModuleRows(u"Tools"), Strings({"Procedure|BeginModule", "Area|Public", "Function|Twice", "Function|Unused",
+                                           "EndRegion|", "Area|Private", "Procedure|Log", "EndRegion|",
+                                           "Procedure|EndModule"}));
+  for (const std::string& row : ModuleRows(u"ОбщегоНазначения")) {
+    EXPECT_TRUE(row.rfind("Function|", 0) != 0 && (row.rfind("Procedure|", 0) != 0 || row.find("Module") != std::string::npos))
+        << row;
+  }
+}
+
+// Each search text, the text grep counts in the module files, and the rows found as
+// "Type.Name|Location|LineNumber|Page", in walk order.
+struct SearchCase {
+  const char16_t* text;
+  const char* grep;
+  Strings found;
+};
+
+TEST_F(RegionModules, SearchFindsEveryLineOfEveryRow) {
+  const SearchCase cases[] = {
+      // Inside routines.
+      {u"Message(", "Message(", {"CommonModule.Tools|Functions.Unused|2|", "CommonModule.Tools|Functions.Log|2|"}},
+      // Between regions: the lines stand in the row of the region line that follows them.
+      {u"BetweenMarker", "BetweenMarker", {"CommonModule.Tools|Functions.Private|1|"}},
+      {u"МаркерМеждуОбластями", "МаркерМеждуОбластями",
+       {"CommonModule.ОбщегоНазначения|Functions.СлужебныеПроцедурыИФункции|1|"}},
+      // After the last routine, inside a region, and after a nested region.
+      {u"TrailingMarker", "TrailingMarker", {"CommonModule.Tools|Functions.Private|1|"}},
+      {u"ВложенныйМаркер", "ВложенныйМаркер", {"CommonModule.ОбщегоНазначения|Functions.СлужебныеПроцедурыИФункции|1|"}},
+      // In the Russian module, whose routines are region text.
+      {u"Сообщение.Текст", "Сообщение.Текст", {"CommonModule.ОбщегоНазначения|Functions.ПрограммныйИнтерфейс|8|"}},
+      // With and without the dot: the module's begin holds the name without one, and so does the
+      // module's own name among its properties.
+      {u"ОбщегоНазначения.",
+       "ОбщегоНазначения.",
+       {"CommonModule.Callers|Functions.Run|3|", "CommonModule.Tools|Functions.Private|2|",
+        "CommonModule.ОбщегоНазначения|Functions.ПрограммныйИнтерфейс|1|",
+        "CommonModule.ОбщегоНазначения|Functions.ПрограммныйИнтерфейс|3|",
+        "CommonModule.ОбщегоНазначения|Functions.СлужебныеПроцедурыИФункции|1|",
+        "CommonModule.ОбщегоНазначения|Functions.Реквизиты|3|"}},
+      {u"ОбщегоНазначения",
+       "ОбщегоНазначения",
+       {"CommonModule.ОбщегоНазначения|Name||Properties", "CommonModule.Callers|Functions.Run|3|",
+        "CommonModule.Tools|Functions.Private|2|", "CommonModule.ОбщегоНазначения|Functions.BeginModule|1|",
+        "CommonModule.ОбщегоНазначения|Functions.ПрограммныйИнтерфейс|1|",
+        "CommonModule.ОбщегоНазначения|Functions.ПрограммныйИнтерфейс|3|",
+        "CommonModule.ОбщегоНазначения|Functions.СлужебныеПроцедурыИФункции|1|",
+        "CommonModule.ОбщегоНазначения|Functions.Реквизиты|3|"}},
+      // Lower case finds the words in any case.
+      {u"общегоназначения.сообщитьпользователю", "ОбщегоНазначения.СообщитьПользователю",
+       {"CommonModule.Callers|Functions.Run|3|", "CommonModule.Tools|Functions.Private|2|",
+        "CommonModule.ОбщегоНазначения|Functions.Реквизиты|3|"}},
+  };
+  for (const SearchCase& c : cases) {
+    SCOPED_TRACE(AStrToUtf8(c.text));
+    Search(c.text);
+    const Strings found = FoundRowTexts(a, c.text, {u"Location", u"LineNumber", u"Page"});
+    EXPECT_EQ(found, c.found);
+    // Every line of the module files that holds the text, and no other: the hits in module text
+    // are those without a page.
+    const auto inModules = std::count_if(found.begin(), found.end(), [](const std::string& row) { return row.back() == '|'; });
+    EXPECT_EQ(inModules, GrepCount(c.grep));
+  }
+}
+
+class RegionModulesRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::copy(kDump, folder.Native("dump"), std::filesystem::copy_options::recursive);
+    std::string settings = "[ParametersCheckingModules]\n";
+    settings += "CatalgModulesConfiguration=" + folder.Native("dump") + "\n";
+    for (const char* key : {"ReadFormModules", "CheckConfigurationModules", "CheckUnusedVariables",
+                            "CheckFunctionParameters", "CheckUnusedFunctions", "CheckCallsCommonFunctions",
+                            "CheckUseCommonFunctions"}) {
+      settings += std::string(key) + "=\n";
+    }
+    folder.Write("variant.ini", settings);
+    a.SettingsFilePath = folder.Path("variant.ini");
+    InitAnalyser(a, false);
+    ASSERT_EQ(a.LoadParametersFile(false), 1);
+  }
+
+  // Type|Name|Location|Variable|Error of every row, in table order.
+  Strings Rows() const {
+    Strings out;
+    const ValueTreeRow* table = a.TableCheckModules;
+    for (int64_t i = 0; i < table->RowCount(); ++i) {
+      const ValueTreeRow* r = (*table->rows)[static_cast<size_t>(i)];
+      out.push_back(AStrToUtf8(r->GetS(names::Type) + u"|" + r->GetS(names::Name) + u"|" + r->GetS(names::Location) +
+                               u"|" + r->GetS(names::Variable) + u"|" + r->GetS(names::Error)));
+    }
+    return out;
+  }
+
+  testing::TempFolder folder;
+  ClassRMT a;
+};
+
+TEST_F(RegionModulesRun, SecondRunOverUnchangedDumpGivesTheSameErrors) {
+  RunAnalyser(a, false);
+  const Strings first = Rows();
+  auto has = [&](const std::string& text) {
+    return std::find(first.begin(), first.end(), text) != first.end();
+  };
+  EXPECT_TRUE(has("CommonModule|Tools|Functions.Unused||General function is not called from other modules"));
+  EXPECT_TRUE(has("CommonModule|Callers|Functions.Run||General function is not called from other modules"));
+  EXPECT_FALSE(has("CommonModule|Tools|Functions.Twice||General function is not called from other modules"));
+  const AStr summary = a.CheckResult.substr(0, a.CheckResult.find(u" - "));
+
+  RunAnalyser(a, false);
+  EXPECT_EQ(Rows(), first);
+  EXPECT_EQ(a.CheckResult.substr(0, a.CheckResult.find(u" - ")), summary);
+}
+
+}  // namespace
+}  // namespace kovra
