@@ -1,5 +1,5 @@
-// The real program started as a child process without a display, its standard output (and
-// standard error) read as it comes; killed when the test ends before it does.
+// The real program started as a child process, by default without a display, its standard output
+// (and standard error) read as it comes; killed when the test ends before it does.
 #pragma once
 #include <fcntl.h>
 #include <poll.h>
@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,17 @@ namespace kovra::testing {
 // The program started with arguments, its standard output read line by line.
 class Program {
  public:
-  explicit Program(const std::vector<std::string>& arguments, std::string program = KOVRA_PROGRAM) {
+  // How the program is started: which file, the folder of the user's configuration (the
+  // environment's when empty) and whether it sees the test's display.
+  struct Launch {
+    std::string program = KOVRA_PROGRAM;
+    std::string configHome;
+    bool display = false;
+  };
+
+  explicit Program(const std::vector<std::string>& arguments, std::string program = KOVRA_PROGRAM)
+      : Program(arguments, Launch{std::move(program), {}, false}) {}
+  Program(const std::vector<std::string>& arguments, Launch launch) {
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) return;
     pid_ = fork();
@@ -26,13 +37,16 @@ class Program {
       dup2(out[1], STDOUT_FILENO);
       dup2(out[1], STDERR_FILENO);
       std::vector<char*> argv;
-      argv.push_back(program.data());
+      argv.push_back(launch.program.data());
       std::vector<std::string> copies = arguments;
       for (std::string& argument : copies) argv.push_back(argument.data());
       argv.push_back(nullptr);
-      unsetenv("DISPLAY");
-      unsetenv("WAYLAND_DISPLAY");
-      execv(program.c_str(), argv.data());
+      if (!launch.configHome.empty()) setenv("XDG_CONFIG_HOME", launch.configHome.c_str(), 1);
+      if (!launch.display) {
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+      }
+      execv(launch.program.c_str(), argv.data());
       _exit(127);
     }
     close(out[1]);
@@ -58,22 +72,40 @@ class Program {
     }
     return true;
   }
-  // Reads to the end and gives the exit code (-1 when it does not end in time).
+  // Reads the output until the program ends and gives its exit code (-1 when it does not end in
+  // time). Helpers the program started may keep the output open, so the end is the process's own.
   int Wait(int ms = 60000) {
     const int64_t until = NowMs() + ms;
-    while (NowMs() < until && ReadSome(static_cast<int>(until - NowMs()))) {
-    }
     for (;;) {
       int status = 0;
-      const pid_t done = waitpid(pid_, &status, WNOHANG);
-      if (done == pid_) {
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
         exited_ = true;
+        while (ReadSome(0)) {
+        }
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       }
-      if (NowMs() >= until) return -1;
-      usleep(20000);
+      const int64_t left = until - NowMs();
+      if (left <= 0) return -1;
+      if (!ReadSome(static_cast<int>(left < 50 ? left : 50))) usleep(20000);
     }
   }
+  // Reads the output until the condition holds or the time is over; true when it held.
+  bool WaitUntil(const std::function<bool()>& condition, int ms = 60000) {
+    const int64_t until = NowMs() + ms;
+    while (!condition()) {
+      const int64_t left = until - NowMs();
+      if (left <= 0) return false;
+      if (!ReadSome(static_cast<int>(left < 50 ? left : 50))) usleep(20000);
+    }
+    return true;
+  }
+  bool Signal(int number) { return pid_ > 0 && kill(pid_, number) == 0; }
+  // Waits for the end; true when the program ended in time (then ExitedCleanly tells how).
+  bool WaitForEnd(int ms = 60000) {
+    status_ = Wait(ms);
+    return exited_;
+  }
+  bool ExitedCleanly() const { return exited_ && status_ == 0; }
 
  private:
   static int64_t NowMs() {
@@ -95,6 +127,7 @@ class Program {
   pid_t pid_ = -1;
   int out_ = -1;
   bool exited_ = false;
+  int status_ = -1;
   std::string output_;
 };
 

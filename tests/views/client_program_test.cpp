@@ -4,9 +4,11 @@
 // settings written.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <regex>
+#include <thread>
 
-#include "program_process.h"
+#include "support/running_program.h"
 #include "screen_capture.h"
 #include "support/temp_folder.h"
 
@@ -27,20 +29,20 @@ TEST(ClientProgramTest, StopSignalsEndTheWindowedClientWithItsSettingsWrittenAnd
   for (const auto& run : runs) {
     SCOPED_TRACE(run.name);
     folder.Write("Shop-Client/Temp/stale.html", "<p>a page of the last run</p>");
-    ProgramProcess program({folder.Native(settings)}, folder.Native("config"), run.display);
-    ASSERT_GT(program.Pid(), 0);
+    Program program({folder.Native(settings)}, Program::Launch{KOVRA_PROGRAM, folder.Native("config"), run.display});
+    ASSERT_GT(program.pid(), 0);
     if (run.display) {
-      ASSERT_TRUE(program.WaitFor([&] { return ProcessShowsWindow(program.Pid()); }, 90)) << program.Output();
+      ASSERT_TRUE(program.WaitUntil([&] { return ProcessShowsWindow(program.pid()); }, 90000)) << program.output();
       std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // the first show (and its dialog) is up
     } else {
-      ASSERT_TRUE(program.WaitFor(
-          [&] { return program.Output().find("runs without a display") != std::string::npos; }, 30))
-          << program.Output();
+      ASSERT_TRUE(program.WaitUntil(
+          [&] { return program.output().find("runs without a display") != std::string::npos; }, 30000))
+          << program.output();
     }
     program.Signal(run.signal);
-    ASSERT_TRUE(program.WaitForEnd(60)) << program.Output();
-    EXPECT_TRUE(program.ExitedCleanly()) << program.Output();
-    EXPECT_NE(program.Output().find("Stop requested"), std::string::npos) << program.Output();
+    ASSERT_TRUE(program.WaitForEnd(60000)) << program.output();
+    EXPECT_TRUE(program.ExitedCleanly()) << program.output();
+    EXPECT_NE(program.output().find("Stop requested"), std::string::npos) << program.output();
     ASSERT_TRUE(folder.Exists(settings));
     const std::string written = folder.Read(settings);
     EXPECT_NE(written.find("[Setting]\r\n"), std::string::npos) << written;
@@ -54,8 +56,8 @@ TEST(ClientProgramTest, StopSignalsEndTheWindowedClientWithItsSettingsWrittenAnd
     } else {
       EXPECT_NE(written.find("EditZoomFactor=125\r\n"), std::string::npos) << written;
     }
-    EXPECT_FALSE(run.display && program.Output().find("runs without a display") != std::string::npos)
-        << program.Output();
+    EXPECT_FALSE(run.display && program.output().find("runs without a display") != std::string::npos)
+        << program.output();
   }
 }
 

@@ -3,7 +3,7 @@
 // ends it cleanly, nothing used after the loop it ran on is gone.
 #include <gtest/gtest.h>
 
-#include "program_process.h"
+#include "support/running_program.h"
 #include "screen_capture.h"
 #include "support/temp_folder.h"
 
@@ -14,15 +14,15 @@ TEST(ServerProgramTest, AStopSignalClosesTheShownWindowAndEndsTheProgramCleanly)
   TempFolder folder;
   ASSERT_TRUE(folder.ok());
   folder.Write("server/Kovra.ini", "");
-  ProgramProcess program({folder.Native("server/Kovra.ini")}, folder.Native("config"));
-  ASSERT_GT(program.Pid(), 0);
-  const bool shown = program.WaitFor([&] { return ProcessShowsWindow(program.Pid()); }, 90);
-  EXPECT_TRUE(shown) << program.Output();
+  Program program({folder.Native("server/Kovra.ini")}, Program::Launch{KOVRA_PROGRAM, folder.Native("config"), true});
+  ASSERT_GT(program.pid(), 0);
+  const bool shown = program.WaitUntil([&] { return ProcessShowsWindow(program.pid()); }, 90000);
+  EXPECT_TRUE(shown) << program.output();
   program.Signal(SIGTERM);
-  ASSERT_TRUE(program.WaitForEnd(90)) << program.Output();
-  EXPECT_TRUE(program.ExitedCleanly()) << program.Output();
-  EXPECT_NE(program.Output().find("Stop requested"), std::string::npos) << program.Output();
-  EXPECT_NE(program.Output().find("Shutdown completed."), std::string::npos) << program.Output();
+  ASSERT_TRUE(program.WaitForEnd(90000)) << program.output();
+  EXPECT_TRUE(program.ExitedCleanly()) << program.output();
+  EXPECT_NE(program.output().find("Stop requested"), std::string::npos) << program.output();
+  EXPECT_NE(program.output().find("Shutdown completed."), std::string::npos) << program.output();
 }
 
 }  // namespace
