@@ -27,11 +27,15 @@ struct FolderEntry {
   bool isDirectory = false;  // a real folder (a link to a folder is not one)
   int64_t size = 0;          // bytes; for a link to a regular file, the file's size
   Type64 moment = EmptyMoment;  // last-write time in the two-second form (FileTimeToMoment)
+  bool isLink = false;       // a symbolic link (isDirectory is then false)
 };
 
 // The entries of a folder other than "." and "..", sorted by name. The empty folder text means
 // the current folder. False (and no entries) when the folder cannot be read.
 bool ReadFolderEntries(AStrView folder, std::vector<FolderEntry>& entries);
+// The same for a folder open as a descriptor (the descriptor stays open and is not moved);
+// the entries are looked at with fstatat on it, so nothing is read by path.
+bool ReadFolderEntriesAt(int folderFd, std::vector<FolderEntry>& entries);
 
 // True when the name matches the mask: "*" any run of characters, "?" exactly one, letters
 // compared without regard to case. A mask ending in ".*" also matches the name without an
