@@ -71,9 +71,6 @@ AStr RootOf(const ValueTreeRow* node) {
   return ExpandProgramPath(catalogue);
 }
 
-// The reason of the last failed system call.
-AStr SystemReason() { return Utf8ToAStr(std::strerror(errno)); }
-
 // The text of a Content row, its own characters escaped for html.
 AStr PieceText(ClassRMT& analyser, const ValueTreeRow* piece, bool html) {
   const AStr text = WordsToString(analyser, ArrayInCell(piece, names::TextWords));
@@ -115,17 +112,6 @@ int CreateExclusively(const BeneathRoot& root, AStrView relative, bool isFolder,
   } catch (const Exception& error) {
     reason = error.Message();
     return -1;
-  }
-}
-
-// Renames beneath the root unless something exists at the new name (then existsText + the new
-// path); "" on success, else the refusal or the file system's reason.
-AStr RenameBeneath(AStrView root, AStrView oldRelative, AStrView newRelative, AStrView existsText) {
-  try {
-    if (BeneathRoot(root).Rename(oldRelative, newRelative)) return AStr();
-    return AStr(existsText) + JoinPath(root, newRelative);
-  } catch (const Exception& error) {
-    return error.Message();
   }
 }
 
@@ -286,22 +272,14 @@ AStr CheckSinglePathElement(AStrView name) {
   return AStr();
 }
 
-AStr RenameWithoutReplacing(AStrView oldPath, AStrView newPath, AStrView existsText) {
-  const std::string from = PathToNative(oldPath);
-  const std::string to = PathToNative(newPath);
-  int result = renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
-  if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
-    // A file system without the no-replace flag: look first, then rename.
-    struct stat info {};
-    if (lstat(to.c_str(), &info) == 0) {
-      errno = EEXIST;
-    } else {
-      result = rename(from.c_str(), to.c_str());
-    }
+AStr RenameWithoutReplacing(AStrView root, AStrView oldRelative, AStrView newRelative, AStrView existsText) {
+  try {
+    if (BeneathRoot(root).Rename(oldRelative, newRelative)) return AStr();
+    return AStr(existsText) + JoinPath(root, newRelative);
+  } catch (const Exception& error) {
+    return IsLeavingLinkRefusal(error.Message()) ? error.Message()
+                                                 : u"Not renamed - " + JoinPath(root, oldRelative) + u": " + error.Message();
   }
-  if (result == 0) return AStr();
-  if (errno == EEXIST) return AStr(existsText) + AStr(newPath);
-  return u"Not renamed - " + AStr(oldPath) + u": " + SystemReason();
 }
 
 AStr RenameFilesFolder(ClassRMT& analyser, ValueTreeRow* node, ValueTreeRow* row, AStrView oldName,
@@ -316,7 +294,7 @@ AStr RenameFilesFolder(ClassRMT& analyser, ValueTreeRow* node, ValueTreeRow* row
   if (!IsSafeRelativePath(oldRelative) || !IsSafeRelativePath(newRelative)) {
     return u"The folder lies outside the directory - " + newRelative;
   }
-  const AStr error = RenameBeneath(RootOf(node), oldRelative, newRelative, u"Such a folder already exists - ");
+  const AStr error = RenameWithoutReplacing(RootOf(node), oldRelative, newRelative, u"Such a folder already exists - ");
   if (!error.empty()) return error;
   analyser.SetPropertyText(row, u"Description", newName);
   SaveAnalyserState(analyser);
@@ -334,7 +312,7 @@ AStr RenameLibraryFile(ClassRMT& analyser, ValueTreeRow* node, ValueTreeRow* row
   if (!IsSafeRelativePath(oldRelative) || !IsSafeRelativePath(newRelative)) {
     return u"The file lies outside the directory - " + newRelative;
   }
-  const AStr error = RenameBeneath(RootOf(node), oldRelative, newRelative, u"Such a file already exists - ");
+  const AStr error = RenameWithoutReplacing(RootOf(node), oldRelative, newRelative, u"Such a file already exists - ");
   if (!error.empty()) return error;
   analyser.SetPropertyText(row, u"Description", newName);
   SaveAnalyserState(analyser);

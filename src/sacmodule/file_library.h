@@ -95,8 +95,9 @@ std::vector<size_t> SelectSortedRowPositions(ClassRMT& analyser, const ValueTree
 // "" when a name from the web may name one file or folder: not empty, no U+0000, no "\", "/" or
 // ":", and neither "." nor ".."; otherwise the error text to show.
 AStr CheckSinglePathElement(AStrView name);
-// Renames oldPath to newPath unless something already exists at newPath (then existsText +
-// newPath); "" on success, else an error text with the file system's reason.
-AStr RenameWithoutReplacing(AStrView oldPath, AStrView newPath, AStrView existsText);
+// Renames a name beneath the root to another unless something already exists there (then
+// existsText + the new path); "" on success, else the refusal of a link that leaves the root or
+// "Not renamed - " + the old path + ": " + the reason.
+AStr RenameWithoutReplacing(AStrView root, AStrView oldRelative, AStrView newRelative, AStrView existsText);
 
 }  // namespace kovra
