@@ -140,9 +140,16 @@ void TreeRead(benchmark::State& state) {
   state.counters["tree_rows"] = static_cast<double>(FileTreeOf(node)->RowCount());
 }
 
+// The whole first answer: the directory read again from disk by the administrator's
+// "RereadAgain", its state saved, and the folder page answered.
+void FirstAnswer(benchmark::State& state) {
+  for (auto _ : state) Ask({{u"q", u"Dir.Lib"}, {u"action", u"RereadAgain"}});
+}
+
 BENCHMARK(FindFloor)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(TreeWalk)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(TreeRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(FirstAnswer)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 BENCHMARK_CAPTURE(FolderPage, Unsorted, Question{{u"q", u"Dir.Lib"}})->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(FolderPage, SortedLengthDescending, Question{{u"q", u"Dir.Lib"}, {u"sort", u"Length-"}})

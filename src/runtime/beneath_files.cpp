@@ -190,18 +190,6 @@ std::string DescriptorPath(int fd) {
                                                                          : std::string(buffer, static_cast<size_t>(length));
 }
 
-bool WriteAllBytes(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
-  return true;
-}
-
 }  // namespace
 
 BeneathPath::BeneathPath(AStrView fullPath) {
@@ -422,10 +410,8 @@ void BeneathRoot::Walk(const std::function<void(const BeneathEntry&)>& visit) co
           entry.leavesRoot = true;  // nothing about the target is kept
         }
       } else {
-        struct stat info {};
-        if (fstatat(folderFd, found.nativeName.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        entry.size = static_cast<int64_t>(info.st_size);
-        entry.unixSeconds = static_cast<int64_t>(info.st_mtim.tv_sec);
+        entry.size = found.size;
+        entry.unixSeconds = found.unixSeconds;
       }
       visit(entry);
     }

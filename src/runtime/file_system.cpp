@@ -93,7 +93,8 @@ bool ReadFolderEntriesAt(int folderFd, std::vector<FolderEntry>& entries) {
     }
     if (!entry.isDirectory) {
       entry.size = static_cast<int64_t>(info.st_size);
-      entry.moment = FileTimeToMoment(static_cast<int64_t>(info.st_mtim.tv_sec));
+      entry.unixSeconds = static_cast<int64_t>(info.st_mtim.tv_sec);
+      entry.moment = FileTimeToMoment(entry.unixSeconds);
     }
     entries.push_back(std::move(entry));
   }
@@ -429,6 +430,8 @@ void WriteFileAtomically(AStrView path, std::string_view bytes, bool ownerOnly) 
     ThrowFileError(u"Cannot create file", path, error);
   }
 }
+
+bool WriteAllBytes(int fd, std::string_view bytes) { return WriteAll(fd, bytes); }
 
 // ---- Value files ----
 

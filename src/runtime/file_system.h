@@ -28,6 +28,7 @@ struct FolderEntry {
   int64_t size = 0;          // bytes; for a link to a regular file, the file's size
   Type64 moment = EmptyMoment;  // last-write time in the two-second form (FileTimeToMoment)
   bool isLink = false;       // a symbolic link (isDirectory is then false)
+  int64_t unixSeconds = 0;   // the same last-write time in seconds since 1970
 };
 
 // The entries of a folder other than "." and "..", sorted by name. The empty folder text means
@@ -106,6 +107,10 @@ bool DeletePathQuietly(AStrView path);
 // file open (Utf8TextWriter). With ownerOnly the file is readable and writable by its owner only,
 // from the first byte on, whatever it was before (for files that hold secrets).
 void WriteFileAtomically(AStrView path, std::string_view bytes, bool ownerOnly = false);
+
+// Writes all the bytes to a descriptor, going on after an interrupted write; false when the
+// write fails.
+bool WriteAllBytes(int fd, std::string_view bytes);
 
 // Value files of the analyser's state.
 // Writes nothing; its result means nothing.
