@@ -23,6 +23,7 @@
 #include "runtime/exception.h"
 #include "runtime/paths.h"
 #include "runtime/text_files.h"
+#include "runtime/unique_strings.h"
 #include "runtime/value_tree.h"
 #include "sacmodule/file_library.h"
 #include "support/fuzz_support.h"
@@ -88,7 +89,7 @@ void LayOut(const std::string& root, const std::vector<std::string>& lines) {
 // The name to every operation of the opener; refusals and failures are fine, escapes are not.
 void NameOperations(const AStr& root, const AStr& name) {
   const BeneathRoot beneath(root);
-  const auto attempt = [&name](const auto& operation) {
+  const auto attempt = [](const auto& operation) {
     try {
       operation();
     } catch (const Exception&) {
@@ -136,6 +137,8 @@ void PageServices(ClassRMT& analyser, const AStr& root) {
     RenameLibraryFile(analyser, const_cast<ValueTreeRow*>(node), row, name + u"-r");
   }
   CreateNewFolderOrFile(analyser, const_cast<ValueTreeRow*>(node), nullptr, u"txt", false);
+  // The run's rows go with their word texts, so that runs share nothing but the dictionary.
+  analyser.FreeRowWordArrays(tree);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "runtime/message_log.h"
 #include "runtime/paths.h"
 #include "runtime/text_files.h"
+#include "web/web_context.h"
 
 namespace kovra {
 
@@ -43,8 +44,13 @@ bool LoadOutgoingFile(TDataBaseServer& base, AStrView localPath, bool scrambled)
   AStr error;
   // A file of a served folder is read beneath that folder again: a link swapped in since the
   // page offered it is refused here.
-  if (!scrambled) return ReadOfferedFileBytes(localPath, relay.DownloadStream, error);
-  const bool read = ReadOfferedFileBytes(localPath, relay.RequestBody, error);
+  const bool read = ReadOfferedFileBytes(localPath, scrambled ? relay.RequestBody : relay.DownloadStream, error);
+  if (!read && IsLeavingLinkRefusal(error)) {
+    const TWebContext* context = CurrentWebContext;
+    LogRefusedName(context == nullptr ? AStr() : context->CurrrentLogin,
+                   context == nullptr ? AStr() : context->Question, error);
+  }
+  if (!scrambled) return read;
   if (read) base.ScrambleStream(relay.RequestBody, relay.DownloadStream);
   relay.RequestBody.clear();
   return read && !base.KeyData.empty();

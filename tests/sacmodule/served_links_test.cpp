@@ -248,6 +248,8 @@ TEST_F(ServedLinks, EveryKindOfLinkAgainstEveryPageAndAction) {
     base_.TransferAnswerFiles(mode);
   }
   EXPECT_FALSE(std::filesystem::exists(folder_.Native("shared/fs/race.txt")));
+  EXPECT_TRUE(Logged(": The link leaves the served folder - race.txt"));
+  EXPECT_TRUE(Logged(": The link leaves the served folder - sub/real/note.txt"));
   EXPECT_EQ(Leak(), "");
   EXPECT_EQ(Contents("outside"), outsideBefore);
 }
