@@ -109,15 +109,6 @@ class ServedLinks : public SacTest {
     return parent == 0 ? AStr(u"Dir.Lib") : u"Dir.Lib." + IntToAStr(parent);
   }
 
-  void AskAs(const Params& params, AStrView session) {
-    StringList question;
-    for (const auto& [name, value] : params) {
-      question.push_back(name);
-      question.push_back(value);
-    }
-    result_ = base_.ProcessQuestion(question, answer_, session);
-  }
-
   // Everything below a folder of the test, names (links as "-> target") and contents.
   std::map<std::string, std::string> Contents(const std::string& relative) const {
     std::map<std::string, std::string> files;
@@ -216,7 +207,7 @@ TEST_F(ServedLinks, EveryKindOfLinkAgainstEveryPageAndAction) {
                                                : value);
         }
         LogClear();
-        AskAs(As(login, params), action.session);
+        AnswerAs(As(login, params), action.session);
         const std::string where = AStrToUtf8(login) + ", " + AStrToUtf8(kind.name) + ", " + action.what;
         EXPECT_EQ(Leak(), "") << where << "\n" << Dump();
         EXPECT_EQ(Contents("outside"), outsideBefore) << where;
