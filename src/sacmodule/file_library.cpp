@@ -2,14 +2,7 @@
 // renaming a folder, making a folder or a text file, and the selection of folder-table rows.
 #include "sacmodule/file_library.h"
 
-#include <fcntl.h>
-#include <stdio.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <numeric>
 #include <vector>
 

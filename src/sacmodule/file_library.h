@@ -8,8 +8,10 @@
 //
 // Every name that comes from the web (a new folder name, the extension of a new file) must be a
 // single path element that the tree can hold as it is written (its word ids give it back), and every target of a rename or a creation stays below the directory;
-// nothing existing is ever replaced by a rename or a creation. Error texts are returned to the
-// calling page; none of these operations raises.
+// nothing existing is ever replaced by a rename or a creation. Every read and write resolves its
+// name beneath the directory's root (runtime/beneath_files.h): a symbolic link that stays inside
+// is followed, one that leaves is refused and nothing of its target is read or written. Error
+// texts are returned to the calling page; only GetFileText raises, on a refused name.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,9 @@
 // the path decoration both show, and the property table of a row that the object pages share.
 //
 // Names, extensions and paths come from the disk and show as written: every one is escaped
-// before it goes into markup. A login that may not change data writes nothing to the disk.
+// before it goes into markup. A login that may not change data writes nothing to the disk. A
+// file whose name leads out of the directory through a link is refused as a whole page, with a
+// log line naming the login, the page and the name.
 #include <algorithm>
 
 #include "analyser/class_rmt.h"
