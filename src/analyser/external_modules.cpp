@@ -11,7 +11,9 @@
 #include "analyser/name_translation.h"
 #include "analyser/unpack_tool.h"
 #include "analyser/unpacked_container.h"
+#include "runtime/beneath_files.h"
 #include "runtime/builtins_values.h"
+#include "runtime/exception.h"
 #include "runtime/file_system.h"
 #include "runtime/message_log.h"
 #include "runtime/objects.h"
@@ -97,17 +99,33 @@ void EmptyTree(ClassRMT& analyser, ValueTreeRow* tree) {
   analyser.FreeRowWordArrays(tree);
 }
 
-// The files of one listing that are files (not folders) and not excluded, as full paths.
+// The files of one listing that are files (not folders) and not excluded, as full paths. The
+// folder is walked beneath itself: a link that leaves it, or names a folder, is not listed.
 void AppendListedFiles(AStrView folder, AStrView mask, const std::vector<AStr>& excluded, StringList& list) {
-  TableFiles* files = NewTableFiles(ExpandProgramPath(folder), mask, true);
-  for (int64_t k = 0; k < files->RowCount(); ++k) {
-    const ValueTreeRow* file = (*files->rows)[static_cast<size_t>(k)];
-    if (file->FileIsDirectory() == 1) continue;
-    if (Contains(excluded, file->FileName())) continue;
-    list.push_back(file->FileFullName());
+  const AStr root = ExpandProgramPath(folder);
+  BeneathRoot(root).Walk([&](const BeneathEntry& file) {
+    if (file.isDirectory || file.linkToFolder) return;
+    if (!mask.empty() && !MatchesFileMask(file.name, mask)) return;
+    if (Contains(excluded, file.name)) return;
+    const AStr relative = file.folder.empty() ? file.name : file.folder + u"/" + file.name;
+    if (file.leavesRoot) {
+      LogMessageDetail(kLinkLeavesFolder, JoinPath(root, relative));
+      return;
+    }
+    list.push_back(JoinPath(root, relative));
+  });
+}
+
+// True when the header beside a source is there and stays in the source's folder.
+bool HeaderBeside(AStrView headerPath) {
+  const BeneathPath header(headerPath);
+  try {
+    const BeneathInfo info = BeneathRoot(header.root).Stat(header.relative);
+    return info.exists && !info.isDirectory;
+  } catch (const Exception& refused) {
+    LogMessageDetail(refused.Message(), headerPath);
+    return false;
   }
-  DestroyTableFiles(files);
-  delete files;
 }
 
 // The path of the header paired with a C++ source: its extension replaced, folders untouched.
@@ -244,7 +262,7 @@ void ReadExternalModule(ClassRMT& analyser, ValueTreeRow* row, AStrView path, AS
                            extension == u"h" ? kCppHeaderModule : kCppSourceModule);
     if (extension == u"cpp" && path.ends_with(u".cpp")) {
       const AStr headerPath = HeaderPathOf(path);
-      if (FileExists(headerPath)) {
+      if (HeaderBeside(headerPath)) {
         ValueTreeRow* filesRow = FindOrAddChildById(analyser, row, wid::Files);
         ValueTreeRow* headerRow =
             FindOrAddExternalModuleRow(analyser, filesRow, row->GetS(names::Name), headerPath, u"h");
@@ -300,26 +318,31 @@ void LoadExternalFiles(ClassRMT& analyser) {
     if (folder.starts_with(u"//")) continue;
     std::vector<AStr> knownFolders;
     std::vector<int64_t> knownIds;
+    // One walk of the folder on descriptors; each mask then takes its files in the walk's order.
+    const AStr root = ExpandProgramPath(folder);
+    RegisterServedRoot(root);
+    std::vector<BeneathEntry> entries;
+    BeneathRoot(root).Walk([&entries](const BeneathEntry& entry) {
+      if (!entry.isDirectory) entries.push_back(entry);
+    });
     for (const AStr& mask : filter.masks) {
-      TableFiles* files = NewTableFiles(ExpandProgramPath(folder), mask, true);
       AStr lastKey;
       int64_t lastId = 0;
-      for (int64_t k = 0; k < files->RowCount(); ++k) {
-        const ValueTreeRow* file = (*files->rows)[static_cast<size_t>(k)];
-        if (file->FileIsDirectory() == 1) continue;
-        const AStr base = file->FileBaseName();
-        if (base.empty() || Contains(filter.excluded, file->FileName())) continue;
+      for (const BeneathEntry& file : entries) {
+        if (!mask.empty() && !MatchesFileMask(file.name, mask)) continue;
+        const size_t dot = file.name.rfind(u'.');
+        const AStr base = dot == AStr::npos ? file.name : file.name.substr(0, dot);
+        if (base.empty() || Contains(filter.excluded, file.name)) continue;
 
-        const AStr key = file->GetSByName(u"PathRelative");
+        const AStr& key = file.folder;
         if (key != lastKey || lastId == 0) {
           lastId = key.empty() ? 0 : AddFolderRows(analyser, tree, knownFolders, knownIds, key, counter);
           lastKey = key;
         }
-        AStr extension = file->FileExtension();
-        if (extension.starts_with(u".")) extension.erase(0, 1);
-        const AStr path = file->FileFullName();
-        const Type64 length = file->FileSize();
-        const Type64 moment = file->FileModificationTime();
+        const AStr extension = dot == AStr::npos ? AStr() : file.name.substr(dot + 1);
+        const BeneathPath path(root, key.empty() ? file.name : key + u"/" + file.name);
+        const Type64 length = file.size;
+        const Type64 moment = file.leavesRoot ? EmptyMoment : FileTimeToMoment(file.unixSeconds);
 
         ValueTreeRow* row = tree->AddRow(-1);
         row->SetLByName(u"Id", ++counter);
@@ -330,15 +353,21 @@ void LoadExternalFiles(ClassRMT& analyser) {
         row->SetPropertyNumber(u"Length", length);
         row->SetLByName(u"MomentChange", moment);
         row->SetPropertyMoment(u"Changed", moment);
+        if (file.isLink) analyser.SetPropertyText(row, u"Link", file.leavesRoot ? kLinkLeavesMark : kLinkInsideMark);
 
+        // A link that leaves the directory is listed, never read; a link to a folder is listed
+        // as a file and not entered.
+        const bool readable = !file.leavesRoot && !file.linkToFolder;
         const bool cpp = extension == u"cpp" || extension == u"h";
         const bool text = ArrayHasText(analyser.TextFileExtensions, extension);
         const bool xml = ArrayHasText(analyser.XmlFileExtensions, extension);
-        if ((cpp || text || xml) && length > kMaxLoadedFileSize) {
-          LogMessageDetail(u"File too large to read, listed only", path);
+        if (!readable) {
+          if (file.leavesRoot) LogMessageDetail(kLinkLeavesFolder, path.Full());
+        } else if ((cpp || text || xml) && length > kMaxLoadedFileSize) {
+          LogMessageDetail(u"File too large to read, listed only", path.Full());
         } else if (cpp) {
           int64_t functions = 0;
-          ReadModuleFile(analyser, row, path, functions, u"Functions",
+          ReadModuleFile(analyser, row, path.Full(), functions, u"Functions",
                          extension == u"h" ? kCppHeaderModule : kCppSourceModule);
         } else if (text) {
           row->SetS(names::Name, u"Text");
@@ -350,8 +379,6 @@ void LoadExternalFiles(ClassRMT& analyser) {
         UpdateWordsForQuickSearch(analyser, row);
         ++fileCount;
       }
-      DestroyTableFiles(files);
-      delete files;
     }
   }
   const int64_t rows = tree->RowCount();

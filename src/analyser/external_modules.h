@@ -25,6 +25,11 @@ inline constexpr char16_t kExternalFileColumns[] =
     u"Type,Name,IsDirectory,Id,IdParent,TextWords,StructureProperties,Length,MomentChange,IdName,Presentation,"
     u"CleanCode,MPS";
 
+// The "Link" property of a row made for a symbolic link: the link stays inside the directory,
+// or it leaves it (then the row is listed with the mark and its target is never read).
+inline constexpr char16_t kLinkInsideMark[] = u"Inside";
+inline constexpr char16_t kLinkLeavesMark[] = u"LeavesFolder";
+
 // A text file above this size is listed in the external files tree but its text is not loaded
 // (a log line says so), so that one huge file cannot exhaust memory.
 inline constexpr int64_t kMaxLoadedFileSize = int64_t(64) << 20;
@@ -72,7 +77,9 @@ ValueTreeRow* FindOrAddExternalModuleRow(ClassRMT& analyser, ValueTreeRow* paren
 void ReadExternalModule(ClassRMT& analyser, ValueTreeRow* row, AStrView path, AStrView extension);
 
 // Rebuilds the external files tree from CatalogExternalFiles and FilterByFileName (default mask
-// "*.*"): folder rows before their files, ids 1, 2, ... in the order rows are made.
+// "*.*"): folder rows before their files, ids 1, 2, ... in the order rows are made. Each folder
+// is walked beneath itself on folder descriptors: a link is listed with its "Link" property,
+// and one that leaves the folder is never read.
 void LoadExternalFiles(ClassRMT& analyser);
 
 // The id of the folder row of the relative folder path, making rows for it and every missing

@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "analyser/class_rmt.h"
+#include "runtime/beneath_files.h"
 #include "runtime/builtins_strings.h"
 #include "runtime/exception.h"
 #include "runtime/objects.h"
 #include "runtime/paths.h"
 #include "runtime/string_list.h"
+#include "runtime/text_files.h"
 #include "runtime/text_helpers.h"
 #include "words/tokenizer.h"
 #include "words/word_texts.h"
@@ -58,15 +60,38 @@ RuleSet ParseRules(ClassRMT& analyser, AStrView replacementLines) {
   return set;
 }
 
-// True for an existing regular file (links followed): never a folder, a pipe or a device.
-bool IsRegularFile(AStrView path) {
-  struct stat info {};
-  return !path.empty() && stat(PathToNative(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
 bool EntryExists(AStrView path) {
   struct stat info {};
   return !path.empty() && lstat(PathToNative(path).c_str(), &info) == 0;
+}
+
+// A path as a name beneath the root when it lies below the root, else beneath its own folder.
+BeneathPath BelowRoot(AStrView root, AStrView path) {
+  AStr folder(root);
+  while (folder.size() > 1 && folder.back() == u'/') folder.pop_back();
+  if (!folder.empty() && path.size() > folder.size() + 1 && path.starts_with(folder) && path[folder.size()] == u'/') {
+    return BeneathPath(folder, path.substr(folder.size() + 1));
+  }
+  return BeneathPath(path);
+}
+
+// The lines of an input file read beneath its root (links inside followed); false with the
+// reason (the refusal of a link that leaves the root, or "File not found - " + path when it is
+// no regular file). Nothing of a refused target is read.
+bool ReadInputLines(const BeneathPath& file, StringList& lines, AStr& reason) {
+  try {
+    const BeneathRoot root(file.root);
+    const BeneathInfo info = root.Stat(file.relative);
+    if (!info.exists || info.isDirectory) {
+      reason = u"File not found - " + file.Full();
+      return false;
+    }
+    DecodeDocumentLines(root.ReadBytes(file.relative), lines);
+    return true;
+  } catch (const Exception& error) {
+    reason = IsLeavingLinkRefusal(error.Message()) ? error.Message() : u"File not found - " + file.Full();
+    return false;
+  }
 }
 
 constexpr AStrView kModuleExtension = u".bsl";
@@ -119,14 +144,15 @@ AStr ConvertCodeText(ClassRMT& analyser, Array* words, AStrView replacementLines
   return WordsToText(analyser, words, 0, 0, false) + u"\r\n";
 }
 
-AStr ConvertCodeFile(ClassRMT& analyser, AStrView pathLines, AStrView replacementFilePath) {
+AStr ConvertCodeFile(ClassRMT& analyser, AStrView pathLines, AStrView replacementFilePath, AStrView root) {
   if (replacementFilePath.empty()) return u"The ini file with the replacement of phrases is not specified";
   const AStr replacementPath = NormalizeSeparators(replacementFilePath);
-  if (!IsRegularFile(replacementPath)) return u"File not found - " + AStr(replacementFilePath);
-
-  TextDocument replacement;
-  replacement.Read(replacementPath);
-  const AStr replacementText = StringListText(replacement.lines);
+  StringList replacementLines;
+  AStr reason;
+  if (!ReadInputLines(BelowRoot(root, replacementPath), replacementLines, reason)) {
+    return IsLeavingLinkRefusal(reason) ? reason : u"File not found - " + AStr(replacementFilePath);
+  }
+  const AStr replacementText = StringListText(replacementLines);
 
   StringList lines;
   SetStringListText(lines, pathLines);
@@ -136,19 +162,24 @@ AStr ConvertCodeFile(ClassRMT& analyser, AStrView pathLines, AStrView replacemen
       line = u"File not found - " + path;
       continue;
     }
-    if (!IsRegularFile(path) || !EndsWithModuleExtension(path)) {
-      line = u"The file is not converted, only a .bsl file is - " + path;
+    const BeneathPath input = BelowRoot(root, path);
+    StringList sourceLines;
+    if (!EndsWithModuleExtension(path) || !ReadInputLines(input, sourceLines, reason)) {
+      line = EndsWithModuleExtension(path) && IsLeavingLinkRefusal(reason)
+                 ? reason
+                 : u"The file is not converted, only a .bsl file is - " + path;
       continue;
     }
     const AStr outPath = path.substr(0, path.size() - kModuleExtension.size()) + u"-Out.bsl";
-    TextDocument source;
-    source.Read(path);
-    Array* words = TextToWords(analyser, &source.lines);
-    TextDocument converted;
-    SetStringListText(converted.lines, ConvertCodeText(analyser, words, replacementText));
+    const AStr outRelative =
+        input.relative.substr(0, input.relative.size() - kModuleExtension.size()) + u"-Out.bsl";
+    Array* words = TextToWords(analyser, &sourceLines);
+    StringList converted;
+    SetStringListText(converted, ConvertCodeText(analyser, words, replacementText));
     FreeArray(words);
     try {
-      converted.Write(outPath);
+      // Written as a text document is, in the input's folder beneath the root.
+      BeneathRoot(input.root).Replace(outRelative, DocumentBytes(converted));
       line = path + u" -> " + outPath;
     } catch (const Exception& error) {
       line = u"Error! The converted file is not written - " + outPath + u" - " + error.Message();

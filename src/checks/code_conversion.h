@@ -33,6 +33,10 @@ AStr ConvertCodeText(ClassRMT& analyser, Array* words, AStrView replacementLines
 // An empty replacement path gives "The ini file with the replacement of phrases is not specified"
 // and a replacement file that is missing (or no regular file) "File not found - " + its path;
 // then no module file is touched.
-AStr ConvertCodeFile(ClassRMT& analyser, AStrView pathLines, AStrView replacementFilePath);
+// Every file (the replacement file, the modules and the outputs) is read and written beneath
+// root when it lies below root, else beneath its own folder: a link that leaves gives
+// "The link leaves the served folder - " + its name as the line (or the whole result, for the
+// replacement file) and nothing of its target is read.
+AStr ConvertCodeFile(ClassRMT& analyser, AStrView pathLines, AStrView replacementFilePath, AStrView root = u"");
 
 }  // namespace kovra

@@ -3,11 +3,13 @@
 // question travels scrambled. The relay client's two memory streams are the buffers.
 #include "datasource/data_base_server.h"
 #include "datasource/scrambling.h"
+#include "runtime/beneath_files.h"
 #include "runtime/exception.h"
 #include "runtime/file_system.h"
 #include "runtime/message_log.h"
 #include "runtime/paths.h"
 #include "runtime/text_files.h"
+#include "web/web_context.h"
 
 namespace kovra {
 
@@ -40,8 +42,15 @@ bool LoadOutgoingFile(TDataBaseServer& base, AStrView localPath, bool scrambled)
   TPhpExchange& relay = *base.PhpExchange;
   relay.DownloadStream.clear();
   AStr error;
-  if (!scrambled) return ReadFileBytes(localPath, relay.DownloadStream, error);
-  const bool read = ReadFileBytes(localPath, relay.RequestBody, error);
+  // A file of a served folder is read beneath that folder again: a link swapped in since the
+  // page offered it is refused here.
+  const bool read = ReadOfferedFileBytes(localPath, scrambled ? relay.RequestBody : relay.DownloadStream, error);
+  if (!read && IsLeavingLinkRefusal(error)) {
+    const TWebContext* context = CurrentWebContext;
+    LogRefusedName(context == nullptr ? AStr() : context->CurrrentLogin,
+                   context == nullptr ? AStr() : context->Question, error);
+  }
+  if (!scrambled) return read;
   if (read) base.ScrambleStream(relay.RequestBody, relay.DownloadStream);
   relay.RequestBody.clear();
   return read && !base.KeyData.empty();

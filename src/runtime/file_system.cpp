@@ -64,8 +64,9 @@ std::string WithoutTrailingSlash(std::string path) {
   return path;
 }
 
-// Reads the entries of an open folder (the descriptor stays open and is not moved).
-bool ReadEntriesAt(int folderFd, std::vector<FolderEntry>& entries) {
+}  // namespace
+
+bool ReadFolderEntriesAt(int folderFd, std::vector<FolderEntry>& entries) {
   entries.clear();
   const int copy = dup(folderFd);
   if (copy < 0) return false;
@@ -84,14 +85,16 @@ bool ReadEntriesAt(int folderFd, std::vector<FolderEntry>& entries) {
     entry.nativeName = name;
     entry.name = Utf8ToAStr(name);
     entry.isDirectory = S_ISDIR(info.st_mode);
-    if (S_ISLNK(info.st_mode)) {
+    entry.isLink = S_ISLNK(info.st_mode);
+    if (entry.isLink) {
       // A link to a regular file shows that file's size and time; any other link its own.
       struct stat target {};
       if (fstatat(folderFd, name.c_str(), &target, 0) == 0 && S_ISREG(target.st_mode)) info = target;
     }
     if (!entry.isDirectory) {
       entry.size = static_cast<int64_t>(info.st_size);
-      entry.moment = FileTimeToMoment(static_cast<int64_t>(info.st_mtim.tv_sec));
+      entry.unixSeconds = static_cast<int64_t>(info.st_mtim.tv_sec);
+      entry.moment = FileTimeToMoment(entry.unixSeconds);
     }
     entries.push_back(std::move(entry));
   }
@@ -101,6 +104,8 @@ bool ReadEntriesAt(int folderFd, std::vector<FolderEntry>& entries) {
   });
   return true;
 }
+
+namespace {
 
 // The listing behind ListFolderFiles and ListSubfolders.
 int ListEntries(AStrView folder, StringList& list, bool directories, const StringList& masks) {
@@ -162,7 +167,7 @@ int64_t WipeOpenFile(int fd, AStrView path) {
 // for the texts of errors.
 int64_t DeleteContentsAt(int folderFd, const AStr& path, AStrView mask, bool wipe) {
   std::vector<FolderEntry> entries;
-  if (!ReadEntriesAt(folderFd, entries)) return 0;
+  if (!ReadFolderEntriesAt(folderFd, entries)) return 0;
   int64_t removed = 0;
   for (const FolderEntry& entry : entries) {
     if (entry.isDirectory) continue;
@@ -220,7 +225,7 @@ void PutWord(std::string& stream, int64_t word) {
 bool ReadFolderEntries(AStrView folder, std::vector<FolderEntry>& entries) {
   entries.clear();
   const Descriptor dir(open(NativeFolder(folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  return dir.ok() && ReadEntriesAt(dir.get(), entries);
+  return dir.ok() && ReadFolderEntriesAt(dir.get(), entries);
 }
 
 bool MatchesFileMask(AStrView name, AStrView mask) {
@@ -425,6 +430,8 @@ void WriteFileAtomically(AStrView path, std::string_view bytes, bool ownerOnly) 
     ThrowFileError(u"Cannot create file", path, error);
   }
 }
+
+bool WriteAllBytes(int fd, std::string_view bytes) { return WriteAll(fd, bytes); }
 
 // ---- Value files ----
 

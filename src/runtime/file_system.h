@@ -27,11 +27,16 @@ struct FolderEntry {
   bool isDirectory = false;  // a real folder (a link to a folder is not one)
   int64_t size = 0;          // bytes; for a link to a regular file, the file's size
   Type64 moment = EmptyMoment;  // last-write time in the two-second form (FileTimeToMoment)
+  bool isLink = false;       // a symbolic link (isDirectory is then false)
+  int64_t unixSeconds = 0;   // the same last-write time in seconds since 1970
 };
 
 // The entries of a folder other than "." and "..", sorted by name. The empty folder text means
 // the current folder. False (and no entries) when the folder cannot be read.
 bool ReadFolderEntries(AStrView folder, std::vector<FolderEntry>& entries);
+// The same for a folder open as a descriptor (the descriptor stays open and is not moved);
+// the entries are looked at with fstatat on it, so nothing is read by path.
+bool ReadFolderEntriesAt(int folderFd, std::vector<FolderEntry>& entries);
 
 // True when the name matches the mask: "*" any run of characters, "?" exactly one, letters
 // compared without regard to case. A mask ending in ".*" also matches the name without an
@@ -102,6 +107,10 @@ bool DeletePathQuietly(AStrView path);
 // file open (Utf8TextWriter). With ownerOnly the file is readable and writable by its owner only,
 // from the first byte on, whatever it was before (for files that hold secrets).
 void WriteFileAtomically(AStrView path, std::string_view bytes, bool ownerOnly = false);
+
+// Writes all the bytes to a descriptor, going on after an interrupted write; false when the
+// write fails.
+bool WriteAllBytes(int fd, std::string_view bytes);
 
 // Value files of the analyser's state.
 // Writes nothing; its result means nothing.

@@ -138,9 +138,13 @@ bool WriteTextFile(AStrView text, AStrView path) {
   return true;
 }
 
+std::string DocumentBytes(const StringList& lines) {
+  return EncodeTextBytes(StringListText(lines), TextEncoding::Utf8, true);
+}
+
 bool TextDocument::Write(AStrView path) const {
   EnsureFolderOf(path);
-  WriteFileAtomically(path, EncodeTextBytes(StringListText(lines), TextEncoding::Utf8, true));
+  WriteFileAtomically(path, DocumentBytes(lines));
   return true;
 }
 
@@ -265,17 +269,22 @@ std::string EncodeTextBytes(AStrView text, TextEncoding encoding, bool withMark)
   return std::string();
 }
 
+void DecodeDocumentLines(std::string_view bytes, StringList& lines) {
+  AStr error;
+  TextEncoding found = TextEncoding::Utf8;
+  if (DecodeLines(bytes, TextEncoding::Utf8, lines, found, error)) return;
+  // Not UTF-8: code page 1251, or 866 when the 1251 reading shows that code page's marks.
+  StringList fallback;
+  DecodeLines(bytes, TextEncoding::Cp1251, fallback, found, error);
+  if (Cp866Hits(fallback) > kCp866Threshold) DecodeLines(bytes, TextEncoding::Cp866, fallback, found, error);
+  lines = std::move(fallback);
+}
+
 void TextDocument::Read(AStrView path) {
   std::string bytes;
   AStr error;
-  TextEncoding found = TextEncoding::Utf8;
   if (ReadFileBytes(path, bytes, error)) {
-    if (DecodeLines(bytes, TextEncoding::Utf8, lines, found, error)) return;
-    // Not UTF-8: code page 1251, or 866 when the 1251 reading shows that code page's marks.
-    StringList fallback;
-    DecodeLines(bytes, TextEncoding::Cp1251, fallback, found, error);
-    if (Cp866Hits(fallback) > kCp866Threshold) DecodeLines(bytes, TextEncoding::Cp866, fallback, found, error);
-    lines = std::move(fallback);
+    DecodeDocumentLines(bytes, lines);
     return;
   }
   LogMessage(u"Error " + error + u" in SL->LoadFromFile " + AStr(path));

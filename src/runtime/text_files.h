@@ -80,6 +80,12 @@ bool ReadFileBytes(AStrView path, std::string& bytes, AStr& error);
 // marked file always decodes); without one the bytes are decoded in the given encoding,
 // UTF-8 strictly. False and a message when strict UTF-8 meets an invalid sequence.
 bool DecodeTextBytes(std::string_view bytes, TextEncoding encoding, AStr& text, TextEncoding& found, AStr& error);
+// The lines of a text document's bytes as TextDocument::Read finds them: UTF-8 (after any byte
+// order mark), else code page 1251, or 866 when the text reads as that code page.
+void DecodeDocumentLines(std::string_view bytes, StringList& lines);
+// The bytes of a whole text document as TextDocument::Write writes them: the UTF-8 byte order
+// mark, then every line followed by CR LF.
+std::string DocumentBytes(const StringList& lines);
 // The bytes of a text in an encoding, with its byte order mark first when asked for.
 std::string EncodeTextBytes(AStrView text, TextEncoding encoding, bool withMark);
 

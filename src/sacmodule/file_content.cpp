@@ -5,6 +5,9 @@
 
 #include "analyser/class_rmt.h"
 #include "runtime/builtins_strings.h"
+#include "runtime/exception.h"
+#include "runtime/message_log.h"
+#include "runtime/text_files.h"
 #include "runtime/objects.h"
 #include "runtime/unique_strings.h"
 #include "words/tokenizer.h"
@@ -58,10 +61,15 @@ void SplitSectionsToContent(ClassRMT& analyser, ValueTreeRow* row, const StringL
   AddContentRow(analyser, row, name, lines, start, count, 0, section, start <= count);
 }
 
-int64_t LoadFileContent(ClassRMT& analyser, TextDocument& document, ValueTreeRow* row, AStrView path,
+int64_t LoadFileContent(ClassRMT& analyser, TextDocument& document, ValueTreeRow* row, const BeneathPath& file,
                         AStrView extension, int mode) {
   document.lines.clear();
-  document.Read(path);
+  try {
+    DecodeDocumentLines(BeneathRoot(file.root).ReadBytes(file.relative), document.lines);
+  } catch (const Exception& error) {
+    LogMessage(u"Error " + error.Message() + u" in SL->LoadFromFile " + file.Full());
+    return 0;
+  }
   const StringList& lines = document.lines;
   const int64_t count = static_cast<int64_t>(lines.size());
   if (count == 0) return 0;

@@ -2,25 +2,20 @@
 // renaming a folder, making a folder or a text file, and the selection of folder-table rows.
 #include "sacmodule/file_library.h"
 
-#include <fcntl.h>
-#include <stdio.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <numeric>
 #include <vector>
 
 #include "analyser/analyser_init.h"
 #include "analyser/class_rmt.h"
+#include "runtime/beneath_files.h"
 #include "runtime/builtins_dates.h"
 #include "runtime/exception.h"
 #include "runtime/file_system.h"
 #include "runtime/objects.h"
 #include "runtime/paths.h"
 #include "runtime/string_list.h"
+#include "runtime/text_files.h"
 #include "runtime/unique_strings.h"
 #include "runtime/value_map.h"
 #include "runtime/value_tree.h"
@@ -69,27 +64,29 @@ AStr RootOf(const ValueTreeRow* node) {
   return ExpandProgramPath(catalogue);
 }
 
-// The reason of the last failed system call.
-AStr SystemReason() { return Utf8ToAStr(std::strerror(errno)); }
-
 // The text of a Content row, its own characters escaped for html.
 AStr PieceText(ClassRMT& analyser, const ValueTreeRow* piece, bool html) {
   const AStr text = WordsToString(analyser, ArrayInCell(piece, names::TextWords));
   return html ? EscapeContentText(text) : text;
 }
 
-// After the file's text was read again: a file that exists but reads no lines keeps no stale
-// Content rows, so neither the view nor a later save brings back the text it no longer holds.
-void DropRowsOfEmptyFile(ValueTreeRow* row, int64_t lines, AStrView path) {
-  if (lines == 0 && FileExists(path)) row->DeleteAllRows();
+// The file's kind, size and time beneath its root; a refused name raises.
+BeneathInfo StatOf(const BeneathPath& file) { return BeneathRoot(file.root).Stat(file.relative); }
+
+// The last-write moment of a regular file; the empty moment when there is none.
+Type64 MomentOf(const BeneathInfo& info) {
+  return info.exists && !info.isDirectory ? FileTimeToMoment(info.unixSeconds) : EmptyMoment;
 }
 
-// Reloads the row's text from the file and stores the file's size and moment in its cells.
-void ReloadFileText(ClassRMT& analyser, ValueTreeRow* row, AStrView path, Type64 moment) {
+// Reloads the row's text from the file and stores the file's size and moment in its cells. A
+// file that exists but reads no lines keeps no stale Content rows, so neither the view nor a
+// later save brings back the text it no longer holds.
+void ReloadFileText(ClassRMT& analyser, ValueTreeRow* row, const BeneathPath& file, Type64 moment) {
   TextDocument document;
-  const int64_t lines = LoadFileContent(analyser, document, row, path, ExtensionOf(analyser, row), 0);
-  DropRowsOfEmptyFile(row, lines, path);
-  row->SetL(names::Length, FileSizeOf(path));
+  const int64_t lines = LoadFileContent(analyser, document, row, file, ExtensionOf(analyser, row), 0);
+  const BeneathInfo info = StatOf(file);
+  if (lines == 0 && info.exists && !info.isDirectory) row->DeleteAllRows();
+  row->SetL(names::Length, info.isDirectory ? 0 : info.size);
   row->SetL(names::MomentChange, moment);
 }
 
@@ -97,32 +94,18 @@ void ReloadFileText(ClassRMT& analyser, ValueTreeRow* row, AStrView path, Type64
 // minute, the second and four more "-02" groups.
 constexpr size_t kNameLengths[] = {10, 13, 16, 19, 22, 25, 28, 31};
 
-// Makes the folder or the empty text file at the path only when nothing exists there: 1 made,
-// 0 something exists already, -1 failed (reason set).
-int CreateExclusively(AStrView path, bool isFolder, AStr& reason) {
-  const std::string native = PathToNative(path);
-  if (isFolder) {
-    if (mkdir(native.c_str(), 0777) == 0) return 1;
-    if (errno == EEXIST) return 0;
-    reason = SystemReason();
-    return -1;
-  }
-  const int fd = open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-  if (fd < 0) {
-    if (errno == EEXIST) return 0;
-    reason = SystemReason();
-    return -1;
-  }
+// Makes the folder or the empty text file beneath the root only when nothing exists there:
+// 1 made, 0 something exists already, -1 failed (reason set).
+int CreateExclusively(const BeneathRoot& root, AStrView relative, bool isFolder, AStr& reason) {
   // The empty text as every text file is written: the byte order mark and one line end.
   static constexpr char kEmptyText[] = "\xEF\xBB\xBF\r\n";
-  const ssize_t written = write(fd, kEmptyText, sizeof kEmptyText - 1);
-  const int closed = close(fd);
-  if (written != static_cast<ssize_t>(sizeof kEmptyText - 1) || closed != 0) {
-    reason = SystemReason();
-    unlink(native.c_str());
+  try {
+    const bool made = isFolder ? root.CreateFolder(relative) : root.CreateFile(relative, kEmptyText);
+    return made ? 1 : 0;
+  } catch (const Exception& error) {
+    reason = error.Message();
     return -1;
   }
-  return 1;
 }
 
 // CheckSinglePathElement, and then whether the tree can hold the name as it is written: a
@@ -212,6 +195,16 @@ AStr GetExternalFilePath(ClassRMT& analyser, const ValueTreeRow* node, const Val
   return JoinPath(RootOf(node), RelativePathOf(analyser, row->owner, row, name, extension));
 }
 
+BeneathPath ExternalFileBeneathPath(ClassRMT& analyser, const ValueTreeRow* node, const ValueTreeRow* row,
+                                    AStrView name, AStrView extension) {
+  if (row == nullptr) return BeneathPath(RootOf(node), u"");
+  AStr own = analyser.GetFromPropertyStructureString(row, u"PathToFile");
+  if (!own.empty()) return BeneathPath(own);
+  const AStr root = RootOf(node);
+  RegisterServedRoot(root);
+  return BeneathPath(root, RelativePathOf(analyser, row->owner, row, name, extension));
+}
+
 AStr GetParentFolderPath(ClassRMT& analyser, const ValueTreeRow* tree, int64_t idParent) {
   AStr path;
   int64_t id = idParent;
@@ -224,9 +217,9 @@ AStr GetParentFolderPath(ClassRMT& analyser, const ValueTreeRow* tree, int64_t i
   return path;
 }
 
-AStr GetFileText(ClassRMT& analyser, ValueTreeRow* row, AStrView path, bool html, int64_t part) {
-  const Type64 moment = GetFileMoment(path);
-  if (moment != EmptyMoment && moment != row->GetL(names::MomentChange)) ReloadFileText(analyser, row, path, moment);
+AStr GetFileText(ClassRMT& analyser, ValueTreeRow* row, const BeneathPath& file, bool html, int64_t part) {
+  const Type64 moment = MomentOf(StatOf(file));
+  if (moment != EmptyMoment && moment != row->GetL(names::MomentChange)) ReloadFileText(analyser, row, file, moment);
   const int64_t pieces = row->RowCount();
   if (pieces == 0) return AStr();
   if (part > 0) return part <= pieces ? PieceText(analyser, (*row->rows)[static_cast<size_t>(part - 1)], html) : AStr();
@@ -246,17 +239,19 @@ AStr GetFileText(ClassRMT& analyser, ValueTreeRow* row, AStrView path, bool html
   return text;
 }
 
-AStr SaveFileText(ClassRMT& analyser, ValueTreeRow* row, AStrView path, AStrView text) {
-  if (!FileExists(path)) return u"File not found - " + AStr(path);
+AStr SaveFileText(ClassRMT& analyser, ValueTreeRow* row, const BeneathPath& file, AStrView text) {
   TextDocument document;
   SetStringListText(document.lines, text);
   try {
-    // TextDocument::Write goes through a temporary file in the same folder and a rename.
-    document.Write(path);
+    const BeneathRoot root(file.root);
+    const BeneathInfo info = root.Stat(file.relative);
+    if (!info.exists || info.isDirectory) return u"File not found - " + file.Full();
+    // Written as TextDocument::Write writes, through a temporary file in the file's folder.
+    root.Replace(file.relative, DocumentBytes(document.lines));
+    ReloadFileText(analyser, row, file, MomentOf(root.Stat(file.relative)));
   } catch (const Exception& error) {
     return error.Message();
   }
-  ReloadFileText(analyser, row, path, GetFileMoment(path));
   SaveAnalyserState(analyser);
   return AStr();
 }
@@ -270,22 +265,14 @@ AStr CheckSinglePathElement(AStrView name) {
   return AStr();
 }
 
-AStr RenameWithoutReplacing(AStrView oldPath, AStrView newPath, AStrView existsText) {
-  const std::string from = PathToNative(oldPath);
-  const std::string to = PathToNative(newPath);
-  int result = renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
-  if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
-    // A file system without the no-replace flag: look first, then rename.
-    struct stat info {};
-    if (lstat(to.c_str(), &info) == 0) {
-      errno = EEXIST;
-    } else {
-      result = rename(from.c_str(), to.c_str());
-    }
+AStr RenameWithoutReplacing(AStrView root, AStrView oldRelative, AStrView newRelative, AStrView existsText) {
+  try {
+    if (BeneathRoot(root).Rename(oldRelative, newRelative)) return AStr();
+    return AStr(existsText) + JoinPath(root, newRelative);
+  } catch (const Exception& error) {
+    return IsLeavingLinkRefusal(error.Message()) ? error.Message()
+                                                 : u"Not renamed - " + JoinPath(root, oldRelative) + u": " + error.Message();
   }
-  if (result == 0) return AStr();
-  if (errno == EEXIST) return AStr(existsText) + AStr(newPath);
-  return u"Not renamed - " + AStr(oldPath) + u": " + SystemReason();
 }
 
 AStr RenameFilesFolder(ClassRMT& analyser, ValueTreeRow* node, ValueTreeRow* row, AStrView oldName,
@@ -300,10 +287,7 @@ AStr RenameFilesFolder(ClassRMT& analyser, ValueTreeRow* node, ValueTreeRow* row
   if (!IsSafeRelativePath(oldRelative) || !IsSafeRelativePath(newRelative)) {
     return u"The folder lies outside the directory - " + newRelative;
   }
-  const AStr root = RootOf(node);
-  const AStr oldPath = JoinPath(root, oldRelative);
-  const AStr newPath = JoinPath(root, newRelative);
-  const AStr error = RenameWithoutReplacing(oldPath, newPath, u"Such a folder already exists - ");
+  const AStr error = RenameWithoutReplacing(RootOf(node), oldRelative, newRelative, u"Such a folder already exists - ");
   if (!error.empty()) return error;
   analyser.SetPropertyText(row, u"Description", newName);
   SaveAnalyserState(analyser);
@@ -321,9 +305,7 @@ AStr RenameLibraryFile(ClassRMT& analyser, ValueTreeRow* node, ValueTreeRow* row
   if (!IsSafeRelativePath(oldRelative) || !IsSafeRelativePath(newRelative)) {
     return u"The file lies outside the directory - " + newRelative;
   }
-  const AStr root = RootOf(node);
-  const AStr error = RenameWithoutReplacing(JoinPath(root, oldRelative), JoinPath(root, newRelative),
-                                            u"Such a file already exists - ");
+  const AStr error = RenameWithoutReplacing(RootOf(node), oldRelative, newRelative, u"Such a file already exists - ");
   if (!error.empty()) return error;
   analyser.SetPropertyText(row, u"Description", newName);
   SaveAnalyserState(analyser);
@@ -342,21 +324,28 @@ AStr CreateNewFolderOrFile(ClassRMT& analyser, ValueTreeRow* node, ValueTreeRow*
     return u"The folder lies outside the directory";
   }
   const AStr folder = GetExternalFilePath(analyser, node, folderRow, u"", u"");
-  if (!DirectoryExists(folder)) return u"Folder does not exist - " + folder;
+  const AStr relativeFolder = folderRow == nullptr ? AStr() : RelativePathOf(analyser, tree, folderRow, u"", u"");
+  const BeneathRoot root(RootOf(node));
+  try {
+    if (!root.Stat(relativeFolder).isDirectory) return u"Folder does not exist - " + folder;
+  } catch (const Exception& error) {
+    return error.Message();
+  }
 
   const AStr stamp = FormatYMDHMSFileName(moment) + u"-02-02-02-02-02";
   const AStr suffix = extension.empty() ? AStr() : u"." + AStr(extension);
   AStr name;
-  AStr path;
+  AStr relative;
   for (const size_t length : kNameLengths) {
     AStr reason;
     const AStr candidate = stamp.substr(0, length);
-    const AStr candidatePath = JoinPath(folder, candidate + suffix);
-    const int made = CreateExclusively(candidatePath, isFolder, reason);
-    if (made < 0) return reason + u" - " + candidatePath;
+    const AStr candidateRelative =
+        relativeFolder.empty() ? candidate + suffix : JoinPath(relativeFolder, candidate + suffix);
+    const int made = CreateExclusively(root, candidateRelative, isFolder, reason);
+    if (made < 0) return reason + u" - " + JoinPath(folder, candidate + suffix);
     if (made == 1) {
       name = candidate;
-      path = candidatePath;
+      relative = candidateRelative;
       break;
     }
   }
@@ -375,8 +364,14 @@ AStr CreateNewFolderOrFile(ClassRMT& analyser, ValueTreeRow* node, ValueTreeRow*
   analyser.SetPropertyText(row, u"Description", name);
   if (!isFolder) {
     if (!extension.empty()) analyser.SetPropertyText(row, u"Extension", extension);
-    row->SetPropertyNumber(u"Length", FileSizeOf(path));
-    row->SetPropertyMoment(u"Changed", GetFileMoment(path));
+    BeneathInfo info;
+    try {
+      info = root.Stat(relative);
+    } catch (const Exception&) {
+      // Replaced by a leaving link since it was made: nothing of it is read.
+    }
+    row->SetPropertyNumber(u"Length", info.size);
+    row->SetPropertyMoment(u"Changed", MomentOf(info));
   }
   SaveAnalyserState(analyser);
   return AStr();

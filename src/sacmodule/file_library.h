@@ -8,14 +8,17 @@
 //
 // Every name that comes from the web (a new folder name, the extension of a new file) must be a
 // single path element that the tree can hold as it is written (its word ids give it back), and every target of a rename or a creation stays below the directory;
-// nothing existing is ever replaced by a rename or a creation. Error texts are returned to the
-// calling page; none of these operations raises.
+// nothing existing is ever replaced by a rename or a creation. Every read and write resolves its
+// name beneath the directory's root (runtime/beneath_files.h): a symbolic link that stays inside
+// is followed, one that leaves is refused and nothing of its target is read or written. Error
+// texts are returned to the calling page; only GetFileText raises, on a refused name.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "runtime/astr.h"
+#include "runtime/beneath_files.h"
 #include "runtime/values.h"
 
 namespace kovra {
@@ -35,6 +38,11 @@ ValueTreeRow* FindRowById(const ValueTreeRow* tree, int64_t id);
 // when the extension is not empty. The extension is never taken from the row.
 AStr GetExternalFilePath(ClassRMT& analyser, const ValueTreeRow* node, const ValueTreeRow* row, AStrView name,
                          AStrView extension);
+// The same path as the name beneath the directory's root (registered as a served root), which
+// every read and write of the file goes through; a row with its own "PathToFile" is that path's
+// name beneath its own folder.
+BeneathPath ExternalFileBeneathPath(ClassRMT& analyser, const ValueTreeRow* node, const ValueTreeRow* row,
+                                    AStrView name, AStrView extension);
 // The "Description"s of the folder with that Id and of its ancestors, the top first, joined
 // with "/"; "" for 0.
 AStr GetParentFolderPath(ClassRMT& analyser, const ValueTreeRow* tree, int64_t idParent);
@@ -43,12 +51,15 @@ AStr GetParentFolderPath(ClassRMT& analyser, const ValueTreeRow* tree, int64_t i
 // the row's MomentChange (an existing file that now reads empty loses its Content rows). part 0
 // gives every piece in order, a sectioned ".ini" file's sections each after its header line
 // "[name]"; part k gives piece k alone. With html the file's own text is escaped and section
-// names are bold.
-AStr GetFileText(ClassRMT& analyser, ValueTreeRow* row, AStrView path, bool html, int64_t part);
+// names are bold. The file is looked at and read beneath its root: a name whose link leaves the
+// root raises kLinkLeavesFolder and nothing is read.
+AStr GetFileText(ClassRMT& analyser, ValueTreeRow* row, const BeneathPath& file, bool html, int64_t part);
 // Writes the text into the existing file (UTF-8 with its mark, CR LF after every line) through
-// a temporary file in the same folder, then reloads the row's text. "" on success, else
-// "File not found - " + path or the reason of the failed write (the file stays as it was).
-AStr SaveFileText(ClassRMT& analyser, ValueTreeRow* row, AStrView path, AStrView text);
+// a temporary file in the file's folder beneath the root (the folder of the file a link inside
+// the root names), then reloads the row's text. "" on success, else "File not found - " + path,
+// the refusal of a link that leaves the root, or the reason of the failed write (the file stays
+// as it was).
+AStr SaveFileText(ClassRMT& analyser, ValueTreeRow* row, const BeneathPath& file, AStrView text);
 // Renames the folder of a folder row on disk and in the tree. "" on success; an error text when
 // the new name is not a single path element, something already exists at the new path
 // ("Such a folder already exists - " + path), or the file system refuses.
@@ -86,8 +97,9 @@ std::vector<size_t> SelectSortedRowPositions(ClassRMT& analyser, const ValueTree
 // "" when a name from the web may name one file or folder: not empty, no U+0000, no "\", "/" or
 // ":", and neither "." nor ".."; otherwise the error text to show.
 AStr CheckSinglePathElement(AStrView name);
-// Renames oldPath to newPath unless something already exists at newPath (then existsText +
-// newPath); "" on success, else an error text with the file system's reason.
-AStr RenameWithoutReplacing(AStrView oldPath, AStrView newPath, AStrView existsText);
+// Renames a name beneath the root to another unless something already exists there (then
+// existsText + the new path); "" on success, else the refusal of a link that leaves the root or
+// "Not renamed - " + the old path + ": " + the reason.
+AStr RenameWithoutReplacing(AStrView root, AStrView oldRelative, AStrView newRelative, AStrView existsText);
 
 }  // namespace kovra

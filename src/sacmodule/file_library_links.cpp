@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "analyser/class_rmt.h"
+#include "analyser/external_modules.h"
 #include "client/form_client.h"
 #include "runtime/builtins_strings.h"
 #include "runtime/str_to_number.h"
@@ -165,7 +166,10 @@ ValueTreeRow* FolderPageRows(ClassRMT& analyser, const ValueTreeRow* tree, int64
     row->SetSByName(u"Name", IntToAStr(id));
     row->SetLByName(u"LineNumber", i + 1);
     row->SetSByName(u"Pictogram", kind.kind);
-    row->SetSByName(u"Description", MakeLinkMarkup(AStr(linkPrefix) + IntToAStr(id), EscapeMarkupText(description)));
+    AStr shown = MakeLinkMarkup(AStr(linkPrefix) + IntToAStr(id), EscapeMarkupText(description));
+    // A link that leaves the directory stays listed, so that an operator sees it.
+    if (analyser.GetFromPropertyStructureString(source, u"Link") == kLinkLeavesMark) shown += kLeavingLinkMark;
+    row->SetSByName(u"Description", shown);
     row->SetSByName(u"Extension", EscapeMarkupText(extension));
     row->SetLByName(u"MomentChange", source->GetL(names::MomentChange));
     row->SetLByName(u"Length", source->GetL(names::Length));

@@ -57,12 +57,16 @@ AStr NeighbourFileLink(ClassRMT& analyser, const ValueTreeRow* tree, const Strin
 AStr PathDecorationTitle(ClassRMT& analyser, const ValueTreeRow* tree, const ValueTreeRow* row,
                          AStrView directoryName);
 
+// Shown after the name of a file whose link leaves the directory.
+inline constexpr char16_t kLeavingLinkMark[] = u" (link leaves the folder)";
+
 // The rows first to last (0-based, both included) of a folder table's selection (a table made by
 // SelectSortedRows from the file tree) as the rows of the page's table: a new ValueTable with the
 // columns "Name,LineNumber,Pictogram,Description,Extension,MomentChange,Length,SearchInInternet",
 // and "Path" when allFiles is set. Name is the Id, LineNumber the place in the selection from 1,
 // Description a link to linkPrefix + Id, Path a link to the file's folder showing its path in the
-// directory ("" at the top level). Names, extensions and paths are escaped.
+// directory ("" at the top level). Names, extensions and paths are escaped. A row of a link that
+// leaves the directory gets kLeavingLinkMark after its name.
 ValueTreeRow* FolderTableRows(ClassRMT& analyser, const ValueTreeRow* tree, const ValueTreeRow* selection,
                               int64_t first, int64_t last, AStrView linkPrefix, bool allFiles,
                               const OutsideSites& sites);

@@ -4,7 +4,9 @@
 // the path decoration both show, and the property table of a row that the object pages share.
 //
 // Names, extensions and paths come from the disk and show as written: every one is escaped
-// before it goes into markup. A login that may not change data writes nothing to the disk.
+// before it goes into markup. A login that may not change data writes nothing to the disk. A
+// file whose name leads out of the directory through a link is refused as a whole page, with a
+// log line naming the login, the page and the name.
 #include <algorithm>
 
 #include "analyser/class_rmt.h"
@@ -12,7 +14,9 @@
 #include "pages/command_catalogue.h"
 #include "pages/file_links.h"
 #include "runtime/array_strings.h"
+#include "runtime/beneath_files.h"
 #include "runtime/builtins_strings.h"
+#include "runtime/exception.h"
 #include "runtime/builtins_values.h"
 #include "runtime/objects.h"
 #include "runtime/paths.h"
@@ -117,6 +121,12 @@ int64_t ContentPieces(ClassRMT& analyser, const ValueTreeRow* row, AStrView exte
   return sections && extension == u"ini" && pieces > 1 ? 1 : pieces;
 }
 
+// An error text of a file service as the page's error; a refused link also gets its log line.
+void AddServiceError(TWebContext& c, AStrView error) {
+  if (IsLeavingLinkRefusal(error)) LogRefusedName(c.CurrrentLogin, c.Question, error);
+  c.AddErrorRow(error, u"");
+}
+
 }  // namespace
 
 void TSearchByFilesConfigurationsModule::AddPathDecoration(ValueTreeRow* parent, const ValueTreeRow* tree,
@@ -158,7 +168,7 @@ AStr TSearchByFilesConfigurationsModule::FolderPage(const QuestionParts& parts) 
       if (newName != folderName) {
         const AStr error = RenameFilesFolder(a, DirectoryRow, folder, folderName, newName);
         if (!error.empty()) {
-          c.AddErrorRow(error, u"");
+          AddServiceError(c, error);
         } else {
           folderName = newName;
           c.PageTitle = folderName;
@@ -166,10 +176,10 @@ AStr TSearchByFilesConfigurationsModule::FolderPage(const QuestionParts& parts) 
       }
     } else if (StrStartsWith(action, u"CreateNewFile_")) {
       const AStr error = CreateNewFolderOrFile(a, DirectoryRow, folder, StrAfter(action, u"_"), false);
-      if (!error.empty()) c.AddErrorRow(error, u"");
+      if (!error.empty()) AddServiceError(c, error);
     } else if (action == u"CreateFolder") {
       const AStr error = CreateNewFolderOrFile(a, DirectoryRow, folder, u"", true);
-      if (!error.empty()) c.AddErrorRow(error, u"");
+      if (!error.empty()) AddServiceError(c, error);
     }
     if (FindString.empty()) {
       AddCommand(c, u"CreateFolder", u"New folder", u"Create a new folder");
@@ -233,6 +243,24 @@ AStr TSearchByFilesConfigurationsModule::FolderPage(const QuestionParts& parts) 
 
 AStr TSearchByFilesConfigurationsModule::FilePage(AStr& answerText, ValueTreeRow* tree, ValueTreeRow* row,
                                                   const QuestionParts& parts) {
+  // Every read and write of the file resolves its name beneath the directory's root; a name
+  // whose link leaves the root (even one swapped in since the folder page was answered) gets
+  // the refusal as the page's error and a log line, and nothing of the target.
+  try {
+    return FilePageBeneath(answerText, tree, row, parts);
+  } catch (const Exception& error) {
+    if (!IsLeavingLinkRefusal(error.Message())) throw;
+    TWebContext& c = *Context;
+    LogRefusedName(c.CurrrentLogin, c.Question, error.Message());
+    c.AddErrorRow(error.Message(), u"");
+    c.PageTitle = error.Message();
+    answerText = c.PageTitle;
+    return answerText;
+  }
+}
+
+AStr TSearchByFilesConfigurationsModule::FilePageBeneath(AStr& answerText, ValueTreeRow* tree, ValueTreeRow* row,
+                                                         const QuestionParts& parts) {
   TWebContext& c = *Context;
   ClassRMT& a = *Analyser;
   ValueTreeRow* root = c.RootFormRow;
@@ -257,7 +285,10 @@ AStr TSearchByFilesConfigurationsModule::FilePage(AStr& answerText, ValueTreeRow
   const bool writing = c.ReadOnly == 0 && (action == u"RecordContentsFile" || action == u"RecordNameFile");
   const AStr newName = c.DefineTabProperty(u"DescriptionFile", u"String", name, false, false);
   const int64_t size = GetPropertyValueAbs(row, names::Length);
-  AStr path = GetExternalFilePath(a, DirectoryRow, row, name, extension);
+  BeneathPath file = ExternalFileBeneathPath(a, DirectoryRow, row, name, extension);
+  // Refused here, before anything is offered or read, when the name's link leaves the root.
+  BeneathRoot(file.root).Stat(file.relative);
+  AStr path = file.Full();
   const OutsideSites sites = OutsideSiteSettings(c);
   const FileKindAndLink kind = FileKindAndSearchLink(a, sites, newName, extension);
   const bool text = kind.kind == u"Text";
@@ -296,16 +327,17 @@ AStr TSearchByFilesConfigurationsModule::FilePage(AStr& answerText, ValueTreeRow
   if (writing) {
     bool saved = true;
     if (action == u"RecordContentsFile" && c.CurrentPage == u"Design" && text) {
-      designText = GetFileText(a, row, path, false, 0);
+      designText = GetFileText(a, row, file, false, 0);
       AStr edited;
       // Only a text this question posts is saved: a tab that no longer holds the editor would
       // read its long text as empty, and the save would empty the file.
       if (PostedValue(c, u"p:ContentFileToEdit", edited) && WithLineFeeds(edited) != WithLineFeeds(designText)) {
-        const AStr error = SaveFileText(a, row, path, edited);
+        const AStr error = SaveFileText(a, row, file, edited);
+        if (IsLeavingLinkRefusal(error)) throw Exception(error);
         if (error.empty()) {
           designText = edited;
         } else {
-          c.AddErrorRow(error, u"");
+          AddServiceError(c, error);
           saved = false;
         }
       }
@@ -315,9 +347,10 @@ AStr TSearchByFilesConfigurationsModule::FilePage(AStr& answerText, ValueTreeRow
       const AStr error = RenameLibraryFile(a, DirectoryRow, row, newName);
       if (error.empty()) {
         name = newName;
-        path = GetExternalFilePath(a, DirectoryRow, row, name, extension);
+        file = ExternalFileBeneathPath(a, DirectoryRow, row, name, extension);
+        path = file.Full();
       } else {
-        c.AddErrorRow(error, u"");
+        AddServiceError(c, error);
       }
     }
   }
@@ -378,7 +411,7 @@ AStr TSearchByFilesConfigurationsModule::FilePage(AStr& answerText, ValueTreeRow
       piece = StrToNumber(StrAfter(pageName, u"_"));
       c.PageTitle += u" - Term " + IntToAStr(piece);
     }
-    AStr shown = GetFileText(a, row, path, true, piece);
+    AStr shown = GetFileText(a, row, file, true, piece);
     if (!FindString.empty()) {
       const AStr wanted = EscapeContentText(FindString);
       shown = StrReplace(shown, wanted, u"<cd1cy>" + wanted + u"</span>");
@@ -403,7 +436,7 @@ AStr TSearchByFilesConfigurationsModule::FilePage(AStr& answerText, ValueTreeRow
       }
     }
   } else if (pageName == u"Design") {
-    if (!designTextMade) designText = GetFileText(a, row, path, false, 0);
+    if (!designTextMade) designText = GetFileText(a, row, file, false, 0);
     c.SetTabPropertyValue(u"ContentFileToEdit", u"Text", designText);
     AddFormElement(c, page, u"Field", u"ContentFileToEdit",
                    c.ReadOnly == 1 ? u"Kind=Text;WidthColumn=100;Title=_;ReadOnly=1" : u"Kind=Text;WidthColumn=100;Title=_");

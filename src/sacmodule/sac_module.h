@@ -167,6 +167,7 @@ class TSearchByFilesConfigurationsModule {
   AStr FolderPage(const QuestionParts& parts);
   // The page of a file row of the directory's tree (q "Dir." + directory + "." + Id).
   AStr FilePage(AStr& answerText, ValueTreeRow* tree, ValueTreeRow* row, const QuestionParts& parts);
+  AStr FilePageBeneath(AStr& answerText, ValueTreeRow* tree, ValueTreeRow* row, const QuestionParts& parts);
   // A decoration under parent showing the path of a folder or file row as links to its folders.
   void AddPathDecoration(ValueTreeRow* parent, const ValueTreeRow* tree, const ValueTreeRow* row);
   // The table "Property,Value" of a row's StructureProperties: keys in the comma list

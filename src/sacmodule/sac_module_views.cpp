@@ -6,6 +6,8 @@
 #include "analyser/module_access.h"
 #include "pages/command_catalogue.h"
 #include "pages/file_links.h"
+#include "runtime/beneath_files.h"
+#include "runtime/exception.h"
 #include "runtime/objects.h"
 #include "runtime/unique_strings.h"
 #include "web/form_tree.h"
@@ -52,16 +54,32 @@ AStr LoadModule(Module& m, const ValueTreeRow* objectRow) {
   AStr path;
   AStr name;
   AStr extension;
+  BeneathPath file;
   if (type == u"ExternalModule") {
     path = analyser.GetFromPropertyStructureString(objectRow, u"PathToFile");
     name = analyser.GetFromPropertyStructureString(objectRow, u"Name");
     extension = analyser.GetFromPropertyStructureString(objectRow, u"Extension");
+    file = BeneathPath(path);
   } else {
     path = GetObjectModulePath(analyser, objectRow);
     name = objectRow->GetS(names::Name);
     extension = u"bsl";
+    const AStr& dump = analyser.CatalgModulesConfiguration;
+    if (!dump.empty() && path.starts_with(dump)) file = BeneathPath(dump, AStrView(path).substr(dump.size()));
+    while (file.relative.starts_with(u"/")) file.relative.erase(0, 1);
   }
   if (path.empty()) return u"In development for " + type;
+  if (file.root.empty()) file = BeneathPath(path);
+  // The file is offered only when its name stays beneath its folder; the copy to the shared
+  // folder or the post to the relay reads it beneath that folder again.
+  try {
+    if (!BeneathRoot(file.root).Stat(file.relative).exists) return u"In development for " + type;
+  } catch (const Exception& error) {
+    LogRefusedName(c.CurrrentLogin, c.Question, error.Message());
+    c.AddErrorRow(error.Message(), u"");
+    return error.Message();
+  }
+  RegisterServedRoot(file.root);
   const AStr fileName = name + u"." + extension;
   const AStr link = MakeFileLink(c, 0, 0, name, extension, path);
   c.AddLinkRow(u"q=loadfile&pfne=" + link + u"&fne=" + fileName, u"Download", u"");

@@ -8,6 +8,7 @@
 #include "datasource/module_runner.h"
 #include "pages/command_catalogue.h"
 #include "pages/file_links.h"
+#include "runtime/beneath_files.h"
 #include "runtime/builtins_strings.h"
 #include "runtime/builtins_values.h"
 #include "runtime/message_log.h"
@@ -294,6 +295,12 @@ AStr TScriptModule::ConvertSource(AStrView source, AStrView replacement) {
 }
 
 AStr TScriptModule::ConvertFilesInDump(AStrView source, AStrView replacement) {
+  // File mode writes converted files into the served dump: never for a read-only login.
+  if (context_ != nullptr && context_->ReadOnly != 0) {
+    context_->AddErrorRow(kConversionReadOnlyMessage, u"");
+    LogRefusedName(context_->CurrrentLogin, context_->Question, kConversionReadOnlyMessage);
+    return AStr();
+  }
   const AStr folder = DumpFolder();
   const AStr replacementTyped = TrimAll(replacement);
   if (replacementTyped.empty()) return ConvertCodeFile(*analyser_, u"", u"");
@@ -317,7 +324,7 @@ AStr TScriptModule::ConvertFilesInDump(AStrView source, AStrView replacement) {
       outcome.push_back(u"File not found - " + typed);
       continue;
     }
-    outcome.push_back(WithoutFinalLineBreak(ConvertCodeFile(*analyser_, path, replacementPath)));
+    outcome.push_back(WithoutFinalLineBreak(ConvertCodeFile(*analyser_, path, replacementPath, folder)));
   }
   return StringListText(outcome);
 }

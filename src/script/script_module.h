@@ -60,6 +60,8 @@ extern const AStrView kConsoleRequestKeys[20];
 inline constexpr char16_t kConversionTooLong[] = u"Больше 300 строк не конвертируется";
 // The most source lines the code conversion page converts.
 inline constexpr size_t kConversionMaxLines = 300;
+// The page's error row when a read-only login asks for code conversion in file mode.
+inline constexpr char16_t kConversionReadOnlyMessage[] = u"A read-only login may not convert module files";
 
 // The path of a module file or replacement file typed on the code conversion page, made
 // absolute inside the dump folder: a relative path joined below it, an absolute one only when

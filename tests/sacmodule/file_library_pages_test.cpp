@@ -89,15 +89,6 @@ class LibraryPages : public SacTest {
   }
   void Open() { Answer(As(u"Administrator", {{u"q", u"Dir.Lib"}})); }
 
-  // Asks as a given session (a relay session id has 7 characters or more).
-  void AnswerAs(const Params& params, AStrView session) {
-    StringList question;
-    for (const auto& [name, value] : params) {
-      question.push_back(name);
-      question.push_back(value);
-    }
-    result_ = base_.ProcessQuestion(question, answer_, session);
-  }
 
   // The names below a folder of the directory on disk, sorted ("/" after a folder).
   std::set<std::string> Disk(const std::string& relative = "") const {

@@ -312,10 +312,10 @@ TEST_F(FileLibrary, OnlyFolderRowsAreRenamed) {
 
 TEST(FileLibraryRename, RenameWithoutReplacingReportsAMissingSource) {
   TempFolder folder;
-  const AStr error = RenameWithoutReplacing(folder.Path("none"), folder.Path("other"), u"exists - ");
+  const AStr error = RenameWithoutReplacing(folder.Path(), u"none", u"other", u"exists - ");
   EXPECT_TRUE(error.starts_with(u"Not renamed - " + folder.Path("none") + u": ")) << AStrToUtf8(error);
   folder.Write("x", "1");
-  EXPECT_EQ(RenameWithoutReplacing(folder.Path("x"), folder.Path("y"), u"exists - "), u"");
+  EXPECT_EQ(RenameWithoutReplacing(folder.Path(), u"x", u"y", u"exists - "), u"");
   EXPECT_EQ(folder.Read("y"), "1");
 }
 

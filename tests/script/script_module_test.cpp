@@ -4,6 +4,8 @@
 // files kept inside the served configuration's dump folder.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 
@@ -318,6 +320,36 @@ TEST_F(CodeConversionPage, FileModeStaysInsideTheDumpFolder) {
   // The validation page writes the files all the same.
   Convert(u"Module.bsl", u"Rules.txt", u"Validation");
   EXPECT_TRUE(dump_.Exists("dump/Module-Out.bsl"));
+}
+
+TEST_F(CodeConversionPage, LinksOutOfTheDumpAreRefusedAndReadOnlyLoginsWriteNothing) {
+  dump_.Write("dump/Rules.txt", "True->1\r\n");
+  dump_.Write("dump/Module.bsl", "x = True;\r\n");
+  kovra::testing::TempFolder outside;
+  outside.Write("Secret.bsl", "y = OutsideWord;\r\n");
+  outside.Write("Rules.txt", "True->2\r\n");
+  ASSERT_EQ(symlink(outside.Native("Secret.bsl").c_str(), dump_.Native("dump/Linked.bsl").c_str()), 0);
+  ASSERT_EQ(symlink(outside.Native("Rules.txt").c_str(), dump_.Native("dump/LinkedRules.txt").c_str()), 0);
+  EXPECT_EQ(Convert(u"Linked.bsl", u"Rules.txt"),
+            "The link leaves the served folder - Linked.bsl\r\n");
+  EXPECT_FALSE(dump_.Exists("dump/Linked-Out.bsl"));
+  EXPECT_EQ(Convert(u"Module.bsl", u"LinkedRules.txt"),
+            "The link leaves the served folder - LinkedRules.txt\r\n");
+  EXPECT_FALSE(dump_.Exists("dump/Module-Out.bsl"));
+
+  // A read-only login may open the page and convert texts, never files.
+  Allow(u"Browse", u"Module", u"CodeConversion", u"1");
+  AskAs(u"Bob", u"bob", {{u"q", u"Module.CodeConversion"}, {u"page", u"Result"},
+                         {u"p:TextSource", u"Module.bsl"}, {u"p:TextЗаменаСловосочетаний", u"Rules.txt"}});
+  EXPECT_TRUE(context().ReadOnly != 0) << Value("a");
+  EXPECT_EQ(TabValue(u"TextResult"), "");
+  bool refused = false;
+  for (int64_t i = 0; i < context().ErrorsTable->RowCount(); ++i) {
+    refused = refused || (*context().ErrorsTable->rows)[static_cast<size_t>(i)]->GetSByName(u"Error") ==
+                             u"A read-only login may not convert module files";
+  }
+  EXPECT_TRUE(refused) << Value("a");
+  EXPECT_FALSE(dump_.Exists("dump/Module-Out.bsl"));
 }
 
 }  // namespace

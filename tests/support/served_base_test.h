@@ -94,13 +94,16 @@ class ServedBaseTest : public ::testing::Test {
 
   // Hands the pairs to the served base as question lines of the test session and keeps its
   // answer lines and result text.
-  void Answer(const Params& params) {
+  void Answer(const Params& params) { AnswerAs(params, kSession); }
+  // The same as another session (a shared-folder session id has at most 6 characters, a relay
+  // session id 7 or more).
+  void AnswerAs(const Params& params, AStrView session) {
     StringList question;
     for (const auto& [name, value] : params) {
       question.push_back(name);
       question.push_back(value);
     }
-    result_ = base_.ProcessQuestion(question, answer_, kSession);
+    result_ = base_.ProcessQuestion(question, answer_, session);
   }
 
   // The result text of the last question.

@@ -1,0 +1,480 @@
+// Opening, creating, replacing, renaming and deleting names beneath a root folder, the walk of
+// the root's tree on folder descriptors, and the served roots of offered downloads.
+#include "runtime/beneath_files.h"
+
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+#include "runtime/exception.h"
+#include "runtime/file_system.h"
+#include "runtime/message_log.h"
+#include "runtime/paths.h"
+#include "runtime/text_files.h"
+
+namespace kovra {
+
+namespace {
+
+// Links followed in one resolution by the walk, as the kernel allows.
+constexpr int kMaxLinks = 40;
+
+bool walkOnly = false;
+bool kernelLacksOpenat2 = false;
+BeneathOpenObserver openObserver;
+std::vector<AStr> servedRoots;
+constexpr size_t kMaxServedRoots = 256;
+
+AStr Reason(int error) { return Utf8ToAStr(std::strerror(error)); }
+
+[[noreturn]] void ThrowRefused(AStrView name) { throw Exception(AStr(kLinkLeavesFolder) + u" - " + AStr(name)); }
+
+[[noreturn]] void ThrowFailed(AStrView what, AStrView name, int error) {
+  if (error == EXDEV || error == ELOOP) ThrowRefused(name);
+  throw Exception(AStr(what) + u" \"" + AStr(name) + u"\". " + Reason(error));
+}
+
+// Closes a descriptor when it goes out of scope.
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd_ >= 0) close(fd_);
+  }
+  int get() const { return fd_; }
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+// The name as native bytes, "\" read as "/"; raises when it could leave the root by its text
+// alone (absolute, "..", U+0000). The empty name is the root itself.
+std::string CheckedNative(AStrView relative) {
+  if (relative.empty()) return std::string();
+  if (!IsSafeRelativePath(relative)) {
+    throw Exception(u"The name is not a path inside the served folder - " + AStr(relative));
+  }
+  return PathToNative(NormalizeSeparators(relative));
+}
+
+std::vector<std::string> SplitElements(const std::string& path) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    const size_t slash = path.find('/', start);
+    const size_t end = slash == std::string::npos ? path.size() : slash;
+    if (end > start) parts.push_back(path.substr(start, end - start));
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  return parts;
+}
+
+// The kernel's resolution; -1 with errno (ENOSYS where the call is missing).
+int OpenBeneathByKernel(int rootFd, const std::string& path, int flags) {
+  open_how how {};
+  how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  const char* name = path.empty() ? "." : path.c_str();
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    const long fd = syscall(SYS_openat2, rootFd, name, &how, sizeof how);
+    if (fd >= 0) return static_cast<int>(fd);
+    // EAGAIN: a rename elsewhere raced the resolution of ".."; the kernel asks to try again.
+    if (errno != EAGAIN) return -1;
+  }
+  return -1;
+}
+
+// The walk: one element at a time with O_NOFOLLOW, links read and walked in their place;
+// -1 with errno, EXDEV for a name that would leave the root.
+int OpenBeneathByWalk(int rootFd, const std::string& path, int flags, bool followLast) {
+  std::vector<int> stack;  // the folders walked, the root first
+  const auto closeAll = [&stack] {
+    for (int fd : stack) close(fd);
+    stack.clear();
+  };
+  const int root = fcntl(rootFd, F_DUPFD_CLOEXEC, 0);
+  if (root < 0) return -1;
+  stack.push_back(root);
+  std::deque<std::string> parts;
+  for (std::string& part : SplitElements(path)) parts.push_back(std::move(part));
+  int links = 0;
+  while (!parts.empty()) {
+    const std::string part = std::move(parts.front());
+    parts.pop_front();
+    if (part == ".") continue;
+    if (part == "..") {
+      if (stack.size() == 1) {
+        closeAll();
+        errno = EXDEV;
+        return -1;
+      }
+      close(stack.back());
+      stack.pop_back();
+      continue;
+    }
+    const bool last = parts.empty();
+    const int top = stack.back();
+    Fd entry(openat(top, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info {};
+    if (entry.get() < 0 || fstat(entry.get(), &info) != 0) {
+      const int error = errno;
+      closeAll();
+      errno = error;
+      return -1;
+    }
+    if (S_ISLNK(info.st_mode) && (!last || followLast)) {
+      char target[4096];
+      const ssize_t length = readlinkat(entry.get(), "", target, sizeof target);
+      int error = 0;
+      if (++links > kMaxLinks) error = ELOOP;
+      else if (length <= 0 || length >= static_cast<ssize_t>(sizeof target)) error = ENOENT;
+      else if (target[0] == '/') error = EXDEV;  // an absolute link leaves, as the kernel's beneath does
+      if (error != 0) {
+        closeAll();
+        errno = error;
+        return -1;
+      }
+      const std::vector<std::string> spliced = SplitElements(std::string(target, static_cast<size_t>(length)));
+      parts.insert(parts.begin(), spliced.begin(), spliced.end());
+      continue;
+    }
+    if (last) {
+      // O_NOFOLLOW: a link put in its place since it was looked at is not followed.
+      const int fd = openat(top, part.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+      const int error = errno;
+      closeAll();
+      errno = error;
+      return fd;
+    }
+    if (!S_ISDIR(info.st_mode)) {
+      closeAll();
+      errno = ENOTDIR;
+      return -1;
+    }
+    stack.push_back(entry.release());
+  }
+  const int fd = openat(stack.back(), ".", flags | O_CLOEXEC);
+  const int error = errno;
+  closeAll();
+  errno = error;
+  return fd;
+}
+
+void Observe(int fd, const AStr& root, AStrView relative) {
+  if (openObserver) openObserver(fd, root, relative);
+}
+
+// The absolute path a descriptor stands for now.
+std::string DescriptorPath(int fd) {
+  char buffer[4096];
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t length = readlink(link.c_str(), buffer, sizeof buffer);
+  return length <= 0 || length >= static_cast<ssize_t>(sizeof buffer) ? std::string()
+                                                                         : std::string(buffer, static_cast<size_t>(length));
+}
+
+}  // namespace
+
+BeneathPath::BeneathPath(AStrView fullPath) {
+  const AStr slashed = NormalizeSeparators(fullPath);
+  const size_t slash = slashed.rfind(u'/');
+  if (slash == AStr::npos) {
+    relative = slashed;
+  } else {
+    root = slash == 0 ? AStr(u"/") : slashed.substr(0, slash);
+    relative = slashed.substr(slash + 1);
+  }
+}
+
+AStr BeneathPath::Full() const { return relative.empty() ? root : root.empty() ? relative : JoinPath(root, relative); }
+
+BeneathRoot::BeneathRoot(AStrView root) : path_(root) {
+  const std::string native = PathToNative(root.empty() ? AStrView(u".") : root);
+  fd_ = open(native.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+BeneathRoot::~BeneathRoot() {
+  if (fd_ >= 0) close(fd_);
+}
+
+int BeneathRoot::OpenAt(AStrView relative, int flags, bool followLast) const {
+  if (fd_ < 0) throw Exception(u"The served folder cannot be opened - " + path_);
+  const std::string native = CheckedNative(relative);
+  const int openFlags = followLast ? flags : flags | O_NOFOLLOW;
+  int fd = -1;
+  if (!walkOnly && !kernelLacksOpenat2) {
+    fd = OpenBeneathByKernel(fd_, native, openFlags);
+    if (fd < 0 && errno == ENOSYS) kernelLacksOpenat2 = true;
+  }
+  if (walkOnly || kernelLacksOpenat2) fd = OpenBeneathByWalk(fd_, native, flags, followLast);
+  if (fd < 0) ThrowFailed(u"Cannot open file", relative, errno);
+  Observe(fd, path_, relative);
+  return fd;
+}
+
+int BeneathRoot::Open(AStrView relative, int flags) const {
+  if ((flags & O_CREAT) != 0) throw Exception(u"Cannot open file \"" + AStr(relative) + u"\". Use CreateFile");
+  return OpenAt(relative, flags, true);
+}
+
+int BeneathRoot::OpenParent(AStrView relative, std::string& last) const {
+  const std::string native = CheckedNative(relative);
+  const size_t slash = native.rfind('/');
+  last = slash == std::string::npos ? native : native.substr(slash + 1);
+  if (last.empty() || last == "." || last == "..") {
+    throw Exception(u"The name is not a path inside the served folder - " + AStr(relative));
+  }
+  const AStr parent = slash == std::string::npos ? AStr() : Utf8ToAStr(native.substr(0, slash));
+  return OpenAt(parent, O_PATH | O_DIRECTORY, true);
+}
+
+std::string BeneathRoot::ReadBytes(AStrView relative, int64_t limit) const {
+  Fd fd(Open(relative, O_RDONLY | O_NONBLOCK));
+  struct stat info {};
+  if (fstat(fd.get(), &info) != 0) ThrowFailed(u"Cannot read file", relative, errno);
+  if (!S_ISREG(info.st_mode)) throw Exception(u"Not a file - " + AStr(relative));
+  if (info.st_size > limit) throw Exception(u"The file is too large - " + AStr(relative));
+  std::string bytes;
+  bytes.reserve(static_cast<size_t>(info.st_size));
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = read(fd.get(), buffer, sizeof buffer);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      ThrowFailed(u"Cannot read file", relative, errno);
+    }
+    if (got == 0) break;
+    if (static_cast<int64_t>(bytes.size()) + got > limit) throw Exception(u"The file is too large - " + AStr(relative));
+    bytes.append(buffer, static_cast<size_t>(got));
+  }
+  return bytes;
+}
+
+BeneathInfo BeneathRoot::Stat(AStrView relative) const {
+  BeneathInfo result;
+  int fd = -1;
+  try {
+    fd = OpenAt(relative, O_PATH, true);
+  } catch (const Exception& error) {
+    if (IsLeavingLinkRefusal(error.Message())) throw;
+    return result;  // nothing there (or a dangling link)
+  }
+  struct stat info {};
+  const bool got = fstat(fd, &info) == 0;
+  close(fd);
+  if (!got) return result;
+  result.exists = true;
+  result.isDirectory = S_ISDIR(info.st_mode);
+  result.size = result.isDirectory ? 0 : static_cast<int64_t>(info.st_size);
+  result.unixSeconds = static_cast<int64_t>(info.st_mtim.tv_sec);
+  return result;
+}
+
+void BeneathRoot::Replace(AStrView relative, std::string_view bytes) const {
+  std::string last;
+  Fd parent(OpenParent(relative, last));
+  struct stat info {};
+  const bool exists = fstatat(parent.get(), last.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+  if (exists && S_ISLNK(info.st_mode)) {
+    // A link inside the root: the file it names is replaced, in that file's own folder.
+    Fd target(OpenAt(relative, O_PATH, true));
+    const std::string real = DescriptorPath(target.get());
+    const std::string rootReal = DescriptorPath(fd_);
+    const std::string prefix = rootReal == "/" ? rootReal : rootReal + "/";
+    if (real.empty() || rootReal.empty() || !real.starts_with(prefix)) ThrowRefused(relative);
+    const AStr resolved = Utf8ToAStr(real.substr(prefix.size()));
+    std::string resolvedLast;
+    Fd resolvedParent(OpenParent(resolved, resolvedLast));
+    struct stat resolvedInfo {};
+    if (fstatat(resolvedParent.get(), resolvedLast.c_str(), &resolvedInfo, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(resolvedInfo.st_mode)) {
+      ThrowRefused(relative);  // changed under us: no second link is followed
+    }
+    Replace(resolved, bytes);
+    return;
+  }
+  if (exists && !S_ISREG(info.st_mode)) throw Exception(u"Not a file - " + AStr(relative));
+
+  static unsigned counter = 0;
+  std::string temporary;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temporary = last + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+    fd = openat(parent.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) ThrowFailed(u"Cannot create file", relative, errno);
+  Fd file(fd);
+  Observe(fd, path_, relative);
+  if (exists) fchmod(fd, info.st_mode & 07777);
+  if (!WriteAllBytes(fd, bytes) || fsync(fd) != 0 ||
+      renameat(parent.get(), temporary.c_str(), parent.get(), last.c_str()) != 0) {
+    const int error = errno;
+    unlinkat(parent.get(), temporary.c_str(), 0);
+    ThrowFailed(u"Cannot create file", relative, error);
+  }
+}
+
+bool BeneathRoot::CreateFile(AStrView relative, std::string_view bytes) const {
+  std::string last;
+  Fd parent(OpenParent(relative, last));
+  // O_EXCL never follows a link: a link of any kind at the name counts as existing.
+  const int fd = openat(parent.get(), last.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (errno == EEXIST) return false;
+    ThrowFailed(u"Cannot create file", relative, errno);
+  }
+  Fd file(fd);
+  Observe(fd, path_, relative);
+  if (!WriteAllBytes(fd, bytes)) {
+    const int error = errno;
+    unlinkat(parent.get(), last.c_str(), 0);
+    ThrowFailed(u"Cannot create file", relative, error);
+  }
+  return true;
+}
+
+bool BeneathRoot::CreateFolder(AStrView relative) const {
+  std::string last;
+  Fd parent(OpenParent(relative, last));
+  if (mkdirat(parent.get(), last.c_str(), 0777) == 0) return true;
+  if (errno == EEXIST) return false;
+  ThrowFailed(u"Unable to create directory", relative, errno);
+}
+
+bool BeneathRoot::Rename(AStrView oldRelative, AStrView newRelative) const {
+  std::string oldLast;
+  std::string newLast;
+  Fd from(OpenParent(oldRelative, oldLast));
+  Fd to(OpenParent(newRelative, newLast));
+  int result = renameat2(from.get(), oldLast.c_str(), to.get(), newLast.c_str(), RENAME_NOREPLACE);
+  if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
+    // A file system without the no-replace flag: look first, then rename.
+    struct stat info {};
+    if (fstatat(to.get(), newLast.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+      errno = EEXIST;
+    } else {
+      result = renameat(from.get(), oldLast.c_str(), to.get(), newLast.c_str());
+    }
+  }
+  if (result == 0) return true;
+  if (errno == EEXIST) return false;
+  ThrowFailed(u"Not renamed", oldRelative, errno);
+}
+
+bool BeneathRoot::Delete(AStrView relative) const {
+  std::string last;
+  Fd parent(OpenParent(relative, last));
+  if (unlinkat(parent.get(), last.c_str(), 0) == 0) return true;
+  if (errno == EISDIR && unlinkat(parent.get(), last.c_str(), AT_REMOVEDIR) == 0) return true;
+  if (errno == ENOENT) return false;
+  ThrowFailed(u"Not deleted", relative, errno);
+}
+
+void BeneathRoot::Walk(const std::function<void(const BeneathEntry&)>& visit) const {
+  if (fd_ < 0) return;
+  const std::function<void(int, const AStr&)> walkFolder = [&](int folderFd, const AStr& folder) {
+    std::vector<FolderEntry> entries;
+    if (!ReadFolderEntriesAt(folderFd, entries)) return;
+    for (const FolderEntry& found : entries) {
+      if (found.isDirectory) continue;
+      BeneathEntry entry;
+      entry.folder = folder;
+      entry.name = found.name;
+      entry.isLink = found.isLink;
+      if (found.isLink) {
+        const AStr relative = folder.empty() ? found.name : folder + u"/" + found.name;
+        try {
+          const BeneathInfo target = Stat(relative);
+          entry.linkToFolder = target.isDirectory;
+          entry.size = target.size;
+          entry.unixSeconds = target.unixSeconds;
+        } catch (const Exception&) {
+          entry.leavesRoot = true;  // nothing about the target is kept
+        }
+      } else {
+        entry.size = found.size;
+        entry.unixSeconds = found.unixSeconds;
+      }
+      visit(entry);
+    }
+    for (const FolderEntry& found : entries) {
+      if (!found.isDirectory) continue;
+      Fd sub(openat(folderFd, found.nativeName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (sub.get() < 0) continue;  // replaced by a link or removed meanwhile
+      const AStr relative = folder.empty() ? found.name : folder + u"/" + found.name;
+      Observe(sub.get(), path_, relative);
+      BeneathEntry entry;
+      entry.folder = folder;
+      entry.name = found.name;
+      entry.isDirectory = true;
+      visit(entry);
+      walkFolder(sub.get(), relative);
+    }
+  };
+  Fd top(openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (top.get() >= 0) walkFolder(top.get(), AStr());
+}
+
+void LogRefusedName(AStrView login, AStrView page, AStrView refusal) {
+  LogMessage(u"Refused to " + AStr(login) + u" on the page " + AStr(page) + u": " + AStr(refusal));
+}
+
+bool IsLeavingLinkRefusal(AStrView text) { return text.starts_with(kLinkLeavesFolder); }
+
+void UseBeneathWalkOnly(bool only) { walkOnly = only; }
+
+void SetBeneathOpenObserver(BeneathOpenObserver observer) { openObserver = std::move(observer); }
+
+void RegisterServedRoot(AStrView root) {
+  AStr trimmed(root);
+  while (trimmed.size() > 1 && trimmed.back() == u'/') trimmed.pop_back();
+  if (trimmed.empty() || std::find(servedRoots.begin(), servedRoots.end(), trimmed) != servedRoots.end()) return;
+  if (servedRoots.size() >= kMaxServedRoots) servedRoots.erase(servedRoots.begin());
+  servedRoots.push_back(std::move(trimmed));
+}
+
+AStr ServedRootOf(AStrView path) {
+  const AStr slashed = NormalizeSeparators(path);
+  AStr best;
+  for (const AStr& root : servedRoots) {
+    const bool below = slashed == root || (slashed.starts_with(root) && slashed.size() > root.size() &&
+                                           (root.back() == u'/' || slashed[root.size()] == u'/'));
+    if (below && root.size() > best.size()) best = root;
+  }
+  return best;
+}
+
+bool ReadOfferedFileBytes(AStrView path, std::string& bytes, AStr& error) {
+  const AStr root = ServedRootOf(path);
+  if (root.empty()) return ReadFileBytes(path, bytes, error);
+  AStr relative = NormalizeSeparators(path).substr(root.size());
+  while (!relative.empty() && relative.front() == u'/') relative.erase(0, 1);
+  try {
+    bytes = BeneathRoot(root).ReadBytes(relative);
+    return true;
+  } catch (const Exception& refused) {
+    bytes.clear();
+    error = refused.Message();
+    return false;
+  }
+}
+
+}  // namespace kovra

@@ -1,0 +1,134 @@
+// The one way to a file named by outside input: every open, creation, replacement, rename and
+// deletion of a name below a root folder resolves the whole name beneath that root, so neither
+// ".." nor a symbolic link can carry it out of the root.
+//
+// The kernel does the resolution where it can (openat2 with RESOLVE_BENEATH and
+// RESOLVE_NO_MAGICLINKS on the root's descriptor). Where that call is missing the name is walked
+// one element at a time with O_NOFOLLOW, and each link met is read and walked in its place; a
+// link that climbs above the root or names an absolute path is refused, as the kernel refuses
+// it. A link that stays inside the root is followed. A refused name raises an Exception whose
+// text is kLinkLeavesFolder + " - " + the name, and nothing is read or written.
+//
+// Writes happen inside the resolved folder: a replacement writes a temporary file beside the
+// file it replaces (the file a link inside the root names, when the name is such a link) and
+// renames it over that file; creations are exclusive; renames never replace; deletions remove a
+// link as a link.
+#pragma once
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "runtime/astr.h"
+
+namespace kovra {
+
+inline constexpr char16_t kLinkLeavesFolder[] = u"The link leaves the served folder";
+
+// What a name beneath the root is, its links followed inside the root.
+struct BeneathInfo {
+  bool exists = false;
+  bool isDirectory = false;
+  int64_t size = 0;
+  int64_t unixSeconds = 0;  // last-write time
+};
+
+// One entry met by WalkBeneath.
+struct BeneathEntry {
+  AStr folder;        // the relative folder ("" at the root), elements joined with "/"
+  AStr name;          // the entry's own name
+  bool isDirectory = false;  // a real folder (the walk goes into it after its folder's files)
+  bool isLink = false;       // a symbolic link; followed only for its size and kind
+  bool leavesRoot = false;   // a link whose target lies outside the root (or cannot be reached)
+  bool linkToFolder = false;  // a link inside the root that names a folder
+  int64_t size = 0;          // bytes of a file, or of the file a link inside the root names
+  int64_t unixSeconds = 0;   // last-write time of the same
+};
+
+// A name below a root, as the pages hand it from one service to the next.
+struct BeneathPath {
+  AStr root;      // the folder the name must stay beneath
+  AStr relative;  // the name below it ("" for the root itself)
+
+  BeneathPath() = default;
+  BeneathPath(AStrView rootFolder, AStrView name) : root(rootFolder), relative(name) {}
+  // A whole path taken as its last element beneath its own folder: nothing of it is followed
+  // out of that folder. For callers that know no wider root.
+  BeneathPath(AStrView fullPath);  // NOLINT: a path converts on purpose
+  BeneathPath(const AStr& fullPath) : BeneathPath(AStrView(fullPath)) {}
+  BeneathPath(const char16_t* fullPath) : BeneathPath(AStrView(fullPath)) {}
+  // root + "/" + relative (the root alone for the empty name).
+  AStr Full() const;
+};
+
+// A root folder, held open by its descriptor for as long as the object lives.
+class BeneathRoot {
+ public:
+  // Opens the root; ok() is false when it is not a folder that can be opened.
+  explicit BeneathRoot(AStrView root);
+  ~BeneathRoot();
+  BeneathRoot(const BeneathRoot&) = delete;
+  BeneathRoot& operator=(const BeneathRoot&) = delete;
+
+  bool ok() const { return fd_ >= 0; }
+  const AStr& path() const { return path_; }
+
+  // Opens the name (flags of open(2); O_CREAT is refused here, use CreateFile) and returns the
+  // descriptor, which the caller closes. Raises on a refused name or when the open fails.
+  int Open(AStrView relative, int flags) const;
+  // The whole content of a regular file, at most limit bytes (more raises).
+  std::string ReadBytes(AStrView relative, int64_t limit = int64_t(1) << 31) const;
+  // The kind, size and time of the name; exists false when there is nothing (raises on a
+  // refused name).
+  BeneathInfo Stat(AStrView relative) const;
+  // Replaces the content of an existing regular file (or of the file a link inside the root
+  // names) through a temporary file in its folder, keeping its permissions.
+  void Replace(AStrView relative, std::string_view bytes) const;
+  // Makes a new file with the bytes, or a new folder; false when something exists there already.
+  bool CreateFile(AStrView relative, std::string_view bytes) const;
+  bool CreateFolder(AStrView relative) const;
+  // Renames without replacing: false when something exists at the new name.
+  bool Rename(AStrView oldRelative, AStrView newRelative) const;
+  // Deletes the file or link (a link is never followed), or an empty folder; false when there
+  // was nothing.
+  bool Delete(AStrView relative) const;
+
+  // Lists the tree below the root: each folder's entries sorted by name, its files and links
+  // first, then each sub-folder's entry followed by the sub-folder's own walk. Folders are read
+  // on descriptors (openat, fstatat); a folder replaced by a link meanwhile is not entered.
+  void Walk(const std::function<void(const BeneathEntry&)>& visit) const;
+
+ private:
+  int OpenAt(AStrView relative, int flags, bool followLast) const;
+  int OpenParent(AStrView relative, std::string& last) const;
+  AStr path_;
+  int fd_ = -1;
+};
+
+// The log line of a refused name: the login, the page and the refusal's text (which names the
+// name); never anything of the target.
+void LogRefusedName(AStrView login, AStrView page, AStrView refusal);
+// True for the text of a refused link (kLinkLeavesFolder + " - " + name).
+bool IsLeavingLinkRefusal(AStrView text);
+
+// For tests and the fuzz target: the resolution by walking is used even where the kernel can
+// resolve beneath a root.
+void UseBeneathWalkOnly(bool walkOnly);
+// For tests and the fuzz target: called with every descriptor the opener opens on a name (the
+// descriptor, the root and the relative name), before the descriptor is used.
+using BeneathOpenObserver = std::function<void(int fd, const AStr& root, AStrView relative)>;
+void SetBeneathOpenObserver(BeneathOpenObserver observer);
+
+// The root of the folder a path lies in when that root was registered as served (the longest
+// registered root that is the path or a folder above it); "" otherwise. Pages register the
+// roots whose files they offer for download, so that the copy to the shared folder or the post
+// to the relay reads the file beneath its root again.
+void RegisterServedRoot(AStrView root);
+AStr ServedRootOf(AStrView path);
+// The content of a file offered for download: read beneath its served root when it has one,
+// else by its path. False and the reason when it cannot be read or is refused.
+bool ReadOfferedFileBytes(AStrView path, std::string& bytes, AStr& error);
+
+}  // namespace kovra
