@@ -119,13 +119,14 @@ void UpdateModuleGroup(ClassRMT& analyser, ValueTreeRow* group, IdSet* set) {
       if (RowCell(function, names::CleanCode) != nullptr && RowCell(function, names::MPS) != nullptr) {
         BuildCleanCode(analyser, function, false);
       }
-      if (const Array* words = ArrayInCell(function, names::TextWords)) {
-        AddAll(set, words);
-        AddAll(&groupIds, words);
-      }
+      if (const Array* words = ArrayInCell(function, names::TextWords)) AddAll(&groupIds, words);
     }
   }
   groupIds.WriteTo(groupSet);
+  // The node's set takes the group's ids once each, after the group's: adding every function's
+  // words to both sets in turn would let each set's stamps overwrite the other's, and nearly
+  // every id would reach the node's sort again.
+  AddAll(set, groupSet);
   if (!fresh) return;
   if (RowCell(group, names::TextWords) != nullptr) {
     group->SetO(names::TextWords, groupSet);
