@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -54,6 +55,22 @@ struct PendingModules {
   const ArrayStrings* list = nullptr;
   std::unordered_map<AStr, std::vector<size_t>> at;  // path -> its lines not yet read, in order
   std::vector<bool> read;
+  // The list is still being made on a thread of its own: the paths read meanwhile, in order, to
+  // be marked once it is there.
+  bool listing = false;
+  std::vector<AStr> readMeanwhile;
+
+  // Marks the first line of the path not yet marked.
+  void Mark(AStrView path) {
+    const auto found = at.find(AStr(path));
+    if (found == at.end()) return;
+    for (size_t index : found->second) {
+      if (!read[index]) {
+        read[index] = true;
+        return;
+      }
+    }
+  }
 };
 PendingModules* activePending = nullptr;
 
@@ -85,19 +102,35 @@ class ActivePrefetchScope {
   ActivePrefetchScope& operator=(const ActivePrefetchScope&) = delete;
 };
 
+// The module files (".bsl", any case, more than an empty file's bytes) below the folder, in the
+// order of a recursive file table: a folder's files by name, then each subfolder's in turn. A
+// link counts as a file.
+void ListModuleFiles(const AStr& root, const AStr& relative, StringList& out) {
+  AStr folder = relative.empty() ? root : JoinPath(root, relative);
+  std::vector<FolderEntry> entries;
+  if (!ReadFolderEntries(folder, entries)) return;
+  if (!folder.empty() && folder.back() != u'/') folder.push_back(u'/');
+  for (const FolderEntry& entry : entries) {
+    if (!entry.isDirectory && entry.size > kAbsentFileSize && MatchesFileMask(entry.name, u"*.bsl")) {
+      out.push_back(folder + entry.name);
+    }
+  }
+  for (const FolderEntry& entry : entries) {
+    if (entry.isDirectory) ListModuleFiles(root, relative.empty() ? entry.name : JoinPath(relative, entry.name), out);
+  }
+}
+
 // Removes the first line equal to the path from ModulesNotRead.
 void MarkModuleRead(ClassRMT& analyser, AStrView path) {
   ArrayStrings* list = analyser.ModulesNotRead;
+  if (activePending != nullptr && activePending->listing && activePending->analyser == &analyser &&
+      activePending->list == list) {
+    activePending->readMeanwhile.emplace_back(path);
+    return;
+  }
   if (list == nullptr || list->Count() == 0) return;
   if (activePending != nullptr && activePending->analyser == &analyser && activePending->list == list) {
-    const auto found = activePending->at.find(AStr(path));
-    if (found == activePending->at.end()) return;
-    for (size_t index : found->second) {
-      if (!activePending->read[index]) {
-        activePending->read[index] = true;
-        return;
-      }
-    }
+    activePending->Mark(path);
     return;
   }
   for (int64_t k = 0; k < list->Count(); ++k) {
@@ -466,9 +499,15 @@ int64_t ReadModuleFile(ClassRMT& analyser, ValueTreeRow* row, AStrView path, int
     return 0;
   }
   MarkModuleRead(analyser, path);
-  TextDocument text;
   DumpPrefetch* prefetch = ActivePrefetch();
-  if (prefetch == nullptr || !prefetch->TakeLines(path, text.lines)) text.Read(path);
+  if (kind == kModuleText && prefetch != nullptr) {
+    if (TokenizedText* tokens = prefetch->TakeTokens(path)) {
+      if (tokens->lineCount > 0) functionCount += ParseTokenizedModule(analyser, row, *tokens, kind, groupName);
+      return tokens->lineCount;
+    }
+  }
+  TextDocument text;
+  text.Read(path);
   const int64_t count = static_cast<int64_t>(text.lines.size());
   if (count > 0) {
     int64_t last = count;
@@ -619,27 +658,27 @@ void ReadConfigurationDump(ClassRMT& analyser) {
                                : FilterItems(analyser.FilterByNameForConfigurationModules);
 
   // The module files that some reader should open, on a fresh unfiltered load.
+  // The module files that some reader should open, on a fresh unfiltered load: listed on a
+  // thread of their own while the load goes on (the walk touches no table of the runtime).
   analyser.ModulesNotRead->Clear();
+  std::future<StringList> moduleFiles;
   if (analyser.FilterByNameForConfigurationModules.empty() && analyser.FilterBySubsystem.empty() &&
       analyser.ReadFormModules != 0 && analyser.TableConfiguration->RowCount() == 0) {
-    TableFiles* modules = NewTableFiles(dump, u"*.bsl", true);
-    for (int64_t k = 0; k < modules->RowCount(); ++k) {
-      const ValueTreeRow* file = (*modules->rows)[static_cast<size_t>(k)];
-      if (file->FileIsDirectory() == 0 && file->FileSize() > kAbsentFileSize) {
-        analyser.ModulesNotRead->Add(file->FileFullName());
-      }
-    }
-    DestroyTableFiles(modules);
-    delete modules;
+    moduleFiles = std::async(std::launch::async, [dump] {
+      StringList found;
+      ListModuleFiles(dump, u"", found);
+      return found;
+    });
   }
   PendingModules pending;
   pending.analyser = &analyser;
   pending.list = analyser.ModulesNotRead;
-  pending.read.assign(static_cast<size_t>(analyser.ModulesNotRead->Count()), false);
-  for (int64_t k = 0; k < analyser.ModulesNotRead->Count(); ++k) {
-    pending.at[analyser.ModulesNotRead->Get(k)].push_back(static_cast<size_t>(k));
-  }
+  pending.listing = moduleFiles.valid();
   activePending = &pending;
+  // A load cut short by an error leaves no pointer to this frame behind.
+  struct PendingScope {
+    ~PendingScope() { activePending = nullptr; }
+  } pendingScope;
 
   ValueTreeRow* templates = TableFromTemplate(GetTemplate(u"ClassRMT.TableModulesConfiguration"));
 
@@ -682,6 +721,14 @@ void ReadConfigurationDump(ClassRMT& analyser) {
 
   // What no reader opened stays in the list, in its order.
   activePending = nullptr;
+  if (moduleFiles.valid()) {
+    analyser.ModulesNotRead->lines = moduleFiles.get();
+    pending.read.assign(analyser.ModulesNotRead->lines.size(), false);
+    for (size_t k = 0; k < analyser.ModulesNotRead->lines.size(); ++k) {
+      pending.at[analyser.ModulesNotRead->lines[k]].push_back(k);
+    }
+    for (const AStr& path : pending.readMeanwhile) pending.Mark(path);
+  }
   ArrayStrings* notRead = analyser.ModulesNotRead;
   StringList left;
   for (size_t k = 0; k < notRead->lines.size(); ++k) {

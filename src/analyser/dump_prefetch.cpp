@@ -50,7 +50,7 @@ int DumpPrefetch::WorkerCount() {
   CPU_ZERO(&set);
   int cpus = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
   if (cpus <= 0) cpus = 1;
-  return std::clamp(cpus - 1, 1, 2);
+  return std::clamp(cpus - 1, 1, 4);
 }
 
 DumpPrefetch::DumpPrefetch(int workers, bool templates)
@@ -94,19 +94,27 @@ size_t DumpPrefetch::Add(AStrView objectFile, AStrView folder) {
     job.folder = AStr(folder);
     index = jobs_.size() - 1;
   }
-  workReady_.notify_one();
+  if (idleWorkers_ > 0) workReady_.notify_one();
   return index;
+}
+
+bool DumpPrefetch::WorkAvailable() const { return next_ < jobs_.size() && next_ < entered_ + window_; }
+
+void DumpPrefetch::WakeWorker() {
+  // Only a worker that sleeps is woken, and only when a job is there for it: a wake-up for every
+  // object the loader enters costs the loader a system call each time.
+  if (idleWorkers_ > 0 && WorkAvailable()) workReady_.notify_one();
 }
 
 void DumpPrefetch::Work() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    workReady_.wait(lock, [this] {
-      return stop_ || (next_ < jobs_.size() && next_ < entered_ + window_) || spentDocuments_.size() + spentFiles_.size() > 64;
-    });
+    ++idleWorkers_;
+    workReady_.wait(lock, [this] { return stop_ || WorkAvailable(); });
+    --idleWorkers_;
     if (stop_) return;
     FreeSpent(lock);
-    if (stop_ || !(next_ < jobs_.size() && next_ < entered_ + window_)) continue;
+    if (stop_ || !WorkAvailable()) continue;
     const size_t index = next_++;
     Job& job = jobs_[index];
     if (job.state != 0 || index < entered_) continue;  // taken by the loader, or given up
@@ -120,7 +128,7 @@ void DumpPrefetch::Work() {
     } else {
       job.state = 2;
     }
-    jobDone_.notify_all();
+    if (loaderWaiting_) jobDone_.notify_all();
   }
 }
 
@@ -133,7 +141,7 @@ void DumpPrefetch::Enter(size_t index) {
     }
   }
   entered_ = index;
-  workReady_.notify_all();
+  WakeWorker();
   Job& job = jobs_[index];
   if (job.state == 0) {
     job.state = 1;
@@ -142,7 +150,9 @@ void DumpPrefetch::Enter(size_t index) {
     lock.lock();
     job.state = 2;
   }
+  loaderWaiting_ = true;
   jobDone_.wait(lock, [&job] { return job.state == 2; });
+  loaderWaiting_ = false;
   current_ = &job;
 }
 
@@ -155,7 +165,7 @@ void DumpPrefetch::Leave() {
     current_ = nullptr;
   }
   ++entered_;
-  workReady_.notify_all();
+  WakeWorker();
 }
 
 DumpPrefetch::File* DumpPrefetch::Find(AStrView path) {
@@ -173,14 +183,11 @@ bool DumpPrefetch::TakeDocument(AStrView path, ParsedXmlFile& file) {
   return true;
 }
 
-bool DumpPrefetch::TakeLines(AStrView path, StringList& lines) {
+TokenizedText* DumpPrefetch::TakeTokens(AStrView path) {
   File* found = Find(path);
-  if (found == nullptr || found->xml) return false;
-  // Split here: the lines are made, and later freed, by this thread's allocator, not one by one
-  // across threads.
-  SetStringListText(lines, found->text);
-  found->ready = false;
-  return true;
+  if (found == nullptr || found->xml) return nullptr;
+  found->ready = false;  // taken: a second opening reads the file again
+  return &found->tokens;
 }
 
 void DumpPrefetch::Read(Job& job) const {
@@ -223,10 +230,16 @@ void DumpPrefetch::ReadFolder(Job& job, const std::string& folder, int depth) co
     if (EndsWith(name, ".bsl")) {
       std::string bytes;
       AStr error;
+      AStr text;
       TextEncoding found = TextEncoding::Utf8;
       // Only what decodes as UTF-8 is taken: the loader reads any other text itself, as before.
       file.ready = ReadFileBytes(Utf8ToAStr(path), bytes, error) &&
-                   DecodeTextBytes(bytes, TextEncoding::Utf8, file.text, found, error);
+                   DecodeTextBytes(bytes, TextEncoding::Utf8, text, found, error);
+      if (file.ready) {
+        StringList lines;
+        SetStringListText(lines, text);
+        TokenizeText(lines, kModuleText, file.tokens);
+      }
     } else if (EndsWith(name, ".xml") &&
                (parent == "Forms" || parent == "Templates" || parent == "Subsystems" || name == "Form.xml" ||
                 name == "Rights.xml" || (name == "Template.xml" && templates_))) {

@@ -4,7 +4,9 @@
 // here when it opens it. A file not read ahead is read by the loader as before, so the tree and
 // every word id are those of a load without workers. Workers touch no table of the runtime
 // (interned strings, the dictionary, the message log): they only read bytes, parse XML into
-// documents of their own and decode module texts (the loader cuts them into lines).
+// documents of their own and decode and tokenise module texts with word numbers of each text's
+// own, which the loader turns into the dictionary's ids in the order a load without workers
+// would have given them.
 #pragma once
 #include <condition_variable>
 #include <cstddef>
@@ -18,6 +20,7 @@
 #include "analyser/xml_reader.h"
 #include "runtime/astr.h"
 #include "runtime/string_list.h"
+#include "words/tokenizer.h"
 
 namespace kovra {
 
@@ -41,22 +44,24 @@ class DumpPrefetch {
 
   // The file of the entered job at the path, taken over; false when it was not read ahead.
   bool TakeDocument(AStrView path, ParsedXmlFile& file);
-  bool TakeLines(AStrView path, StringList& lines);
+  // A module's text tokenised ahead (in the common module mode), or null; it stays valid until the
+  // loader leaves the job.
+  TokenizedText* TakeTokens(AStrView path);
 
   // Frees the document on a worker (the loader's thread only hands it over).
   void Dispose(pugi::xml_document* document);
 
   // The number of workers for the CPUs this process may run on: one less than them, at least 1,
-  // at most 2. Reading and parsing is a small part of a load beside building the tree, and more
-  // workers only take the memory and the cores the loading thread needs.
+  // at most 4. Past that the loader's own thread is the whole of the wait, and more workers only
+  // take memory.
   static int WorkerCount();
 
  private:
   struct File {
     bool xml = false;
-    bool ready = false;  // read (a module decoded as UTF-8, an XML file read and parsed)
+    bool ready = false;  // read (a module decoded as UTF-8 and tokenised, an XML file read and parsed)
     ParsedXmlFile parsed;
-    AStr text;  // a module's decoded text
+    TokenizedText tokens;  // a module's text
   };
   struct Job {
     AStr objectFile;
@@ -66,6 +71,8 @@ class DumpPrefetch {
   };
 
   void Work();
+  bool WorkAvailable() const;  // a job within the window that no one has taken
+  void WakeWorker();
   void FreeSpent(std::unique_lock<std::mutex>& lock);
   void Read(Job& job) const;
   void ReadFolder(Job& job, const std::string& folder, int depth) const;
@@ -85,6 +92,8 @@ class DumpPrefetch {
   size_t entered_ = 0;  // the job the loader is on (or will enter next)
   Job* current_ = nullptr;
   bool stop_ = false;
+  int idleWorkers_ = 0;         // workers asleep waiting for a job
+  bool loaderWaiting_ = false;  // the loader waits for the job it entered
   std::vector<std::thread> workers_;
 };
 

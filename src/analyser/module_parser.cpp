@@ -443,6 +443,20 @@ int64_t ParseModuleText(ClassRMT& analyser, ValueTreeRow* node, const StringList
   if (analyser.WordCount() == 0) analyser.InitPredefinedWords();
   Array* words = NewArray();
   analyser.LinesRead += TokenizeLines(analyser, words, lines, firstLine, lastLine, kind);
+  return ParseModuleWords(analyser, node, words, kind, groupName);
+}
+
+int64_t ParseTokenizedModule(ClassRMT& analyser, ValueTreeRow* node, TokenizedText& text, int kind,
+                             AStrView groupName) {
+  if (text.lineCount == 0) return 0;
+  if (analyser.WordCount() == 0) analyser.InitPredefinedWords();
+  Array* words = NewArray();
+  TakeTokenizedText(analyser, words, text);
+  analyser.LinesRead += text.linesConsumed;
+  return ParseModuleWords(analyser, node, words, kind, groupName);
+}
+
+int64_t ParseModuleWords(ClassRMT& analyser, ValueTreeRow* node, Array* words, int kind, AStrView groupName) {
   int64_t lineCounter = 1;
 
   if (kind == kCppHeaderModule) {

@@ -14,6 +14,8 @@
 
 namespace kovra {
 
+struct TokenizedText;
+
 class ClassRMT;
 struct Array;
 struct ValueTreeRow;
@@ -30,6 +32,13 @@ constexpr int kCppHeaderModule = 4;
 // number of the group's rows of Type "Function" or "Procedure"; 0 for kind 4 and for no lines.
 int64_t ParseModuleText(ClassRMT& analyser, ValueTreeRow* node, const StringList& lines, int64_t firstLine,
                         int64_t& lastLine, int kind, AStrView groupName);
+
+// ParseModuleText over all the lines of a text tokenised ahead (TokenizeText, in the kind's mode).
+int64_t ParseTokenizedModule(ClassRMT& analyser, ValueTreeRow* node, TokenizedText& text, int kind,
+                             AStrView groupName);
+
+// The cutting of ParseModuleText once the text is tokenised: takes the words over (and frees them).
+int64_t ParseModuleWords(ClassRMT& analyser, ValueTreeRow* node, Array* words, int kind, AStrView groupName);
 
 // Reads one 1C routine from the start position (with the code before it on the first call, the
 // directive lines met and the module variables of the header) and adds its rows to the group.

@@ -30,10 +30,20 @@ AStr ExtensionText(const ClassRMT& analyser, Type64 value) {
 
 void MakeCleanCode(const ClassRMT& analyser, const Array* words, Array* clean, Array* lineStarts,
                    CodeLanguage language) {
-  TInts64& out = clean->values;
-  TInts64& starts = lineStarts->values;
   const int64_t count = words == nullptr ? 0 : words->values.count;
   const int64_t* ids = count == 0 ? nullptr : words->values.items;
+  // Written into buffers of this thread, big enough for every id, and appended to the Arrays once
+  // at the end: growing the Arrays by a fifth at a time copied them over and over.
+  thread_local TInts64 cleanScratch;
+  thread_local TInts64 startsScratch;
+  cleanScratch.count = 0;
+  startsScratch.count = 0;
+  if (cleanScratch.capacity < count + 3) cleanScratch.SetCapacity(count + 3);
+  if (startsScratch.capacity < count) startsScratch.SetCapacity(count);
+  int64_t* out = cleanScratch.items;
+  int64_t* starts = startsScratch.items;
+  int64_t outCount = 0;
+  int64_t startCount = 0;
   const bool blockComments = language == CodeLanguage::Cpp;
   bool inString = false;
   bool lineHasCode = false;
@@ -51,7 +61,7 @@ void MakeCleanCode(const ClassRMT& analyser, const Array* words, Array* clean, A
     if (id == wid::BlockCommentOpen && blockComments) {
       ++i;
       while (i < count && !(ids[i] == wid::Asterisk && i + 1 < count && ids[i + 1] == wid::Slash)) {
-        if (ids[i] == wid::LineBreak) starts.Add(out.count);
+        if (ids[i] == wid::LineBreak) starts[startCount++] = outCount;
         ++i;
       }
       i += 2;  // past "*" and "/" (or past the end)
@@ -60,22 +70,26 @@ void MakeCleanCode(const ClassRMT& analyser, const Array* words, Array* clean, A
     ++i;
     if (id == wid::Quote) inString = !inString;
     if (id == wid::LineBreak) {
-      starts.Add(out.count);
+      starts[startCount++] = outCount;
       lineHasCode = false;
       continue;
     }
     const bool layout = id == wid::Blank || id == wid::Tab;
     if (inString) {
       if (!layout) lineHasCode = true;
-      out.Add(id);
+      out[outCount++] = id;
       continue;
     }
     if (layout) continue;
     lineHasCode = true;
     const int64_t builtIn = analyser.BuiltInIdOfVariant(id);
-    out.Add(builtIn != 0 ? builtIn : id);
+    out[outCount++] = builtIn != 0 ? builtIn : id;
   }
-  for (int k = 0; k < 3; ++k) out.Add(wid::Blank);
+  for (int k = 0; k < 3; ++k) out[outCount++] = wid::Blank;
+  cleanScratch.count = outCount;
+  startsScratch.count = startCount;
+  clean->values.AddAll(cleanScratch);
+  if (startCount > 0) lineStarts->values.AddAll(startsScratch);
 }
 
 void BuildCleanCode(ClassRMT& analyser, ValueTreeRow* row, bool rebuild) {

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_map>
+#include <vector>
 
 #include "analyser/class_rmt.h"
 #include "words/predefined_words.h"
@@ -49,10 +51,42 @@ bool EndsWithQuoteComma(AStrView line) {
   return line.size() >= 2 && line[line.size() - 2] == u'"' && line.back() == u',';
 }
 
+// The analyser's dictionary as the tokeniser's source of word ids.
+class DictionaryWords {
+ public:
+  explicit DictionaryWords(ClassRMT& analyser) : analyser_(analyser) {}
+  int64_t Id(AStrView word, bool noVariantCheck) { return analyser_.GetWordId(word, noVariantCheck); }
+
+ private:
+  ClassRMT& analyser_;
+};
+
+// Word numbers of one text of its own, for a tokeniser that runs away from the dictionary: the
+// k-th distinct word (in order of first appearance) is -(k + 1). The views point into the lines
+// being read, which outlive the walk.
+class TextWords {
+ public:
+  explicit TextWords(TokenizedText& out) : out_(out) {}
+  int64_t Id(AStrView word, bool noVariantCheck) {
+    const auto [at, added] = seen_.try_emplace(word, -static_cast<int64_t>(seen_.size()) - 1);
+    if (added) {
+      out_.texts.append(word);
+      out_.ends.push_back(static_cast<uint32_t>(out_.texts.size()));
+      out_.noVariantCheck.push_back(noVariantCheck);
+    }
+    return at->second;
+  }
+
+ private:
+  TokenizedText& out_;
+  std::unordered_map<AStrView, int64_t> seen_;
+};
+
+template <class Words>
 class Tokenizer {
  public:
-  Tokenizer(ClassRMT& analyser, Array* words, int mode)
-      : analyser_(analyser), words_(words->values), sorted_(words->sorted != 0),
+  Tokenizer(Words& dictionary, TInts64& words, bool sorted, int mode)
+      : dictionary_(dictionary), words_(words), sorted_(sorted),
         cpp_(mode == kCppSource || mode == kCppContent), binary_(mode == kFileLibraryText),
         braceQuoted_(mode == kBraceQuotedModule) {
     if (words_.count > 0) lastEmitted_ = words_.items[words_.count - 1];
@@ -122,13 +156,13 @@ class Tokenizer {
     }
   }
 
-  void EmitWord(AStrView word) { Emit(analyser_.GetWordId(word, false)); }
+  void EmitWord(AStrView word) { Emit(dictionary_.Id(word, false)); }
 
   // A character that forms no longer token: its id among 2-30, else its own dictionary word.
   void EmitSingle(const AStr& line, size_t i) {
     const char16_t c = line[i];
     const int64_t id = c < 128 ? kSingleTokens[c] : 0;
-    Emit(id != 0 ? id : analyser_.GetWordId(AStrView(line).substr(i, 1), true));
+    Emit(id != 0 ? id : dictionary_.Id(AStrView(line).substr(i, 1), true));
   }
 
   // The quoted module closed on the line before: its closing quote, comma and line break go.
@@ -258,7 +292,7 @@ class Tokenizer {
     return true;
   }
 
-  ClassRMT& analyser_;
+  Words& dictionary_;
   TInts64& words_;
   const bool sorted_;
   const bool cpp_;
@@ -277,8 +311,42 @@ int64_t TokenizeLines(ClassRMT& analyser, Array* words, const StringList& lines,
   if (firstLine < 1) firstLine = 1;
   if (lastLine < 1) lastLine = static_cast<int64_t>(lines.size());
   if (lastLine < firstLine) return 0;
-  Tokenizer tokenizer(analyser, words, mode);
+  DictionaryWords dictionary(analyser);
+  Tokenizer tokenizer(dictionary, words->values, words->sorted != 0, mode);
   return tokenizer.Run(lines, firstLine, lastLine);
+}
+
+void TokenizeText(const StringList& lines, int mode, TokenizedText& out) {
+  out = TokenizedText{};
+  if (lines.empty()) return;
+  int64_t lastLine = static_cast<int64_t>(lines.size());
+  TextWords words(out);
+  Tokenizer tokenizer(words, out.ids, false, mode);
+  out.linesConsumed = tokenizer.Run(lines, 1, lastLine);
+  out.lineCount = static_cast<int64_t>(lines.size());
+}
+
+void TakeTokenizedText(ClassRMT& analyser, Array* words, TokenizedText& text) {
+  std::vector<int64_t> ids(text.ends.size());
+  uint32_t start = 0;
+  for (size_t k = 0; k < ids.size(); ++k) {
+    ids[k] = analyser.GetWordId(AStrView(text.texts).substr(start, text.ends[k] - start), text.noVariantCheck[k]);
+    start = text.ends[k];
+  }
+  const auto resolve = [&ids](int64_t id) { return id < 0 ? ids[static_cast<size_t>(-id - 1)] : id; };
+  TInts64& values = words->values;
+  if (words->sorted != 0) {
+    for (int64_t i = 0; i < text.ids.count; ++i) values.AddSorted(resolve(text.ids.items[i]));
+  } else if (values.count == 0) {
+    // The tokenised buffer becomes the Array's own, its ids turned in place.
+    std::swap(values.items, text.ids.items);
+    std::swap(values.capacity, text.ids.capacity);
+    std::swap(values.count, text.ids.count);
+    for (int64_t i = 0; i < values.count; ++i) values.items[i] = resolve(values.items[i]);
+  } else {
+    for (int64_t i = 0; i < text.ids.count; ++i) values.Add(resolve(text.ids.items[i]));
+  }
+  text.ids.Clear();
 }
 
 Array* TextToWords(ClassRMT& analyser, const StringList* lines) {

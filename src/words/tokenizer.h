@@ -5,6 +5,7 @@
 // joined give the lines back. Comments and strings stay in; the clean code drops them.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "runtime/astr.h"
 #include "runtime/string_list.h"
@@ -34,6 +35,27 @@ enum TokenizeMode : int {
 // predefined words. A lastLine beyond the list raises the string list's index error.
 int64_t TokenizeLines(ClassRMT& analyser, Array* words, const StringList& lines, int64_t firstLine,
                       int64_t& lastLine, int mode);
+
+// A text cut into tokens away from any dictionary, so that it can be done on any thread: the ids
+// the tokeniser gives, except that a word is -(k + 1) for the k-th distinct word text in order
+// of first appearance; TakeTokenizedText later turns them into the dictionary's ids, asking the
+// dictionary for each distinct text in that order, so the ids come out as TokenizeLines would
+// have given them at that moment.
+struct TokenizedText {
+  TInts64 ids;
+  AStr texts;                       // the distinct word texts one after the other
+  std::vector<uint32_t> ends;       // where each ends in texts
+  std::vector<bool> noVariantCheck; // how each is to be asked of the dictionary
+  int64_t linesConsumed = 0;        // as TokenizeLines returns it
+  int64_t lineCount = 0;            // the lines of the text
+};
+
+// Tokenises all the lines in the mode into out (which is emptied first). Touches no table.
+void TokenizeText(const StringList& lines, int mode, TokenizedText& out);
+
+// Appends the dictionary's ids of the tokenised text to words, as TokenizeLines would; the
+// text's ids are used up (an empty unsorted Array takes their buffer over).
+void TakeTokenizedText(ClassRMT& analyser, Array* words, TokenizedText& text);
 
 // A new word-id Array of all the lines in mode 0; the dictionary gets its predefined words first
 // when it is empty. A missing list gives an empty Array. The caller owns the result.

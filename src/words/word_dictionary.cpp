@@ -74,6 +74,7 @@ void WordLookup::ClearWords() {
   accountedFor = 0;
   variants.clear();
   variantOf.clear();
+  builtInIdOf.clear();
   variantsRowMade = false;
   variantsRowAfter = 0;
   ++version;
@@ -151,9 +152,7 @@ void ClassRMT::RebuildLookup() {
   for (const ValueTreeRow* row : *variants->rows) {
     const CaseVariant variant{row->GetL(names::Id), StringNumberOf(row->GetL(names::Word)),
                               row->GetL(names::IdCorrect)};
-    if (lookup.variantOf.contains(variant.id)) continue;
-    lookup.variantOf.emplace(variant.id, lookup.variants.size());
-    lookup.variants.push_back(variant);
+    lookup.AddVariant(variant);
   }
 }
 
@@ -265,11 +264,7 @@ void ClassRMT::RecordCaseVariant(int64_t id, AStrView word) {
   const auto found = lookup.builtInByUpper.find(lookup.upperScratch);
   if (found == lookup.builtInByUpper.end()) return;
   const BuiltInSpelling builtIn = found->second;
-  if (!lookup.variantOf.contains(id)) {
-    lookup.variantOf.emplace(id, lookup.variants.size());
-    lookup.variants.push_back(CaseVariant{id, builtIn.number, builtIn.id});
-    ++lookup.version;
-  }
+  if (lookup.AddVariant(CaseVariant{id, builtIn.number, builtIn.id})) ++lookup.version;
   if (builtIn.id == wid::Val) AddToSet(EnsureArray(ValWords), id);
   if (builtIn.id == wid::EndFunction || builtIn.id == wid::EndProcedure) {
     AddToSet(EnsureArray(EndFunctionWords), id);
@@ -399,8 +394,24 @@ void ClassRMT::FillMetadataWordSets() {
 }
 
 int64_t ClassRMT::BuiltInIdOfVariant(int64_t id) const {
+  if (id >= 0 && id < WordLookup::kFlatVariantIds) {
+    const std::vector<int64_t>& builtIns = Lookup->builtInIdOf;
+    return static_cast<size_t>(id) < builtIns.size() ? builtIns[static_cast<size_t>(id)] : 0;
+  }
   const auto found = Lookup->variantOf.find(id);
   return found == Lookup->variantOf.end() ? 0 : Lookup->variants[found->second].builtInId;
+}
+
+bool WordLookup::AddVariant(const CaseVariant& variant) {
+  if (variantOf.contains(variant.id)) return false;
+  variantOf.emplace(variant.id, variants.size());
+  variants.push_back(variant);
+  if (variant.id >= 0 && variant.id < kFlatVariantIds) {
+    const auto at = static_cast<size_t>(variant.id);
+    if (at >= builtInIdOf.size()) builtInIdOf.resize(std::max(at + 1, builtInIdOf.size() * 2), 0);
+    builtInIdOf[at] = variant.builtInId;
+  }
+  return true;
 }
 
 // ---- Reset and the table form ----

@@ -40,7 +40,7 @@ inline std::string Localised(const std::string& tag, const std::string& text) {
 }
 
 inline std::string Uuid(uint64_t n) {
-  char text[40];
+  char text[48];
   std::snprintf(text, sizeof text, "00000000-0000-4000-8000-%012llx", static_cast<unsigned long long>(n));
   return text;
 }
