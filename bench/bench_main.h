@@ -5,11 +5,14 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include "runtime/heap_pages.h"
 #include "runtime/unique_strings.h"
 
 namespace kovra {
 
+// The benchmarks run with the heap the program has (see StartWithLargeHeapPages).
 inline int RunBenchmarks(int argc, char** argv, void (*prepare)() = nullptr) {
+  StartWithLargeHeapPages(argv);
   InitGlobalNames();
   benchmark::Initialize(&argc, argv);
   if (prepare != nullptr) prepare();

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "runtime/heap_pages.h"
 #include "server/program_entry.h"
 #include "views/client_program.h"
 #include "views/server_program.h"
@@ -10,6 +11,7 @@
 #include "views/wx_start.h"
 
 int main(int argc, char** argv) {
+  kovra::StartWithLargeHeapPages(argv);
   kovra::ProgramOptions options;
 #ifdef KOVRA_SAMPLE_LIBRARY
   options.sampleLibrary = kovra::Utf8ToAStr(KOVRA_SAMPLE_LIBRARY);

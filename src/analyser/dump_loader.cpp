@@ -141,13 +141,24 @@ void MarkModuleRead(ClassRMT& analyser, AStrView path) {
   }
 }
 
+// A stat of the path (following links): from the read-ahead when it listed the path's folder for
+// the object the loader is on, else from the file system.
+DumpPrefetch::FileFacts StatOf(AStrView path) {
+  DumpPrefetch::FileFacts facts;
+  if (DumpPrefetch* prefetch = ActivePrefetch(); prefetch != nullptr && prefetch->Facts(path, facts)) return facts;
+  struct stat info {};
+  if (!path.empty() && stat(PathToNative(path).c_str(), &info) == 0) {
+    facts = {true, S_ISDIR(info.st_mode), S_ISREG(info.st_mode), static_cast<int64_t>(info.st_size),
+             static_cast<int64_t>(info.st_mtim.tv_sec)};
+  }
+  return facts;
+}
+
 // The moment of a module file that counts (more than 3 bytes); 0 for any other.
 Type64 ModuleFileMoment(AStrView path) {
-  struct stat info {};
-  if (stat(PathToNative(path).c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= kAbsentFileSize) {
-    return 0;
-  }
-  return FileTimeToMoment(static_cast<int64_t>(info.st_mtime));
+  const DumpPrefetch::FileFacts facts = StatOf(path);
+  if (!facts.regular || facts.size <= kAbsentFileSize) return 0;
+  return FileTimeToMoment(facts.modified);
 }
 
 Type64 PropertyRaw(const ValueTreeRow* row, AStrView name) { return GetPropertyValueRaw(row, StrToType64(name)); }
@@ -490,9 +501,11 @@ T* Ensure(T*& field, T* (*make)()) {
 
 int64_t ReadModuleFile(ClassRMT& analyser, ValueTreeRow* row, AStrView path, int64_t& functionCount,
                        AStrView groupName, int kind) {
-  const int64_t size = FileSizeOf(path);
+  // FileSizeOf and FileExists, answered by one stat.
+  const DumpPrefetch::FileFacts facts = StatOf(path);
+  const int64_t size = facts.exists && !facts.directory ? facts.size : 0;
   if (size <= kAbsentFileSize) {
-    if (!FileExists(path)) {
+    if (!facts.exists || facts.directory) {
       analyser.AddMessage(u"Attention!" + row->GetS(names::Name) + u",File with the module was not found",
                           AStr(path) + u" (Possibly Unpack problems)");
     }

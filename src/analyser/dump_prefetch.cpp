@@ -94,16 +94,21 @@ size_t DumpPrefetch::Add(AStrView objectFile, AStrView folder) {
     job.folder = AStr(folder);
     index = jobs_.size() - 1;
   }
-  if (idleWorkers_ > 0) workReady_.notify_one();
+  WakeWorker();
   return index;
 }
 
 bool DumpPrefetch::WorkAvailable() const { return next_ < jobs_.size() && next_ < entered_ + window_; }
 
 void DumpPrefetch::WakeWorker() {
-  // Only a worker that sleeps is woken, and only when a job is there for it: a wake-up for every
-  // object the loader enters costs the loader a system call each time.
-  if (idleWorkers_ > 0 && WorkAvailable()) workReady_.notify_one();
+  // Only a worker that sleeps is woken, and only once half the window waits to be read (or all
+  // the jobs left do): it then reads them one after the other. A wake-up for every object the
+  // loader enters cost the loader a system call and a switch of threads each time.
+  if (idleWorkers_ == 0 || next_ >= jobs_.size()) return;
+  const size_t end = std::min(jobs_.size(), entered_ + window_);
+  if (next_ >= end) return;
+  const size_t waiting = end - next_;
+  if (waiting >= std::max<size_t>(window_ / 2, 1) || end == jobs_.size()) workReady_.notify_one();
 }
 
 void DumpPrefetch::Work() {
@@ -183,6 +188,19 @@ bool DumpPrefetch::TakeDocument(AStrView path, ParsedXmlFile& file) {
   return true;
 }
 
+bool DumpPrefetch::Facts(AStrView path, FileFacts& facts) {
+  if (current_ == nullptr) return false;
+  const std::string native = PathToNative(path);
+  if (const auto found = current_->facts.find(native); found != current_->facts.end()) {
+    facts = found->second;
+    return true;
+  }
+  const size_t slash = native.rfind('/');
+  if (slash == std::string::npos || !current_->listed.contains(native.substr(0, slash))) return false;
+  facts = FileFacts{};  // not in the folder when it was listed
+  return true;
+}
+
 TokenizedText* DumpPrefetch::TakeTokens(AStrView path) {
   File* found = Find(path);
   if (found == nullptr || found->xml) return nullptr;
@@ -208,9 +226,17 @@ void DumpPrefetch::ReadFolder(Job& job, const std::string& folder, int depth) co
   if (dir == nullptr) return;
   const std::string parent = folder.substr(folder.rfind('/') + 1);
   std::vector<std::pair<std::string, bool>> entries;  // name, is a folder
+  job.listed.insert(folder);
   while (const dirent* entry = readdir(dir)) {
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
+    // What the loader's stat of the entry would find (a link followed); a link is read no further.
+    struct stat target {};
+    FileFacts& facts = job.facts[folder + "/" + name];
+    if (fstatat(dirfd(dir), entry->d_name, &target, 0) == 0) {
+      facts = {true, S_ISDIR(target.st_mode), S_ISREG(target.st_mode), static_cast<int64_t>(target.st_size),
+               static_cast<int64_t>(target.st_mtim.tv_sec)};
+    }
     unsigned char type = entry->d_type;
     if (type == DT_UNKNOWN) {
       struct stat info {};

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "analyser/xml_reader.h"
@@ -48,6 +49,17 @@ class DumpPrefetch {
   // loader leaves the job.
   TokenizedText* TakeTokens(AStrView path);
 
+  // What a stat of the path (following links) found when the entered job was read: false when
+  // the path lies in no folder of the job that was listed (ask the file system then).
+  struct FileFacts {
+    bool exists = false;
+    bool directory = false;
+    bool regular = false;
+    int64_t size = 0;
+    int64_t modified = 0;  // seconds since 1970
+  };
+  bool Facts(AStrView path, FileFacts& facts);
+
   // Frees the document on a worker (the loader's thread only hands it over).
   void Dispose(pugi::xml_document* document);
 
@@ -68,6 +80,8 @@ class DumpPrefetch {
     AStr folder;
     int state = 0;  // 0 waiting, 1 being read, 2 read, 3 given up
     std::unordered_map<std::string, File> files;  // by native path
+    std::unordered_map<std::string, FileFacts> facts;  // every entry of the folders listed
+    std::unordered_set<std::string> listed;            // the folders listed
   };
 
   void Work();
