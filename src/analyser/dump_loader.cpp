@@ -235,17 +235,23 @@ void ReadObjectParts(ClassRMT& analyser, ValueTreeRow* objectRow, AStrView folde
   const AStrView word = forms ? u"Forms" : u"Templates";
   ValueTreeRow* partsRow = FindOrAddChildById(analyser, objectRow, analyser.GetWordId(word));
   const AStr partsFolder = AStr(folder) + u"/" + AStr(word);
-  TableFiles* files = NewTableFiles(partsFolder, u"*.xml", false);
+  // The XML files of the folder, as a file table of it would hold them, in its order.
+  std::vector<std::pair<AStr, bool>> entries;
+  DumpPrefetch* prefetch = ActivePrefetch();
+  if (prefetch == nullptr || !prefetch->Listing(partsFolder, entries)) {
+    std::vector<FolderEntry> read;
+    ReadFolderEntries(partsFolder, read);
+    for (FolderEntry& entry : read) entries.emplace_back(std::move(entry.name), entry.isDirectory);
+  }
   for (int64_t k = 0; k < partsRow->RowCount(); ++k) {
     ValueTreeRow* part = (*partsRow->rows)[static_cast<size_t>(k)];
     part->ClearStructureProperties();
   }
   // Freed here unless the row takes it over, so a store that raises leaks nothing.
   std::unique_ptr<Array, void (*)(Array*)> names(NewArray(), &FreeArray);
-  for (int64_t k = 0; k < files->RowCount(); ++k) {
-    const ValueTreeRow* file = (*files->rows)[static_cast<size_t>(k)];
-    if (file->FileIsDirectory() != 0) continue;
-    const AStr name = file->FileBaseName();
+  for (const auto& [fileName, isFolder] : entries) {
+    if (isFolder || !MatchesFileMask(fileName, u"*.xml")) continue;
+    const AStr name = fileName.substr(0, fileName.rfind(u'.'));
     ValueTreeRow* part = ChildNamed(partsRow, name);
     if (part == nullptr) {
       part = partsRow->AddRow(-1);
@@ -268,8 +274,6 @@ void ReadObjectParts(ClassRMT& analyser, ValueTreeRow* objectRow, AStrView folde
     functions += partFunctions;
     lines += partLines;
   }
-  DestroyTableFiles(files);
-  delete files;
   objectRow->SetPropertyArray(TranslateName(analyser, word), names.get());
   names.release();
 }

@@ -201,6 +201,27 @@ bool DumpPrefetch::Facts(AStrView path, FileFacts& facts) {
   return true;
 }
 
+bool DumpPrefetch::Listing(AStrView folder, std::vector<std::pair<AStr, bool>>& entries) {
+  entries.clear();
+  if (current_ == nullptr) return false;
+  const auto found = current_->listed.find(PathToNative(folder));
+  if (found == current_->listed.end()) return false;
+  struct Entry {
+    AStr name;
+    const std::string* native;
+    bool isFolder;
+  };
+  std::vector<Entry> sorted;
+  sorted.reserve(found->second.size());
+  for (const auto& [name, isFolder] : found->second) sorted.push_back({Utf8ToAStr(name), &name, isFolder});
+  // The order of ReadFolderEntries: by the name as text, then by its bytes.
+  std::sort(sorted.begin(), sorted.end(), [](const Entry& a, const Entry& b) {
+    return a.name != b.name ? a.name < b.name : *a.native < *b.native;
+  });
+  for (Entry& entry : sorted) entries.emplace_back(std::move(entry.name), entry.isFolder);
+  return true;
+}
+
 TokenizedText* DumpPrefetch::TakeTokens(AStrView path) {
   File* found = Find(path);
   if (found == nullptr || found->xml) return nullptr;
@@ -226,7 +247,7 @@ void DumpPrefetch::ReadFolder(Job& job, const std::string& folder, int depth) co
   if (dir == nullptr) return;
   const std::string parent = folder.substr(folder.rfind('/') + 1);
   std::vector<std::pair<std::string, bool>> entries;  // name, is a folder
-  job.listed.insert(folder);
+  std::vector<std::pair<std::string, bool>>& listing = job.listed[folder];
   while (const dirent* entry = readdir(dir)) {
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
@@ -243,6 +264,7 @@ void DumpPrefetch::ReadFolder(Job& job, const std::string& folder, int depth) co
       if (fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
       type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_UNKNOWN;
     }
+    listing.emplace_back(name, type == DT_DIR);
     if (type == DT_DIR || type == DT_REG) entries.emplace_back(name, type == DT_DIR);
   }
   closedir(dir);

@@ -15,7 +15,6 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "analyser/xml_reader.h"
@@ -59,6 +58,9 @@ class DumpPrefetch {
     int64_t modified = 0;  // seconds since 1970
   };
   bool Facts(AStrView path, FileFacts& facts);
+  // The entries of a folder of the entered job as ReadFolderEntries lists them (sorted by name;
+  // a link is no folder), name and whether it is a folder; false when the job did not list it.
+  bool Listing(AStrView folder, std::vector<std::pair<AStr, bool>>& entries);
 
   // Frees the document on a worker (the loader's thread only hands it over).
   void Dispose(pugi::xml_document* document);
@@ -81,7 +83,8 @@ class DumpPrefetch {
     int state = 0;  // 0 waiting, 1 being read, 2 read, 3 given up
     std::unordered_map<std::string, File> files;  // by native path
     std::unordered_map<std::string, FileFacts> facts;  // every entry of the folders listed
-    std::unordered_set<std::string> listed;            // the folders listed
+    // The folders listed: each entry's name and whether it is a folder (a link is none).
+    std::unordered_map<std::string, std::vector<std::pair<std::string, bool>>> listed;
   };
 
   void Work();
