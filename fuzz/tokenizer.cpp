@@ -11,7 +11,9 @@
 //                  lines after it) give the module back undoubled, and the call stops at the
 //                  closing line. The raw lines in mode 1 only have to give valid ids and stay
 //                  inside the list.
-// A sorted Array takes each id once in ascending order.
+// A sorted Array takes each id once in ascending order. Tokenised away from the dictionary
+// (TokenizeText) and then given its ids, the lines give the same ids and count into an unsorted
+// Array.
 //
 // Input: the first byte chooses the mode (its value modulo 5), bit 3 a sorted Array for the raw
 // lines and bit 4 where the closing quote of mode 1 goes; the rest is the text (UTF-8).
@@ -107,6 +109,15 @@ void CheckRawLines(ClassRMT& analyser, const StringList& lines, int mode, bool s
     fuzz::Check(std::adjacent_find(words.begin(), words.end(), std::greater_equal<int64_t>()) == words.end(),
                 "a sorted Array holds each id once in ascending order");
   }
+  // Tokenised away from the dictionary and then given its ids, the text gives the same into an
+  // unsorted Array.
+  if (sorted) return;
+  TokenizedText text;
+  TokenizeText(lines, mode, text);
+  Words ahead;
+  TakeTokenizedText(analyser, ahead.array, text);
+  fuzz::Check(std::equal(words.begin(), words.end(), ahead.begin(), ahead.end()), "tokenised ahead, the same ids");
+  fuzz::Check(lines.empty() || text.linesConsumed == consumed, "tokenised ahead, the same lines consumed");
 }
 
 }  // namespace

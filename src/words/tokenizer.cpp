@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <array>
-#include <unordered_map>
 #include <vector>
 
 #include "analyser/class_rmt.h"
@@ -62,24 +61,51 @@ class DictionaryWords {
 };
 
 // Word numbers of one text of its own, for a tokeniser that runs away from the dictionary: the
-// k-th distinct word (in order of first appearance) is -(k + 1). The views point into the lines
-// being read, which outlive the walk.
+// k-th distinct word (in order of first appearance) is -(k + 1). The words are found again
+// through an open-addressing table over their copies in out.texts (a line the tokeniser reads may
+// be a copy of its own that the next line overwrites, so no view into the lines is kept).
 class TextWords {
  public:
-  explicit TextWords(TokenizedText& out) : out_(out) {}
+  explicit TextWords(TokenizedText& out) : out_(out), slots_(64, -1) {}
+
   int64_t Id(AStrView word, bool noVariantCheck) {
-    const auto [at, added] = seen_.try_emplace(word, -static_cast<int64_t>(seen_.size()) - 1);
-    if (added) {
-      out_.texts.append(word);
-      out_.ends.push_back(static_cast<uint32_t>(out_.texts.size()));
-      out_.noVariantCheck.push_back(noVariantCheck);
+    const size_t hash = std::hash<AStrView>{}(word);
+    for (size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+      const int32_t k = slots_[i];
+      if (k < 0) break;
+      if (hashes_[static_cast<size_t>(k)] == hash && Text(static_cast<size_t>(k)) == word) return -int64_t{k} - 1;
     }
-    return at->second;
+    const auto k = static_cast<int32_t>(hashes_.size());
+    out_.texts.append(word);
+    out_.ends.push_back(static_cast<uint32_t>(out_.texts.size()));
+    out_.noVariantCheck.push_back(noVariantCheck);
+    hashes_.push_back(hash);
+    if (hashes_.size() * 2 > slots_.size()) {
+      Grow();
+    } else {
+      Place(k);
+    }
+    return -int64_t{k} - 1;
   }
 
  private:
+  AStrView Text(size_t k) const {
+    const uint32_t start = k == 0 ? 0 : out_.ends[k - 1];
+    return AStrView(out_.texts).substr(start, out_.ends[k] - start);
+  }
+  void Place(int32_t k) {
+    size_t i = hashes_[static_cast<size_t>(k)] & (slots_.size() - 1);
+    while (slots_[i] >= 0) i = (i + 1) & (slots_.size() - 1);
+    slots_[i] = k;
+  }
+  void Grow() {
+    slots_.assign(slots_.size() * 2, -1);
+    for (size_t k = 0; k < hashes_.size(); ++k) Place(static_cast<int32_t>(k));
+  }
+
   TokenizedText& out_;
-  std::unordered_map<AStrView, int64_t> seen_;
+  std::vector<int32_t> slots_;  // word numbers, -1 for a free slot; the size a power of two
+  std::vector<size_t> hashes_;  // each word's hash
 };
 
 template <class Words>

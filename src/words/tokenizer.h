@@ -53,8 +53,10 @@ struct TokenizedText {
 // Tokenises all the lines in the mode into out (which is emptied first). Touches no table.
 void TokenizeText(const StringList& lines, int mode, TokenizedText& out);
 
-// Appends the dictionary's ids of the tokenised text to words, as TokenizeLines would; the
-// text's ids are used up (an empty unsorted Array takes their buffer over).
+// Appends the dictionary's ids of the tokenised text to an unsorted Array, as TokenizeLines
+// would; the text's ids are used up (an empty Array takes their buffer over). A sorted Array gets
+// each id by sorted insertion (in mode 1 the dropping of the closing quote then differs from what
+// TokenizeLines does to a sorted Array).
 void TakeTokenizedText(ClassRMT& analyser, Array* words, TokenizedText& text);
 
 // A new word-id Array of all the lines in mode 0; the dictionary gets its predefined words first

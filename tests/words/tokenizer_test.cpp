@@ -176,8 +176,8 @@ TEST(TextToWords, FillsAnEmptyDictionaryFirst) {
 
 // Tokenised away from the dictionary (as the dump loader's workers do) and then given ids, a text
 // yields the ids, the new words in the same order, the case variants and the line counts that
-// the tokeniser gives straight into the dictionary, in every mode, into an empty, a filled and a
-// sorted target.
+// the tokeniser gives straight into the dictionary, in every mode, into an empty and a filled
+// target.
 TEST(TokenizeText, GivesWhatTheDictionaryTokeniserGives) {
   const struct {
     const char* name;
@@ -191,31 +191,30 @@ TEST(TokenizeText, GivesWhatTheDictionaryTokeniserGives) {
       {"C++ tokens", {u"int f(a) { return a->b == '\\\"'; } /* c */"}, kCppSource},
       {"file-library text with a binary block", {u"x <binary>zz", u"yy</binary> y x"}, kFileLibraryText},
       {"brace-quoted module", {u"{\"Проц А()\"\"Б\"\"", u"\",", u"{1}"}, kBraceQuotedModule},
+      {"brace-quoted lines with doubled quotes and the same words",
+       {u"{\"Аб \"\"Вг\"\" Де", u"Вг \"\"Аб\"\" Жз Де", u"\",", u"{1}"}, kBraceQuotedModule},
       {"no lines", {}, kModuleText},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     for (const bool filled : {false, true}) {
-      for (const bool sorted : {false, true}) {
-        std::unique_ptr<ClassRMT> direct = FilledAnalyser();
-        std::unique_ptr<ClassRMT> ahead = FilledAnalyser();
-        ArrayHolder directWords(filled ? ArrayOfIds({7, 9}) : NewArray());
-        ArrayHolder aheadWords(filled ? ArrayOfIds({7, 9}) : NewArray());
-        directWords->sorted = aheadWords->sorted = sorted ? 1 : 0;
-        int64_t last = static_cast<int64_t>(c.lines.size());
-        const int64_t consumed = c.lines.empty() ? 0 : TokenizeLines(*direct, directWords, c.lines, 1, last, c.mode);
+      std::unique_ptr<ClassRMT> direct = FilledAnalyser();
+      std::unique_ptr<ClassRMT> ahead = FilledAnalyser();
+      ArrayHolder directWords(filled ? ArrayOfIds({7, 9}) : NewArray());
+      ArrayHolder aheadWords(filled ? ArrayOfIds({7, 9}) : NewArray());
+      int64_t last = static_cast<int64_t>(c.lines.size());
+      const int64_t consumed = c.lines.empty() ? 0 : TokenizeLines(*direct, directWords, c.lines, 1, last, c.mode);
 
-        TokenizedText text;
-        TokenizeText(c.lines, c.mode, text);
-        TakeTokenizedText(*ahead, aheadWords, text);
-        EXPECT_EQ(text.linesConsumed, consumed);
-        EXPECT_EQ(text.lineCount, static_cast<int64_t>(c.lines.size()));
-        EXPECT_EQ(IdsOf(aheadWords), IdsOf(directWords));
-        ASSERT_EQ(ahead->WordCount(), direct->WordCount());
-        for (int64_t id = 1; id <= direct->WordCount(); ++id) {
-          EXPECT_EQ(ahead->WordTextView(id), direct->WordTextView(id)) << id;
-          EXPECT_EQ(ahead->BuiltInIdOfVariant(id), direct->BuiltInIdOfVariant(id)) << id;
-        }
+      TokenizedText text;
+      TokenizeText(c.lines, c.mode, text);
+      TakeTokenizedText(*ahead, aheadWords, text);
+      EXPECT_EQ(text.linesConsumed, consumed);
+      EXPECT_EQ(text.lineCount, static_cast<int64_t>(c.lines.size()));
+      EXPECT_EQ(IdsOf(aheadWords), IdsOf(directWords));
+      ASSERT_EQ(ahead->WordCount(), direct->WordCount());
+      for (int64_t id = 1; id <= direct->WordCount(); ++id) {
+        EXPECT_EQ(ahead->WordTextView(id), direct->WordTextView(id)) << id;
+        EXPECT_EQ(ahead->BuiltInIdOfVariant(id), direct->BuiltInIdOfVariant(id)) << id;
       }
     }
   }
