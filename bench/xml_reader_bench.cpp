@@ -174,21 +174,18 @@ class AttributeNames {
   std::vector<std::pair<std::string, AStr>> known_;
 };
 
-// Reads every element below the node through the reader: names by GetChildNames, children by
-// GetChildIndexes and GetChildByIndex, every attribute value by GetAttribute, and the text of
-// every element that holds no element.
+// Reads every element below the node through the reader as the configuration readers do: names
+// by ChildNameList, the children of each name by ChildrenNamed, every attribute value by
+// GetAttribute, and the text of every element that holds no element.
 void WalkThroughReader(const XMLReader& reader, XmlNode start, WalkCounts& counts) {
   static AttributeNames attributeNames;
   std::vector<XmlNode> pending{start};
   while (!pending.empty()) {
     const XmlNode node = pending.back();
     pending.pop_back();
-    ArrayStrings* names = reader.GetChildNames(node);
-    for (const AStr& name : names->lines) {
+    for (AStrView name : reader.ChildNameList(node)) {
       if (name[0] == u'#') continue;  // text nodes: read as the leaf's text below
-      Array* positions = reader.GetChildIndexes(node, name);
-      for (int64_t i = 0; i < positions->values.count; ++i) {
-        const XmlNode child = reader.GetChildByIndex(node, positions, i);
+      for (const XmlNode child : reader.ChildrenNamed(node, name)) {
         ++counts.elements;
         for (pugi::xml_attribute a = child.first_attribute(); a; a = a.next_attribute()) {
           counts.attributes += static_cast<int64_t>(reader.GetAttribute(child, attributeNames.Of(a.name())).size());
@@ -200,9 +197,7 @@ void WalkThroughReader(const XMLReader& reader, XmlNode start, WalkCounts& count
           counts.textUnits += static_cast<int64_t>(reader.GetNodeText(child).size());
         }
       }
-      FreeArray(positions);
     }
-    FreeArrayStrings(names);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <string>
 #include <type_traits>
@@ -154,29 +155,29 @@ AStr UpperCaseKey(AStrView text) {
   return key;
 }
 
-// The texts of one GetChildNames list, compared ignoring case: one by one while the list is
-// short, through a set of upper-case forms once it is long.
+// The names of one child name list, compared ignoring case: one by one while the list is short,
+// through a set of upper-case forms once it is long.
 class ListedNames {
  public:
-  explicit ListedNames(StringList& list) : list_(list) {}
-  // Appends the text unless it is already listed ignoring case.
-  void Add(AStr text) {
+  explicit ListedNames(std::vector<AStrView>& list) : list_(list) {}
+  // Appends the name unless it is already listed ignoring case.
+  void Add(AStrView text) {
     if (list_.size() <= kSmall) {
-      for (const AStr& name : list_) {
+      for (AStrView name : list_) {
         if (SameNameIgnoringCase(name, text)) return;
       }
     } else {
       if (keys_.empty()) {
-        for (const AStr& name : list_) keys_.insert(UpperCaseKey(name));
+        for (AStrView name : list_) keys_.insert(UpperCaseKey(name));
       }
       if (!keys_.insert(UpperCaseKey(text)).second) return;
     }
-    list_.push_back(std::move(text));
+    list_.push_back(text);
   }
 
  private:
   static constexpr size_t kSmall = 16;
-  StringList& list_;
+  std::vector<AStrView>& list_;
   std::unordered_set<AStr> keys_;
 };
 
@@ -288,6 +289,7 @@ class ChildGroups {
 
   void Build(XmlNode parent) {
     parent_ = IdOf(parent);
+    hint_ = 0;
     spellings_.clear();
     if (index_.bucket_count() > 1024) index_ = {};  // a huge node's table is not cleared again and again
     index_.clear();
@@ -324,17 +326,22 @@ class ChildGroups {
   size_t SpellingCount() const { return spellings_.size(); }
   const char* Spelling(size_t k) const { return spellings_[k]; }
   // The group whose spelling the wanted name matches; -1 when none does.
+  // Readers ask for the names in the order they were listed, so the group after the one found
+  // last is tried first.
   int64_t Find(const WantedName& wanted) const {
     if (!wanted.Usable()) return -1;
+    if (hint_ < spellings_.size() && wanted.Matches(spellings_[hint_])) return static_cast<int64_t>(hint_++);
+    int64_t group = -1;
     if (index_.empty()) {
-      for (size_t k = 0; k < spellings_.size(); ++k) {
-        if (wanted.Matches(spellings_[k])) return static_cast<int64_t>(k);
+      for (size_t k = 0; k < spellings_.size() && group < 0; ++k) {
+        if (wanted.Matches(spellings_[k])) group = static_cast<int64_t>(k);
       }
-      return -1;
+    } else {
+      const auto found = index_.find(wanted.Utf8());
+      if (found != index_.end()) group = static_cast<int64_t>(found->second);
     }
-    const std::string bytes = wanted.Utf8();
-    const auto found = index_.find(bytes);
-    return found == index_.end() ? -1 : static_cast<int64_t>(found->second);
+    if (group >= 0) hint_ = static_cast<size_t>(group) + 1;
+    return group;
   }
   // The positions of group k.
   const int64_t* Begin(int64_t k) const { return ordered_.data() + starts_[k]; }
@@ -367,6 +374,7 @@ class ChildGroups {
   }
 
   uintptr_t parent_ = 0;                                   // the node's handle; 0: nothing built
+  mutable size_t hint_ = 0;                                // the group Find tries first
   std::vector<XmlNode> children_;                          // the children in document order
   std::vector<const char*> spellings_;                     // distinct compared names
   std::unordered_map<std::string_view, uint32_t> index_;  // spelling -> group, past kSmall
@@ -378,9 +386,20 @@ class ChildGroups {
 
 // The groups of the last few nodes asked about. A reader that walks a node's children by name
 // and reads each child (asking about the child's own children meanwhile) comes back to the
-// node; the least recently used entry is the one rebuilt.
+// node; the least recently used entry is the one rebuilt. Also the texts of the names met in
+// the document, each spelling converted once.
 class ChildGroupCache {
  public:
+  // The text of a name of the open document; the view lives until Forget.
+  AStrView NameText(const char* name) {
+    const std::string_view bytes(name);
+    const auto found = texts_.find(bytes);
+    if (found != texts_.end()) return found->second;
+    const AStrView text = storage_.emplace_back(TextOf(name));
+    texts_.emplace(bytes, text);
+    return text;
+  }
+
   const ChildGroups& For(XmlNode parent) {
     ++clock_;
     const uintptr_t id = IdOf(parent);
@@ -404,10 +423,14 @@ class ChildGroupCache {
   }
   void Forget() {
     for (ChildGroups& entry : entries_) entry.Forget();
+    texts_.clear();
+    storage_.clear();
   }
 
  private:
   std::array<ChildGroups, 4> entries_;
+  std::unordered_map<std::string_view, AStrView> texts_;  // name bytes (in the document) -> text
+  std::deque<AStr> storage_;                               // the texts; a deque never moves them
   std::array<uint64_t, 4> used_{};
   uint64_t clock_ = 0;
   size_t last_ = 0;  // the entry found last
@@ -536,13 +559,33 @@ XmlNode XMLReader::GetChildByIndex(XmlNode node, const Array* positions, int64_t
 
 ArrayStrings* XMLReader::GetChildNames(XmlNode node) const {
   ArrayStrings* names = NewArrayStrings();
+  const std::vector<AStrView> list = ChildNameList(node);
+  names->lines.assign(list.begin(), list.end());
+  return names;
+}
+
+std::vector<AStrView> XMLReader::ChildNameList(XmlNode node) const {
+  std::vector<AStrView> names;
   if (IdOf(node) == 0) return names;
   // Each spelling once (the groups), then spellings that differ only in letter case once.
   const ChildGroups& groups = groups_->For(node);
-  names->lines.reserve(groups.SpellingCount());
-  ListedNames listed(names->lines);
-  for (size_t k = 0; k < groups.SpellingCount(); ++k) listed.Add(TextOf(groups.Spelling(k)));
+  names.reserve(groups.SpellingCount());
+  ListedNames listed(names);
+  for (size_t k = 0; k < groups.SpellingCount(); ++k) listed.Add(groups_->NameText(groups.Spelling(k)));
   return names;
+}
+
+std::vector<XmlNode> XMLReader::ChildrenNamed(XmlNode node, AStrView name) const {
+  std::vector<XmlNode> children;
+  if (IdOf(node) == 0) return children;
+  const ChildGroups& groups = groups_->For(node);
+  const int64_t group = groups.Find(WantedName(name));
+  if (group < 0) return children;
+  children.reserve(static_cast<size_t>(groups.End(group) - groups.Begin(group)));
+  for (const int64_t* position = groups.Begin(group); position != groups.End(group); ++position) {
+    children.push_back(groups.Child(*position));
+  }
+  return children;
 }
 
 AStr XMLReader::GetAttribute(XmlNode node, AStrView name) const {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runtime/astr.h"
 #include "runtime/values.h"
@@ -89,6 +90,12 @@ class XMLReader {
   // its first appearance, names differing only in letter case counting as one (the first form
   // kept). The caller frees it.
   ArrayStrings* GetChildNames(XmlNode node) const;
+  // The names GetChildNames gives, as views that stay valid while the document stays open: each
+  // spelling is converted once per document, so listing a node's names allocates no text.
+  std::vector<AStrView> ChildNameList(XmlNode node) const;
+  // The children whose compared name equals the name exactly, in document order (the children
+  // GetChildByIndex gives for the positions of GetChildIndexes), taken in one go.
+  std::vector<XmlNode> ChildrenNamed(XmlNode node, AStrView name) const;
   // Value of the first attribute whose full name (prefix included) equals the name; "" when none.
   AStr GetAttribute(XmlNode node, AStrView name) const;
   // Text of "content" of the first child "item" whose child "lang" has the text "ru"; "" when none.
