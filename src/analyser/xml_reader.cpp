@@ -309,13 +309,20 @@ class NameTexts {
     hash = (hash ^ word ^ at) * 0xFF51AFD7ED558CCDull;
     return hash ^ (hash >> 32);
   }
+  // Names are short: a loop here costs less than a call.
+  static bool SameBytes(const char* a, const char* b, size_t size) {
+    for (size_t at = 0; at < size; ++at) {
+      if (a[at] != b[at]) return false;
+    }
+    return true;
+  }
   // The slot holding the name, or the free slot where it would go.
   size_t Lookup(uint64_t hash, const char* name, size_t size) const {
     const size_t mask = slots_.size() - 1;
     size_t at = hash & mask;
     for (; slots_[at].entry != nullptr; at = (at + 1) & mask) {
       const Slot& slot = slots_[at];
-      if (slot.hash == hash && slot.size == size && std::memcmp(slot.bytes, name, size) == 0) break;
+      if (slot.hash == hash && slot.size == size && SameBytes(slot.bytes, name, size)) break;
     }
     return at;
   }
@@ -390,7 +397,7 @@ struct ChildGroups {
   };
   const XmlNode* children = nullptr;  // document order
   const XmlNode* ordered = nullptr;   // grouped by spelling, each group in document order
-  const uint32_t* positions = nullptr;  // the positions of `ordered`
+  const uint32_t* positions = nullptr;  // the positions of `ordered`; none: ordered[i] is at i
   const Group* groups = nullptr;
   const AStrView* names = nullptr;  // the distinct names ignoring case, the first form of each
   uint32_t childCount = 0;
@@ -519,17 +526,22 @@ class ChildGroupStore {
 
   const ChildGroups& Build(XmlNode parent) {
     spellings_.clear();
-    if (spellingIndex_.bucket_count() > 1024) spellingIndex_ = {};  // a huge node's table is not cleared again and again
-    spellingIndex_.clear();
+    if (!spellingIndex_.empty()) {
+      if (spellingIndex_.bucket_count() > 1024) spellingIndex_ = {};  // a huge node's table is not cleared again and again
+      spellingIndex_.clear();
+    }
     groupOf_.clear();
     children_.clear();
     const char* previous = nullptr;  // runs of one name are common: "Attribute", "item"
     uint32_t previousGroup = 0;
+    bool grouped = true;  // no spelling comes back after another: the children are in group order
     for (XmlNode child = parent.first_child(); IdOf(child) != 0; child = child.next_sibling()) {
       const char* name = ComparedName(child);
       if (previous == nullptr || !SameName(name, previous)) {
         previous = name;
-        previousGroup = GroupOf(name);
+        const uint32_t group = GroupOf(name);
+        grouped = grouped && (groupOf_.empty() || group > previousGroup);
+        previousGroup = group;
       }
       groupOf_.push_back(previousGroup);
       children_.push_back(child);
@@ -542,10 +554,7 @@ class ChildGroupStore {
     XmlNode* inOrder = nodes_.Take(count);
     std::copy(children_.begin(), children_.end(), inOrder);
     made.children = inOrder;
-    XmlNode* ordered = nodes_.Take(count);
-    uint32_t* positions = positions_.Take(count);
     ChildGroups::Group* groups = groups_.Take(groupCount);
-    // Counting sort of the positions by group, each group keeping document order.
     for (size_t k = 0; k < groupCount; ++k) groups[k] = ChildGroups::Group{&names_.Of(spellings_[k]), 0, 0};
     for (uint32_t group : groupOf_) ++groups[group].count;
     uint32_t start = 0;
@@ -553,12 +562,19 @@ class ChildGroupStore {
       groups[k].start = start;
       start += groups[k].count;
     }
-    next_.resize(groupCount);
-    for (size_t k = 0; k < groupCount; ++k) next_[k] = groups[k].start;
-    for (size_t position = 0; position < count; ++position) {
-      const uint32_t at = next_[groupOf_[position]]++;
-      ordered[at] = children_[position];
-      positions[at] = static_cast<uint32_t>(position);
+    XmlNode* ordered = inOrder;  // children already in group order keep their order and positions
+    uint32_t* positions = nullptr;
+    if (!grouped) {
+      // Counting sort of the positions by group, each group keeping document order.
+      ordered = nodes_.Take(count);
+      positions = positions_.Take(count);
+      next_.resize(groupCount);
+      for (size_t k = 0; k < groupCount; ++k) next_[k] = groups[k].start;
+      for (size_t position = 0; position < count; ++position) {
+        const uint32_t at = next_[groupOf_[position]]++;
+        ordered[at] = children_[position];
+        positions[at] = static_cast<uint32_t>(position);
+      }
     }
     made.ordered = ordered;
     made.positions = positions;
@@ -714,7 +730,10 @@ Array* XMLReader::GetChildIndexes(XmlNode node, AStrView name) const {
   // Room for all at once (a TInts64 holds at least 4 words).
   const ChildGroups::Group& found = groups.groups[group];
   positions->values.SetCapacity(std::max<int64_t>(found.count, 4));
-  std::copy(groups.positions + found.start, groups.positions + found.start + found.count, positions->values.items);
+  for (uint32_t k = 0; k < found.count; ++k) {
+    const uint32_t at = found.start + k;
+    positions->values.items[k] = groups.positions != nullptr ? groups.positions[at] : at;
+  }
   positions->values.count = found.count;
   return positions;
 }
