@@ -252,18 +252,16 @@ class NameTexts {
 
   // The entry of a name of the open document; it lives until Clear.
   const Entry& Of(const char* name) {
-    size_t size = 0;
-    const uint64_t hash = Hash(name, size);
-    if (slots_.empty()) slots_.resize(256);
-    size_t at = Lookup(hash, name, size);
-    if (slots_[at].entry != nullptr) return *slots_[at].entry;
-    const AStrView text = storage_.emplace_back(TextOf(name));
-    const uint32_t fold = folds_.emplace(UpperCaseKey(text), static_cast<uint32_t>(folds_.size())).first->second;
-    const bool exact = AStrToUtf8(text) == std::string_view(name, size);
-    entries_.push_back(Entry{text, fold, exact});
-    const Entry& entry = entries_.back();
-    slots_[at] = Slot{hash, name, size, &entry};
-    if (++used_ * 2 > slots_.size()) Grow();
+    // Names met lately, found by their first bytes: a hit costs one comparison and no hash.
+    uint32_t key = 0;
+    for (size_t at = 0; at < 4 && name[at] != 0; ++at) key = key * 131 + static_cast<unsigned char>(name[at]);
+    Recent* set = recent_[(key * 2654435761u) >> (32 - kRecentBits)];
+    for (size_t way = 0; way < 2; ++way) {
+      if (set[way].generation == generation_ && SameName(set[way].bytes, name)) return *set[way].entry;
+    }
+    const Entry& entry = Find(name);
+    set[1] = set[0];
+    set[0] = Recent{name, &entry, generation_};
     return entry;
   }
   // The entry of a name met already, by its bytes; none when no such name was met.
@@ -281,9 +279,37 @@ class NameTexts {
     storage_.clear();
     entries_.clear();
     folds_.clear();
+    if (++generation_ == 0) {  // the recent names go without clearing their table, but after a wrap
+      for (auto& set : recent_) set[0] = set[1] = Recent{};
+      generation_ = 1;
+    }
   }
 
  private:
+  static constexpr int kRecentBits = 8;
+  struct Recent {
+    const char* bytes = nullptr;  // the name in the document
+    const Entry* entry = nullptr;
+    uint32_t generation = 0;  // valid while it equals generation_
+  };
+
+  // The entry of a name, made when new.
+  const Entry& Find(const char* name) {
+    size_t size = 0;
+    const uint64_t hash = Hash(name, size);
+    if (slots_.empty()) slots_.resize(256);
+    size_t at = Lookup(hash, name, size);
+    if (slots_[at].entry != nullptr) return *slots_[at].entry;
+    const AStrView text = storage_.emplace_back(TextOf(name));
+    const uint32_t fold = folds_.emplace(UpperCaseKey(text), static_cast<uint32_t>(folds_.size())).first->second;
+    const bool exact = AStrToUtf8(text) == std::string_view(name, size);
+    entries_.push_back(Entry{text, fold, exact});
+    const Entry& entry = entries_.back();
+    slots_[at] = Slot{hash, name, size, &entry};
+    if (++used_ * 2 > slots_.size()) Grow();
+    return entry;
+  }
+
   struct Slot {
     uint64_t hash = 0;
     const char* bytes = nullptr;  // the name in the document
@@ -342,6 +368,8 @@ class NameTexts {
   std::deque<AStr> storage_;   // the texts; a deque never moves them
   std::deque<Entry> entries_;  // likewise the entries
   std::unordered_map<AStr, uint32_t> folds_;  // upper-case form -> its number
+  Recent recent_[1 << kRecentBits][2] = {};    // two ways per set, the newer first
+  uint32_t generation_ = 1;
 };
 
 // Room for runs of values that never move until Clear: a chunk is filled and a new one taken,
