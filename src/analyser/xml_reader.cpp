@@ -449,7 +449,8 @@ class ChildGroupStore {
     }
     const ChildGroups* made = &Build(parent);
     slots_[at] = Slot{id, made};
-    if (++used_ * 2 > slots_.size()) Grow();
+    taken_.push_back(static_cast<uint32_t>(at));
+    if (taken_.size() * 2 > slots_.size()) Grow();
     return Remember(id, made);
   }
 
@@ -483,8 +484,9 @@ class ChildGroupStore {
   }
 
   void Forget() {
-    slots_.clear();
-    used_ = 0;
+    // The table keeps its size from document to document; only the slots taken are freed.
+    for (uint32_t at : taken_) slots_[at] = Slot{};
+    taken_.clear();
     last_ = nullptr;
     lastId_ = 0;
     made_.clear();
@@ -526,11 +528,13 @@ class ChildGroupStore {
   void Grow() {
     std::vector<Slot> old(slots_.size() * 2);
     old.swap(slots_);
+    taken_.clear();
     for (const Slot& slot : old) {
       if (slot.groups == nullptr) continue;
       size_t at = Mix(slot.id) & (slots_.size() - 1);
       while (slots_[at].groups != nullptr) at = (at + 1) & (slots_.size() - 1);
       slots_[at] = slot;
+      taken_.push_back(static_cast<uint32_t>(at));
     }
   }
 
@@ -628,8 +632,8 @@ class ChildGroupStore {
 
   // The groups made, and where each node's are.
   std::deque<ChildGroups> made_;
-  std::vector<Slot> slots_;  // open addressing by node; the size is a power of two
-  size_t used_ = 0;
+  std::vector<Slot> slots_;      // open addressing by node; the size is a power of two
+  std::vector<uint32_t> taken_;  // the slots in use
   uintptr_t lastId_ = 0;  // the node asked about last, the usual next question
   const ChildGroups* last_ = nullptr;
   Runs<XmlNode> nodes_;
