@@ -1,6 +1,7 @@
 // The XML reader against pugixml alone: loading generated dump-like object files, and loading
 // them through XMLReader followed by a walk that reads every element's name and attributes and
-// every leaf's text the way the configuration readers do. Also long texts, to show linear time.
+// every leaf's text the way the configuration readers do (names by ChildNameList, children by
+// ChildrenNamed, values and texts as AStr). Also long texts, to show linear time.
 #include "bench_main.h"
 #include <benchmark/benchmark.h>
 
@@ -18,9 +19,7 @@
 #include <vector>
 
 #include "analyser/xml_reader.h"
-#include "runtime/array_strings.h"
 #include "runtime/unique_strings.h"
-#include "runtime/value_array.h"
 
 using namespace kovra;
 
@@ -174,21 +173,18 @@ class AttributeNames {
   std::vector<std::pair<std::string, AStr>> known_;
 };
 
-// Reads every element below the node through the reader: names by GetChildNames, children by
-// GetChildIndexes and GetChildByIndex, every attribute value by GetAttribute, and the text of
-// every element that holds no element.
+// Reads every element below the node through the reader as the configuration readers do: names
+// by ChildNameList, the children of each name by ChildrenNamed, every attribute value by
+// GetAttribute, and the text of every element that holds no element.
 void WalkThroughReader(const XMLReader& reader, XmlNode start, WalkCounts& counts) {
   static AttributeNames attributeNames;
   std::vector<XmlNode> pending{start};
   while (!pending.empty()) {
     const XmlNode node = pending.back();
     pending.pop_back();
-    ArrayStrings* names = reader.GetChildNames(node);
-    for (const AStr& name : names->lines) {
+    for (AStrView name : reader.ChildNameList(node)) {
       if (name[0] == u'#') continue;  // text nodes: read as the leaf's text below
-      Array* positions = reader.GetChildIndexes(node, name);
-      for (int64_t i = 0; i < positions->values.count; ++i) {
-        const XmlNode child = reader.GetChildByIndex(node, positions, i);
+      for (const XmlNode child : reader.ChildrenNamed(node, name)) {
         ++counts.elements;
         for (pugi::xml_attribute a = child.first_attribute(); a; a = a.next_attribute()) {
           counts.attributes += static_cast<int64_t>(reader.GetAttribute(child, attributeNames.Of(a.name())).size());
@@ -200,9 +196,7 @@ void WalkThroughReader(const XMLReader& reader, XmlNode start, WalkCounts& count
           counts.textUnits += static_cast<int64_t>(reader.GetNodeText(child).size());
         }
       }
-      FreeArray(positions);
     }
-    FreeArrayStrings(names);
   }
 }
 
@@ -293,13 +287,11 @@ BENCHMARK(BM_ReaderOverPugixml)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 // ---- What the walk's answers cost by themselves ----
 
-// The answers the walk gets from the reader for one file, in the order it gets them: for each
-// node the list of its child names, for each name the positions, for each element its attribute
-// values and the text of each leaf.
+// The answers the walk gets from the reader for one file that cost more than a look-up: the
+// names and children come as spans the reader holds, so what is left is an AStr per attribute
+// value and leaf text.
 struct WalkAnswers {
-  std::vector<std::vector<std::string>> names;  // per node: its distinct child names
-  std::vector<int64_t> positionCounts;           // per node and name: how many positions
-  std::vector<std::string> texts;                // attribute values and leaf texts
+  std::vector<std::string> texts;  // attribute values and leaf texts
 };
 
 WalkAnswers RecordAnswers(const std::string& path) {
@@ -310,15 +302,9 @@ WalkAnswers RecordAnswers(const std::string& path) {
   while (!pending.empty()) {
     const XmlNode node = pending.back();
     pending.pop_back();
-    ArrayStrings* names = reader.GetChildNames(node);
-    answers.names.emplace_back();
-    for (const AStr& name : names->lines) {
-      answers.names.back().push_back(AStrToUtf8(name));
+    for (AStrView name : reader.ChildNameList(node)) {
       if (name[0] == u'#') continue;
-      Array* positions = reader.GetChildIndexes(node, name);
-      answers.positionCounts.push_back(positions->values.count);
-      for (int64_t i = 0; i < positions->values.count; ++i) {
-        const XmlNode child = reader.GetChildByIndex(node, positions, i);
+      for (const XmlNode child : reader.ChildrenNamed(node, name)) {
         for (pugi::xml_attribute a = child.first_attribute(); a; a = a.next_attribute()) answers.texts.push_back(a.value());
         const XmlNode first = child.first_child();
         if (first && (first.type() == pugi::node_element || first.next_sibling())) {
@@ -327,17 +313,14 @@ WalkAnswers RecordAnswers(const std::string& path) {
           answers.texts.push_back(AStrToUtf8(reader.GetNodeText(child)));
         }
       }
-      FreeArray(positions);
     }
-    FreeArrayStrings(names);
   }
   return answers;
 }
 
 // The least the walk can cost under the reader's interface: pugixml's load_file of the file,
-// then only making and freeing the collections and texts the walk receives (an ArrayStrings of
-// names per node, an Array of positions per name, an AStr per value and text), with no document
-// walked at all. The counter "ratio" is that time over load_file alone.
+// then only making and freeing the texts the walk receives (an AStr per value and text), with no
+// document walked at all. The counter "ratio" is that time over load_file alone.
 void BM_AnswersAloneOverPugixml(benchmark::State& state) {
   const DumpFiles& dump = GeneratedDump();
   std::vector<WalkAnswers> answers;
@@ -354,21 +337,7 @@ void BM_AnswersAloneOverPugixml(benchmark::State& state) {
         benchmark::DoNotOptimize(document.load_file(dump.paths[i].c_str()));
       }
       const Clock::time_point middle = Clock::now();
-      const WalkAnswers& file = answers[i];
-      size_t counts = 0;
-      for (const std::vector<std::string>& names : file.names) {
-        ArrayStrings* list = NewArrayStrings();
-        list->lines.reserve(names.size());
-        for (const std::string& name : names) list->lines.push_back(Utf8ToAStr(name));
-        for (size_t k = 0; k < names.size() && counts < file.positionCounts.size(); ++k, ++counts) {
-          Array* positions = NewArray();
-          positions->values.SetCapacity(std::max<int64_t>(file.positionCounts[counts], 4));
-          for (int64_t p = 0; p < file.positionCounts[counts]; ++p) positions->values.Add(p);
-          FreeArray(positions);
-        }
-        FreeArrayStrings(list);
-      }
-      for (const std::string& text : file.texts) units += static_cast<int64_t>(Utf8ToAStr(text).size());
+      for (const std::string& text : answers[i].texts) units += static_cast<int64_t>(Utf8ToAStr(text).size());
       answersLeast[i] = std::min(answersLeast[i], Clock::now() - middle + (middle - start));
       pugixmlLeast[i] = std::min(pugixmlLeast[i], middle - start);
     }

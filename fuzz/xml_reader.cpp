@@ -12,6 +12,7 @@
 // order; an attribute is found by its full name with the value of the first of that name.
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,9 @@ std::vector<XmlNode> Children(XmlNode node) {
 
 void CheckNames(XMLReader& reader, XmlNode node, const std::vector<XmlNode>& children, Shuffle& shuffle) {
   ArrayStrings* names = reader.GetChildNames(node);
+  const std::span<const AStrView> list = reader.ChildNameList(node);
+  fuzz::Check(std::equal(list.begin(), list.end(), names->lines.begin(), names->lines.end()),
+              "the name list is the names GetChildNames gives");
   fuzz::Check(names->Count() <= static_cast<int64_t>(children.size()), "no more names than children");
   for (int64_t k = 0; k < names->Count(); ++k) {
     const AStr& name = names->Get(k);
@@ -92,6 +96,12 @@ void CheckNames(XMLReader& reader, XmlNode node, const std::vector<XmlNode>& chi
     }
     fuzz::Check(reader.GetChildNode(node, name) == children[static_cast<size_t>(positions->values.GetL(0))],
                 "GetChildNode gives the first child of the name", name);
+    const std::span<const XmlNode> named = reader.ChildrenNamed(node, list[static_cast<size_t>(k)]);
+    fuzz::Check(named.size() == static_cast<size_t>(count), "the children of a name are those at its positions", name);
+    for (int64_t i = 0; i < count && i < static_cast<int64_t>(named.size()); ++i) {
+      fuzz::Check(named[static_cast<size_t>(i)] == children[static_cast<size_t>(positions->values.GetL(i))],
+                  "the children of a name are those at its positions, in order", name);
+    }
     for (size_t i = order.size(); i > 1; --i) std::swap(order[i - 1], order[shuffle.Next() % i]);
     for (const int64_t i : order) {
       fuzz::Check(reader.GetChildByIndex(node, positions, i) == children[static_cast<size_t>(positions->values.GetL(i))],

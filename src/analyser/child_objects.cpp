@@ -88,8 +88,8 @@ void ReadEnumValues(MetadataFile& file, XmlNode co, Array* names) {
   const int64_t valueWord = analyser.GetWordId(TranslateName(analyser, u"Value"));
   // The column key of each property name met, its column made on first meeting: thousands of
   // values share a handful of properties.
-  std::unordered_map<AStr, Type64> columns;
-  auto columnOf = [&](const AStr& p) {
+  std::unordered_map<AStrView, Type64> columns;  // the names are views of the reader's texts
+  auto columnOf = [&](AStrView p) {
     const auto known = columns.find(p);
     if (known != columns.end()) return known->second;
     const AStr name = TranslateName(analyser, p);
@@ -99,13 +99,13 @@ void ReadEnumValues(MetadataFile& file, XmlNode co, Array* names) {
     return key;
   };
   const Type64 attributeType = StrToType64(u"AttributeType");
-  for (XmlNode child : ChildrenNamed(reader, co, u"EnumValue")) {
+  for (XmlNode child : reader.ChildrenNamed(co, u"EnumValue")) {
     ValueTreeRow* row = table->AddRow(-1);
     row->kind = KindValueTableRow;
     row->SetL(attributeType, valueWord);
     const XmlNode props = reader.GetChildNode(child, u"Properties");
-    const NamesHolder propertyNames{reader.GetChildNames(props)};
-    for (const AStr& p : propertyNames.list->lines) {
+    const std::span<const AStrView> propertyNames = reader.ChildNameList(props);
+    for (AStrView p : propertyNames) {
       const Type64 column = columnOf(p);
       AStr text;
       if (p == u"Synonym") {
@@ -136,7 +136,7 @@ void ReadTabularSections(MetadataFile& file, XmlNode co) {
   ClassRMT& analyser = file.analyser;
   const XMLReader& reader = file.reader;
   ValueTreeRow* group = GroupRow(analyser, file.row, u"TabularSection");
-  for (XmlNode child : ChildrenNamed(reader, co, u"TabularSection")) {
+  for (XmlNode child : reader.ChildrenNamed(co, u"TabularSection")) {
     const XmlNode props = reader.GetChildNode(child, u"Properties");
     const AStr name = PartName(file, props, u"TabularSection");
     if (name.empty()) continue;
@@ -145,8 +145,8 @@ void ReadTabularSections(MetadataFile& file, XmlNode co) {
     if (found) analyser.FreeRowWordArrays(section);  // its rows and properties, with what they hold
     Array* sectionNames = NewArray();
     ValueTreeRow* sectionTable = NewValueTable(u"Type,Name,Synonym,Comment");
-    const NamesHolder propertyNames{reader.GetChildNames(props)};
-    for (const AStr& p : propertyNames.list->lines) {
+    const std::span<const AStrView> propertyNames = reader.ChildNameList(props);
+    for (AStrView p : propertyNames) {
       const AStr key = TranslateName(analyser, p);
       if (p == u"Synonym" || p == u"ToolTip") {
         StoreLocalised(file, section, props, p, key);
@@ -158,8 +158,8 @@ void ReadTabularSections(MetadataFile& file, XmlNode co) {
       }
     }
     const XmlNode childObjects = reader.GetChildNode(child, u"ChildObjects");
-    const NamesHolder childNames{reader.GetChildNames(childObjects)};
-    if (!childNames.list->lines.empty()) {
+    const std::span<const AStrView> childNames = reader.ChildNameList(childObjects);
+    if (!childNames.empty()) {
       ReadObjectAttributes(analyser, reader, childObjects, sectionTable, sectionNames, u"Attribute", 0, false,
                            file.path);
     }
@@ -172,22 +172,22 @@ void ReadCommandLikeParts(MetadataFile& file, XmlNode co, AStrView kind) {
   ClassRMT& analyser = file.analyser;
   const XMLReader& reader = file.reader;
   ValueTreeRow* group = GroupRow(analyser, file.row, kind);
-  for (XmlNode child : ChildrenNamed(reader, co, kind)) {
+  for (XmlNode child : reader.ChildrenNamed(co, kind)) {
     const XmlNode props = reader.GetChildNode(child, u"Properties");
     const AStr name = PartName(file, props, kind);
     if (name.empty()) continue;
     bool found = false;
     ValueTreeRow* item = PartRow(analyser, group, kind, name, found);
     if (found) ClearOwnProperties(item);  // its child rows stay
-    const NamesHolder propertyNames{reader.GetChildNames(props)};
-    for (const AStr& p : propertyNames.list->lines) {
+    const std::span<const AStrView> propertyNames = reader.ChildNameList(props);
+    for (AStrView p : propertyNames) {
       const AStr key = TranslateName(analyser, p);
       if (p == u"Synonym" || p == u"ToolTip") {
         StoreLocalised(file, item, props, p, key);
       } else if (p == u"CommandParameterType") {
         Array* words = NewArray();
         const AStr notice = ReadTypeDescription(analyser, reader, reader.GetChildNode(props, p), words);
-        if (!notice.empty()) LogMessage(notice + u" - " + FileNameOfPath(file.path) + u" - " + p);
+        if (!notice.empty()) LogMessage(notice + u" - " + FileNameOfPath(file.path) + u" - " + AStr(p));
         StoreWordsIfFilled(item, key, words);
       } else if (p != u"Name") {
         StorePartValue(analyser, item, p, key, reader.GetChildText(props, p));
@@ -199,7 +199,7 @@ void ReadCommandLikeParts(MetadataFile& file, XmlNode co, AStrView kind) {
 void ReadNestedSubsystems(MetadataFile& file, XmlNode co) {
   ClassRMT& analyser = file.analyser;
   ValueTreeRow* group = GroupRow(analyser, file.row, u"Subsystem");
-  for (XmlNode child : ChildrenNamed(file.reader, co, u"Subsystem")) {
+  for (XmlNode child : file.reader.ChildrenNamed(co, u"Subsystem")) {
     const AStr name = file.reader.GetNodeText(child);
     bool found = false;
     ValueTreeRow* part = PartRow(analyser, group, u"Subsystem", name, found);
@@ -247,8 +247,8 @@ void ReadChildObjects(MetadataFile& file) {
   const XMLReader& reader = file.reader;
   const XmlNode co = reader.GetChildNode(file.root, u"ChildObjects");
   Array* names = NewArray();
-  const NamesHolder kinds{reader.GetChildNames(co)};
-  for (const AStr& kind : kinds.list->lines) {
+  const std::span<const AStrView> kinds = reader.ChildNameList(co);
+  for (AStrView kind : kinds) {
     if (IsAttributeLike(kind)) {
       ReadObjectAttributes(analyser, reader, co, file.attributes, names, kind,
                            analyser.GetWordId(TranslateName(analyser, kind)), false, file.path);
@@ -263,7 +263,7 @@ void ReadChildObjects(MetadataFile& file) {
     } else if (kind == u"Subsystem") {
       ReadNestedSubsystems(file, co);
     } else {
-      LogMessage(u"Not recognized in " + FileNameOfPath(file.path) + u" - " + kind);
+      LogMessage(u"Not recognized in " + FileNameOfPath(file.path) + u" - " + AStr(kind));
     }
   }
   if (file.nodeType == u"Enum") {

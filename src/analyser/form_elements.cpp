@@ -29,7 +29,7 @@ void UniqueWordList::Add(Type64 word) {
 
 void ReadFormEvents(ClassRMT& analyser, const XMLReader& reader, XmlNode node, UniqueWordList& handlers) {
   const XmlNode events = reader.GetChildNode(node, u"Events");
-  for (XmlNode event : ChildrenNamed(reader, events, u"Event")) {
+  for (XmlNode event : reader.ChildrenNamed(events, u"Event")) {
     handlers.Add(analyser.GetWordId(reader.GetNodeText(event)));
   }
 }
@@ -45,9 +45,9 @@ namespace {
 // each kind in document order.
 std::vector<XmlNode> ElementsInOrder(const XMLReader& reader, XmlNode node) {
   std::vector<XmlNode> elements;
-  const NamesHolder kinds{reader.GetChildNames(node)};
-  for (const AStr& kind : kinds.list->lines) {
-    std::vector<XmlNode> ofKind = ChildrenNamed(reader, node, kind);
+  const std::span<const AStrView> kinds = reader.ChildNameList(node);
+  for (AStrView kind : kinds) {
+    const std::span<const XmlNode> ofKind = reader.ChildrenNamed(node, kind);
     elements.insert(elements.end(), ofKind.begin(), ofKind.end());
   }
   return elements;
@@ -61,7 +61,7 @@ struct Frame {
   std::vector<XmlNode> elements;  // a level's elements in reading order
   XmlNode element;                // an element's node and its row
   ValueTreeRow* row = nullptr;
-  StringList childNames;          // an element's distinct child names
+  std::span<const AStrView> childNames;  // an element's distinct child names (held by the reader)
 };
 
 }  // namespace
@@ -88,13 +88,12 @@ void ReadFormElements(ClassRMT& analyser, const XMLReader& reader, XmlNode node,
       row->SetL(names::Level, -elementDepth);
       row->SetL(names::Name, nameWord);
       names.Add(nameWord);
-      const NamesHolder childNames{reader.GetChildNames(element)};
       Frame frame;
       frame.level = false;
       frame.depth = elementDepth;
       frame.element = element;
       frame.row = row;
-      frame.childNames = std::move(childNames.list->lines);
+      frame.childNames = reader.ChildNameList(element);
       stack.push_back(std::move(frame));  // `top` is not used past this point
       continue;
     }
@@ -102,7 +101,7 @@ void ReadFormElements(ClassRMT& analyser, const XMLReader& reader, XmlNode node,
       stack.pop_back();
       continue;
     }
-    const AStr& name = top.childNames[top.next++];
+    const AStrView name = top.childNames[top.next++];
     if (name == u"DataPath") {
       top.row->SetLByName(u"DataPath", analyser.GetWordId(reader.GetChildText(top.element, u"DataPath")));
     } else if (name == u"Events") {

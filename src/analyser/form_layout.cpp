@@ -30,11 +30,11 @@ bool IsPlainText(AStrView element) {
 Array* NamedItems(MetadataFile& file, XmlNode node, AStrView kind) {
   Array* words = NewArray();
   UniqueWordList list(words);
-  const NamesHolder names{file.reader.GetChildNames(node)};
+  const std::span<const AStrView> names = file.reader.ChildNameList(node);
   bool listed = false;
-  for (const AStr& name : names.list->lines) listed = listed || name == kind;
+  for (AStrView name : names) listed = listed || name == kind;
   if (!listed) return words;
-  for (XmlNode child : ChildrenNamed(file.reader, node, kind)) {
+  for (XmlNode child : file.reader.ChildrenNamed(node, kind)) {
     list.Add(file.analyser.GetWordId(file.reader.GetAttribute(child, u"name")));
   }
   return words;
@@ -44,7 +44,7 @@ Array* NamedItems(MetadataFile& file, XmlNode node, AStrView kind) {
 Array* Commands(MetadataFile& file, XmlNode node) {
   Array* words = NewArray();
   UniqueWordList list(words);
-  for (XmlNode command : ChildrenNamed(file.reader, node, u"Command")) {
+  for (XmlNode command : file.reader.ChildrenNamed(node, u"Command")) {
     list.Add(file.analyser.GetWordId(file.reader.GetAttribute(command, u"name")));
     const AStr action = file.reader.GetChildText(command, u"Action");
     if (!action.empty()) file.handlers.Add(file.analyser.GetWordId(action));
@@ -69,7 +69,7 @@ void ReadElementTree(MetadataFile& file, XmlNode node) {
 void ReadRightsContent(MetadataFile& file) {
   Array* words = NewArray();
   bool first = true;
-  for (XmlNode object : ChildrenNamed(file.reader, file.root, u"object")) {
+  for (XmlNode object : file.reader.ChildrenNamed(file.root, u"object")) {
     if (!first) words->values.Add(wid::LineBreak);
     first = false;
     AppendTokenizedText(file.analyser, file.reader.GetChildText(object, u"name"), words);

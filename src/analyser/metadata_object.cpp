@@ -71,7 +71,7 @@ void ReadReferenceList(MetadataFile& file, XmlNode props, AStrView p, const AStr
   const AStrView itemName = file.nodeType == u"FunctionalOption" ? u"Object" : u"Item";
   Array* words = NewArray();
   bool first = true;
-  for (XmlNode item : ChildrenNamed(file.reader, node, itemName)) {
+  for (XmlNode item : file.reader.ChildrenNamed(node, itemName)) {
     if (!first) words->values.Add(wid::LineBreak);
     first = false;
     AppendTokenizedText(analyser, file.reader.GetNodeText(item), words);
@@ -121,8 +121,8 @@ void ReadObjectProperties(MetadataFile& file) {
   ClassRMT& analyser = file.analyser;
   const XMLReader& reader = file.reader;
   const XmlNode props = reader.GetChildNode(file.root, u"Properties");
-  const NamesHolder names{reader.GetChildNames(props)};
-  for (const AStr& p : names.list->lines) {
+  const std::span<const AStrView> names = reader.ChildNameList(props);
+  for (AStrView p : names) {
     if (IsSkippedProperty(p)) continue;
     const AStr key = TranslateName(analyser, p);
     if (IsReferenceList(p, file.nodeType)) {
@@ -139,7 +139,7 @@ void ReadObjectProperties(MetadataFile& file) {
     if (p == u"Type" || p == u"Source") {
       Array* words = NewArray();
       const AStr notice = ReadTypeDescription(analyser, reader, reader.GetChildNode(props, p), words);
-      if (!notice.empty()) LogMessage(notice + u" - " + FileNameOfPath(file.path) + u" - " + p);
+      if (!notice.empty()) LogMessage(notice + u" - " + FileNameOfPath(file.path) + u" - " + AStr(p));
       StoreWordsIfFilled(file.row, key, words);
       continue;
     }
@@ -330,8 +330,8 @@ void ReadMetadataFile(ClassRMT& analyser, ValueTreeRow* row, AStrView path, AStr
   UniqueWordList handlers(handlerWords);
   MetadataFile file{analyser, reader, row, path, nodeType, root, attributes, handlers, chain};
 
-  const NamesHolder names{reader.GetChildNames(root)};
-  for (const AStr& name : names.list->lines) {
+  const std::span<const AStrView> names = reader.ChildNameList(root);
+  for (AStrView name : names) {
     if (name == u"Properties") {
       ReadObjectProperties(file);
       if (nodeType == u"Configuration") break;
@@ -340,7 +340,7 @@ void ReadMetadataFile(ClassRMT& analyser, ValueTreeRow* row, AStrView path, AStr
     } else if (IsIgnoredRootChild(name)) {
       continue;
     } else if (!ReadLayoutElement(file, name)) {
-      LogMessage(u"Node not recognized - " + name + u", File = " + AStr(path));
+      LogMessage(u"Node not recognized - " + AStr(name) + u", File = " + AStr(path));
     }
   }
   reader.Close();

@@ -25,28 +25,6 @@ inline bool IsOneOf(AStrView text, std::initializer_list<AStrView> list) {
 class ClassRMT;
 struct ValueTreeRow;
 
-// Owns an Array or an ArrayStrings that a reader operation returned.
-struct PositionsHolder {
-  Array* array;
-  ~PositionsHolder() { FreeArray(array); }
-};
-struct NamesHolder {
-  ArrayStrings* list;
-  ~NamesHolder() { FreeArrayStrings(list); }
-};
-
-// The children of the node with that name, in document order. Taken in one go, so a reader that
-// reads each child (and asks about the child's own children) never comes back to the node.
-inline std::vector<XmlNode> ChildrenNamed(const XMLReader& reader, XmlNode node, AStrView name) {
-  std::vector<XmlNode> children;
-  const PositionsHolder positions{reader.GetChildIndexes(node, name)};
-  children.reserve(static_cast<size_t>(positions.array->values.count));
-  for (int64_t i = 0; i < positions.array->values.count; ++i) {
-    children.push_back(reader.GetChildByIndex(node, positions.array, i));
-  }
-  return children;
-}
-
 // The subsystem files being read, outermost first (their real paths), so that nested subsystems
 // stop at a fixed depth and never read a file that is already being read.
 struct SubsystemChain {

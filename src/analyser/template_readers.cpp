@@ -136,23 +136,23 @@ void ReadSpreadsheetTemplateXml(ClassRMT& analyser, ValueTreeRow* row, AStrView 
     reader.Close();
     return;
   }
-  const NamesHolder names{reader.GetChildNames(start)};
-  for (const AStr& name : names.list->lines) {
+  const std::span<const AStrView> names = reader.ChildNameList(start);
+  for (AStrView name : names) {
     if (name == u"languageSettings" || name == u"columns" || name == u"templateMode" || name == u"defaultFormatIndex" ||
         name == u"height" || name == u"vgRows" || name == u"merge" || name == u"line" || name == u"font" ||
         name == u"format" || name == u"namedItem" || name == u"leftFooter" || name == u"leftHeader") {
       continue;
     }
     if (name != u"rowsItem") {
-      LogMessage(u"Node not recognized for Template.xml - " + name + u", File = " + AStr(path));
+      LogMessage(u"Node not recognized for Template.xml - " + AStr(name) + u", File = " + AStr(path));
       continue;
     }
     CellTable table(path);
-    for (XmlNode item : ChildrenNamed(reader, start, u"rowsItem")) {
+    for (XmlNode item : reader.ChildrenNamed(start, u"rowsItem")) {
       const int64_t index = StrToNumber(reader.GetChildText(item, u"index"));
       const XmlNode cells = reader.GetChildNode(item, u"row");
       int64_t k = 0;
-      for (XmlNode cell : ChildrenNamed(reader, cells, u"c")) {
+      for (XmlNode cell : reader.ChildrenNamed(cells, u"c")) {
         const XmlNode tl = reader.GetChildNode(reader.GetChildNode(cell, u"c"), u"tl");
         if (tl) table.Set(index, k, reader.GetTextRu(tl));
         ++k;

@@ -109,16 +109,6 @@ bool StoresNothing(AStrView value) {
          value == u"DontIndex" || value == u"DontUse";
 }
 
-// Owns an Array or ArrayStrings a reader operation returned.
-struct PositionsHolder {
-  Array* array;
-  ~PositionsHolder() { FreeArray(array); }
-};
-struct NamesHolder {
-  ArrayStrings* list;
-  ~NamesHolder() { FreeArrayStrings(list); }
-};
-
 }  // namespace
 
 void AppendTokenizedText(ClassRMT& analyser, AStrView text, Array* words) {
@@ -137,13 +127,11 @@ AStr ReadTypeDescription(ClassRMT& analyser, const XMLReader& reader, XmlNode no
   StringList& parts = analyser.TypeDescriptionParts->lines;
   parts.clear();
   AStr problem;
-  const NamesHolder childNames{reader.GetChildNames(node)};
-  for (const AStr& name : childNames.list->lines) {
+  const std::span<const AStrView> childNames = reader.ChildNameList(node);
+  for (AStrView name : childNames) {
     if (name == u"Type" || name == u"TypeSet") {
-      const PositionsHolder positions{reader.GetChildIndexes(node, name)};
-      for (int64_t i = 0; i < positions.array->values.count; ++i) {
-        const AStr text = reader.GetNodeText(reader.GetChildByIndex(node, positions.array, i));
-        parts.push_back(TypeTextOf(analyser, text, problem));
+      for (const XmlNode type : reader.ChildrenNamed(node, name)) {
+        parts.push_back(TypeTextOf(analyser, reader.GetNodeText(type), problem));
       }
       continue;
     }
@@ -187,9 +175,7 @@ void ReadObjectAttributes(ClassRMT& analyser, const XMLReader& reader, XmlNode p
                           AStrView filePath) {
   const AStr nameColumn = TranslateName(analyser, u"Name");
   const AStr typeColumn = TranslateName(analyser, u"Type");
-  const PositionsHolder positions{reader.GetChildIndexes(parent, elementName)};
-  for (int64_t i = 0; i < positions.array->values.count; ++i) {
-    const XmlNode element = reader.GetChildByIndex(parent, positions.array, i);
+  for (const XmlNode element : reader.ChildrenNamed(parent, elementName)) {
     ValueTreeRow* row = table->AddRow(-1);
     if (table->kind == KindValueTable) row->kind = KindValueTableRow;
     if (kindWord != 0) {
@@ -217,8 +203,8 @@ void ReadObjectAttributes(ClassRMT& analyser, const XMLReader& reader, XmlNode p
       properties = reader.GetChildNode(element, u"Properties");
     }
 
-    const NamesHolder propertyNames{reader.GetChildNames(properties)};
-    for (const AStr& property : propertyNames.list->lines) {
+    const std::span<const AStrView> propertyNames = reader.ChildNameList(properties);
+    for (AStrView property : propertyNames) {
       if (property == u"FillValue" || property == u"EditFormat" || property == u"Format") continue;
       const AStr column = TranslateName(analyser, property);
       const XmlNode node = reader.GetChildNode(properties, property);
@@ -232,10 +218,11 @@ void ReadObjectAttributes(ClassRMT& analyser, const XMLReader& reader, XmlNode p
       if (property == u"References") {
         if (!node.first_child()) continue;
         Array* references = NewArray();
-        const PositionsHolder items{reader.GetChildIndexes(node, u"Item")};
-        for (int64_t k = 0; k < items.array->values.count; ++k) {
-          if (k > 0) references->values.Add(wid::LineBreak);
-          AppendTokenizedText(analyser, reader.GetNodeText(reader.GetChildByIndex(node, items.array, k)), references);
+        bool first = true;
+        for (const XmlNode item : reader.ChildrenNamed(node, u"Item")) {
+          if (!first) references->values.Add(wid::LineBreak);
+          first = false;
+          AppendTokenizedText(analyser, reader.GetNodeText(item), references);
         }
         if (references->values.count == 0) {
           FreeArray(references);

@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <exception>
+#include <memory>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
@@ -133,52 +135,12 @@ class WantedName {
   std::string bytes_;
 };
 
-// Equal ignoring case as the string lists compare (every unit upper-cased), ASCII without ICU.
-bool SameNameIgnoringCase(AStrView a, AStrView b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    const char16_t x = a[i], y = b[i];
-    if (x == y) continue;
-    if (x < 0x80 && y < 0x80) {
-      if ((x | 0x20) != (y | 0x20) || (x | 0x20) < u'a' || (x | 0x20) > u'z') return false;
-    } else if (UpperUnit(x) != UpperUnit(y)) {
-      return false;
-    }
-  }
-  return true;
-}
-
+// The upper-case form the string lists compare by (every unit upper-cased), ASCII without ICU.
 AStr UpperCaseKey(AStrView text) {
   AStr key(text);
   for (char16_t& c : key) c = c < 0x80 ? (c >= u'a' && c <= u'z' ? c - 32 : c) : UpperUnit(c);
   return key;
 }
-
-// The texts of one GetChildNames list, compared ignoring case: one by one while the list is
-// short, through a set of upper-case forms once it is long.
-class ListedNames {
- public:
-  explicit ListedNames(StringList& list) : list_(list) {}
-  // Appends the text unless it is already listed ignoring case.
-  void Add(AStr text) {
-    if (list_.size() <= kSmall) {
-      for (const AStr& name : list_) {
-        if (SameNameIgnoringCase(name, text)) return;
-      }
-    } else {
-      if (keys_.empty()) {
-        for (const AStr& name : list_) keys_.insert(UpperCaseKey(name));
-      }
-      if (!keys_.insert(UpperCaseKey(text)).second) return;
-    }
-    list_.push_back(std::move(text));
-  }
-
- private:
-  static constexpr size_t kSmall = 16;
-  StringList& list_;
-  std::unordered_set<AStr> keys_;
-};
 
 bool IsText(XmlNode node) {
   const pugi::xml_node_type type = node.type();
@@ -277,145 +239,423 @@ bool ReadRegularFile(const std::string& native, char*& bytes, size_t& size) {
 
 }  // namespace
 
-// The children of one node grouped by their compared names: the distinct spellings in order of
-// first appearance, and for each spelling the positions of its children in document order.
-// Readers list a node's names and then ask the positions of each name; with the groups at hand
-// each question costs its answer, not another walk over all children.
-class ChildGroups {
+// The texts of the names met in the open document, each spelling converted once, with the
+// number of its upper-case form: names that differ only in letter case share that number.
+class NameTexts {
  public:
-  uintptr_t Parent() const { return parent_; }
-  void Forget() { parent_ = 0; }
+  struct Entry {
+    AStrView text;
+    uint32_t fold;  // the number of the upper-case form
+    bool exact;     // the text turns back into the same bytes (no malformed UTF-8)
+  };
 
-  void Build(XmlNode parent) {
-    parent_ = IdOf(parent);
-    spellings_.clear();
-    if (index_.bucket_count() > 1024) index_ = {};  // a huge node's table is not cleared again and again
-    index_.clear();
-    groupOf_.clear();
-    children_.clear();
-    const char* previous = nullptr;  // runs of one name are common: "Attribute", "item"
-    uint32_t previousGroup = 0;
-    for (XmlNode child = parent.first_child(); IdOf(child) != 0; child = child.next_sibling()) {
-      const char* name = ComparedName(child);
-      if (previous == nullptr || !SameName(name, previous)) {
-        previous = name;
-        previousGroup = GroupOf(name);
-      }
-      groupOf_.push_back(previousGroup);
-      children_.push_back(child);
+  // The entry of a name of the open document; it lives until Clear.
+  const Entry& Of(const char* name) {
+    // Names met lately, found by their first bytes: a hit costs one comparison and no hash.
+    uint32_t key = 0;
+    for (size_t at = 0; at < 4 && name[at] != 0; ++at) key = key * 131 + static_cast<unsigned char>(name[at]);
+    Recent* set = recent_[(key * 2654435761u) >> (32 - kRecentBits)];
+    for (size_t way = 0; way < 2; ++way) {
+      if (set[way].generation == generation_ && SameName(set[way].bytes, name)) return *set[way].entry;
     }
-    if (spellings_.size() <= 1) {  // one name: the positions in order, no sort
-      starts_.assign({0, static_cast<uint32_t>(groupOf_.size())});
-      ordered_.resize(groupOf_.size());
-      for (size_t position = 0; position < ordered_.size(); ++position) ordered_[position] = static_cast<int64_t>(position);
-      return;
-    }
-    // Counting sort of the positions by group, each group keeping document order.
-    starts_.assign(spellings_.size() + 1, 0);
-    for (uint32_t group : groupOf_) ++starts_[group + 1];
-    for (size_t k = 1; k < starts_.size(); ++k) starts_[k] += starts_[k - 1];
-    next_.assign(starts_.begin(), starts_.end() - 1);
-    ordered_.resize(groupOf_.size());
-    for (size_t position = 0; position < groupOf_.size(); ++position) {
-      ordered_[next_[groupOf_[position]]++] = static_cast<int64_t>(position);
-    }
+    const Entry& entry = Find(name);
+    set[1] = set[0];
+    set[0] = Recent{name, &entry, generation_};
+    return entry;
   }
-
-  size_t SpellingCount() const { return spellings_.size(); }
-  const char* Spelling(size_t k) const { return spellings_[k]; }
-  // The group whose spelling the wanted name matches; -1 when none does.
-  int64_t Find(const WantedName& wanted) const {
-    if (!wanted.Usable()) return -1;
-    if (index_.empty()) {
-      for (size_t k = 0; k < spellings_.size(); ++k) {
-        if (wanted.Matches(spellings_[k])) return static_cast<int64_t>(k);
-      }
-      return -1;
-    }
-    const std::string bytes = wanted.Utf8();
-    const auto found = index_.find(bytes);
-    return found == index_.end() ? -1 : static_cast<int64_t>(found->second);
+  // The entry of a name met already, by its bytes; none when no such name was met.
+  const Entry* Find(const std::string& name) const {
+    if (slots_.empty()) return nullptr;
+    size_t size = 0;
+    const uint64_t hash = Hash(name.c_str(), size);
+    if (size != name.size()) return nullptr;  // no name holds a NUL
+    return slots_[Lookup(hash, name.c_str(), size)].entry;
   }
-  // The positions of group k.
-  const int64_t* Begin(int64_t k) const { return ordered_.data() + starts_[k]; }
-  const int64_t* End(int64_t k) const { return ordered_.data() + starts_[k + 1]; }
-  // The child at a position; none outside the children.
-  XmlNode Child(int64_t position) const {
-    return position >= 0 && position < static_cast<int64_t>(children_.size()) ? children_[static_cast<size_t>(position)]
-                                                                              : XmlNode();
+  size_t FoldCount() const { return folds_.size(); }
+  void Clear() {
+    slots_.clear();
+    used_ = 0;
+    storage_.clear();
+    entries_.clear();
+    folds_.clear();
+    if (++generation_ == 0) {  // the recent names go without clearing their table, but after a wrap
+      for (auto& set : recent_) set[0] = set[1] = Recent{};
+      generation_ = 1;
+    }
   }
 
  private:
-  static constexpr size_t kSmall = 16;
+  static constexpr int kRecentBits = 8;
+  struct Recent {
+    const char* bytes = nullptr;  // the name in the document
+    const Entry* entry = nullptr;
+    uint32_t generation = 0;  // valid while it equals generation_
+  };
 
-  // The group of a spelling, made when new. A few spellings are compared one by one; past
-  // kSmall they go into a hash table, so no name is compared with every earlier one.
+  // The entry of a name, made when new.
+  const Entry& Find(const char* name) {
+    size_t size = 0;
+    const uint64_t hash = Hash(name, size);
+    if (slots_.empty()) slots_.resize(256);
+    size_t at = Lookup(hash, name, size);
+    if (slots_[at].entry != nullptr) return *slots_[at].entry;
+    const AStrView text = storage_.emplace_back(TextOf(name));
+    const uint32_t fold = folds_.emplace(UpperCaseKey(text), static_cast<uint32_t>(folds_.size())).first->second;
+    const bool exact = AStrToUtf8(text) == std::string_view(name, size);
+    entries_.push_back(Entry{text, fold, exact});
+    const Entry& entry = entries_.back();
+    slots_[at] = Slot{hash, name, size, &entry};
+    if (++used_ * 2 > slots_.size()) Grow();
+    return entry;
+  }
+
+  struct Slot {
+    uint64_t hash = 0;
+    const char* bytes = nullptr;  // the name in the document
+    size_t size = 0;
+    const Entry* entry = nullptr;  // none: the slot is free
+  };
+
+  // The hash of a NUL-terminated name and its length, in one pass; the bytes are gathered one
+  // by one (names are short), eight to a step of the mix.
+  static uint64_t Hash(const char* bytes, size_t& size) {
+    uint64_t hash = 0x9E3779B97F4A7C15ull;
+    uint64_t word = 0;
+    size_t at = 0;
+    for (; bytes[at] != 0; ++at) {
+      word = (word << 8) | static_cast<unsigned char>(bytes[at]);
+      if ((at & 7) == 7) {
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+        hash ^= hash >> 32;
+        word = 0;
+      }
+    }
+    size = at;
+    hash = (hash ^ word ^ at) * 0xFF51AFD7ED558CCDull;
+    return hash ^ (hash >> 32);
+  }
+  // Names are short: a loop here costs less than a call.
+  static bool SameBytes(const char* a, const char* b, size_t size) {
+    for (size_t at = 0; at < size; ++at) {
+      if (a[at] != b[at]) return false;
+    }
+    return true;
+  }
+  // The slot holding the name, or the free slot where it would go.
+  size_t Lookup(uint64_t hash, const char* name, size_t size) const {
+    const size_t mask = slots_.size() - 1;
+    size_t at = hash & mask;
+    for (; slots_[at].entry != nullptr; at = (at + 1) & mask) {
+      const Slot& slot = slots_[at];
+      if (slot.hash == hash && slot.size == size && SameBytes(slot.bytes, name, size)) break;
+    }
+    return at;
+  }
+  void Grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    for (const Slot& slot : old) {
+      if (slot.entry == nullptr) continue;
+      size_t at = slot.hash & (slots_.size() - 1);
+      while (slots_[at].entry != nullptr) at = (at + 1) & (slots_.size() - 1);
+      slots_[at] = slot;
+    }
+  }
+
+  std::vector<Slot> slots_;  // open addressing; the size is a power of two
+  size_t used_ = 0;
+  std::deque<AStr> storage_;   // the texts; a deque never moves them
+  std::deque<Entry> entries_;  // likewise the entries
+  std::unordered_map<AStr, uint32_t> folds_;  // upper-case form -> its number
+  Recent recent_[1 << kRecentBits][2] = {};    // two ways per set, the newer first
+  uint32_t generation_ = 1;
+};
+
+// Room for runs of values that never move until Clear: a chunk is filled and a new one taken,
+// each larger than the last up to a limit. The values are trivially copyable and are written
+// before they are read, so the chunks are not cleared first.
+template <typename T>
+class Runs {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+ public:
+  T* Take(size_t count) {
+    if (count > room_) {
+      chunk_ = std::min(chunk_ * 2, kLargest);
+      const size_t size = std::max(chunk_, count);
+      chunks_.emplace_back(static_cast<T*>(::operator new(size * sizeof(T))));
+      next_ = chunks_.back().get();
+      room_ = size;
+    }
+    T* run = next_;
+    next_ += count;
+    room_ -= count;
+    return run;
+  }
+  void Clear() {
+    chunks_.clear();
+    next_ = nullptr;
+    room_ = 0;
+    chunk_ = kFirst / 2;
+  }
+
+ private:
+  struct Release {
+    void operator()(T* chunk) const { ::operator delete(chunk); }
+  };
+  static constexpr size_t kFirst = 256;
+  static constexpr size_t kLargest = 16384;
+  std::vector<std::unique_ptr<T, Release>> chunks_;
+  T* next_ = nullptr;
+  size_t room_ = 0;
+  size_t chunk_ = kFirst / 2;
+};
+
+// The children of one node grouped by their compared names, made once per node and document:
+// the children in document order, the distinct spellings in order of first appearance, for each
+// spelling its children (and their positions) in document order, and the distinct names ignoring
+// letter case. Readers list a node's names and then ask for the children of each name; with the
+// groups at hand each question costs its answer, not another walk over all children.
+struct ChildGroups {
+  struct Group {
+    const NameTexts::Entry* text;  // the spelling's text
+    uint32_t start;                // its children: ordered[start, start + count)
+    uint32_t count;
+  };
+  const XmlNode* children = nullptr;  // document order
+  const XmlNode* ordered = nullptr;   // grouped by spelling, each group in document order
+  const uint32_t* positions = nullptr;  // the positions of `ordered`; none: ordered[i] is at i
+  const Group* groups = nullptr;
+  const AStrView* names = nullptr;  // the distinct names ignoring case, the first form of each
+  uint32_t childCount = 0;
+  uint32_t groupCount = 0;
+  uint32_t nameCount = 0;
+  mutable uint32_t hint = 0;  // the group Find tries first
+};
+
+// The groups of the nodes asked about and the texts of the names met, kept until the document
+// is closed; a node's groups are made when it is first asked about.
+class ChildGroupStore {
+ public:
+  const ChildGroups& For(XmlNode parent) {
+    const uintptr_t id = IdOf(parent);
+    if (last_ != nullptr && lastId_ == id) return *last_;
+    if (slots_.empty()) slots_.resize(256);
+    const size_t mask = slots_.size() - 1;
+    size_t at = Mix(id) & mask;
+    for (; slots_[at].groups != nullptr; at = (at + 1) & mask) {
+      if (slots_[at].id == id) return Remember(id, slots_[at].groups);
+    }
+    const ChildGroups* made = &Build(parent);
+    slots_[at] = Slot{id, made};
+    taken_.push_back(static_cast<uint32_t>(at));
+    if (taken_.size() * 2 > slots_.size()) Grow();
+    return Remember(id, made);
+  }
+
+  // The group of the node whose spelling is exactly the name; -1 when none is. Readers ask for
+  // the names in the order they were listed, so the group after the one found last is tried
+  // first, known by where its text is.
+  int64_t Find(const ChildGroups& node, AStrView name) {
+    if (node.hint < node.groupCount) {
+      const NameTexts::Entry* text = node.groups[node.hint].text;
+      if (text->exact && text->text.data() == name.data() && text->text.size() == name.size()) return node.hint++;
+    }
+    const WantedName wanted(name);
+    if (!wanted.Usable()) return -1;
+    const NameTexts::Entry* text = names_.Find(wanted.Utf8());
+    if (text == nullptr) return -1;
+    int64_t group = -1;
+    if (node.groupCount <= kSmall) {
+      for (uint32_t k = 0; k < node.groupCount && group < 0; ++k) {
+        if (node.groups[k].text == text) group = k;
+      }
+    } else {
+      if (!indexed_.contains(&node)) {
+        indexed_.insert(&node);
+        for (uint32_t k = 0; k < node.groupCount; ++k) index_.emplace(GroupKey{&node, node.groups[k].text}, k);
+      }
+      const auto found = index_.find(GroupKey{&node, text});
+      if (found != index_.end()) group = found->second;
+    }
+    if (group >= 0) node.hint = static_cast<uint32_t>(group) + 1;
+    return group;
+  }
+
+  void Forget() {
+    // The table keeps its size from document to document; only the slots taken are freed.
+    for (uint32_t at : taken_) slots_[at] = Slot{};
+    taken_.clear();
+    last_ = nullptr;
+    lastId_ = 0;
+    made_.clear();
+    nodes_.Clear();
+    positions_.Clear();
+    groups_.Clear();
+    names_list_.Clear();
+    index_.clear();
+    indexed_.clear();
+    names_.Clear();
+  }
+
+ private:
+  static constexpr uint32_t kSmall = 16;
+  struct Slot {
+    uintptr_t id = 0;
+    const ChildGroups* groups = nullptr;  // none: the slot is free
+  };
+  struct GroupKey {
+    const ChildGroups* node;
+    const NameTexts::Entry* text;
+    bool operator==(const GroupKey&) const = default;
+  };
+  struct GroupKeyHash {
+    size_t operator()(const GroupKey& key) const {
+      return Mix(reinterpret_cast<uintptr_t>(key.node) ^ (reinterpret_cast<uintptr_t>(key.text) << 1));
+    }
+  };
+
+  static uint64_t Mix(uint64_t value) {
+    value = (value ^ (value >> 31)) * 0x7FB5D329728EA185ull;
+    return value ^ (value >> 27);
+  }
+  const ChildGroups& Remember(uintptr_t id, const ChildGroups* groups) {
+    lastId_ = id;
+    last_ = groups;
+    return *groups;
+  }
+  void Grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    taken_.clear();
+    for (const Slot& slot : old) {
+      if (slot.groups == nullptr) continue;
+      size_t at = Mix(slot.id) & (slots_.size() - 1);
+      while (slots_[at].groups != nullptr) at = (at + 1) & (slots_.size() - 1);
+      slots_[at] = slot;
+      taken_.push_back(static_cast<uint32_t>(at));
+    }
+  }
+
+  // The spelling's group among those of the node being built. A few spellings are compared one
+  // by one; past kSmall they go into a hash table, so no name is compared with every earlier one.
   uint32_t GroupOf(const char* name) {
-    if (index_.empty()) {
+    if (spellingIndex_.empty()) {
       for (size_t k = 0; k < spellings_.size(); ++k) {
         if (SameName(spellings_[k], name)) return static_cast<uint32_t>(k);
       }
       spellings_.push_back(name);
       if (spellings_.size() > kSmall) {
-        for (size_t k = 0; k < spellings_.size(); ++k) index_.emplace(spellings_[k], static_cast<uint32_t>(k));
+        for (size_t k = 0; k < spellings_.size(); ++k) spellingIndex_.emplace(spellings_[k], static_cast<uint32_t>(k));
       }
       return static_cast<uint32_t>(spellings_.size() - 1);
     }
-    const auto [entry, added] = index_.emplace(name, static_cast<uint32_t>(spellings_.size()));
+    const auto [entry, added] = spellingIndex_.emplace(name, static_cast<uint32_t>(spellings_.size()));
     if (added) spellings_.push_back(name);
     return entry->second;
   }
 
-  uintptr_t parent_ = 0;                                   // the node's handle; 0: nothing built
-  std::vector<XmlNode> children_;                          // the children in document order
-  std::vector<const char*> spellings_;                     // distinct compared names
-  std::unordered_map<std::string_view, uint32_t> index_;  // spelling -> group, past kSmall
-  std::vector<uint32_t> groupOf_;                          // per child position, its group
-  std::vector<uint32_t> starts_;                           // group k: ordered_[starts_[k], starts_[k+1])
-  std::vector<uint32_t> next_;                             // scratch of the counting sort
-  std::vector<int64_t> ordered_;                           // positions grouped by spelling
-};
-
-// The groups of the last few nodes asked about. A reader that walks a node's children by name
-// and reads each child (asking about the child's own children meanwhile) comes back to the
-// node; the least recently used entry is the one rebuilt.
-class ChildGroupCache {
- public:
-  const ChildGroups& For(XmlNode parent) {
-    ++clock_;
-    const uintptr_t id = IdOf(parent);
-    if (entries_[last_].Parent() == id) {  // the usual case: the same node again
-      used_[last_] = clock_;
-      return entries_[last_];
+  const ChildGroups& Build(XmlNode parent) {
+    spellings_.clear();
+    if (!spellingIndex_.empty()) {
+      if (spellingIndex_.bucket_count() > 1024) spellingIndex_ = {};  // a huge node's table is not cleared again and again
+      spellingIndex_.clear();
     }
-    size_t oldest = 0;
-    for (size_t i = 0; i < entries_.size(); ++i) {
-      if (entries_[i].Parent() == id) {
-        used_[i] = clock_;
-        last_ = i;
-        return entries_[i];
+    groupOf_.clear();
+    children_.clear();
+    const char* previous = nullptr;  // runs of one name are common: "Attribute", "item"
+    uint32_t previousGroup = 0;
+    bool grouped = true;  // no spelling comes back after another: the children are in group order
+    for (XmlNode child = parent.first_child(); IdOf(child) != 0; child = child.next_sibling()) {
+      const char* name = ComparedName(child);
+      if (previous == nullptr || !SameName(name, previous)) {
+        previous = name;
+        const uint32_t group = GroupOf(name);
+        grouped = grouped && (groupOf_.empty() || group > previousGroup);
+        previousGroup = group;
       }
-      if (used_[i] < used_[oldest]) oldest = i;
+      groupOf_.push_back(previousGroup);
+      children_.push_back(child);
     }
-    entries_[oldest].Build(parent);
-    used_[oldest] = clock_;
-    last_ = oldest;
-    return entries_[oldest];
-  }
-  void Forget() {
-    for (ChildGroups& entry : entries_) entry.Forget();
+    ChildGroups& made = made_.emplace_back();
+    const size_t count = children_.size();
+    const size_t groupCount = spellings_.size();
+    made.childCount = static_cast<uint32_t>(count);
+    made.groupCount = static_cast<uint32_t>(groupCount);
+    XmlNode* inOrder = nodes_.Take(count);
+    std::copy(children_.begin(), children_.end(), inOrder);
+    made.children = inOrder;
+    ChildGroups::Group* groups = groups_.Take(groupCount);
+    for (size_t k = 0; k < groupCount; ++k) groups[k] = ChildGroups::Group{&names_.Of(spellings_[k]), 0, 0};
+    for (uint32_t group : groupOf_) ++groups[group].count;
+    uint32_t start = 0;
+    for (size_t k = 0; k < groupCount; ++k) {
+      groups[k].start = start;
+      start += groups[k].count;
+    }
+    XmlNode* ordered = inOrder;  // children already in group order keep their order and positions
+    uint32_t* positions = nullptr;
+    if (!grouped) {
+      // Counting sort of the positions by group, each group keeping document order.
+      ordered = nodes_.Take(count);
+      positions = positions_.Take(count);
+      next_.resize(groupCount);
+      for (size_t k = 0; k < groupCount; ++k) next_[k] = groups[k].start;
+      for (size_t position = 0; position < count; ++position) {
+        const uint32_t at = next_[groupOf_[position]]++;
+        ordered[at] = children_[position];
+        positions[at] = static_cast<uint32_t>(position);
+      }
+    }
+    made.ordered = ordered;
+    made.positions = positions;
+    made.groups = groups;
+    // The names: each spelling once, then spellings that differ only in letter case once.
+    if (marks_.size() < names_.FoldCount()) marks_.resize(names_.FoldCount(), 0);
+    if (++stamp_ == 0) {  // wrapped: the old marks go
+      std::fill(marks_.begin(), marks_.end(), 0);
+      stamp_ = 1;
+    }
+    AStrView* names = names_list_.Take(groupCount);
+    uint32_t nameCount = 0;
+    for (size_t k = 0; k < groupCount; ++k) {
+      const NameTexts::Entry* text = groups[k].text;
+      if (marks_[text->fold] == stamp_) continue;
+      marks_[text->fold] = stamp_;
+      names[nameCount++] = text->text;
+    }
+    made.names = names;
+    made.nameCount = nameCount;
+    return made;
   }
 
- private:
-  std::array<ChildGroups, 4> entries_;
-  std::array<uint64_t, 4> used_{};
-  uint64_t clock_ = 0;
-  size_t last_ = 0;  // the entry found last
+  // The groups made, and where each node's are.
+  std::deque<ChildGroups> made_;
+  std::vector<Slot> slots_;      // open addressing by node; the size is a power of two
+  std::vector<uint32_t> taken_;  // the slots in use
+  uintptr_t lastId_ = 0;  // the node asked about last, the usual next question
+  const ChildGroups* last_ = nullptr;
+  Runs<XmlNode> nodes_;
+  Runs<uint32_t> positions_;
+  Runs<ChildGroups::Group> groups_;
+  Runs<AStrView> names_list_;
+  NameTexts names_;  // the texts of the document's names
+  // Large nodes asked for names out of order: group by (node, text).
+  std::unordered_map<GroupKey, uint32_t, GroupKeyHash> index_;
+  std::unordered_set<const ChildGroups*> indexed_;
+  // Scratch of Build.
+  std::vector<XmlNode> children_;
+  std::vector<const char*> spellings_;
+  std::unordered_map<std::string_view, uint32_t> spellingIndex_;
+  std::vector<uint32_t> groupOf_;
+  std::vector<uint32_t> next_;
+  std::vector<uint32_t> marks_;  // per upper-case form, the stamp of the node that met it last
+  uint32_t stamp_ = 0;
 };
 
 std::string_view ComparedNodeName(XmlNode node) { return ComparedName(node); }
 
-XMLReader::XMLReader() : groups_(std::make_unique<ChildGroupCache>()) {}
+XMLReader::XMLReader() : groups_(std::make_unique<ChildGroupStore>()) {}
 XMLReader::~XMLReader() { DropDocument(); }
 
 void XMLReader::DropDocument() {
@@ -516,13 +756,16 @@ Array* XMLReader::GetChildIndexes(XmlNode node, AStrView name) const {
   Array* positions = NewArray();
   if (IdOf(node) == 0) return positions;
   const ChildGroups& groups = groups_->For(node);
-  const int64_t group = groups.Find(WantedName(name));
+  const int64_t group = groups_->Find(groups, name);
   if (group < 0) return positions;
   // Room for all at once (a TInts64 holds at least 4 words).
-  const int64_t count = groups.End(group) - groups.Begin(group);
-  positions->values.SetCapacity(std::max<int64_t>(count, 4));
-  std::copy(groups.Begin(group), groups.End(group), positions->values.items);
-  positions->values.count = count;
+  const ChildGroups::Group& found = groups.groups[group];
+  positions->values.SetCapacity(std::max<int64_t>(found.count, 4));
+  for (uint32_t k = 0; k < found.count; ++k) {
+    const uint32_t at = found.start + k;
+    positions->values.items[k] = groups.positions != nullptr ? groups.positions[at] : at;
+  }
+  positions->values.count = found.count;
   return positions;
 }
 
@@ -531,18 +774,30 @@ XmlNode XMLReader::GetChildByIndex(XmlNode node, const Array* positions, int64_t
   if (IdOf(node) == 0 || position < 0) return XmlNode();
   // The children of the node were listed when its names or positions were asked; visiting them
   // by position costs one step each.
-  return groups_->For(node).Child(position);
+  const ChildGroups& groups = groups_->For(node);
+  return position < groups.childCount ? groups.children[position] : XmlNode();
 }
 
 ArrayStrings* XMLReader::GetChildNames(XmlNode node) const {
   ArrayStrings* names = NewArrayStrings();
-  if (IdOf(node) == 0) return names;
-  // Each spelling once (the groups), then spellings that differ only in letter case once.
-  const ChildGroups& groups = groups_->For(node);
-  names->lines.reserve(groups.SpellingCount());
-  ListedNames listed(names->lines);
-  for (size_t k = 0; k < groups.SpellingCount(); ++k) listed.Add(TextOf(groups.Spelling(k)));
+  const std::span<const AStrView> list = ChildNameList(node);
+  names->lines.assign(list.begin(), list.end());
   return names;
+}
+
+std::span<const AStrView> XMLReader::ChildNameList(XmlNode node) const {
+  if (IdOf(node) == 0) return {};
+  const ChildGroups& groups = groups_->For(node);
+  return {groups.names, groups.nameCount};
+}
+
+std::span<const XmlNode> XMLReader::ChildrenNamed(XmlNode node, AStrView name) const {
+  if (IdOf(node) == 0) return {};
+  const ChildGroups& groups = groups_->For(node);
+  const int64_t group = groups_->Find(groups, name);
+  if (group < 0) return {};
+  const ChildGroups::Group& found = groups.groups[group];
+  return {groups.ordered + found.start, found.count};
 }
 
 AStr XMLReader::GetAttribute(XmlNode node, AStrView name) const {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,7 +17,7 @@ namespace kovra {
 
 struct Array;
 struct ArrayStrings;
-class ChildGroupCache;
+class ChildGroupStore;
 
 // A node of the open document; valid while the reader that gave it stays open.
 using XmlNode = pugi::xml_node;
@@ -89,6 +90,12 @@ class XMLReader {
   // its first appearance, names differing only in letter case counting as one (the first form
   // kept). The caller frees it.
   ArrayStrings* GetChildNames(XmlNode node) const;
+  // The names GetChildNames gives, held by the reader while the document stays open: a node's
+  // names are listed once and each spelling is converted once, so asking allocates nothing.
+  std::span<const AStrView> ChildNameList(XmlNode node) const;
+  // The children whose compared name equals the name exactly, in document order (the children
+  // GetChildByIndex gives for the positions of GetChildIndexes), held by the reader likewise.
+  std::span<const XmlNode> ChildrenNamed(XmlNode node, AStrView name) const;
   // Value of the first attribute whose full name (prefix included) equals the name; "" when none.
   AStr GetAttribute(XmlNode node, AStrView name) const;
   // Text of "content" of the first child "item" whose child "lang" has the text "ru"; "" when none.
@@ -102,9 +109,9 @@ class XMLReader {
 
   std::unique_ptr<pugi::xml_document> document_;  // none until opened, none again after Close
   XmlDocumentDisposer disposer_ = nullptr;        // the disposer of the document held
-  // The children of the last nodes asked about, in order and grouped by name (GetChildNames,
-  // GetChildIndexes, GetChildByIndex).
-  std::unique_ptr<ChildGroupCache> groups_;
+  // The children of the nodes asked about, in order and grouped by name, and the texts of the
+  // names met; kept until the document is closed.
+  std::unique_ptr<ChildGroupStore> groups_;
 };
 
 }  // namespace kovra

@@ -2,7 +2,9 @@
 // node, files that do not load, and documents too deep for any recursive walk.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
+#include <vector>
 
 #include "analyser/xml_reader.h"
 #include "runtime/array_strings.h"
@@ -155,6 +157,78 @@ TEST_F(XmlReaderTest, ChildrenByPositions) {
   EXPECT_FALSE(reader.GetChildByIndex(children, none, 0));
   EXPECT_EQ(reader.GetNodeText(reader.GetChildByIndex(children, none, 1)), u"ФормаЭлемента");
   FreeArray(none);
+}
+
+// The name lists and children the readers walk with: the same answers as GetChildNames and the
+// positions, held by the reader until the document closes, whatever else is asked meanwhile.
+TEST_F(XmlReaderTest, NameListsAndChildrenNamedStayWhileOpen) {
+  const XmlNode children = reader.GetChildNode(catalog, u"ChildObjects");
+  const XmlNode names = reader.GetChildNode(catalog, u"Names");
+  const std::span<const AStrView> childKinds = reader.ChildNameList(children);
+  const std::span<const AStrView> nameKinds = reader.ChildNameList(names);
+  const std::span<const XmlNode> attributes = reader.ChildrenNamed(children, u"Attribute");
+
+  // Every node of the document asked about in between.
+  std::vector<XmlNode> pending{reader.SelectFirstNode(u"MetaDataObject")};
+  while (!pending.empty()) {
+    const XmlNode node = pending.back();
+    pending.pop_back();
+    for (AStrView name : reader.ChildNameList(node)) {
+      for (XmlNode child : reader.ChildrenNamed(node, name)) pending.push_back(child);
+    }
+  }
+
+  EXPECT_EQ(std::vector<AStr>(childKinds.begin(), childKinds.end()), Names(children));
+  EXPECT_EQ(std::vector<AStr>(nameKinds.begin(), nameKinds.end()), Names(names));
+  ASSERT_EQ(attributes.size(), 2u);
+  EXPECT_EQ(reader.GetAttribute(attributes[0], u"uuid"), u"a1");
+  EXPECT_EQ(reader.GetAttribute(attributes[1], u"uuid"), u"a2");
+  // A node asked about again is not listed again.
+  EXPECT_EQ(reader.ChildNameList(children).data(), childKinds.data());
+
+  struct Case {
+    XmlNode node;
+    AStrView name;
+    std::vector<int64_t> positions;  // of the children expected, as GetChildIndexes gives them
+  } cases[] = {
+      {children, u"Form", {1}},
+      {children, u"Template", {}},
+      {names, u"item", {0, 5}},  // v8:item and item; Item is another spelling
+      {names, u"Item", {6}},
+      {names, u"ITEM", {}},
+      {names, u"Имя", {3}},
+      {XmlNode(), u"item", {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<XmlNode> expected;
+    for (int64_t position : c.positions) {
+      XmlNode child = c.node.first_child();
+      for (int64_t k = 0; k < position; ++k) child = child.next_sibling();
+      expected.push_back(child);
+    }
+    const std::span<const XmlNode> got = reader.ChildrenNamed(c.node, c.name);
+    EXPECT_EQ(std::vector<XmlNode>(got.begin(), got.end()), expected) << AStrToUtf8(c.name);
+    EXPECT_EQ(Indexes(c.node, c.name), c.positions) << AStrToUtf8(c.name);
+  }
+  // A name listed for one node finds the children of that spelling under another.
+  const XmlNode synonym = reader.GetChildNode(reader.GetChildNode(catalog, u"Properties"), u"Synonym");
+  EXPECT_EQ(reader.ChildrenNamed(synonym, nameKinds[0]).size(), 2u);
+}
+
+// A name that is not well-formed UTF-8 is listed with U+FFFD and, like a name asked for by text,
+// finds nothing: no text names it exactly.
+TEST(XmlReaderFiles, MalformedNamesAreListedButNotFound) {
+  XMLReader reader;
+  ASSERT_TRUE(reader.OpenBytes("<root><a\xC3>1</a\xC3><b>2</b></root>", u"memory"));
+  const XmlNode root = reader.SelectFirstNode(u"root");
+  const std::span<const AStrView> names = reader.ChildNameList(root);
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(names[0], u"a\uFFFD");
+  EXPECT_TRUE(reader.ChildrenNamed(root, names[0]).empty());
+  Array* positions = reader.GetChildIndexes(root, names[0]);
+  EXPECT_EQ(positions->values.count, 0);
+  FreeArray(positions);
+  EXPECT_EQ(reader.ChildrenNamed(root, names[1]).size(), 1u);
 }
 
 TEST_F(XmlReaderTest, TextsAttributesAndLocalisedTexts) {
