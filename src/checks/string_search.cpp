@@ -3,8 +3,10 @@
 #include "checks/string_search.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "analyser/class_rmt.h"
@@ -146,6 +148,41 @@ bool RangeHasSearchWords(const WantedWords& wanted, const int64_t* begin, const 
     if (!RangeHas(begin, end, element)) return false;
   }
   return true;
+}
+
+// The position of the first `id` in words[from, count) (count when absent), read in one pass
+// that also counts the line breaks before it into `line` and moves `lineStart` past the last of
+// them. Eight words are compared at a time, without a branch per word.
+int64_t FindCountingLines(const int64_t* words, int64_t from, int64_t count, int64_t id, int64_t& line,
+                          int64_t& lineStart) {
+  constexpr int64_t kStep = 8;
+  int64_t at = from;
+  for (; at + kStep <= count; at += kStep) {
+    // A text is read in order: its words are asked for some lines ahead.
+    __builtin_prefetch(words + at + 8 * kStep);
+    unsigned hits = 0;
+    unsigned breaks = 0;
+    for (int64_t j = 0; j < kStep; ++j) {
+      hits |= static_cast<unsigned>(words[at + j] == id) << j;
+      breaks |= static_cast<unsigned>(words[at + j] == wid::LineBreak) << j;
+    }
+    if (hits != 0) breaks &= (1u << std::countr_zero(hits)) - 1;  // the breaks before the word
+    if (breaks != 0) {
+      unsigned bits = breaks - ((breaks >> 1) & 0x55u);  // the set bits of the 8, counted in pairs,
+      bits = (bits & 0x33u) + ((bits >> 2) & 0x33u);    // in fours
+      line += (bits + (bits >> 4)) & 0x0Fu;             // and in all (no popcount instruction needed)
+      lineStart = at + (31 - std::countl_zero(breaks)) + 1;
+    }
+    if (hits != 0) return at + std::countr_zero(hits);
+  }
+  for (; at < count; ++at) {
+    if (words[at] == id) return at;
+    if (words[at] == wid::LineBreak) {
+      ++line;
+      lineStart = at + 1;
+    }
+  }
+  return count;
 }
 
 // ---- Result rows ----
@@ -292,14 +329,41 @@ struct Search {
     row->SetL(k.Page, ValueOf(pageValue, analyser.CurrentSection));
     if (analyser.CurrentSection != u"Properties") row->SetL(k.LineNumber, LineNumberValue(line));
     Array* lineWords = NewArray();
-    lineWords->values.SetCapacity(last - first + 1);
-    lineText.clear();
-    for (int64_t i = first; i <= last; ++i) {
-      lineWords->values.Add(words[i]);
-      lineText += TextOf(words[i]);
+    const int64_t length = last - first + 1;
+    if (length > 0) {
+      lineWords->values.SetCapacity(length);
+      lineWords->values.SetCount(length);
+      std::copy(words + first, words + last + 1, lineWords->values.items);
     }
     row->SetO(k.TextWords, lineWords);
-    SetText(row, k.String, lineText);
+    row->SetL(k.String, LineTextValue(words + first, length));
+  }
+
+  // The string value of the text of a line's words, as SetText stores it. Found lines repeat
+  // (one statement in many routines), so the value of each word sequence is kept for the search:
+  // a repeated line is neither spelt out nor looked up among the interned texts again.
+  struct KeptLine {
+    std::vector<int64_t> words;
+    Type64 value = EmptyString;
+  };
+  std::unordered_map<uint64_t, KeptLine> keptLines;
+
+  Type64 LineTextValue(const int64_t* words, int64_t length) {
+    uint64_t hash = 0xcbf29ce484222325ull ^ static_cast<uint64_t>(length);
+    for (int64_t i = 0; i < length; ++i) hash = (hash ^ static_cast<uint64_t>(words[i])) * 0x100000001b3ull;
+    const auto [at, fresh] = keptLines.try_emplace(hash);
+    KeptLine& kept = at->second;
+    if (!fresh && kept.words.size() == static_cast<size_t>(length) && std::equal(words, words + length, kept.words.begin())) {
+      return kept.value;
+    }
+    lineText.clear();
+    for (int64_t i = 0; i < length; ++i) lineText += TextOf(words[i]);
+    const Type64 value = lineText.empty() ? EmptyString : StringValue(InternString(lineText));
+    if (fresh) {
+      kept.words.assign(words, words + length);
+      kept.value = value;
+    }
+    return value;
   }
 
   // Finds the lines of the words in which the wanted elements follow one another.
@@ -324,15 +388,15 @@ struct Search {
       } else if (k == 0 && !anyFirst) {
         int64_t stop = at;
         if (comments && !first.isSet) {
-          stop = std::find(words + at, words + count, first.id) - words;
+          stop = FindCountingLines(words, at, count, first.id, line, lineStart);
         } else {
           while (stop < count && !((!comments && words[stop] == wid::LineComment) || first.Fits(words[stop]))) ++stop;
-        }
-        const int64_t* last = words + stop;
-        while (last > words + at && *(last - 1) != wid::LineBreak) --last;
-        if (last > words + at) {
-          line += std::count(words + at, last, int64_t{wid::LineBreak});
-          lineStart = last - words;
+          const int64_t* last = words + stop;
+          while (last > words + at && *(last - 1) != wid::LineBreak) --last;
+          if (last > words + at) {
+            line += std::count(words + at, last, int64_t{wid::LineBreak});
+            lineStart = last - words;
+          }
         }
         at = stop;
         if (at == count) break;
@@ -457,38 +521,36 @@ struct Search {
     const Array* moduleWords = WordsIn(module);
     if (moduleWords != nullptr && !TextHasSearchWords(wanted, moduleWords)) return;
     regions_.clear();
-    // The rows of one group share their columns: found once, read by each row's index.
+    // The rows of one group share their columns: found once, and the cell of the row at position
+    // i read at i (a row's index is its position), so the rows themselves, which lie apart in
+    // memory, are never read.
     const ValueTableColumn* typeColumn = module->ColumnByKey(K().Type);
     const ValueTableColumn* nameColumn = module->ColumnByKey(K().Name);
     const ValueTableColumn* wordsColumn = module->ColumnByKey(K().TextWords);
-    auto cell = [](const ValueTableColumn* column, const ValueTreeRow* row) -> Type64 {
-      return column == nullptr || row->index < 0 || row->index >= column->values.count ? 0
-                                                                                       : column->values.items[row->index];
+    auto cell = [](const ValueTableColumn* column, int64_t i) -> Type64 {
+      return column == nullptr || i >= column->values.count ? 0 : column->values.items[i];
     };
-    auto text = [&](const ValueTableColumn* column, const ValueTreeRow* row) -> AStrView {
-      const Type64 value = cell(column, row);
+    auto text = [&](const ValueTableColumn* column, int64_t i) -> AStrView {
+      const Type64 value = cell(column, i);
       const AStr* found = IsStringValue(value) ? InternedText(StringNumberOf(value)) : nullptr;
       return found == nullptr ? AStrView() : AStrView(*found);
     };
     const int64_t rowCount = module->RowCount();
     for (int64_t i = 0; i < rowCount; ++i) {
-      // The rows, their word arrays and the arrays' words lie apart in memory: each is asked for
-      // some rows ahead, once the one before it in the chain has arrived.
-      if (i + 6 < rowCount) __builtin_prefetch(ChildAt(module, i + 6));
-      if (i + 4 < rowCount && wordsColumn != nullptr) {
-        const Type64 ahead = cell(wordsColumn, ChildAt(module, i + 4));
+      // The word arrays and their words lie apart in memory: each is asked for some rows ahead,
+      // once the one before it in the chain has arrived.
+      if (i + 4 < rowCount) {
+        const Type64 ahead = cell(wordsColumn, i + 4);
         if (IsObjectValue(ahead)) __builtin_prefetch(Type64ToObject(ahead));
       }
-      if (i + 2 < rowCount && wordsColumn != nullptr) {
-        const ValueTreeRow* ahead = ChildAt(module, i + 2);
-        if (const auto* next = static_cast<const Array*>(ObjectOfKindIn(cell(wordsColumn, ahead), KindArray))) {
+      if (i + 2 < rowCount) {
+        if (const auto* next = static_cast<const Array*>(ObjectOfKindIn(cell(wordsColumn, i + 2), KindArray))) {
           __builtin_prefetch(next->values.items);
         }
       }
-      ValueTreeRow* row = ChildAt(module, i);
-      const auto* words = static_cast<const Array*>(ObjectOfKindIn(cell(wordsColumn, row), KindArray));
-      const AStrView type = text(typeColumn, row);
-      const AStrView name = text(nameColumn, row);
+      const auto* words = static_cast<const Array*>(ObjectOfKindIn(cell(wordsColumn, i), KindArray));
+      const AStrView type = text(typeColumn, i);
+      const AStrView name = text(nameColumn, i);
       const RegionMark mark = RegionMarkOf(type, words);
       if (mark == RegionMark::Opens && !name.empty()) regions_.emplace_back(name);
       // A row's text is matched at once unless its words are sorted (a quick test): a text in
@@ -501,7 +563,7 @@ struct Search {
         } else {
           analyser.CurrentFunction.assign(type);
         }
-        analyser.CurrentFunctionRow = row;
+        analyser.CurrentFunctionRow = ChildAt(module, i);
         MatchArray(words, !withoutComments);
       }
       if (mark == RegionMark::Closes && !regions_.empty()) regions_.pop_back();
@@ -576,23 +638,40 @@ struct Search {
   }
 
   static void CollectModules(ValueTreeRow* object, Array* modules) {
-    // Depth first in row order, without recursion: a module group's rows are functions.
-    static std::vector<std::pair<ValueTreeRow*, int64_t>> stack;  // kept: one walk per object
+    // Depth first in row order, without recursion: a module group's rows are functions. A node's
+    // Type column is found once, and a child's cell read at its position (a row's index); the
+    // text "Functions" is known by its interned number, so no text is compared.
+    struct Node {
+      ValueTreeRow* row;
+      const ValueTableColumn* types;
+      int64_t next;
+    };
+    static std::vector<Node> stack;  // kept: one walk per object
+    const int64_t functions = FunctionsNumber();
+    auto push = [](ValueTreeRow* row) { stack.push_back({row, row->ColumnByKey(K().Type), 0}); };
     stack.clear();
-    stack.emplace_back(object, 0);
+    push(object);
     while (!stack.empty()) {
-      auto& [row, next] = stack.back();
-      if (next >= row->RowCount()) {
+      Node& node = stack.back();
+      if (node.next >= node.row->RowCount()) {
         stack.pop_back();
         continue;
       }
-      ValueTreeRow* child = ChildAt(row, next++);
-      if (CellText(child, K().Type) == u"Functions") {
+      const int64_t at = node.next++;
+      ValueTreeRow* child = ChildAt(node.row, at);
+      const Type64 type = node.types == nullptr || at >= node.types->values.count ? 0 : node.types->values.items[at];
+      if (IsStringValue(type) && StringNumberOf(type) == functions) {
         modules->values.AddObject(child, child->kind);
       } else if (child->RowCount() > 0) {
-        stack.emplace_back(child, 0);
+        push(child);
       }
     }
+  }
+
+  // The interned number of the text "Functions" (0 when it is not interned: no cell holds it).
+  static int64_t FunctionsNumber() {
+    if (names::Functions != 0) return StringNumberOf(names::Functions);
+    return FindInternedNumber(u"Functions");
   }
 
   // The objects of a class the walk reads: their table, and whether they are file-library files.
