@@ -5,9 +5,14 @@
 #include <algorithm>
 #include <bit>
 #include <chrono>
+#include <optional>
 #include <span>
 #include <unordered_map>
 #include <vector>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
 #include "analyser/class_rmt.h"
 #include "checks/analyser_run.h"
@@ -150,31 +155,23 @@ bool RangeHasSearchWords(const WantedWords& wanted, const int64_t* begin, const 
   return true;
 }
 
-// The position of the first `id` in words[from, count) (count when absent), read in one pass
-// that also counts the line breaks before it into `line` and moves `lineStart` past the last of
-// them. Eight words are compared at a time, without a branch per word.
-int64_t FindCountingLines(const int64_t* words, int64_t from, int64_t count, int64_t id, int64_t& line,
-                          int64_t& lineStart) {
-  constexpr int64_t kStep = 8;
-  int64_t at = from;
-  for (; at + kStep <= count; at += kStep) {
-    // A text is read in order: its words are asked for some lines ahead.
-    __builtin_prefetch(words + at + 8 * kStep);
-    unsigned hits = 0;
-    unsigned breaks = 0;
-    for (int64_t j = 0; j < kStep; ++j) {
-      hits |= static_cast<unsigned>(words[at + j] == id) << j;
-      breaks |= static_cast<unsigned>(words[at + j] == wid::LineBreak) << j;
-    }
-    if (hits != 0) breaks &= (1u << std::countr_zero(hits)) - 1;  // the breaks before the word
-    if (breaks != 0) {
-      unsigned bits = breaks - ((breaks >> 1) & 0x55u);  // the set bits of the 8, counted in pairs,
-      bits = (bits & 0x33u) + ((bits >> 2) & 0x33u);    // in fours
-      line += (bits + (bits >> 4)) & 0x0Fu;             // and in all (no popcount instruction needed)
-      lineStart = at + (31 - std::countl_zero(breaks)) + 1;
-    }
-    if (hits != 0) return at + std::countr_zero(hits);
+// The line breaks among eight words (one bit each) before the first word found (its bit the lowest
+// set in hits, none when hits is 0) are counted into `line`, and `lineStart` moved past the last
+// of them; true when a word was found.
+inline bool TakeEight(unsigned hits, unsigned breaks, int64_t at, int64_t& line, int64_t& lineStart) {
+  if (hits != 0) breaks &= (1u << std::countr_zero(hits)) - 1;
+  if (breaks != 0) {
+    unsigned bits = breaks - ((breaks >> 1) & 0x55u);  // the set bits of the 8, counted in pairs,
+    bits = (bits & 0x33u) + ((bits >> 2) & 0x33u);    // in fours
+    line += (bits + (bits >> 4)) & 0x0Fu;             // and in all (no popcount instruction needed)
+    lineStart = at + (31 - std::countl_zero(breaks)) + 1;
   }
+  return hits != 0;
+}
+
+// The words after the last group of eight, one by one.
+int64_t FindCountingLinesTail(const int64_t* words, int64_t at, int64_t count, int64_t id, int64_t& line,
+                              int64_t& lineStart) {
   for (; at < count; ++at) {
     if (words[at] == id) return at;
     if (words[at] == wid::LineBreak) {
@@ -183,6 +180,56 @@ int64_t FindCountingLines(const int64_t* words, int64_t from, int64_t count, int
     }
   }
   return count;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// One bit for each of the eight words (four in a, four in b) equal to the value.
+__attribute__((target("avx2"))) inline unsigned EqualMask(__m256i a, __m256i b, __m256i value) {
+  return static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(a, value)))) |
+         static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(b, value)))) << 4;
+}
+
+// FindCountingLines on processors with 256-bit integer compares: eight words in two compares per
+// wanted value.
+__attribute__((target("avx2"))) int64_t FindCountingLinesWide(const int64_t* words, int64_t from, int64_t count,
+                                                              int64_t id, int64_t& line, int64_t& lineStart) {
+  const __m256i wantedWord = _mm256_set1_epi64x(id);
+  const __m256i lineBreak = _mm256_set1_epi64x(wid::LineBreak);
+  int64_t at = from;
+  for (; at + 8 <= count; at += 8) {
+    __builtin_prefetch(words + at + 64);  // a text is read in order: asked for some lines ahead
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + at));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + at + 4));
+    const unsigned hits = EqualMask(low, high, wantedWord);
+    const unsigned breaks = EqualMask(low, high, lineBreak);
+    if ((hits | breaks) == 0) continue;
+    if (TakeEight(hits, breaks, at, line, lineStart)) return at + std::countr_zero(hits);
+  }
+  return FindCountingLinesTail(words, at, count, id, line, lineStart);
+}
+#endif
+
+// The position of the first `id` in words[from, count) (count when absent), read in one pass
+// that also counts the line breaks before it into `line` and moves `lineStart` past the last of
+// them. Eight words are compared at a time, without a branch per word.
+int64_t FindCountingLines(const int64_t* words, int64_t from, int64_t count, int64_t id, int64_t& line,
+                          int64_t& lineStart) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide) return FindCountingLinesWide(words, from, count, id, line, lineStart);
+#endif
+  int64_t at = from;
+  for (; at + 8 <= count; at += 8) {
+    __builtin_prefetch(words + at + 64);  // a text is read in order: asked for some lines ahead
+    unsigned hits = 0;
+    unsigned breaks = 0;
+    for (int64_t j = 0; j < 8; ++j) {
+      hits |= static_cast<unsigned>(words[at + j] == id) << j;
+      breaks |= static_cast<unsigned>(words[at + j] == wid::LineBreak) << j;
+    }
+    if (TakeEight(hits, breaks, at, line, lineStart)) return at + std::countr_zero(hits);
+  }
+  return FindCountingLinesTail(words, at, count, id, line, lineStart);
 }
 
 // ---- Result rows ----
@@ -312,22 +359,60 @@ struct Search {
     return slot.value;
   }
 
-  void AddFoundLine(const int64_t* words, int64_t line, int64_t first, int64_t last, const AStr& occurrence) {
+  // The result table's columns, found before the first row is added.
+  struct ResultColumns {
+    ValueTableColumn *type = nullptr, *name = nullptr, *id = nullptr, *occurrence = nullptr, *location = nullptr,
+                     *page = nullptr, *lineNumber = nullptr, *string = nullptr;
+  };
+  std::optional<ResultColumns> columns;
+
+  // Writes a cell of the row as SetL does: at once into the column when the table keeps no keyed
+  // index of its rows (nothing to keep in step), through SetL otherwise.
+  void Put(ValueTreeRow* row, ValueTableColumn* column, Type64 key, Type64 value) {
+    if (table->keyIndexes != nullptr) {
+      row->SetL(key, value);
+    } else if (column != nullptr) {
+      column->values.items[row->index] = value;
+    }
+  }
+
+  // A new result row. The columns are grown by doubling beforehand, so that a search of many
+  // thousand lines does not copy them again and again (their own growth adds a fifth).
+  ValueTreeRow* AddResultRow() {
+    if (table->Cols != nullptr) {
+      for (ValueTableColumn* column : *table->Cols) {
+        TInts64& cells = column->values;
+        if (cells.count >= 64 && cells.count == cells.capacity) cells.SetCapacity(cells.capacity * 2);
+      }
+    }
     ValueTreeRow* row = table->AddRow(-1);
     row->kind = KindValueTableRow;
+    if (!columns) {
+      const Keys& k = K();
+      columns = ResultColumns{table->ColumnByKey(k.Type),       table->ColumnByKey(k.Name),
+                              table->ColumnByKey(k.Id),         table->ColumnByKey(k.Occurrence),
+                              table->ColumnByKey(k.Location),   table->ColumnByKey(k.Page),
+                              table->ColumnByKey(k.LineNumber), table->ColumnByKey(k.String)};
+    }
+    return row;
+  }
+
+  void AddFoundLine(const int64_t* words, int64_t line, int64_t first, int64_t last, const AStr& occurrence) {
+    ValueTreeRow* row = AddResultRow();
     const Keys& k = K();
-    row->SetL(k.Type, ValueOf(typeValue, analyser.CurrentType));
-    row->SetL(k.Name, ValueOf(nameValue, analyser.CurrentName));
-    row->SetL(k.Id, analyser.CurrentId);
-    row->SetL(k.Occurrence, ValueOf(occurrenceValue, occurrence));
+    const ResultColumns& c = *columns;
+    Put(row, c.type, k.Type, ValueOf(typeValue, analyser.CurrentType));
+    Put(row, c.name, k.Name, ValueOf(nameValue, analyser.CurrentName));
+    Put(row, c.id, k.Id, analyser.CurrentId);
+    Put(row, c.occurrence, k.Occurrence, ValueOf(occurrenceValue, occurrence));
     location.assign(analyser.CurrentLocation);
     if (!analyser.CurrentFunction.empty()) {
       location += u'.';
       location += analyser.CurrentFunction;
     }
-    row->SetL(k.Location, ValueOf(locationValue, location));
-    row->SetL(k.Page, ValueOf(pageValue, analyser.CurrentSection));
-    if (analyser.CurrentSection != u"Properties") row->SetL(k.LineNumber, LineNumberValue(line));
+    Put(row, c.location, k.Location, ValueOf(locationValue, location));
+    Put(row, c.page, k.Page, ValueOf(pageValue, analyser.CurrentSection));
+    if (analyser.CurrentSection != u"Properties") Put(row, c.lineNumber, k.LineNumber, LineNumberValue(line));
     Array* lineWords = NewArray();
     const int64_t length = last - first + 1;
     if (length > 0) {
@@ -336,7 +421,7 @@ struct Search {
       std::copy(words + first, words + last + 1, lineWords->values.items);
     }
     row->SetO(k.TextWords, lineWords);
-    row->SetL(k.String, LineTextValue(words + first, length));
+    Put(row, c.string, k.String, LineTextValue(words + first, length));
   }
 
   // The string value of the text of a line's words, as SetText stores it. Found lines repeat
