@@ -197,7 +197,7 @@ __attribute__((target("avx2"))) int64_t FindCountingLinesWide(const int64_t* wor
   const __m256i lineBreak = _mm256_set1_epi64x(wid::LineBreak);
   int64_t at = from;
   for (; at + 8 <= count; at += 8) {
-    __builtin_prefetch(words + at + 64);  // a text is read in order: asked for some lines ahead
+    __builtin_prefetch(words + at + 192);  // a text is read in order: asked for some lines ahead
     const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + at));
     const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + at + 4));
     const unsigned hits = EqualMask(low, high, wantedWord);
@@ -630,7 +630,10 @@ struct Search {
       }
       if (i + 2 < rowCount) {
         if (const auto* next = static_cast<const Array*>(ObjectOfKindIn(cell(wordsColumn, i + 2), KindArray))) {
-          __builtin_prefetch(next->values.items);
+          // The first lines of its text, before the scan's own asking ahead takes over.
+          const int64_t* items = next->values.items;
+          const int64_t ahead = std::min<int64_t>(next->values.count, 192);
+          for (int64_t at = 0; at < ahead; at += 8) __builtin_prefetch(items + at);
         }
       }
       const auto* words = static_cast<const Array*>(ObjectOfKindIn(cell(wordsColumn, i), KindArray));
