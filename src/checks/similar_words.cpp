@@ -8,7 +8,6 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 #include "analyser/class_rmt.h"
@@ -66,22 +65,42 @@ bool DifferInner(const char16_t* a, const char16_t* b, size_t length, int64_t wa
   return count == wanted;
 }
 
+// The work arrays of OneDifferencePairs, kept from bucket to bucket.
+struct PairScratch {
+  std::vector<uint64_t> powers, hashes, keys;
+  std::vector<uint32_t> heads, next;
+};
+
 // The pairs of members of the bucket that differ in exactly one inner unit, each as the earlier
-// member's table index and the later member's position in the bucket, added to found. Two such words are equal once that unit is masked, so the members are grouped
-// by a hash of their text without unit p, for each inner position p in turn: every pair in a
-// group differs at p alone (checked, so a hash collision adds nothing), and a pair is met only
-// at the one position where it differs.
-void OneDifferencePairs(const Bucket& bucket, std::vector<std::pair<uint32_t, uint32_t>>& found) {
+// member's table index and the later member's position in the bucket, added to found (in no
+// particular order). A small bucket compares every two members. Otherwise: two such words are
+// equal once that unit is masked, so the members are grouped by a hash of their text without
+// unit p, for each inner position p in turn: every pair in a group differs at p alone (checked,
+// so a hash collision adds nothing), and a pair is met only at the one position where it differs.
+void OneDifferencePairs(const Bucket& bucket, PairScratch& scratch, std::vector<std::pair<uint32_t, uint32_t>>& found) {
   const size_t length = bucket.length;
   const size_t count = bucket.members.size();
   if (length < 3 || count < 2) return;
+  const char16_t* texts = bucket.texts.data();
+  if (count - 1 <= 2 * (length - 2)) {
+    for (size_t i = 0; i + 1 < count; ++i) {
+      for (size_t j = i + 1; j < count; ++j) {
+        if (DifferInner(texts + i * length, texts + j * length, length, 1)) {
+          found.emplace_back(static_cast<uint32_t>(bucket.members[i]), static_cast<uint32_t>(j));
+        }
+      }
+    }
+    return;
+  }
   constexpr uint64_t kBase = 0x100000001b3ull;
-  std::vector<uint64_t> powers(length);
+  std::vector<uint64_t>& powers = scratch.powers;
+  powers.resize(length);
   powers[0] = 1;
   for (size_t k = 1; k < length; ++k) powers[k] = powers[k - 1] * kBase;
-  std::vector<uint64_t> hashes(count);
+  std::vector<uint64_t>& hashes = scratch.hashes;
+  hashes.resize(count);
   for (size_t m = 0; m < count; ++m) {
-    const char16_t* text = bucket.texts.data() + m * length;
+    const char16_t* text = texts + m * length;
     uint64_t hash = 0;
     for (size_t k = 0; k < length; ++k) hash += powers[k] * (static_cast<uint64_t>(text[k]) + 1);
     hashes[m] = hash;
@@ -91,19 +110,22 @@ void OneDifferencePairs(const Bucket& bucket, std::vector<std::pair<uint32_t, ui
   size_t slots = 4;
   while (slots < count * 2) slots <<= 1;
   constexpr uint32_t kNone = UINT32_MAX;
-  std::vector<uint32_t> heads(slots);
-  std::vector<uint32_t> next(count);
-  std::vector<uint64_t> keys(count);
+  std::vector<uint32_t>& heads = scratch.heads;
+  std::vector<uint32_t>& next = scratch.next;
+  std::vector<uint64_t>& keys = scratch.keys;
+  heads.resize(slots);
+  next.resize(count);
+  keys.resize(count);
   for (size_t p = 1; p + 1 < length; ++p) {
-    std::fill(heads.begin(), heads.end(), kNone);
+    std::fill(heads.begin(), heads.begin() + static_cast<std::ptrdiff_t>(slots), kNone);
     for (size_t j = 0; j < count; ++j) {
-      const char16_t* v = bucket.texts.data() + j * length;
+      const char16_t* v = texts + j * length;
       const uint64_t key = hashes[j] - powers[p] * (static_cast<uint64_t>(v[p]) + 1);
       keys[j] = key;
       const size_t slot = (key * 0x9E3779B97F4A7C15ull) >> 32 & (slots - 1);
       for (uint32_t i = heads[slot]; i != kNone; i = next[i]) {
         if (keys[i] != key) continue;
-        const char16_t* w = bucket.texts.data() + static_cast<size_t>(i) * length;
+        const char16_t* w = texts + static_cast<size_t>(i) * length;
         if (w[p] != v[p] && DifferInner(w, v, length, 1)) {
           found.emplace_back(static_cast<uint32_t>(bucket.members[i]), static_cast<uint32_t>(j));
         }
@@ -137,9 +159,11 @@ ValueTreeRow* FindSimilarWords(ClassRMT& analyser, int64_t minLength, int64_t di
   const Type64 sameKey = StrToType64(u"SameWords");
   std::vector<Bucket> buckets;
   std::vector<std::pair<uint32_t, uint32_t>> place;  // bucket and position of each table index
-  std::unordered_map<uint64_t, uint32_t> bucketOf;
+  // The buckets of each length: last unit and bucket number (a group has few of either).
+  std::vector<std::vector<std::pair<char16_t, uint32_t>>> bucketOf;
   std::vector<std::pair<uint32_t, uint32_t>> pairs;  // table index of a word, position of a later one
   std::vector<uint32_t> laterFound;                   // the later words found for one word
+  PairScratch scratch;
   for (int64_t g = 0; groups != nullptr && g < groups->RowCount(); ++g) {
     const ValueTreeRow* group = (*groups->rows)[static_cast<size_t>(g)];
     const AStr begin = group->GetS(beginKey);
@@ -151,7 +175,7 @@ ValueTreeRow* FindSimilarWords(ClassRMT& analyser, int64_t minLength, int64_t di
     if (wordColumn == nullptr || lengthColumn == nullptr) continue;
     const auto count = static_cast<size_t>(sub->RowCount());
     buckets.clear();
-    bucketOf.clear();
+    for (auto& ofLength : bucketOf) ofLength.clear();
     place.assign(count, {0, 0});
     const Type64* words = wordColumn->values.items;
     const int64_t* lengths = lengthColumn->values.items;
@@ -164,9 +188,12 @@ ValueTreeRow* FindSimilarWords(ClassRMT& analyser, int64_t minLength, int64_t di
         return;
       }
       const char16_t last = empty ? 0 : (tail.empty() ? first : tail.back());
-      const uint64_t key = (static_cast<uint64_t>(length) << 16) | last;
-      const auto [at, fresh] = bucketOf.try_emplace(key, static_cast<uint32_t>(buckets.size()));
-      if (fresh) {
+      if (bucketOf.size() <= size) bucketOf.resize(size + 1);
+      std::vector<std::pair<char16_t, uint32_t>>& ofLength = bucketOf[size];
+      auto at = std::find_if(ofLength.begin(), ofLength.end(), [&](const auto& entry) { return entry.first == last; });
+      if (at == ofLength.end()) {
+        ofLength.emplace_back(last, static_cast<uint32_t>(buckets.size()));
+        at = ofLength.end() - 1;
         buckets.emplace_back();
         buckets.back().length = size;
       }
@@ -200,7 +227,7 @@ ValueTreeRow* FindSimilarWords(ClassRMT& analyser, int64_t minLength, int64_t di
       }
       if (indexGroup == nullptr) {
         buckets.clear();
-        bucketOf.clear();
+        for (auto& ofLength : bucketOf) ofLength.clear();
         place.assign(count, {0, 0});
       }
     } else {
@@ -242,7 +269,7 @@ ValueTreeRow* FindSimilarWords(ClassRMT& analyser, int64_t minLength, int64_t di
       // Each bucket's pairs are found by masking, then taken in table order of the earlier word,
       // the later words of each in bucket order.
       pairs.clear();
-      for (const Bucket& bucket : buckets) OneDifferencePairs(bucket, pairs);
+      for (const Bucket& bucket : buckets) OneDifferencePairs(bucket, scratch, pairs);
       std::sort(pairs.begin(), pairs.end());
       laterFound.clear();
       for (size_t at = 0; at < pairs.size();) {

@@ -155,6 +155,9 @@ bool RangeHasSearchWords(const WantedWords& wanted, const int64_t* begin, const 
   return true;
 }
 
+// How far ahead of the line scan its words are asked for from memory (some twenty lines).
+constexpr int64_t kAheadWords = 192;
+
 // The line breaks among eight words (one bit each) before the first word found (its bit the lowest
 // set in hits, none when hits is 0) are counted into `line`, and `lineStart` moved past the last
 // of them; true when a word was found.
@@ -197,7 +200,7 @@ __attribute__((target("avx2"))) int64_t FindCountingLinesWide(const int64_t* wor
   const __m256i lineBreak = _mm256_set1_epi64x(wid::LineBreak);
   int64_t at = from;
   for (; at + 8 <= count; at += 8) {
-    __builtin_prefetch(words + at + 192);  // a text is read in order: asked for some lines ahead
+    __builtin_prefetch(words + at + kAheadWords);  // a text is read in order: asked for some lines ahead
     const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + at));
     const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + at + 4));
     const unsigned hits = EqualMask(low, high, wantedWord);
@@ -220,7 +223,7 @@ int64_t FindCountingLines(const int64_t* words, int64_t from, int64_t count, int
 #endif
   int64_t at = from;
   for (; at + 8 <= count; at += 8) {
-    __builtin_prefetch(words + at + 64);  // a text is read in order: asked for some lines ahead
+    __builtin_prefetch(words + at + kAheadWords);  // a text is read in order: asked for some lines ahead
     unsigned hits = 0;
     unsigned breaks = 0;
     for (int64_t j = 0; j < 8; ++j) {
@@ -632,7 +635,7 @@ struct Search {
         if (const auto* next = static_cast<const Array*>(ObjectOfKindIn(cell(wordsColumn, i + 2), KindArray))) {
           // The first lines of its text, before the scan's own asking ahead takes over.
           const int64_t* items = next->values.items;
-          const int64_t ahead = std::min<int64_t>(next->values.count, 192);
+          const int64_t ahead = std::min<int64_t>(next->values.count, kAheadWords);
           for (int64_t at = 0; at < ahead; at += 8) __builtin_prefetch(items + at);
         }
       }
