@@ -136,6 +136,19 @@ void OneDifferencePairs(const Bucket& bucket, PairScratch& scratch, std::vector<
   }
 }
 
+// Asks for the parts of an index block that reading its texts in order touches (its header, ids,
+// ends and the start of its text): the blocks are separate allocations, so the walk over a group
+// would otherwise wait for memory at every block.
+void AskForBlock(const TextIndex::Block* block) {
+  __builtin_prefetch(block);
+  __builtin_prefetch(block->ids.data());
+  __builtin_prefetch(block->ids.data() + 16);
+  __builtin_prefetch(block->ends.data());
+  __builtin_prefetch(block->ends.data() + 16);
+  const char* text = reinterpret_cast<const char*>(block->Text());
+  for (int line = 0; line < 8; ++line) __builtin_prefetch(text + line * 64);
+}
+
 // The dictionary index's group of the first character when it has as many words as the table
 // group; null otherwise. Whether the rows are its words in its order is checked as they are read.
 const TextIndex::Group* IndexGroupOfTable(const ClassRMT& analyser, AStrView begin, const ValueTreeRow& sub) {
@@ -215,7 +228,10 @@ ValueTreeRow* FindSimilarWords(ClassRMT& analyser, int64_t minLength, int64_t di
     if (indexGroup != nullptr && idColumn != nullptr && idColumn->values.count == sub->RowCount()) {
       const int64_t* ids = idColumn->values.items;
       size_t i = 0;
-      for (const auto& block : indexGroup->blocks) {
+      const auto& blocks = indexGroup->blocks;
+      for (size_t k = 0; k < blocks.size(); ++k) {
+        const TextIndex::Block* block = blocks[k].get();
+        if (k + 2 < blocks.size()) AskForBlock(blocks[k + 2].get());
         for (size_t b = 0; b < block->count && indexGroup != nullptr; ++b, ++i) {
           if (ids[i] != block->ids[b]) {
             indexGroup = nullptr;
