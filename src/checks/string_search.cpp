@@ -212,14 +212,14 @@ __attribute__((target("avx2"))) int64_t FindCountingLinesWide(const int64_t* wor
 }
 #endif
 
-// The position of the first `id` in words[from, count) (count when absent), read in one pass
-// that also counts the line breaks before it into `line` and moves `lineStart` past the last of
-// them. Eight words are compared at a time, without a branch per word.
+// FindWordCountingLines: eight words are compared at a time, without a branch per word.
 int64_t FindCountingLines(const int64_t* words, int64_t from, int64_t count, int64_t id, int64_t& line,
-                          int64_t& lineStart) {
+                          int64_t& lineStart, bool wideCompares) {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
   static const bool wide = __builtin_cpu_supports("avx2");
-  if (wide) return FindCountingLinesWide(words, from, count, id, line, lineStart);
+  if (wide && wideCompares) return FindCountingLinesWide(words, from, count, id, line, lineStart);
+#else
+  (void)wideCompares;
 #endif
   int64_t at = from;
   for (; at + 8 <= count; at += 8) {
@@ -476,7 +476,7 @@ struct Search {
       } else if (k == 0 && !anyFirst) {
         int64_t stop = at;
         if (comments && !first.isSet) {
-          stop = FindCountingLines(words, at, count, first.id, line, lineStart);
+          stop = FindCountingLines(words, at, count, first.id, line, lineStart, true);
         } else {
           while (stop < count && !((!comments && words[stop] == wid::LineComment) || first.Fits(words[stop]))) ++stop;
           const int64_t* last = words + stop;
@@ -1139,6 +1139,11 @@ void RunStringSearch(ClassRMT& analyser, AStrView earlierSearch, bool withinEarl
   const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
   row->SetL(k.TimeSearch, elapsed.count());
   row->SetL(k.FoundLines, table->RowCount());
+}
+
+int64_t FindWordCountingLines(const int64_t* words, int64_t from, int64_t count, int64_t id, int64_t& line,
+                              int64_t& lineStart, bool wideCompares) {
+  return FindCountingLines(words, from, count, id, line, lineStart, wideCompares);
 }
 
 // ---- Helpers of the search group ----
