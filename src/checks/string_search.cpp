@@ -157,6 +157,8 @@ bool RangeHasSearchWords(const WantedWords& wanted, const int64_t* begin, const 
 
 // How far ahead of the line scan its words are asked for from memory (some twenty lines).
 constexpr int64_t kAheadWords = 192;
+// How many rows of a module group ahead of the one read their word arrays are asked for.
+constexpr int64_t kRowsAhead = 6;
 
 // The line breaks among eight words (one bit each) before the first word found (its bit the lowest
 // set in hits, none when hits is 0) are counted into `line`, and `lineStart` moved past the last
@@ -624,13 +626,17 @@ struct Search {
       return found == nullptr ? AStrView() : AStrView(*found);
     };
     const int64_t rowCount = module->RowCount();
+    // The word arrays, their words and the rows' names lie apart in memory: each is asked for
+    // some rows ahead, once the one before it in the chain has arrived (the first rows' at once).
+    auto askForRow = [&](int64_t at) {
+      const Type64 words = cell(wordsColumn, at);
+      if (IsObjectValue(words)) __builtin_prefetch(Type64ToObject(words));
+      const Type64 name = cell(nameColumn, at);
+      if (IsStringValue(name)) __builtin_prefetch(InternedText(StringNumberOf(name)));
+    };
+    for (int64_t at = 0; at < std::min<int64_t>(rowCount, kRowsAhead); ++at) askForRow(at);
     for (int64_t i = 0; i < rowCount; ++i) {
-      // The word arrays and their words lie apart in memory: each is asked for some rows ahead,
-      // once the one before it in the chain has arrived.
-      if (i + 4 < rowCount) {
-        const Type64 ahead = cell(wordsColumn, i + 4);
-        if (IsObjectValue(ahead)) __builtin_prefetch(Type64ToObject(ahead));
-      }
+      if (i + kRowsAhead < rowCount) askForRow(i + kRowsAhead);
       if (i + 2 < rowCount) {
         if (const auto* next = static_cast<const Array*>(ObjectOfKindIn(cell(wordsColumn, i + 2), KindArray))) {
           // The first lines of its text, before the scan's own asking ahead takes over.
