@@ -3,9 +3,16 @@
 #include "checks/string_search.h"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
+#include <optional>
 #include <span>
+#include <unordered_map>
 #include <vector>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
 #include "analyser/class_rmt.h"
 #include "checks/analyser_run.h"
@@ -148,6 +155,88 @@ bool RangeHasSearchWords(const WantedWords& wanted, const int64_t* begin, const 
   return true;
 }
 
+// How far ahead of the line scan its words are asked for from memory (some twenty lines).
+constexpr int64_t kAheadWords = 192;
+// How many rows of a module group ahead of the one read their word arrays are asked for.
+constexpr int64_t kRowsAhead = 6;
+
+// The line breaks among eight words (one bit each) before the first word found (its bit the lowest
+// set in hits, none when hits is 0) are counted into `line`, and `lineStart` moved past the last
+// of them; true when a word was found.
+inline bool TakeEight(unsigned hits, unsigned breaks, int64_t at, int64_t& line, int64_t& lineStart) {
+  if (hits != 0) breaks &= (1u << std::countr_zero(hits)) - 1;
+  if (breaks != 0) {
+    unsigned bits = breaks - ((breaks >> 1) & 0x55u);  // the set bits of the 8, counted in pairs,
+    bits = (bits & 0x33u) + ((bits >> 2) & 0x33u);    // in fours
+    line += (bits + (bits >> 4)) & 0x0Fu;             // and in all (no popcount instruction needed)
+    lineStart = at + (31 - std::countl_zero(breaks)) + 1;
+  }
+  return hits != 0;
+}
+
+// The words after the last group of eight, one by one.
+int64_t FindCountingLinesTail(const int64_t* words, int64_t at, int64_t count, int64_t id, int64_t& line,
+                              int64_t& lineStart) {
+  for (; at < count; ++at) {
+    if (words[at] == id) return at;
+    if (words[at] == wid::LineBreak) {
+      ++line;
+      lineStart = at + 1;
+    }
+  }
+  return count;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// One bit for each of the eight words (four in a, four in b) equal to the value.
+__attribute__((target("avx2"))) inline unsigned EqualMask(__m256i a, __m256i b, __m256i value) {
+  return static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(a, value)))) |
+         static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpeq_epi64(b, value)))) << 4;
+}
+
+// FindCountingLines on processors with 256-bit integer compares: eight words in two compares per
+// wanted value.
+__attribute__((target("avx2"))) int64_t FindCountingLinesWide(const int64_t* words, int64_t from, int64_t count,
+                                                              int64_t id, int64_t& line, int64_t& lineStart) {
+  const __m256i wantedWord = _mm256_set1_epi64x(id);
+  const __m256i lineBreak = _mm256_set1_epi64x(wid::LineBreak);
+  int64_t at = from;
+  for (; at + 8 <= count; at += 8) {
+    __builtin_prefetch(words + at + kAheadWords);  // a text is read in order: asked for some lines ahead
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + at));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words + at + 4));
+    const unsigned hits = EqualMask(low, high, wantedWord);
+    const unsigned breaks = EqualMask(low, high, lineBreak);
+    if ((hits | breaks) == 0) continue;
+    if (TakeEight(hits, breaks, at, line, lineStart)) return at + std::countr_zero(hits);
+  }
+  return FindCountingLinesTail(words, at, count, id, line, lineStart);
+}
+#endif
+
+// FindWordCountingLines: eight words are compared at a time, without a branch per word.
+int64_t FindCountingLines(const int64_t* words, int64_t from, int64_t count, int64_t id, int64_t& line,
+                          int64_t& lineStart, bool wideCompares) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide && wideCompares) return FindCountingLinesWide(words, from, count, id, line, lineStart);
+#else
+  (void)wideCompares;
+#endif
+  int64_t at = from;
+  for (; at + 8 <= count; at += 8) {
+    __builtin_prefetch(words + at + kAheadWords);  // a text is read in order: asked for some lines ahead
+    unsigned hits = 0;
+    unsigned breaks = 0;
+    for (int64_t j = 0; j < 8; ++j) {
+      hits |= static_cast<unsigned>(words[at + j] == id) << j;
+      breaks |= static_cast<unsigned>(words[at + j] == wid::LineBreak) << j;
+    }
+    if (TakeEight(hits, breaks, at, line, lineStart)) return at + std::countr_zero(hits);
+  }
+  return FindCountingLinesTail(words, at, count, id, line, lineStart);
+}
+
 // ---- Result rows ----
 
 struct Keys {
@@ -275,31 +364,96 @@ struct Search {
     return slot.value;
   }
 
-  void AddFoundLine(const int64_t* words, int64_t line, int64_t first, int64_t last, const AStr& occurrence) {
+  // The result table's columns, found before the first row is added.
+  struct ResultColumns {
+    ValueTableColumn *type = nullptr, *name = nullptr, *id = nullptr, *occurrence = nullptr, *location = nullptr,
+                     *page = nullptr, *lineNumber = nullptr, *string = nullptr;
+  };
+  std::optional<ResultColumns> columns;
+
+  // Writes a cell of the row as SetL does: at once into the column when the table keeps no keyed
+  // index of its rows (nothing to keep in step), through SetL otherwise.
+  void Put(ValueTreeRow* row, ValueTableColumn* column, Type64 key, Type64 value) {
+    if (table->keyIndexes != nullptr) {
+      row->SetL(key, value);
+    } else if (column != nullptr) {
+      column->values.items[row->index] = value;
+    }
+  }
+
+  // A new result row. The columns are grown by doubling beforehand, so that a search of many
+  // thousand lines does not copy them again and again (their own growth adds a fifth).
+  ValueTreeRow* AddResultRow() {
+    if (table->Cols != nullptr) {
+      for (ValueTableColumn* column : *table->Cols) {
+        TInts64& cells = column->values;
+        if (cells.count >= 64 && cells.count == cells.capacity) cells.SetCapacity(cells.capacity * 2);
+      }
+    }
     ValueTreeRow* row = table->AddRow(-1);
     row->kind = KindValueTableRow;
+    if (!columns) {
+      const Keys& k = K();
+      columns = ResultColumns{table->ColumnByKey(k.Type),       table->ColumnByKey(k.Name),
+                              table->ColumnByKey(k.Id),         table->ColumnByKey(k.Occurrence),
+                              table->ColumnByKey(k.Location),   table->ColumnByKey(k.Page),
+                              table->ColumnByKey(k.LineNumber), table->ColumnByKey(k.String)};
+    }
+    return row;
+  }
+
+  void AddFoundLine(const int64_t* words, int64_t line, int64_t first, int64_t last, const AStr& occurrence) {
+    ValueTreeRow* row = AddResultRow();
     const Keys& k = K();
-    row->SetL(k.Type, ValueOf(typeValue, analyser.CurrentType));
-    row->SetL(k.Name, ValueOf(nameValue, analyser.CurrentName));
-    row->SetL(k.Id, analyser.CurrentId);
-    row->SetL(k.Occurrence, ValueOf(occurrenceValue, occurrence));
+    const ResultColumns& c = *columns;
+    Put(row, c.type, k.Type, ValueOf(typeValue, analyser.CurrentType));
+    Put(row, c.name, k.Name, ValueOf(nameValue, analyser.CurrentName));
+    Put(row, c.id, k.Id, analyser.CurrentId);
+    Put(row, c.occurrence, k.Occurrence, ValueOf(occurrenceValue, occurrence));
     location.assign(analyser.CurrentLocation);
     if (!analyser.CurrentFunction.empty()) {
       location += u'.';
       location += analyser.CurrentFunction;
     }
-    row->SetL(k.Location, ValueOf(locationValue, location));
-    row->SetL(k.Page, ValueOf(pageValue, analyser.CurrentSection));
-    if (analyser.CurrentSection != u"Properties") row->SetL(k.LineNumber, LineNumberValue(line));
+    Put(row, c.location, k.Location, ValueOf(locationValue, location));
+    Put(row, c.page, k.Page, ValueOf(pageValue, analyser.CurrentSection));
+    if (analyser.CurrentSection != u"Properties") Put(row, c.lineNumber, k.LineNumber, LineNumberValue(line));
     Array* lineWords = NewArray();
-    lineWords->values.SetCapacity(last - first + 1);
-    lineText.clear();
-    for (int64_t i = first; i <= last; ++i) {
-      lineWords->values.Add(words[i]);
-      lineText += TextOf(words[i]);
+    const int64_t length = last - first + 1;
+    if (length > 0) {
+      lineWords->values.SetCapacity(length);
+      lineWords->values.SetCount(length);
+      std::copy(words + first, words + last + 1, lineWords->values.items);
     }
     row->SetO(k.TextWords, lineWords);
-    SetText(row, k.String, lineText);
+    Put(row, c.string, k.String, LineTextValue(words + first, length));
+  }
+
+  // The string value of the text of a line's words, as SetText stores it. Found lines repeat
+  // (one statement in many routines), so the value of each word sequence is kept for the search:
+  // a repeated line is neither spelt out nor looked up among the interned texts again.
+  struct KeptLine {
+    std::vector<int64_t> words;
+    Type64 value = EmptyString;
+  };
+  std::unordered_map<uint64_t, KeptLine> keptLines;
+
+  Type64 LineTextValue(const int64_t* words, int64_t length) {
+    uint64_t hash = 0xcbf29ce484222325ull ^ static_cast<uint64_t>(length);
+    for (int64_t i = 0; i < length; ++i) hash = (hash ^ static_cast<uint64_t>(words[i])) * 0x100000001b3ull;
+    const auto [at, fresh] = keptLines.try_emplace(hash);
+    KeptLine& kept = at->second;
+    if (!fresh && kept.words.size() == static_cast<size_t>(length) && std::equal(words, words + length, kept.words.begin())) {
+      return kept.value;
+    }
+    lineText.clear();
+    for (int64_t i = 0; i < length; ++i) lineText += TextOf(words[i]);
+    const Type64 value = lineText.empty() ? EmptyString : StringValue(InternString(lineText));
+    if (fresh) {
+      kept.words.assign(words, words + length);
+      kept.value = value;
+    }
+    return value;
   }
 
   // Finds the lines of the words in which the wanted elements follow one another.
@@ -324,15 +478,15 @@ struct Search {
       } else if (k == 0 && !anyFirst) {
         int64_t stop = at;
         if (comments && !first.isSet) {
-          stop = std::find(words + at, words + count, first.id) - words;
+          stop = FindCountingLines(words, at, count, first.id, line, lineStart, true);
         } else {
           while (stop < count && !((!comments && words[stop] == wid::LineComment) || first.Fits(words[stop]))) ++stop;
-        }
-        const int64_t* last = words + stop;
-        while (last > words + at && *(last - 1) != wid::LineBreak) --last;
-        if (last > words + at) {
-          line += std::count(words + at, last, int64_t{wid::LineBreak});
-          lineStart = last - words;
+          const int64_t* last = words + stop;
+          while (last > words + at && *(last - 1) != wid::LineBreak) --last;
+          if (last > words + at) {
+            line += std::count(words + at, last, int64_t{wid::LineBreak});
+            lineStart = last - words;
+          }
         }
         at = stop;
         if (at == count) break;
@@ -457,38 +611,43 @@ struct Search {
     const Array* moduleWords = WordsIn(module);
     if (moduleWords != nullptr && !TextHasSearchWords(wanted, moduleWords)) return;
     regions_.clear();
-    // The rows of one group share their columns: found once, read by each row's index.
+    // The rows of one group share their columns: found once, and the cell of the row at position
+    // i read at i (a row's index is its position), so the rows themselves, which lie apart in
+    // memory, are never read.
     const ValueTableColumn* typeColumn = module->ColumnByKey(K().Type);
     const ValueTableColumn* nameColumn = module->ColumnByKey(K().Name);
     const ValueTableColumn* wordsColumn = module->ColumnByKey(K().TextWords);
-    auto cell = [](const ValueTableColumn* column, const ValueTreeRow* row) -> Type64 {
-      return column == nullptr || row->index < 0 || row->index >= column->values.count ? 0
-                                                                                       : column->values.items[row->index];
+    auto cell = [](const ValueTableColumn* column, int64_t i) -> Type64 {
+      return column == nullptr || i >= column->values.count ? 0 : column->values.items[i];
     };
-    auto text = [&](const ValueTableColumn* column, const ValueTreeRow* row) -> AStrView {
-      const Type64 value = cell(column, row);
+    auto text = [&](const ValueTableColumn* column, int64_t i) -> AStrView {
+      const Type64 value = cell(column, i);
       const AStr* found = IsStringValue(value) ? InternedText(StringNumberOf(value)) : nullptr;
       return found == nullptr ? AStrView() : AStrView(*found);
     };
     const int64_t rowCount = module->RowCount();
+    // The word arrays, their words and the rows' names lie apart in memory: each is asked for
+    // some rows ahead, once the one before it in the chain has arrived (the first rows' at once).
+    auto askForRow = [&](int64_t at) {
+      const Type64 words = cell(wordsColumn, at);
+      if (IsObjectValue(words)) __builtin_prefetch(Type64ToObject(words));
+      const Type64 name = cell(nameColumn, at);
+      if (IsStringValue(name)) __builtin_prefetch(InternedText(StringNumberOf(name)));
+    };
+    for (int64_t at = 0; at < std::min<int64_t>(rowCount, kRowsAhead); ++at) askForRow(at);
     for (int64_t i = 0; i < rowCount; ++i) {
-      // The rows, their word arrays and the arrays' words lie apart in memory: each is asked for
-      // some rows ahead, once the one before it in the chain has arrived.
-      if (i + 6 < rowCount) __builtin_prefetch(ChildAt(module, i + 6));
-      if (i + 4 < rowCount && wordsColumn != nullptr) {
-        const Type64 ahead = cell(wordsColumn, ChildAt(module, i + 4));
-        if (IsObjectValue(ahead)) __builtin_prefetch(Type64ToObject(ahead));
-      }
-      if (i + 2 < rowCount && wordsColumn != nullptr) {
-        const ValueTreeRow* ahead = ChildAt(module, i + 2);
-        if (const auto* next = static_cast<const Array*>(ObjectOfKindIn(cell(wordsColumn, ahead), KindArray))) {
-          __builtin_prefetch(next->values.items);
+      if (i + kRowsAhead < rowCount) askForRow(i + kRowsAhead);
+      if (i + 2 < rowCount) {
+        if (const auto* next = static_cast<const Array*>(ObjectOfKindIn(cell(wordsColumn, i + 2), KindArray))) {
+          // The first lines of its text, before the scan's own asking ahead takes over.
+          const int64_t* items = next->values.items;
+          const int64_t ahead = std::min<int64_t>(next->values.count, kAheadWords);
+          for (int64_t at = 0; at < ahead; at += 8) __builtin_prefetch(items + at);
         }
       }
-      ValueTreeRow* row = ChildAt(module, i);
-      const auto* words = static_cast<const Array*>(ObjectOfKindIn(cell(wordsColumn, row), KindArray));
-      const AStrView type = text(typeColumn, row);
-      const AStrView name = text(nameColumn, row);
+      const auto* words = static_cast<const Array*>(ObjectOfKindIn(cell(wordsColumn, i), KindArray));
+      const AStrView type = text(typeColumn, i);
+      const AStrView name = text(nameColumn, i);
       const RegionMark mark = RegionMarkOf(type, words);
       if (mark == RegionMark::Opens && !name.empty()) regions_.emplace_back(name);
       // A row's text is matched at once unless its words are sorted (a quick test): a text in
@@ -501,7 +660,7 @@ struct Search {
         } else {
           analyser.CurrentFunction.assign(type);
         }
-        analyser.CurrentFunctionRow = row;
+        analyser.CurrentFunctionRow = ChildAt(module, i);
         MatchArray(words, !withoutComments);
       }
       if (mark == RegionMark::Closes && !regions_.empty()) regions_.pop_back();
@@ -576,23 +735,40 @@ struct Search {
   }
 
   static void CollectModules(ValueTreeRow* object, Array* modules) {
-    // Depth first in row order, without recursion: a module group's rows are functions.
-    static std::vector<std::pair<ValueTreeRow*, int64_t>> stack;  // kept: one walk per object
+    // Depth first in row order, without recursion: a module group's rows are functions. A node's
+    // Type column is found once, and a child's cell read at its position (a row's index); the
+    // text "Functions" is known by its interned number, so no text is compared.
+    struct Node {
+      ValueTreeRow* row;
+      const ValueTableColumn* types;
+      int64_t next;
+    };
+    static std::vector<Node> stack;  // kept: one walk per object
+    const int64_t functions = FunctionsNumber();
+    auto push = [](ValueTreeRow* row) { stack.push_back({row, row->ColumnByKey(K().Type), 0}); };
     stack.clear();
-    stack.emplace_back(object, 0);
+    push(object);
     while (!stack.empty()) {
-      auto& [row, next] = stack.back();
-      if (next >= row->RowCount()) {
+      Node& node = stack.back();
+      if (node.next >= node.row->RowCount()) {
         stack.pop_back();
         continue;
       }
-      ValueTreeRow* child = ChildAt(row, next++);
-      if (CellText(child, K().Type) == u"Functions") {
+      const int64_t at = node.next++;
+      ValueTreeRow* child = ChildAt(node.row, at);
+      const Type64 type = node.types == nullptr || at >= node.types->values.count ? 0 : node.types->values.items[at];
+      if (IsStringValue(type) && StringNumberOf(type) == functions) {
         modules->values.AddObject(child, child->kind);
       } else if (child->RowCount() > 0) {
-        stack.emplace_back(child, 0);
+        push(child);
       }
     }
+  }
+
+  // The interned number of the text "Functions" (0 when it is not interned: no cell holds it).
+  static int64_t FunctionsNumber() {
+    if (names::Functions != 0) return StringNumberOf(names::Functions);
+    return FindInternedNumber(u"Functions");
   }
 
   // The objects of a class the walk reads: their table, and whether they are file-library files.
@@ -969,6 +1145,11 @@ void RunStringSearch(ClassRMT& analyser, AStrView earlierSearch, bool withinEarl
   const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
   row->SetL(k.TimeSearch, elapsed.count());
   row->SetL(k.FoundLines, table->RowCount());
+}
+
+int64_t FindWordCountingLines(const int64_t* words, int64_t from, int64_t count, int64_t id, int64_t& line,
+                              int64_t& lineStart, bool wideCompares) {
+  return FindCountingLines(words, from, count, id, line, lineStart, wideCompares);
 }
 
 // ---- Helpers of the search group ----

@@ -75,6 +75,13 @@ bool TextHasSearchWords(const WantedWords& wanted, const Array* words);
 void RunStringSearch(ClassRMT& analyser, AStrView earlierSearch, bool withinEarlier, bool withoutComments,
                      bool withoutMetadata, bool arbitraryCode, AStrView classWord);
 
+// The position of the first `id` in words[from, count) (count when absent), found in one pass
+// that also counts the line breaks (wid::LineBreak) before it into `line` and moves `lineStart`
+// past the last of them. wideCompares: with the processor's 256-bit compares where it has them;
+// false always compares without them (the same answer).
+int64_t FindWordCountingLines(const int64_t* words, int64_t from, int64_t count, int64_t id, int64_t& line,
+                              int64_t& lineStart, bool wideCompares = true);
+
 // The SearchTree row of a search string run before (below the root, or below the earlier search's
 // row); null when none.
 ValueTreeRow* FindSearchRow(ClassRMT& analyser, AStrView searchString, AStrView earlierSearch = AStrView());

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -70,6 +71,28 @@ TEST_F(SimilarWords, PairsByInnerDifferences) {
 TEST_F(SimilarWords, ListsEverySimilarWordInTableOrder) {
   for (const char16_t* word : {u"qbods", u"qcods"}) analyser_.GetWordId(word);
   EXPECT_EQ(Find(1, 1, u"qa"), (std::vector<std::string>{"qaods:qbods,qcods,qoods"}));
+}
+
+// The words are read in the order of the dictionary's table: a word added after a search is
+// found by the next one, and a table group whose rows stand in another order than the dictionary
+// keeps them (its first word of a pair is the earlier row).
+TEST_F(SimilarWords, FollowsTheTableAsItStands) {
+  EXPECT_EQ(Find(1, 1, u"q"), (std::vector<std::string>{"qaods:qoods"}));
+  analyser_.GetWordId(u"qoodz");
+  analyser_.GetWordId(u"qaodz");
+  EXPECT_EQ(Find(1, 1, u"q"), (std::vector<std::string>{"qaods:qoods", "qaodz:qoodz"}));
+
+  // The rows of the "q" group, every column, reversed in place.
+  const ValueTreeRow* groups = analyser_.UniqueWordsTable();
+  for (int64_t g = 0; g < groups->RowCount(); ++g) {
+    const ValueTreeRow* group = (*groups->rows)[static_cast<size_t>(g)];
+    if (group->GetSByName(u"BeginWord") != u"q") continue;
+    auto* sub = static_cast<ValueTreeRow*>(group->GetVByName(u"TV"));
+    for (ValueTableColumn* column : *sub->Cols) {
+      std::reverse(column->values.items, column->values.items + column->values.count);
+    }
+  }
+  EXPECT_EQ(Find(1, 1, u"q"), (std::vector<std::string>{"qoodz:qaodz", "qoods:qaods"}));
 }
 
 TEST_F(SimilarWords, LongWordsCountEveryInnerDifference) {
