@@ -14,6 +14,7 @@
 #include <deque>
 #include <exception>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <type_traits>
@@ -239,17 +240,20 @@ bool ReadRegularFile(const std::string& native, char*& bytes, size_t& size) {
 
 }  // namespace
 
-// The texts of the names met in the open document, each spelling converted once, with the
-// number of its upper-case form: names that differ only in letter case share that number.
+// The texts of the names met, each spelling converted once, with the number of its upper-case
+// form: names that differ only in letter case share that number. The files of a configuration
+// use the same few hundred names, so the texts are kept from document to document (up to a
+// limit) and each is converted once per thread rather than once per file.
 class NameTexts {
  public:
   struct Entry {
     AStrView text;
-    uint32_t fold;  // the number of the upper-case form
-    bool exact;     // the text turns back into the same bytes (no malformed UTF-8)
+    const char* bytes;  // the name's own copy of its bytes
+    uint32_t fold;      // the number of the upper-case form
+    bool exact;         // the text turns back into the same bytes (no malformed UTF-8)
   };
 
-  // The entry of a name of the open document; it lives until Clear.
+  // The entry of a name; it lives until Forget drops all names.
   const Entry& Of(const char* name) {
     // Names met lately, found by their first bytes: a hit costs one comparison and no hash.
     uint32_t key = 0;
@@ -260,7 +264,7 @@ class NameTexts {
     }
     const Entry& entry = Find(name);
     set[1] = set[0];
-    set[0] = Recent{name, &entry, generation_};
+    set[0] = Recent{entry.bytes, &entry, generation_};
     return entry;
   }
   // The entry of a name met already, by its bytes; none when no such name was met.
@@ -272,8 +276,13 @@ class NameTexts {
     return slots_[Lookup(hash, name.c_str(), size)].entry;
   }
   size_t FoldCount() const { return folds_.size(); }
+  // Called when a document is closed: the names stay unless there are too many of them.
+  void Forget() {
+    if (entries_.size() > kKept) Clear();
+  }
   void Clear() {
     slots_.clear();
+    bytes_.clear();
     used_ = 0;
     storage_.clear();
     entries_.clear();
@@ -286,8 +295,9 @@ class NameTexts {
 
  private:
   static constexpr int kRecentBits = 8;
+  static constexpr size_t kKept = 16384;  // the most names kept past a document
   struct Recent {
-    const char* bytes = nullptr;  // the name in the document
+    const char* bytes = nullptr;  // the name's own copy
     const Entry* entry = nullptr;
     uint32_t generation = 0;  // valid while it equals generation_
   };
@@ -302,16 +312,17 @@ class NameTexts {
     const AStrView text = storage_.emplace_back(TextOf(name));
     const uint32_t fold = folds_.emplace(UpperCaseKey(text), static_cast<uint32_t>(folds_.size())).first->second;
     const bool exact = AStrToUtf8(text) == std::string_view(name, size);
-    entries_.push_back(Entry{text, fold, exact});
+    const char* bytes = bytes_.emplace_back(name, size).c_str();
+    entries_.push_back(Entry{text, bytes, fold, exact});
     const Entry& entry = entries_.back();
-    slots_[at] = Slot{hash, name, size, &entry};
+    slots_[at] = Slot{hash, bytes, size, &entry};
     if (++used_ * 2 > slots_.size()) Grow();
     return entry;
   }
 
   struct Slot {
     uint64_t hash = 0;
-    const char* bytes = nullptr;  // the name in the document
+    const char* bytes = nullptr;  // the name's own copy
     size_t size = 0;
     const Entry* entry = nullptr;  // none: the slot is free
   };
@@ -365,6 +376,7 @@ class NameTexts {
   std::vector<Slot> slots_;  // open addressing; the size is a power of two
   size_t used_ = 0;
   std::deque<AStr> storage_;   // the texts; a deque never moves them
+  std::deque<std::string> bytes_;  // the names' bytes, likewise
   std::deque<Entry> entries_;  // likewise the entries
   std::unordered_map<AStr, uint32_t> folds_;  // upper-case form -> its number
   Recent recent_[1 << kRecentBits][2] = {};    // two ways per set, the newer first
@@ -373,42 +385,63 @@ class NameTexts {
 
 // Room for runs of values that never move until Clear: a chunk is filled and a new one taken,
 // each larger than the last up to a limit. The values are trivially copyable and are written
-// before they are read, so the chunks are not cleared first.
+// before they are read, so the chunks are not cleared first. Clear keeps the chunks for the next
+// document unless they hold more than kKept values.
 template <typename T>
 class Runs {
   static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
 
  public:
   T* Take(size_t count) {
-    if (count > room_) {
-      chunk_ = std::min(chunk_ * 2, kLargest);
-      const size_t size = std::max(chunk_, count);
-      chunks_.emplace_back(static_cast<T*>(::operator new(size * sizeof(T))));
-      next_ = chunks_.back().get();
-      room_ = size;
-    }
+    if (count > room_) NextChunk(count);
     T* run = next_;
     next_ += count;
     room_ -= count;
     return run;
   }
   void Clear() {
-    chunks_.clear();
+    size_t held = 0;
+    for (const Chunk& chunk : chunks_) held += chunk.size;
+    if (held > kKept) chunks_.clear();
+    used_ = 0;
     next_ = nullptr;
     room_ = 0;
-    chunk_ = kFirst / 2;
   }
 
  private:
   struct Release {
     void operator()(T* chunk) const { ::operator delete(chunk); }
   };
+  struct Chunk {
+    std::unique_ptr<T, Release> values;
+    size_t size;
+  };
   static constexpr size_t kFirst = 256;
   static constexpr size_t kLargest = 16384;
-  std::vector<std::unique_ptr<T, Release>> chunks_;
+  static constexpr size_t kKept = 65536;
+
+  // The next kept chunk the run fits in, or a new one.
+  void NextChunk(size_t count) {
+    for (; used_ < chunks_.size(); ++used_) {
+      if (chunks_[used_].size >= count) {
+        next_ = chunks_[used_].values.get();
+        room_ = chunks_[used_].size;
+        ++used_;
+        return;
+      }
+    }
+    const size_t last = chunks_.empty() ? kFirst / 2 : chunks_.back().size;
+    const size_t size = std::max(std::min(last * 2, kLargest), count);
+    chunks_.push_back(Chunk{std::unique_ptr<T, Release>(static_cast<T*>(::operator new(size * sizeof(T)))), size});
+    used_ = chunks_.size();
+    next_ = chunks_.back().values.get();
+    room_ = size;
+  }
+
+  std::vector<Chunk> chunks_;
+  size_t used_ = 0;  // the chunks taken since Clear
   T* next_ = nullptr;
   size_t room_ = 0;
-  size_t chunk_ = kFirst / 2;
 };
 
 // The children of one node grouped by their compared names, made once per node and document:
@@ -488,14 +521,14 @@ class ChildGroupStore {
     taken_.clear();
     last_ = nullptr;
     lastId_ = 0;
-    made_.clear();
+    made_.Clear();
     nodes_.Clear();
     positions_.Clear();
     groups_.Clear();
     names_list_.Clear();
     index_.clear();
     indexed_.clear();
-    names_.Clear();
+    names_.Forget();
   }
 
  private:
@@ -577,7 +610,7 @@ class ChildGroupStore {
       groupOf_.push_back(previousGroup);
       children_.push_back(child);
     }
-    ChildGroups& made = made_.emplace_back();
+    ChildGroups& made = *new (made_.Take(1)) ChildGroups();
     const size_t count = children_.size();
     const size_t groupCount = spellings_.size();
     made.childCount = static_cast<uint32_t>(count);
@@ -630,7 +663,7 @@ class ChildGroupStore {
   }
 
   // The groups made, and where each node's are.
-  std::deque<ChildGroups> made_;
+  Runs<ChildGroups> made_;
   std::vector<Slot> slots_;      // open addressing by node; the size is a power of two
   std::vector<uint32_t> taken_;  // the slots in use
   uintptr_t lastId_ = 0;  // the node asked about last, the usual next question
@@ -655,8 +688,42 @@ class ChildGroupStore {
 
 std::string_view ComparedNodeName(XmlNode node) { return ComparedName(node); }
 
-XMLReader::XMLReader() : groups_(std::make_unique<ChildGroupStore>()) {}
-XMLReader::~XMLReader() { DropDocument(); }
+namespace {
+
+// A reader's store, kept on its thread when the reader goes for the next reader to take: readers
+// are made file after file, and a store that keeps its tables, chunks and name texts makes each
+// file cost only what is new in it.
+thread_local ChildGroupStore* spareStore = nullptr;
+thread_local bool spareGone = false;  // the thread is ending: stores are freed, not kept
+struct SpareStoreOwner {
+  ~SpareStoreOwner();
+};
+thread_local SpareStoreOwner spareOwner;
+
+}  // namespace
+
+SpareStoreOwner::~SpareStoreOwner() {
+  delete spareStore;
+  spareStore = nullptr;
+  spareGone = true;
+}
+
+XMLReader::XMLReader() {
+  (void)&spareOwner;  // made on the thread's first reader, so that it frees the spare at the end
+  if (spareStore != nullptr) {
+    groups_.reset(spareStore);
+    spareStore = nullptr;
+  } else {
+    groups_ = std::make_unique<ChildGroupStore>();
+  }
+}
+
+XMLReader::~XMLReader() {
+  DropDocument();
+  if (spareStore != nullptr || spareGone) return;
+  groups_->Forget();
+  spareStore = groups_.release();
+}
 
 void XMLReader::DropDocument() {
   if (disposer_ != nullptr && document_ != nullptr) disposer_(document_.release());
