@@ -251,6 +251,9 @@ class NameTexts {
     const char* bytes;  // the name's own copy of its bytes
     uint32_t fold;      // the number of the upper-case form
     bool exact;         // the text turns back into the same bytes (no malformed UTF-8)
+    // Where a node's groups are being made: the node that met the spelling last, and its group.
+    mutable uint32_t mark = 0;
+    mutable uint32_t group = 0;
   };
 
   // The entry of a name; it lives until Forget drops all names.
@@ -276,6 +279,9 @@ class NameTexts {
     return slots_[Lookup(hash, name.c_str(), size)].entry;
   }
   size_t FoldCount() const { return folds_.size(); }
+  void ClearMarks() {
+    for (const Entry& entry : entries_) entry.mark = 0;
+  }
   // Called when a document is closed: the names stay unless there are too many of them.
   void Forget() {
     if (entries_.size() > kKept) Clear();
@@ -473,7 +479,7 @@ class ChildGroupStore {
   const ChildGroups& For(XmlNode parent) {
     const uintptr_t id = IdOf(parent);
     if (last_ != nullptr && lastId_ == id) return *last_;
-    if (slots_.empty()) slots_.resize(256);
+    if (slots_.empty()) slots_.resize(kFirstSlots);
     const size_t mask = slots_.size() - 1;
     size_t at = Mix(id) & mask;
     for (; slots_[at].groups != nullptr; at = (at + 1) & mask) {
@@ -516,8 +522,13 @@ class ChildGroupStore {
   }
 
   void Forget() {
-    // The table keeps its size from document to document; only the slots taken are freed.
+    // Only the slots taken are freed; the table keeps its memory from document to document but
+    // starts each at the size the last one needed, so that a small document after a large one
+    // keeps its slots close together.
     for (uint32_t at : taken_) slots_[at] = Slot{};
+    size_t size = kFirstSlots;
+    while (size < taken_.size() * 2) size *= 2;
+    if (size < slots_.size()) slots_.resize(size);
     taken_.clear();
     last_ = nullptr;
     lastId_ = 0;
@@ -533,6 +544,7 @@ class ChildGroupStore {
 
  private:
   static constexpr uint32_t kSmall = 16;
+  static constexpr size_t kFirstSlots = 256;
   struct Slot {
     uintptr_t id = 0;
     const ChildGroups* groups = nullptr;  // none: the slot is free
@@ -557,43 +569,24 @@ class ChildGroupStore {
     last_ = groups;
     return *groups;
   }
+  // Twice the slots, the taken ones placed again; the memory of both tables is kept.
   void Grow() {
-    std::vector<Slot> old(slots_.size() * 2);
-    old.swap(slots_);
+    moving_.clear();
+    for (uint32_t at : taken_) moving_.push_back(slots_[at]);
+    const size_t size = slots_.size() * 2;
+    slots_.assign(size, Slot{});
     taken_.clear();
-    for (const Slot& slot : old) {
-      if (slot.groups == nullptr) continue;
-      size_t at = Mix(slot.id) & (slots_.size() - 1);
-      while (slots_[at].groups != nullptr) at = (at + 1) & (slots_.size() - 1);
+    for (const Slot& slot : moving_) {
+      size_t at = Mix(slot.id) & (size - 1);
+      while (slots_[at].groups != nullptr) at = (at + 1) & (size - 1);
       slots_[at] = slot;
       taken_.push_back(static_cast<uint32_t>(at));
     }
   }
 
-  // The spelling's group among those of the node being built. A few spellings are compared one
-  // by one; past kSmall they go into a hash table, so no name is compared with every earlier one.
-  uint32_t GroupOf(const char* name) {
-    if (spellingIndex_.empty()) {
-      for (size_t k = 0; k < spellings_.size(); ++k) {
-        if (SameName(spellings_[k], name)) return static_cast<uint32_t>(k);
-      }
-      spellings_.push_back(name);
-      if (spellings_.size() > kSmall) {
-        for (size_t k = 0; k < spellings_.size(); ++k) spellingIndex_.emplace(spellings_[k], static_cast<uint32_t>(k));
-      }
-      return static_cast<uint32_t>(spellings_.size() - 1);
-    }
-    const auto [entry, added] = spellingIndex_.emplace(name, static_cast<uint32_t>(spellings_.size()));
-    if (added) spellings_.push_back(name);
-    return entry->second;
-  }
-
   const ChildGroups& Build(XmlNode parent) {
     spellings_.clear();
-    if (!spellingIndex_.empty()) {
-      if (spellingIndex_.bucket_count() > 1024) spellingIndex_ = {};  // a huge node's table is not cleared again and again
-      spellingIndex_.clear();
-    }
+    NextStamp();
     groupOf_.clear();
     children_.clear();
     const char* previous = nullptr;  // runs of one name are common: "Attribute", "item"
@@ -603,7 +596,14 @@ class ChildGroupStore {
       const char* name = ComparedName(child);
       if (previous == nullptr || !SameName(name, previous)) {
         previous = name;
-        const uint32_t group = GroupOf(name);
+        // Each spelling's entry is one object, marked with the node being built when met here.
+        const NameTexts::Entry& entry = names_.Of(name);
+        if (entry.mark != stamp_) {
+          entry.mark = stamp_;
+          entry.group = static_cast<uint32_t>(spellings_.size());
+          spellings_.push_back(&entry);
+        }
+        const uint32_t group = entry.group;
         grouped = grouped && (groupOf_.empty() || group > previousGroup);
         previousGroup = group;
       }
@@ -619,7 +619,7 @@ class ChildGroupStore {
     std::copy(children_.begin(), children_.end(), inOrder);
     made.children = inOrder;
     ChildGroups::Group* groups = groups_.Take(groupCount);
-    for (size_t k = 0; k < groupCount; ++k) groups[k] = ChildGroups::Group{&names_.Of(spellings_[k]), 0, 0};
+    for (size_t k = 0; k < groupCount; ++k) groups[k] = ChildGroups::Group{spellings_[k], 0, 0};
     for (uint32_t group : groupOf_) ++groups[group].count;
     uint32_t start = 0;
     for (size_t k = 0; k < groupCount; ++k) {
@@ -645,10 +645,6 @@ class ChildGroupStore {
     made.groups = groups;
     // The names: each spelling once, then spellings that differ only in letter case once.
     if (marks_.size() < names_.FoldCount()) marks_.resize(names_.FoldCount(), 0);
-    if (++stamp_ == 0) {  // wrapped: the old marks go
-      std::fill(marks_.begin(), marks_.end(), 0);
-      stamp_ = 1;
-    }
     AStrView* names = names_list_.Take(groupCount);
     uint32_t nameCount = 0;
     for (size_t k = 0; k < groupCount; ++k) {
@@ -666,6 +662,7 @@ class ChildGroupStore {
   Runs<ChildGroups> made_;
   std::vector<Slot> slots_;      // open addressing by node; the size is a power of two
   std::vector<uint32_t> taken_;  // the slots in use
+  std::vector<Slot> moving_;     // scratch of Grow
   uintptr_t lastId_ = 0;  // the node asked about last, the usual next question
   const ChildGroups* last_ = nullptr;
   Runs<XmlNode> nodes_;
@@ -678,12 +675,19 @@ class ChildGroupStore {
   std::unordered_set<const ChildGroups*> indexed_;
   // Scratch of Build.
   std::vector<XmlNode> children_;
-  std::vector<const char*> spellings_;
-  std::unordered_map<std::string_view, uint32_t> spellingIndex_;
+  std::vector<const NameTexts::Entry*> spellings_;  // the node's spellings in order of first appearance
   std::vector<uint32_t> groupOf_;
   std::vector<uint32_t> next_;
   std::vector<uint32_t> marks_;  // per upper-case form, the stamp of the node that met it last
-  uint32_t stamp_ = 0;
+  uint32_t stamp_ = 0;  // the number of the node being built
+
+  void NextStamp() {
+    if (++stamp_ != 0) return;
+    // Wrapped: the old marks go.
+    std::fill(marks_.begin(), marks_.end(), 0);
+    names_.ClearMarks();
+    stamp_ = 1;
+  }
 };
 
 std::string_view ComparedNodeName(XmlNode node) { return ComparedName(node); }
