@@ -164,7 +164,13 @@ inline uintptr_t IdOf(XmlNode node) { return std::bit_cast<uintptr_t>(node); }
 // Utf8ToAStr reads it.
 AStr TextOf(const char* bytes) {
   const auto* s = reinterpret_cast<const unsigned char*>(bytes);
-  const size_t n = std::strlen(bytes);
+  // Short ASCII texts (most values) in one pass: widened into a buffer until the end is met.
+  constexpr size_t kShort = 48;
+  char16_t shortText[kShort];
+  size_t length = 0;
+  for (; length < kShort && s[length] - 1u < 0x7Fu; ++length) shortText[length] = s[length];
+  if (length < kShort && s[length] == 0) return AStr(shortText, length);
+  const size_t n = length + std::strlen(bytes + length);
   uint64_t high = 0;  // the top bits of all bytes, eight at a time
   size_t at = 0;
   for (; at + 8 <= n; at += 8) {
@@ -586,6 +592,7 @@ class ChildGroupStore {
 
   const ChildGroups& Build(XmlNode parent) {
     spellings_.clear();
+    counts_.clear();
     NextStamp();
     groupOf_.clear();
     children_.clear();
@@ -602,11 +609,13 @@ class ChildGroupStore {
           entry.mark = stamp_;
           entry.group = static_cast<uint32_t>(spellings_.size());
           spellings_.push_back(&entry);
+          counts_.push_back(0);
         }
         const uint32_t group = entry.group;
         grouped = grouped && (groupOf_.empty() || group > previousGroup);
         previousGroup = group;
       }
+      ++counts_[previousGroup];
       groupOf_.push_back(previousGroup);
       children_.push_back(child);
     }
@@ -619,12 +628,10 @@ class ChildGroupStore {
     std::copy(children_.begin(), children_.end(), inOrder);
     made.children = inOrder;
     ChildGroups::Group* groups = groups_.Take(groupCount);
-    for (size_t k = 0; k < groupCount; ++k) groups[k] = ChildGroups::Group{spellings_[k], 0, 0};
-    for (uint32_t group : groupOf_) ++groups[group].count;
     uint32_t start = 0;
     for (size_t k = 0; k < groupCount; ++k) {
-      groups[k].start = start;
-      start += groups[k].count;
+      groups[k] = ChildGroups::Group{spellings_[k], start, counts_[k]};
+      start += counts_[k];
     }
     XmlNode* ordered = inOrder;  // children already in group order keep their order and positions
     uint32_t* positions = nullptr;
@@ -677,6 +684,7 @@ class ChildGroupStore {
   std::vector<XmlNode> children_;
   std::vector<const NameTexts::Entry*> spellings_;  // the node's spellings in order of first appearance
   std::vector<uint32_t> groupOf_;
+  std::vector<uint32_t> counts_;  // the children of each spelling
   std::vector<uint32_t> next_;
   std::vector<uint32_t> marks_;  // per upper-case form, the stamp of the node that met it last
   uint32_t stamp_ = 0;  // the number of the node being built
@@ -815,9 +823,14 @@ AStr XMLReader::GetChildText(XmlNode node, AStrView name) const {
 
 AStr XMLReader::GetNodeText(XmlNode node) const {
   if (IdOf(node) == 0) return AStr();
-  // The usual leaf holds one text node: no joining needed.
+  // The usual leaf holds one text node: no joining needed. Under the options documents are
+  // loaded with, only text and CDATA nodes have values (an element's is ""), so a child with a
+  // value is text.
   const XmlNode first = node.first_child();
-  if (IdOf(first) != 0 && IsText(first) && IdOf(first.next_sibling()) == 0) return TextOf(first.value());
+  if (IdOf(first) != 0) {
+    const char* value = first.value();
+    if (*value != 0 && IdOf(first.next_sibling()) == 0) return TextOf(value);
+  }
   std::string text;
   AppendText(node, text);
   return TextOf(text.c_str());

@@ -428,3 +428,36 @@ TEST(XmlReaderFiles, ReadersOneAfterAnotherAtOnceAndOnThreads) {
   EXPECT_EQ(first.GetNodeText(a), u"1");
   EXPECT_EQ(first.ChildrenNamed(first.SelectFirstNode(u"r"), u"a").size(), 1u);
 }
+
+// Leaf texts about the length read in one pass, with a byte beyond ASCII before, at and after
+// that length, and leaves whose one child is an empty CDATA section or an element.
+TEST(XmlReaderFiles, LeafTextsAroundTheShortLength) {
+  struct Case {
+    std::string inner;  // the content of <a>
+    AStr text;
+  };
+  std::vector<Case> cases = {
+      {"<![CDATA[]]>", u""},
+      {"<![CDATA[x]]>", u"x"},
+      {"<b>in</b>", u"in"},
+      {"\x01\x7F", u"\x01\x7F"},
+  };
+  for (size_t length : {46u, 47u, 48u, 49u, 50u, 200u}) {
+    const std::string ascii(length, 'q');
+    cases.push_back({ascii, AStr(length, u'q')});
+    for (size_t at : {length - 2, length - 1}) {
+      std::string text = ascii;
+      text.replace(at, 1, "Ж");
+      cases.push_back({text, Utf8ToAStr(text)});
+      text.replace(at, 2, "\xD0");  // a cut sequence
+      cases.push_back({text, Utf8ToAStr(text)});
+    }
+  }
+  for (const Case& c : cases) {
+    XMLReader reader;
+    ASSERT_TRUE(reader.OpenBytes("<r><a>" + c.inner + "</a></r>", u"memory")) << c.inner;
+    const XmlNode root = reader.SelectFirstNode(u"r");
+    EXPECT_EQ(reader.GetChildText(root, u"a"), c.text) << c.inner;
+    EXPECT_EQ(reader.GetNodeText(root), c.text) << c.inner;
+  }
+}
