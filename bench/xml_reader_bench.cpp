@@ -160,15 +160,18 @@ struct WalkCounts {
   int64_t textUnits = 0;
 };
 
-// A reader asks for attributes by names it knows; the walk keeps the names it met as texts.
+// A reader asks for attributes by names it knows; the walk keeps the names it met as texts, the
+// one met last first (a reader's names cost it nothing to find).
 class AttributeNames {
  public:
   const AStr& Of(const char* name) {
-    for (const auto& [bytes, text] : known_) {
-      if (std::strcmp(bytes.c_str(), name) == 0) return text;
+    for (size_t k = 0; k < known_.size(); ++k) {
+      if (std::strcmp(known_[k].first.c_str(), name) != 0) continue;
+      std::rotate(known_.begin(), known_.begin() + static_cast<std::ptrdiff_t>(k), known_.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+      return known_.front().second;
     }
-    known_.emplace_back(name, Utf8ToAStr(name));
-    return known_.back().second;
+    known_.emplace(known_.begin(), name, Utf8ToAStr(name));
+    return known_.front().second;
   }
 
  private:

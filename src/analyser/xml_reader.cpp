@@ -164,13 +164,7 @@ inline uintptr_t IdOf(XmlNode node) { return std::bit_cast<uintptr_t>(node); }
 // Utf8ToAStr reads it.
 AStr TextOf(const char* bytes) {
   const auto* s = reinterpret_cast<const unsigned char*>(bytes);
-  // Short ASCII texts (most values) in one pass: widened into a buffer until the end is met.
-  constexpr size_t kShort = 48;
-  char16_t shortText[kShort];
-  size_t length = 0;
-  for (; length < kShort && s[length] - 1u < 0x7Fu; ++length) shortText[length] = s[length];
-  if (length < kShort && s[length] == 0) return AStr(shortText, length);
-  const size_t n = length + std::strlen(bytes + length);
+  const size_t n = std::strlen(bytes);
   uint64_t high = 0;  // the top bits of all bytes, eight at a time
   size_t at = 0;
   for (; at + 8 <= n; at += 8) {
@@ -466,6 +460,7 @@ struct ChildGroups {
     const NameTexts::Entry* text;  // the spelling's text
     uint32_t start;                // its children: ordered[start, start + count)
     uint32_t count;
+    const char16_t* exact;  // the text's units when they name the spelling exactly, else none
   };
   const XmlNode* children = nullptr;  // document order
   const XmlNode* ordered = nullptr;   // grouped by spelling, each group in document order
@@ -503,8 +498,8 @@ class ChildGroupStore {
   // first, known by where its text is.
   int64_t Find(const ChildGroups& node, AStrView name) {
     if (node.hint < node.groupCount) {
-      const NameTexts::Entry* text = node.groups[node.hint].text;
-      if (text->exact && text->text.data() == name.data() && text->text.size() == name.size()) return node.hint++;
+      const ChildGroups::Group& next = node.groups[node.hint];
+      if (next.exact == name.data() && next.exact != nullptr && next.text->text.size() == name.size()) return node.hint++;
     }
     const WantedName wanted(name);
     if (!wanted.Usable()) return -1;
@@ -528,13 +523,8 @@ class ChildGroupStore {
   }
 
   void Forget() {
-    // Only the slots taken are freed; the table keeps its memory from document to document but
-    // starts each at the size the last one needed, so that a small document after a large one
-    // keeps its slots close together.
+    // The table keeps its size from document to document; only the slots taken are freed.
     for (uint32_t at : taken_) slots_[at] = Slot{};
-    size_t size = kFirstSlots;
-    while (size < taken_.size() * 2) size *= 2;
-    if (size < slots_.size()) slots_.resize(size);
     taken_.clear();
     last_ = nullptr;
     lastId_ = 0;
@@ -630,7 +620,8 @@ class ChildGroupStore {
     ChildGroups::Group* groups = groups_.Take(groupCount);
     uint32_t start = 0;
     for (size_t k = 0; k < groupCount; ++k) {
-      groups[k] = ChildGroups::Group{spellings_[k], start, counts_[k]};
+      const NameTexts::Entry* text = spellings_[k];
+      groups[k] = ChildGroups::Group{text, start, counts_[k], text->exact ? text->text.data() : nullptr};
       start += counts_[k];
     }
     XmlNode* ordered = inOrder;  // children already in group order keep their order and positions
