@@ -254,6 +254,9 @@ class NameTexts {
     // Where a node's groups are being made: the node that met the spelling last, and its group.
     mutable uint32_t mark = 0;
     mutable uint32_t group = 0;
+    // The spelling that followed this one among the last children it was met in: children of a
+    // kind come in the same order, so it is the usual next one.
+    mutable const Entry* next = nullptr;
   };
 
   // The entry of a name; it lives until Forget drops all names.
@@ -481,12 +484,24 @@ class ChildGroupStore {
     const uintptr_t id = IdOf(parent);
     if (last_ != nullptr && lastId_ == id) return *last_;
     if (slots_.empty()) slots_.resize(kFirstSlots);
+    const uint64_t hash = Mix(id);
+    // Most nodes are asked about for the first time, which a bit of the filter (small enough to
+    // stay in the cache) tells at once; the node's slot is then read only after its groups are
+    // made, by when it has been fetched.
+    uint64_t& word = seen_[(hash >> 58) & (kSeenWords - 1)];
+    const uint64_t bit = uint64_t{1} << ((hash >> 52) & 63);
     const size_t mask = slots_.size() - 1;
-    size_t at = Mix(id) & mask;
-    for (; slots_[at].groups != nullptr; at = (at + 1) & mask) {
-      if (slots_[at].id == id) return Remember(id, slots_[at].groups);
+    if ((word & bit) == 0) {
+      word |= bit;
+      __builtin_prefetch(&slots_[hash & mask], 1);
+    } else {
+      for (size_t at = hash & mask; slots_[at].groups != nullptr; at = (at + 1) & mask) {
+        if (slots_[at].id == id) return Remember(id, slots_[at].groups);
+      }
     }
     const ChildGroups* made = &Build(parent);
+    size_t at = hash & mask;
+    while (slots_[at].groups != nullptr) at = (at + 1) & mask;
     slots_[at] = Slot{id, made};
     taken_.push_back(static_cast<uint32_t>(at));
     if (taken_.size() * 2 > slots_.size()) Grow();
@@ -526,6 +541,7 @@ class ChildGroupStore {
     // The table keeps its size from document to document; only the slots taken are freed.
     for (uint32_t at : taken_) slots_[at] = Slot{};
     taken_.clear();
+    std::fill(std::begin(seen_), std::end(seen_), 0);
     last_ = nullptr;
     lastId_ = 0;
     made_.Clear();
@@ -541,6 +557,7 @@ class ChildGroupStore {
  private:
   static constexpr uint32_t kSmall = 16;
   static constexpr size_t kFirstSlots = 256;
+  static constexpr size_t kSeenWords = 64;  // the filter's bits: 4096
   struct Slot {
     uintptr_t id = 0;
     const ChildGroups* groups = nullptr;  // none: the slot is free
@@ -586,15 +603,17 @@ class ChildGroupStore {
     NextStamp();
     groupOf_.clear();
     children_.clear();
-    const char* previous = nullptr;  // runs of one name are common: "Attribute", "item"
+    const NameTexts::Entry* previous = nullptr;  // runs of one name are common: "Attribute", "item"
     uint32_t previousGroup = 0;
     bool grouped = true;  // no spelling comes back after another: the children are in group order
     for (XmlNode child = parent.first_child(); IdOf(child) != 0; child = child.next_sibling()) {
       const char* name = ComparedName(child);
-      if (previous == nullptr || !SameName(name, previous)) {
-        previous = name;
+      if (previous == nullptr || !SameName(name, previous->bytes)) {
+        const NameTexts::Entry* guess = previous != nullptr ? previous->next : nullptr;
+        const NameTexts::Entry& entry = guess != nullptr && SameName(name, guess->bytes) ? *guess : names_.Of(name);
+        if (previous != nullptr) previous->next = &entry;
+        previous = &entry;
         // Each spelling's entry is one object, marked with the node being built when met here.
-        const NameTexts::Entry& entry = names_.Of(name);
         if (entry.mark != stamp_) {
           entry.mark = stamp_;
           entry.group = static_cast<uint32_t>(spellings_.size());
@@ -661,6 +680,7 @@ class ChildGroupStore {
   std::vector<Slot> slots_;      // open addressing by node; the size is a power of two
   std::vector<uint32_t> taken_;  // the slots in use
   std::vector<Slot> moving_;     // scratch of Grow
+  uint64_t seen_[kSeenWords] = {};  // a bit per hash of the nodes whose groups were made
   uintptr_t lastId_ = 0;  // the node asked about last, the usual next question
   const ChildGroups* last_ = nullptr;
   Runs<XmlNode> nodes_;
