@@ -395,7 +395,7 @@ class NameTexts {
 // Room for runs of values that never move until Clear: a chunk is filled and a new one taken,
 // each larger than the last up to a limit. The values are trivially copyable and are written
 // before they are read, so the chunks are not cleared first. Clear keeps the chunks for the next
-// document unless they hold more than kKept values.
+// document unless they take more than kKeptBytes.
 template <typename T>
 class Runs {
   static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
@@ -411,7 +411,7 @@ class Runs {
   void Clear() {
     size_t held = 0;
     for (const Chunk& chunk : chunks_) held += chunk.size;
-    if (held > kKept) chunks_.clear();
+    if (held * sizeof(T) > kKeptBytes) chunks_.clear();
     used_ = 0;
     next_ = nullptr;
     room_ = 0;
@@ -427,7 +427,7 @@ class Runs {
   };
   static constexpr size_t kFirst = 256;
   static constexpr size_t kLargest = 16384;
-  static constexpr size_t kKept = 65536;
+  static constexpr size_t kKeptBytes = size_t{1} << 20;
 
   // The next kept chunk the run fits in, or a new one.
   void NextChunk(size_t count) {
@@ -538,9 +538,27 @@ class ChildGroupStore {
   }
 
   void Forget() {
-    // The table keeps its size from document to document; only the slots taken are freed.
+    // The table keeps its size from document to document (only the slots taken are freed), and
+    // the scratch its memory, unless a large document made them large.
     for (uint32_t at : taken_) slots_[at] = Slot{};
     taken_.clear();
+    if (slots_.size() > kKeptSlots) {
+      slots_ = {};
+      moving_ = {};
+      taken_ = {};
+    }
+    if (children_.capacity() > kKeptScratch) {
+      children_ = {};
+      groupOf_ = {};
+      next_ = {};
+    }
+    if (spellings_.capacity() > kKeptScratch) {
+      spellings_ = {};
+      counts_ = {};
+    }
+    if (marks_.size() > kKeptScratch) marks_ = {};
+    if (index_.bucket_count() > kKeptScratch) index_ = {};
+    if (indexed_.bucket_count() > kKeptScratch) indexed_ = {};
     std::fill(std::begin(seen_), std::end(seen_), 0);
     last_ = nullptr;
     lastId_ = 0;
@@ -558,6 +576,8 @@ class ChildGroupStore {
   static constexpr uint32_t kSmall = 16;
   static constexpr size_t kFirstSlots = 256;
   static constexpr size_t kSeenWords = 64;  // the filter's bits: 4096
+  static constexpr size_t kKeptSlots = size_t{1} << 16;
+  static constexpr size_t kKeptScratch = size_t{1} << 14;
   struct Slot {
     uintptr_t id = 0;
     const ChildGroups* groups = nullptr;  // none: the slot is free
