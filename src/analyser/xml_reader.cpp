@@ -257,6 +257,9 @@ class NameTexts {
     // The spelling that followed this one among the last children it was met in: children of a
     // kind come in the same order, so it is the usual next one.
     mutable const Entry* next = nullptr;
+    // Likewise the first child's spelling in the node whose groups were made after those of a
+    // node whose first child had this spelling: readers walk files of one layout in one order.
+    mutable const Entry* nextFirst = nullptr;
   };
 
   // The entry of a name; it lives until Forget drops all names.
@@ -569,7 +572,8 @@ class ChildGroupStore {
     names_list_.Clear();
     index_.clear();
     indexed_.clear();
-    names_.Forget();
+    names_.Forget();  // may drop the entries the guesses point to
+    lastFirst_ = nullptr;
   }
 
  private:
@@ -621,6 +625,7 @@ class ChildGroupStore {
     spellings_.clear();
     counts_.clear();
     NextStamp();
+    const NameTexts::Entry* firstGuess = lastFirst_ != nullptr ? lastFirst_->nextFirst : nullptr;
     groupOf_.clear();
     children_.clear();
     const NameTexts::Entry* previous = nullptr;  // runs of one name are common: "Attribute", "item"
@@ -629,9 +634,14 @@ class ChildGroupStore {
     for (XmlNode child = parent.first_child(); IdOf(child) != 0; child = child.next_sibling()) {
       const char* name = ComparedName(child);
       if (previous == nullptr || !SameName(name, previous->bytes)) {
-        const NameTexts::Entry* guess = previous != nullptr ? previous->next : nullptr;
+        const NameTexts::Entry* guess = previous != nullptr ? previous->next : firstGuess;
         const NameTexts::Entry& entry = guess != nullptr && SameName(name, guess->bytes) ? *guess : names_.Of(name);
-        if (previous != nullptr) previous->next = &entry;
+        if (previous != nullptr) {
+          previous->next = &entry;
+        } else {
+          if (lastFirst_ != nullptr) lastFirst_->nextFirst = &entry;
+          lastFirst_ = &entry;
+        }
         previous = &entry;
         // Each spelling's entry is one object, marked with the node being built when met here.
         if (entry.mark != stamp_) {
@@ -719,6 +729,7 @@ class ChildGroupStore {
   std::vector<uint32_t> next_;
   std::vector<uint32_t> marks_;  // per upper-case form, the stamp of the node that met it last
   uint32_t stamp_ = 0;  // the number of the node being built
+  const NameTexts::Entry* lastFirst_ = nullptr;  // the first child's spelling in the node built last
 
   void NextStamp() {
     if (++stamp_ != 0) return;
