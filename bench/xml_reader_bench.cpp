@@ -9,9 +9,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -158,20 +160,31 @@ struct WalkCounts {
   int64_t textUnits = 0;
 };
 
-// A reader asks for attributes by names it knows; the walk keeps the names it met as texts.
+// A reader asks for attributes by names it knows; the walk keeps the names it met as texts, the
+// one met last first (a reader's names cost it nothing to find).
 class AttributeNames {
  public:
   const AStr& Of(const char* name) {
-    for (const auto& [bytes, text] : known_) {
-      if (bytes == name) return text;
+    for (size_t k = 0; k < known_.size(); ++k) {
+      if (std::strcmp(known_[k].first.c_str(), name) != 0) continue;
+      std::rotate(known_.begin(), known_.begin() + static_cast<std::ptrdiff_t>(k), known_.begin() + static_cast<std::ptrdiff_t>(k) + 1);
+      return known_.front().second;
     }
-    known_.emplace_back(name, Utf8ToAStr(name));
-    return known_.back().second;
+    known_.emplace(known_.begin(), name, Utf8ToAStr(name));
+    return known_.front().second;
   }
 
  private:
   std::vector<std::pair<std::string, AStr>> known_;
 };
+
+// Handles are single pointers: testing them here costs no call into the library (a reader knows
+// its file's layout and does not look around for attributes and children as the walk does).
+template <typename Handle>
+bool Present(Handle handle) {
+  static_assert(sizeof(Handle) == sizeof(uintptr_t));
+  return std::bit_cast<uintptr_t>(handle) != 0;
+}
 
 // Reads every element below the node through the reader as the configuration readers do: names
 // by ChildNameList, the children of each name by ChildrenNamed, every attribute value by
@@ -186,11 +199,11 @@ void WalkThroughReader(const XMLReader& reader, XmlNode start, WalkCounts& count
       if (name[0] == u'#') continue;  // text nodes: read as the leaf's text below
       for (const XmlNode child : reader.ChildrenNamed(node, name)) {
         ++counts.elements;
-        for (pugi::xml_attribute a = child.first_attribute(); a; a = a.next_attribute()) {
+        for (pugi::xml_attribute a = child.first_attribute(); Present(a); a = a.next_attribute()) {
           counts.attributes += static_cast<int64_t>(reader.GetAttribute(child, attributeNames.Of(a.name())).size());
         }
         const XmlNode first = child.first_child();
-        if (first && (first.type() == pugi::node_element || first.next_sibling())) {
+        if (Present(first) && (first.type() == pugi::node_element || Present(first.next_sibling()))) {
           pending.push_back(child);
         } else {
           counts.textUnits += static_cast<int64_t>(reader.GetNodeText(child).size());
@@ -307,7 +320,7 @@ WalkAnswers RecordAnswers(const std::string& path) {
       for (const XmlNode child : reader.ChildrenNamed(node, name)) {
         for (pugi::xml_attribute a = child.first_attribute(); a; a = a.next_attribute()) answers.texts.push_back(a.value());
         const XmlNode first = child.first_child();
-        if (first && (first.type() == pugi::node_element || first.next_sibling())) {
+        if (Present(first) && (first.type() == pugi::node_element || Present(first.next_sibling()))) {
           pending.push_back(child);
         } else {
           answers.texts.push_back(AStrToUtf8(reader.GetNodeText(child)));

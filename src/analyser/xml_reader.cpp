@@ -14,6 +14,7 @@
 #include <deque>
 #include <exception>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <type_traits>
@@ -239,17 +240,29 @@ bool ReadRegularFile(const std::string& native, char*& bytes, size_t& size) {
 
 }  // namespace
 
-// The texts of the names met in the open document, each spelling converted once, with the
-// number of its upper-case form: names that differ only in letter case share that number.
+// The texts of the names met, each spelling converted once, with the number of its upper-case
+// form: names that differ only in letter case share that number. The files of a configuration
+// use the same few hundred names, so the texts are kept from document to document (up to a
+// limit) and each is converted once per thread rather than once per file.
 class NameTexts {
  public:
   struct Entry {
     AStrView text;
-    uint32_t fold;  // the number of the upper-case form
-    bool exact;     // the text turns back into the same bytes (no malformed UTF-8)
+    const char* bytes;  // the name's own copy of its bytes
+    uint32_t fold;      // the number of the upper-case form
+    bool exact;         // the text turns back into the same bytes (no malformed UTF-8)
+    // Where a node's groups are being made: the node that met the spelling last, and its group.
+    mutable uint32_t mark = 0;
+    mutable uint32_t group = 0;
+    // The spelling that followed this one among the last children it was met in: children of a
+    // kind come in the same order, so it is the usual next one.
+    mutable const Entry* next = nullptr;
+    // Likewise the first child's spelling in the node whose groups were made after those of a
+    // node whose first child had this spelling: readers walk files of one layout in one order.
+    mutable const Entry* nextFirst = nullptr;
   };
 
-  // The entry of a name of the open document; it lives until Clear.
+  // The entry of a name; it lives until Forget drops all names.
   const Entry& Of(const char* name) {
     // Names met lately, found by their first bytes: a hit costs one comparison and no hash.
     uint32_t key = 0;
@@ -260,7 +273,7 @@ class NameTexts {
     }
     const Entry& entry = Find(name);
     set[1] = set[0];
-    set[0] = Recent{name, &entry, generation_};
+    set[0] = Recent{entry.bytes, &entry, generation_};
     return entry;
   }
   // The entry of a name met already, by its bytes; none when no such name was met.
@@ -272,8 +285,16 @@ class NameTexts {
     return slots_[Lookup(hash, name.c_str(), size)].entry;
   }
   size_t FoldCount() const { return folds_.size(); }
+  void ClearMarks() {
+    for (const Entry& entry : entries_) entry.mark = 0;
+  }
+  // Called when a document is closed: the names stay unless there are too many of them.
+  void Forget() {
+    if (entries_.size() > kKept) Clear();
+  }
   void Clear() {
     slots_.clear();
+    bytes_.clear();
     used_ = 0;
     storage_.clear();
     entries_.clear();
@@ -286,8 +307,9 @@ class NameTexts {
 
  private:
   static constexpr int kRecentBits = 8;
+  static constexpr size_t kKept = 16384;  // the most names kept past a document
   struct Recent {
-    const char* bytes = nullptr;  // the name in the document
+    const char* bytes = nullptr;  // the name's own copy
     const Entry* entry = nullptr;
     uint32_t generation = 0;  // valid while it equals generation_
   };
@@ -302,16 +324,17 @@ class NameTexts {
     const AStrView text = storage_.emplace_back(TextOf(name));
     const uint32_t fold = folds_.emplace(UpperCaseKey(text), static_cast<uint32_t>(folds_.size())).first->second;
     const bool exact = AStrToUtf8(text) == std::string_view(name, size);
-    entries_.push_back(Entry{text, fold, exact});
+    const char* bytes = bytes_.emplace_back(name, size).c_str();
+    entries_.push_back(Entry{text, bytes, fold, exact});
     const Entry& entry = entries_.back();
-    slots_[at] = Slot{hash, name, size, &entry};
+    slots_[at] = Slot{hash, bytes, size, &entry};
     if (++used_ * 2 > slots_.size()) Grow();
     return entry;
   }
 
   struct Slot {
     uint64_t hash = 0;
-    const char* bytes = nullptr;  // the name in the document
+    const char* bytes = nullptr;  // the name's own copy
     size_t size = 0;
     const Entry* entry = nullptr;  // none: the slot is free
   };
@@ -365,6 +388,7 @@ class NameTexts {
   std::vector<Slot> slots_;  // open addressing; the size is a power of two
   size_t used_ = 0;
   std::deque<AStr> storage_;   // the texts; a deque never moves them
+  std::deque<std::string> bytes_;  // the names' bytes, likewise
   std::deque<Entry> entries_;  // likewise the entries
   std::unordered_map<AStr, uint32_t> folds_;  // upper-case form -> its number
   Recent recent_[1 << kRecentBits][2] = {};    // two ways per set, the newer first
@@ -373,42 +397,63 @@ class NameTexts {
 
 // Room for runs of values that never move until Clear: a chunk is filled and a new one taken,
 // each larger than the last up to a limit. The values are trivially copyable and are written
-// before they are read, so the chunks are not cleared first.
+// before they are read, so the chunks are not cleared first. Clear keeps the chunks for the next
+// document unless they take more than kKeptBytes.
 template <typename T>
 class Runs {
   static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
 
  public:
   T* Take(size_t count) {
-    if (count > room_) {
-      chunk_ = std::min(chunk_ * 2, kLargest);
-      const size_t size = std::max(chunk_, count);
-      chunks_.emplace_back(static_cast<T*>(::operator new(size * sizeof(T))));
-      next_ = chunks_.back().get();
-      room_ = size;
-    }
+    if (count > room_) NextChunk(count);
     T* run = next_;
     next_ += count;
     room_ -= count;
     return run;
   }
   void Clear() {
-    chunks_.clear();
+    size_t held = 0;
+    for (const Chunk& chunk : chunks_) held += chunk.size;
+    if (held * sizeof(T) > kKeptBytes) chunks_.clear();
+    used_ = 0;
     next_ = nullptr;
     room_ = 0;
-    chunk_ = kFirst / 2;
   }
 
  private:
   struct Release {
     void operator()(T* chunk) const { ::operator delete(chunk); }
   };
+  struct Chunk {
+    std::unique_ptr<T, Release> values;
+    size_t size;
+  };
   static constexpr size_t kFirst = 256;
   static constexpr size_t kLargest = 16384;
-  std::vector<std::unique_ptr<T, Release>> chunks_;
+  static constexpr size_t kKeptBytes = size_t{1} << 20;
+
+  // The next kept chunk the run fits in, or a new one.
+  void NextChunk(size_t count) {
+    for (; used_ < chunks_.size(); ++used_) {
+      if (chunks_[used_].size >= count) {
+        next_ = chunks_[used_].values.get();
+        room_ = chunks_[used_].size;
+        ++used_;
+        return;
+      }
+    }
+    const size_t last = chunks_.empty() ? kFirst / 2 : chunks_.back().size;
+    const size_t size = std::max(std::min(last * 2, kLargest), count);
+    chunks_.push_back(Chunk{std::unique_ptr<T, Release>(static_cast<T*>(::operator new(size * sizeof(T)))), size});
+    used_ = chunks_.size();
+    next_ = chunks_.back().values.get();
+    room_ = size;
+  }
+
+  std::vector<Chunk> chunks_;
+  size_t used_ = 0;  // the chunks taken since Clear
   T* next_ = nullptr;
   size_t room_ = 0;
-  size_t chunk_ = kFirst / 2;
 };
 
 // The children of one node grouped by their compared names, made once per node and document:
@@ -421,6 +466,7 @@ struct ChildGroups {
     const NameTexts::Entry* text;  // the spelling's text
     uint32_t start;                // its children: ordered[start, start + count)
     uint32_t count;
+    const char16_t* exact;  // the text's units when they name the spelling exactly, else none
   };
   const XmlNode* children = nullptr;  // document order
   const XmlNode* ordered = nullptr;   // grouped by spelling, each group in document order
@@ -440,13 +486,25 @@ class ChildGroupStore {
   const ChildGroups& For(XmlNode parent) {
     const uintptr_t id = IdOf(parent);
     if (last_ != nullptr && lastId_ == id) return *last_;
-    if (slots_.empty()) slots_.resize(256);
+    if (slots_.empty()) slots_.resize(kFirstSlots);
+    const uint64_t hash = Mix(id);
+    // Most nodes are asked about for the first time, which a bit of the filter (small enough to
+    // stay in the cache) tells at once; the node's slot is then read only after its groups are
+    // made, by when it has been fetched.
+    uint64_t& word = seen_[(hash >> 58) & (kSeenWords - 1)];
+    const uint64_t bit = uint64_t{1} << ((hash >> 52) & 63);
     const size_t mask = slots_.size() - 1;
-    size_t at = Mix(id) & mask;
-    for (; slots_[at].groups != nullptr; at = (at + 1) & mask) {
-      if (slots_[at].id == id) return Remember(id, slots_[at].groups);
+    if ((word & bit) == 0) {
+      word |= bit;
+      __builtin_prefetch(&slots_[hash & mask], 1);
+    } else {
+      for (size_t at = hash & mask; slots_[at].groups != nullptr; at = (at + 1) & mask) {
+        if (slots_[at].id == id) return Remember(id, slots_[at].groups);
+      }
     }
     const ChildGroups* made = &Build(parent);
+    size_t at = hash & mask;
+    while (slots_[at].groups != nullptr) at = (at + 1) & mask;
     slots_[at] = Slot{id, made};
     taken_.push_back(static_cast<uint32_t>(at));
     if (taken_.size() * 2 > slots_.size()) Grow();
@@ -458,8 +516,8 @@ class ChildGroupStore {
   // first, known by where its text is.
   int64_t Find(const ChildGroups& node, AStrView name) {
     if (node.hint < node.groupCount) {
-      const NameTexts::Entry* text = node.groups[node.hint].text;
-      if (text->exact && text->text.data() == name.data() && text->text.size() == name.size()) return node.hint++;
+      const ChildGroups::Group& next = node.groups[node.hint];
+      if (next.exact == name.data() && next.exact != nullptr && next.text->text.size() == name.size()) return node.hint++;
     }
     const WantedName wanted(name);
     if (!wanted.Usable()) return -1;
@@ -483,23 +541,47 @@ class ChildGroupStore {
   }
 
   void Forget() {
-    // The table keeps its size from document to document; only the slots taken are freed.
+    // The table keeps its size from document to document (only the slots taken are freed), and
+    // the scratch its memory, unless a large document made them large.
     for (uint32_t at : taken_) slots_[at] = Slot{};
     taken_.clear();
+    if (slots_.size() > kKeptSlots) {
+      slots_ = {};
+      moving_ = {};
+      taken_ = {};
+    }
+    if (children_.capacity() > kKeptScratch) {
+      children_ = {};
+      groupOf_ = {};
+      next_ = {};
+    }
+    if (spellings_.capacity() > kKeptScratch) {
+      spellings_ = {};
+      counts_ = {};
+    }
+    if (marks_.size() > kKeptScratch) marks_ = {};
+    if (index_.bucket_count() > kKeptScratch) index_ = {};
+    if (indexed_.bucket_count() > kKeptScratch) indexed_ = {};
+    std::fill(std::begin(seen_), std::end(seen_), 0);
     last_ = nullptr;
     lastId_ = 0;
-    made_.clear();
+    made_.Clear();
     nodes_.Clear();
     positions_.Clear();
     groups_.Clear();
     names_list_.Clear();
     index_.clear();
     indexed_.clear();
-    names_.Clear();
+    names_.Forget();  // may drop the entries the guesses point to
+    lastFirst_ = nullptr;
   }
 
  private:
   static constexpr uint32_t kSmall = 16;
+  static constexpr size_t kFirstSlots = 256;
+  static constexpr size_t kSeenWords = 64;  // the filter's bits: 4096
+  static constexpr size_t kKeptSlots = size_t{1} << 16;
+  static constexpr size_t kKeptScratch = size_t{1} << 14;
   struct Slot {
     uintptr_t id = 0;
     const ChildGroups* groups = nullptr;  // none: the slot is free
@@ -524,60 +606,59 @@ class ChildGroupStore {
     last_ = groups;
     return *groups;
   }
+  // Twice the slots, the taken ones placed again; the memory of both tables is kept.
   void Grow() {
-    std::vector<Slot> old(slots_.size() * 2);
-    old.swap(slots_);
+    moving_.clear();
+    for (uint32_t at : taken_) moving_.push_back(slots_[at]);
+    const size_t size = slots_.size() * 2;
+    slots_.assign(size, Slot{});
     taken_.clear();
-    for (const Slot& slot : old) {
-      if (slot.groups == nullptr) continue;
-      size_t at = Mix(slot.id) & (slots_.size() - 1);
-      while (slots_[at].groups != nullptr) at = (at + 1) & (slots_.size() - 1);
+    for (const Slot& slot : moving_) {
+      size_t at = Mix(slot.id) & (size - 1);
+      while (slots_[at].groups != nullptr) at = (at + 1) & (size - 1);
       slots_[at] = slot;
       taken_.push_back(static_cast<uint32_t>(at));
     }
   }
 
-  // The spelling's group among those of the node being built. A few spellings are compared one
-  // by one; past kSmall they go into a hash table, so no name is compared with every earlier one.
-  uint32_t GroupOf(const char* name) {
-    if (spellingIndex_.empty()) {
-      for (size_t k = 0; k < spellings_.size(); ++k) {
-        if (SameName(spellings_[k], name)) return static_cast<uint32_t>(k);
-      }
-      spellings_.push_back(name);
-      if (spellings_.size() > kSmall) {
-        for (size_t k = 0; k < spellings_.size(); ++k) spellingIndex_.emplace(spellings_[k], static_cast<uint32_t>(k));
-      }
-      return static_cast<uint32_t>(spellings_.size() - 1);
-    }
-    const auto [entry, added] = spellingIndex_.emplace(name, static_cast<uint32_t>(spellings_.size()));
-    if (added) spellings_.push_back(name);
-    return entry->second;
-  }
-
   const ChildGroups& Build(XmlNode parent) {
     spellings_.clear();
-    if (!spellingIndex_.empty()) {
-      if (spellingIndex_.bucket_count() > 1024) spellingIndex_ = {};  // a huge node's table is not cleared again and again
-      spellingIndex_.clear();
-    }
+    counts_.clear();
+    NextStamp();
+    const NameTexts::Entry* firstGuess = lastFirst_ != nullptr ? lastFirst_->nextFirst : nullptr;
     groupOf_.clear();
     children_.clear();
-    const char* previous = nullptr;  // runs of one name are common: "Attribute", "item"
+    const NameTexts::Entry* previous = nullptr;  // runs of one name are common: "Attribute", "item"
     uint32_t previousGroup = 0;
     bool grouped = true;  // no spelling comes back after another: the children are in group order
     for (XmlNode child = parent.first_child(); IdOf(child) != 0; child = child.next_sibling()) {
       const char* name = ComparedName(child);
-      if (previous == nullptr || !SameName(name, previous)) {
-        previous = name;
-        const uint32_t group = GroupOf(name);
+      if (previous == nullptr || !SameName(name, previous->bytes)) {
+        const NameTexts::Entry* guess = previous != nullptr ? previous->next : firstGuess;
+        const NameTexts::Entry& entry = guess != nullptr && SameName(name, guess->bytes) ? *guess : names_.Of(name);
+        if (previous != nullptr) {
+          previous->next = &entry;
+        } else {
+          if (lastFirst_ != nullptr) lastFirst_->nextFirst = &entry;
+          lastFirst_ = &entry;
+        }
+        previous = &entry;
+        // Each spelling's entry is one object, marked with the node being built when met here.
+        if (entry.mark != stamp_) {
+          entry.mark = stamp_;
+          entry.group = static_cast<uint32_t>(spellings_.size());
+          spellings_.push_back(&entry);
+          counts_.push_back(0);
+        }
+        const uint32_t group = entry.group;
         grouped = grouped && (groupOf_.empty() || group > previousGroup);
         previousGroup = group;
       }
+      ++counts_[previousGroup];
       groupOf_.push_back(previousGroup);
       children_.push_back(child);
     }
-    ChildGroups& made = made_.emplace_back();
+    ChildGroups& made = *new (made_.Take(1)) ChildGroups();
     const size_t count = children_.size();
     const size_t groupCount = spellings_.size();
     made.childCount = static_cast<uint32_t>(count);
@@ -586,12 +667,11 @@ class ChildGroupStore {
     std::copy(children_.begin(), children_.end(), inOrder);
     made.children = inOrder;
     ChildGroups::Group* groups = groups_.Take(groupCount);
-    for (size_t k = 0; k < groupCount; ++k) groups[k] = ChildGroups::Group{&names_.Of(spellings_[k]), 0, 0};
-    for (uint32_t group : groupOf_) ++groups[group].count;
     uint32_t start = 0;
     for (size_t k = 0; k < groupCount; ++k) {
-      groups[k].start = start;
-      start += groups[k].count;
+      const NameTexts::Entry* text = spellings_[k];
+      groups[k] = ChildGroups::Group{text, start, counts_[k], text->exact ? text->text.data() : nullptr};
+      start += counts_[k];
     }
     XmlNode* ordered = inOrder;  // children already in group order keep their order and positions
     uint32_t* positions = nullptr;
@@ -612,10 +692,6 @@ class ChildGroupStore {
     made.groups = groups;
     // The names: each spelling once, then spellings that differ only in letter case once.
     if (marks_.size() < names_.FoldCount()) marks_.resize(names_.FoldCount(), 0);
-    if (++stamp_ == 0) {  // wrapped: the old marks go
-      std::fill(marks_.begin(), marks_.end(), 0);
-      stamp_ = 1;
-    }
     AStrView* names = names_list_.Take(groupCount);
     uint32_t nameCount = 0;
     for (size_t k = 0; k < groupCount; ++k) {
@@ -630,9 +706,11 @@ class ChildGroupStore {
   }
 
   // The groups made, and where each node's are.
-  std::deque<ChildGroups> made_;
+  Runs<ChildGroups> made_;
   std::vector<Slot> slots_;      // open addressing by node; the size is a power of two
   std::vector<uint32_t> taken_;  // the slots in use
+  std::vector<Slot> moving_;     // scratch of Grow
+  uint64_t seen_[kSeenWords] = {};  // a bit per hash of the nodes whose groups were made
   uintptr_t lastId_ = 0;  // the node asked about last, the usual next question
   const ChildGroups* last_ = nullptr;
   Runs<XmlNode> nodes_;
@@ -645,18 +723,61 @@ class ChildGroupStore {
   std::unordered_set<const ChildGroups*> indexed_;
   // Scratch of Build.
   std::vector<XmlNode> children_;
-  std::vector<const char*> spellings_;
-  std::unordered_map<std::string_view, uint32_t> spellingIndex_;
+  std::vector<const NameTexts::Entry*> spellings_;  // the node's spellings in order of first appearance
   std::vector<uint32_t> groupOf_;
+  std::vector<uint32_t> counts_;  // the children of each spelling
   std::vector<uint32_t> next_;
   std::vector<uint32_t> marks_;  // per upper-case form, the stamp of the node that met it last
-  uint32_t stamp_ = 0;
+  uint32_t stamp_ = 0;  // the number of the node being built
+  const NameTexts::Entry* lastFirst_ = nullptr;  // the first child's spelling in the node built last
+
+  void NextStamp() {
+    if (++stamp_ != 0) return;
+    // Wrapped: the old marks go.
+    std::fill(marks_.begin(), marks_.end(), 0);
+    names_.ClearMarks();
+    stamp_ = 1;
+  }
 };
 
 std::string_view ComparedNodeName(XmlNode node) { return ComparedName(node); }
 
-XMLReader::XMLReader() : groups_(std::make_unique<ChildGroupStore>()) {}
-XMLReader::~XMLReader() { DropDocument(); }
+namespace {
+
+// A reader's store, kept on its thread when the reader goes for the next reader to take: readers
+// are made file after file, and a store that keeps its tables, chunks and name texts makes each
+// file cost only what is new in it.
+thread_local ChildGroupStore* spareStore = nullptr;
+thread_local bool spareGone = false;  // the thread is ending: stores are freed, not kept
+struct SpareStoreOwner {
+  ~SpareStoreOwner();
+};
+thread_local SpareStoreOwner spareOwner;
+
+}  // namespace
+
+SpareStoreOwner::~SpareStoreOwner() {
+  delete spareStore;
+  spareStore = nullptr;
+  spareGone = true;
+}
+
+XMLReader::XMLReader() {
+  (void)&spareOwner;  // made on the thread's first reader, so that it frees the spare at the end
+  if (spareStore != nullptr) {
+    groups_.reset(spareStore);
+    spareStore = nullptr;
+  } else {
+    groups_ = std::make_unique<ChildGroupStore>();
+  }
+}
+
+XMLReader::~XMLReader() {
+  DropDocument();
+  if (spareStore != nullptr || spareGone) return;
+  groups_->Forget();
+  spareStore = groups_.release();
+}
 
 void XMLReader::DropDocument() {
   if (disposer_ != nullptr && document_ != nullptr) disposer_(document_.release());
@@ -744,9 +865,14 @@ AStr XMLReader::GetChildText(XmlNode node, AStrView name) const {
 
 AStr XMLReader::GetNodeText(XmlNode node) const {
   if (IdOf(node) == 0) return AStr();
-  // The usual leaf holds one text node: no joining needed.
+  // The usual leaf holds one text node: no joining needed. Under the options documents are
+  // loaded with, only text and CDATA nodes have values (an element's is ""), so a child with a
+  // value is text.
   const XmlNode first = node.first_child();
-  if (IdOf(first) != 0 && IsText(first) && IdOf(first.next_sibling()) == 0) return TextOf(first.value());
+  if (IdOf(first) != 0) {
+    const char* value = first.value();
+    if (*value != 0 && IdOf(first.next_sibling()) == 0) return TextOf(value);
+  }
   std::string text;
   AppendText(node, text);
   return TextOf(text.c_str());

@@ -4,6 +4,7 @@
 
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "analyser/xml_reader.h"
@@ -385,4 +386,78 @@ TEST(XmlReaderFiles, ManyNamesAcrossNodesAndDocuments) {
   ASSERT_EQ(positions->values.count, 1);
   EXPECT_EQ(positions->values.GetL(0), 1);
   FreeArray(positions);
+}
+
+// Readers made one after another take over what the one before kept (its tables and the texts
+// of names), readers alive at once and readers on other threads each have their own, and a
+// document with more names than are kept past it leaves the next one read correctly.
+TEST(XmlReaderFiles, ReadersOneAfterAnotherAtOnceAndOnThreads) {
+  // The children's names of <r> in order, each listed once ignoring case, the first form kept.
+  const auto listed = [](const std::string& xml) {
+    XMLReader reader;
+    EXPECT_TRUE(reader.OpenBytes(xml, u"memory"));
+    const XmlNode root = reader.SelectFirstNode(u"r");
+    std::vector<AStr> names;
+    for (AStrView name : reader.ChildNameList(root)) {
+      names.emplace_back(name);
+      EXPECT_EQ(reader.ChildrenNamed(root, name).size(), 1u) << AStrToUtf8(name);
+    }
+    return names;
+  };
+  std::string many = "<r>";
+  for (int i = 0; i < 17000; ++i) many += "<m" + std::to_string(i) + "/>";
+  many += "</r>";
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(listed("<r><Ab/><v8:cD/><ab/></r>"), (std::vector<AStr>{u"Ab", u"cD"}));
+    EXPECT_EQ(listed("<r><ab/><Ab/><x:cd/><Имя/></r>"), (std::vector<AStr>{u"ab", u"x:cd", u"Имя"}));
+    EXPECT_EQ(listed(many).size(), 17000u);
+  }
+
+  XMLReader first;
+  ASSERT_TRUE(first.OpenBytes("<r><a>1</a></r>", u"memory"));
+  const XmlNode a = first.GetChildNode(first.SelectFirstNode(u"r"), u"a");
+  std::vector<AStr> fromThread;
+  std::thread other([&] { fromThread = listed("<r><b/><a/></r>"); });
+  {
+    XMLReader second;  // while the first stays open
+    ASSERT_TRUE(second.OpenBytes("<r><a>2</a><c/></r>", u"memory"));
+    EXPECT_EQ(second.ChildNameList(second.SelectFirstNode(u"r")).size(), 2u);
+  }
+  other.join();
+  EXPECT_EQ(fromThread, (std::vector<AStr>{u"b", u"a"}));
+  EXPECT_EQ(first.GetNodeText(a), u"1");
+  EXPECT_EQ(first.ChildrenNamed(first.SelectFirstNode(u"r"), u"a").size(), 1u);
+}
+
+// Leaf texts about the length read in one pass, with a byte beyond ASCII before, at and after
+// that length, and leaves whose one child is an empty CDATA section or an element.
+TEST(XmlReaderFiles, LeafTextsAroundTheShortLength) {
+  struct Case {
+    std::string inner;  // the content of <a>
+    AStr text;
+  };
+  std::vector<Case> cases = {
+      {"<![CDATA[]]>", u""},
+      {"<![CDATA[x]]>", u"x"},
+      {"<b>in</b>", u"in"},
+      {"\x01\x7F", u"\x01\x7F"},
+  };
+  for (size_t length : {46u, 47u, 48u, 49u, 50u, 200u}) {
+    const std::string ascii(length, 'q');
+    cases.push_back({ascii, AStr(length, u'q')});
+    for (size_t at : {length - 2, length - 1}) {
+      std::string text = ascii;
+      text.replace(at, 1, "Ж");
+      cases.push_back({text, Utf8ToAStr(text)});
+      text.replace(at, 2, "\xD0");  // a cut sequence
+      cases.push_back({text, Utf8ToAStr(text)});
+    }
+  }
+  for (const Case& c : cases) {
+    XMLReader reader;
+    ASSERT_TRUE(reader.OpenBytes("<r><a>" + c.inner + "</a></r>", u"memory")) << c.inner;
+    const XmlNode root = reader.SelectFirstNode(u"r");
+    EXPECT_EQ(reader.GetChildText(root, u"a"), c.text) << c.inner;
+    EXPECT_EQ(reader.GetNodeText(root), c.text) << c.inner;
+  }
 }
