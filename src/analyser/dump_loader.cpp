@@ -147,10 +147,7 @@ DumpPrefetch::FileFacts StatOf(AStrView path) {
   DumpPrefetch::FileFacts facts;
   if (DumpPrefetch* prefetch = ActivePrefetch(); prefetch != nullptr && prefetch->Facts(path, facts)) return facts;
   struct stat info {};
-  if (!path.empty() && stat(PathToNative(path).c_str(), &info) == 0) {
-    facts = {true, S_ISDIR(info.st_mode), S_ISREG(info.st_mode), static_cast<int64_t>(info.st_size),
-             static_cast<int64_t>(info.st_mtim.tv_sec)};
-  }
+  if (!path.empty() && stat(PathToNative(path).c_str(), &info) == 0) facts = DumpPrefetch::FactsOf(info);
   return facts;
 }
 

@@ -188,6 +188,11 @@ bool DumpPrefetch::TakeDocument(AStrView path, ParsedXmlFile& file) {
   return true;
 }
 
+DumpPrefetch::FileFacts DumpPrefetch::FactsOf(const struct stat& info) {
+  return {true, S_ISDIR(info.st_mode), S_ISREG(info.st_mode), static_cast<int64_t>(info.st_size),
+          static_cast<int64_t>(info.st_mtim.tv_sec)};
+}
+
 bool DumpPrefetch::Facts(AStrView path, FileFacts& facts) {
   if (current_ == nullptr) return false;
   const std::string native = PathToNative(path);
@@ -254,10 +259,7 @@ void DumpPrefetch::ReadFolder(Job& job, const std::string& folder, int depth) co
     // What the loader's stat of the entry would find (a link followed); a link is read no further.
     struct stat target {};
     FileFacts& facts = job.facts[folder + "/" + name];
-    if (fstatat(dirfd(dir), entry->d_name, &target, 0) == 0) {
-      facts = {true, S_ISDIR(target.st_mode), S_ISREG(target.st_mode), static_cast<int64_t>(target.st_size),
-               static_cast<int64_t>(target.st_mtim.tv_sec)};
-    }
+    if (fstatat(dirfd(dir), entry->d_name, &target, 0) == 0) facts = FactsOf(target);
     unsigned char type = entry->d_type;
     if (type == DT_UNKNOWN) {
       struct stat info {};

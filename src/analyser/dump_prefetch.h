@@ -8,6 +8,8 @@
 // own, which the loader turns into the dictionary's ids in the order a load without workers
 // would have given them.
 #pragma once
+#include <sys/stat.h>
+
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -58,6 +60,8 @@ class DumpPrefetch {
     int64_t modified = 0;  // seconds since 1970
   };
   bool Facts(AStrView path, FileFacts& facts);
+  // The facts of a stat that succeeded.
+  static FileFacts FactsOf(const struct stat& info);
   // The entries of a folder of the entered job as ReadFolderEntries lists them (sorted by name;
   // a link is no folder), name and whether it is a folder; false when the job did not list it.
   bool Listing(AStrView folder, std::vector<std::pair<AStr, bool>>& entries);

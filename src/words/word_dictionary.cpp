@@ -74,7 +74,6 @@ void WordLookup::ClearWords() {
   accountedFor = 0;
   variants.clear();
   variantOf.clear();
-  builtInIdOf.clear();
   variantsRowMade = false;
   variantsRowAfter = 0;
   ++version;
@@ -394,10 +393,6 @@ void ClassRMT::FillMetadataWordSets() {
 }
 
 int64_t ClassRMT::BuiltInIdOfVariant(int64_t id) const {
-  if (id >= 0 && id < WordLookup::kFlatVariantIds) {
-    const std::vector<int64_t>& builtIns = Lookup->builtInIdOf;
-    return static_cast<size_t>(id) < builtIns.size() ? builtIns[static_cast<size_t>(id)] : 0;
-  }
   const auto found = Lookup->variantOf.find(id);
   return found == Lookup->variantOf.end() ? 0 : Lookup->variants[found->second].builtInId;
 }
@@ -406,11 +401,6 @@ bool WordLookup::AddVariant(const CaseVariant& variant) {
   if (variantOf.contains(variant.id)) return false;
   variantOf.emplace(variant.id, variants.size());
   variants.push_back(variant);
-  if (variant.id >= 0 && variant.id < kFlatVariantIds) {
-    const auto at = static_cast<size_t>(variant.id);
-    if (at >= builtInIdOf.size()) builtInIdOf.resize(std::max(at + 1, builtInIdOf.size() * 2), 0);
-    builtInIdOf[at] = variant.builtInId;
-  }
   return true;
 }
 

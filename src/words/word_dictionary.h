@@ -53,12 +53,6 @@ struct WordLookup {
   // Case variants in recording order, and each variant's position by its id.
   std::vector<CaseVariant> variants;
   std::unordered_map<int64_t, size_t> variantOf;
-  // The built-in id of each variant by the variant's id (0 for a word that is no variant): read
-  // for every word of every routine when clean code is made, so kept as a plain vector.
-  // Ids from kFlatVariantIds on (never made by a dictionary, but a stored table may hold one)
-  // are found through variantOf.
-  static constexpr int64_t kFlatVariantIds = int64_t{1} << 26;
-  std::vector<int64_t> builtInIdOf;
   // Records a variant not recorded yet; false when its id has one already.
   bool AddVariant(const CaseVariant& variant);
   bool variantsRowMade = false;     // the row "*" exists (made by the first variant check)
