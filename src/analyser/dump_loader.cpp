@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <future>
@@ -76,6 +77,9 @@ PendingModules* activePending = nullptr;
 
 int64_t bytesRead = 0;  // the bytes of the files read during the load under way
 int loadWorkers = -1;   // the read-ahead's workers: -1 for as many as the CPUs allow
+// Set from a signal handler, read by the loader and by the walk of the module files.
+std::atomic<bool> stopRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the stop is set from a signal handler");
 
 // The loader on one object of the read-ahead: entered for the scope, left at its end.
 class PrefetchScope {
@@ -106,6 +110,7 @@ class ActivePrefetchScope {
 // order of a recursive file table: a folder's files by name, then each subfolder's in turn. A
 // link counts as a file.
 void ListModuleFiles(const AStr& root, const AStr& relative, StringList& out) {
+  if (DumpLoadStopRequested()) return;  // the list is dropped then
   AStr folder = relative.empty() ? root : JoinPath(root, relative);
   std::vector<FolderEntry> entries;
   if (!ReadFolderEntries(folder, entries)) return;
@@ -416,7 +421,7 @@ ValueTreeRow* LoadClass(ClassRMT& analyser, const ValueTreeRow* templateRow, con
                                dump + u"/" + folder + u"/" + file->FileBaseName());
     }
   }
-  for (int64_t k = 0; k < files->RowCount(); ++k) {
+  for (int64_t k = 0; k < files->RowCount() && !DumpLoadStopRequested(); ++k) {
     const ValueTreeRow* file = (*files->rows)[static_cast<size_t>(k)];
     const Type64 moment = file->FileModificationTime();
     ValueTreeRow* objectRow = nullptr;
@@ -642,6 +647,10 @@ int64_t FilterFilesBySubsystem(ClassRMT& analyser, TableFiles* files, AStrView c
   return files->RowCount();
 }
 
+void RequestDumpLoadStop() { stopRequested.store(true, std::memory_order_relaxed); }
+bool DumpLoadStopRequested() { return stopRequested.load(std::memory_order_relaxed); }
+void ClearDumpLoadStop() { stopRequested.store(false, std::memory_order_relaxed); }
+
 void SetDumpLoadWorkers(int workers) { loadWorkers = workers; }
 
 void ReadConfigurationDump(ClassRMT& analyser) {
@@ -717,7 +726,7 @@ void ReadConfigurationDump(ClassRMT& analyser) {
   std::unique_ptr<DumpPrefetch> prefetch =
       workers > 0 ? std::make_unique<DumpPrefetch>(workers, analyser.ReadTemplates != 0) : nullptr;
   ActivePrefetchScope active(prefetch.get());
-  for (int64_t k = 0; k < templates->RowCount(); ++k) {
+  for (int64_t k = 0; k < templates->RowCount() && !DumpLoadStopRequested(); ++k) {
     const ValueTreeRow* templateRow = (*templates->rows)[static_cast<size_t>(k)];
     if (Field(templateRow, 1).empty()) continue;
     const AStr folder = Field(templateRow, 3);
@@ -727,14 +736,24 @@ void ReadConfigurationDump(ClassRMT& analyser) {
     if (classRow != nullptr && classRow->GetSByName(u"Catalogue") == u"CommonModules") commonModules = classRow;
   }
   if (commonModules != nullptr) {
-    for (int64_t k = 0; k < templates->RowCount(); ++k) {
+    for (int64_t k = 0; k < templates->RowCount() && !DumpLoadStopRequested(); ++k) {
       const ValueTreeRow* templateRow = (*templates->rows)[static_cast<size_t>(k)];
       if (Field(templateRow, 1).empty()) LoadApplicationModule(analyser, templateRow, commonModules);
     }
   }
 
-  // What no reader opened stays in the list, in its order.
   activePending = nullptr;
+  if (DumpLoadStopRequested()) {
+    // Cut short: what was not read is no module that no reader opens.
+    if (moduleFiles.valid()) moduleFiles.get();
+    analyser.ModulesNotRead->Clear();
+    if (nameList != nullptr) FreeArrayStrings(nameList);
+    DeleteObject1C(templates);
+    LogMessage(u"Configuration read stopped: " + SecondsText(static_cast<double>(bytesRead) / (1024.0 * 1024.0)) +
+               u" MB, seconds " + SecondsText(SecondsSince(started)));
+    return;
+  }
+  // What no reader opened stays in the list, in its order.
   if (moduleFiles.valid()) {
     analyser.ModulesNotRead->lines = moduleFiles.get();
     pending.read.assign(analyser.ModulesNotRead->lines.size(), false);

@@ -86,20 +86,17 @@ void DumpPrefetch::FreeSpent(std::unique_lock<std::mutex>& lock) {
 }
 
 size_t DumpPrefetch::Add(AStrView objectFile, AStrView folder) {
-  size_t index = 0;
-  {
-    std::lock_guard lock(mutex_);
-    Job& job = jobs_.emplace_back();
-    job.objectFile = AStr(objectFile);
-    job.folder = AStr(folder);
-    index = jobs_.size() - 1;
-  }
+  std::lock_guard lock(mutex_);
+  Job& job = jobs_.emplace_back();
+  job.objectFile = AStr(objectFile);
+  job.folder = AStr(folder);
   WakeWorker();
-  return index;
+  return jobs_.size() - 1;
 }
 
 bool DumpPrefetch::WorkAvailable() const { return next_ < jobs_.size() && next_ < entered_ + window_; }
 
+// Called with mutex_ held: the counts it reads are the workers' too.
 void DumpPrefetch::WakeWorker() {
   // Only a worker that sleeps is woken, and only once half the window waits to be read (or all
   // the jobs left do): it then reads them one after the other. A wake-up for every object the

@@ -78,6 +78,8 @@ void RunAnalyser(ClassRMT& a, bool clear) {
 
   ReportRunProgress(a, u"Reading", 0, 0);
   if (!a.CatalgModulesConfiguration.empty()) ReadConfigurationDump(a);
+  // A load cut short by a stop of the program: nothing is checked or saved of a partial tree.
+  if (DumpLoadStopRequested()) return;
   // The dump reader raises LastChangedModules by the objects' description files only; a module
   // file read again (its lines counted) is a newer file too.
   const bool configurationReadAgain = a.LinesRead > 0;

@@ -210,13 +210,20 @@ Inflated InflatePieces(const Source& source, const std::vector<Piece>& pieces, i
   uint64_t used = 0;
   int rc = Z_OK;
   bool any = false;
+  // The input may end while the inflater still holds output of it (a long run is a few bytes of
+  // input): then it is drained, and only a call that can make no progress ends the stream short.
+  bool inputEnded = false;
   while (rc == Z_OK) {
-    if (z.avail_in == 0) {
+    if (z.avail_in == 0 && !inputEnded) {
       const std::string_view in = reader.Next();
-      if (in.empty()) break;  // the input ends before the stream does
-      any = true;
-      z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-      z.avail_in = static_cast<uInt>(in.size());
+      if (in.empty()) {
+        inputEnded = true;
+        if (!any) break;  // no data at all
+      } else {
+        any = true;
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+        z.avail_in = static_cast<uInt>(in.size());
+      }
     }
     size_t room = 0;
     if (out == nullptr) {
@@ -238,7 +245,9 @@ Inflated InflatePieces(const Source& source, const std::vector<Piece>& pieces, i
     z.avail_out = static_cast<uInt>(room);
     rc = inflate(&z, Z_NO_FLUSH);
     used += room - z.avail_out;
-    if (rc == Z_BUF_ERROR && z.avail_in == 0) rc = Z_OK;  // more input wanted
+    // No progress without input: more is wanted, or, once the input has ended, the stream ends
+    // before its end mark.
+    if (rc == Z_BUF_ERROR && z.avail_in == 0 && !inputEnded) rc = Z_OK;
   }
   inflateEnd(&z);
   size = used;

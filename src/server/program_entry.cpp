@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "analyser/dump_loader.h"
 #include "client/form_client.h"
 #include "platform/application.h"
 #include "platform/desktop.h"
@@ -44,6 +45,8 @@ int g_signalPipe = -1;
 
 void OnStopSignal(int) {
   const int saved = errno;
+  // A load under way ends at its next file, so the loop sees the stop soon.
+  RequestDumpLoadStop();
   const char byte = 's';
   if (g_signalPipe >= 0) {
     [[maybe_unused]] const ssize_t n = write(g_signalPipe, &byte, 1);
@@ -110,6 +113,9 @@ void RunServer(PollLoop& loop, InstanceGuard* guard, const ProgramOptions& optio
     start.firstRunDirectories.push_back(options.sampleLibrary);
   }
   if (HasDisplay() && options.runServerOnDisplay && options.runServerOnDisplay(guard, start)) return;
+  // Stop signals are caught before the window is made: its construction may already start the
+  // exchange and load the configuration, which a stop then cuts short.
+  const int signals = CatchStopSignals();
   TFormKovra form(loop, start);
   if (form.UpdateMode()) return;  // the update ran inside the construction
 
@@ -120,7 +126,6 @@ void RunServer(PollLoop& loop, InstanceGuard* guard, const ProgramOptions& optio
       form.BringToFront();
     });
   }
-  const int signals = CatchStopSignals();
   if (signals >= 0) {
     loop.WatchDescriptor(signals, [&form, &loop, signals] {
       char bytes[16];

@@ -295,6 +295,24 @@ TEST(ContainerReader, CapsRefuseBombsAndFloods) {
       {"a megabyte of zeros under a 64 KB element cap", {ContainerEntry::File("bomb", megabyte)},
        [](ContainerLimits& l) { l.maxElementBytes = 64 << 10; },
        u"element \"bomb\" inflates to more than the cap of 65536 bytes"},
+      // Just past the cap the stream's last bytes are still inside the inflater when its input
+      // ends: the reason is still the cap.
+      {"one byte past a 64 KB element cap", {ContainerEntry::File("bomb", std::string((64 << 10) + 1, 'z'))},
+       [](ContainerLimits& l) { l.maxElementBytes = 64 << 10; },
+       u"element \"bomb\" inflates to more than the cap of 65536 bytes"},
+      {"100 bytes past a 64 KB element cap", {ContainerEntry::File("bomb", std::string((64 << 10) + 100, 'z'))},
+       [](ContainerLimits& l) { l.maxElementBytes = 64 << 10; },
+       u"element \"bomb\" inflates to more than the cap of 65536 bytes"},
+      {"64 KB past a 64 KB element cap", {ContainerEntry::File("bomb", std::string(128 << 10, 'z'))},
+       [](ContainerLimits& l) { l.maxElementBytes = 64 << 10; },
+       u"element \"bomb\" inflates to more than the cap of 65536 bytes"},
+      {"one byte past the cap in all",
+       {ContainerEntry::File("a", std::string(50000, 'a')), ContainerEntry::File("b", std::string(50001, 'b'))},
+       [](ContainerLimits& l) {
+         l.maxElementBytes = 64 << 10;
+         l.maxTotalBytes = 100000;
+       },
+       u"inflate to more than the cap of 100000 bytes in all"},
       {"elements under their cap that pass the cap in all",
        {ContainerEntry::File("a", std::string(40000, 'a')), ContainerEntry::File("b", std::string(40000, 'b')),
         ContainerEntry::File("c", std::string(40000, 'c'))},
@@ -325,6 +343,17 @@ TEST(ContainerReader, CapsRefuseBombsAndFloods) {
     EXPECT_NE(reason.find(c.reason), AStr::npos) << c.what << ": " << AStrToUtf8(reason);
     EXPECT_TRUE(FolderIsEmpty(folder)) << c.what;
   }
+  // At the cap exactly, one element and all together, the container is taken whole.
+  ContainerLimits limits;
+  limits.maxElementBytes = 64 << 10;
+  limits.maxTotalBytes = (64 << 10) + 1;
+  TempFolder folder;
+  AStr reason;
+  EXPECT_TRUE(UnpackContainerBytes(kovra::testing::WriteContainer({ContainerEntry::File("full", std::string(64 << 10, 'z')),
+                                                                   ContainerEntry::File("one", "1")}),
+                                   folder.Path(), limits, reason))
+      << AStrToUtf8(reason);
+  EXPECT_EQ(folder.Read("full"), std::string(64 << 10, 'z'));
 }
 
 TEST(ContainerReader, OtherLayoutsHaveTheirOwnReasons) {

@@ -10,11 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <set>
 #include <string>
 
 #include "runtime/message_log.h"
+#include "support/dump_generator.h"
 #include "support/running_program.h"
 #include "support/temp_folder.h"
 
@@ -152,6 +154,43 @@ TEST(ProgramEntry, AClientSettingsFileStartsTheClientWindowWithoutALock) {
     setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
   } else {
     unsetenv("XDG_CONFIG_HOME");
+  }
+}
+
+// A stop asked for a second into the first load of a configuration of a few thousand files ends
+// the program within two seconds, in order: the load ends at the file it is on, and the settings
+// file is written whole.
+TEST(ProgramEntry, AStopDuringTheFirstLoadEndsTheProgramSoon) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.ok());
+  const kovra::testing::DumpSummary dump = kovra::testing::WriteGeneratedDump(
+      folder.Native("dump"), {.objects = 1600, .attributes = 8, .formElements = 8, .moduleLines = 120, .seed = 11});
+  ASSERT_GT(dump.xmlFiles + dump.modules, 3000);
+  const std::string settings = "[Setting]\r\nEditPathCms=" + folder.Native("dump") + "\r\n";
+  for (const int signal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
+    folder.Write("Shop.ini", settings);
+    Program program({folder.Native("Shop.ini")}, Program::Launch{KOVRA_PROGRAM, folder.Native("config"), false});
+    ASSERT_TRUE(program.started());
+    // The load starts right after the settings are handed over.
+    ASSERT_TRUE(program.WaitFor("External Settings directory - ")) << program.output();
+    usleep(1000 * 1000);
+    ASSERT_FALSE(program.WaitFor("Configuration read:", 10))
+        << "the load ended within a second: the dump is too small to show the stop";
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_TRUE(program.Signal(signal));
+    ASSERT_TRUE(program.WaitForEnd(2000)) << program.output();
+    EXPECT_LE(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
+    EXPECT_TRUE(program.ExitedCleanly()) << program.output();
+    const std::string& log = program.output();
+    const size_t stopped = log.find("Configuration read stopped: ");
+    ASSERT_NE(stopped, std::string::npos) << log;
+    EXPECT_EQ(log.find("Configuration read:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Module not read - "), std::string::npos) << "a cut load lists no module as unread";
+    EXPECT_NE(log.find("Shutdown completed.", stopped), std::string::npos) << log;
+    const std::string written = folder.Read("Shop.ini");
+    EXPECT_NE(written.find("[Setting]\r\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("EditPathCms=" + folder.Native("dump") + "\r\n"), std::string::npos) << written;
   }
 }
 
