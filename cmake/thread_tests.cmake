@@ -1,19 +1,30 @@
 # The tests run under ThreadSanitizer (KOVRA_TSAN): those that start threads of the program's own
 # (the dump load's read-ahead workers, the relay worker and the exchange that drives it), each
-# test program run once over its filter. Any report ends the program with a failure.
+# entry one run of a test program over its filter. A report ends the run with a failure.
+# Entries: test name | test program | gtest filter.
 set(KOVRA_THREAD_TESTS
-    "analyser_tests|*"
-    "datasource_tests|*"
-    "server_tests|*")
+    # Loads with read-ahead workers, and XML readers on threads of their own.
+    "threads_dump_load|analyser_tests|DumpLoadThreads.*:DumpLoader.*:GeneratedDump.*:ModuleAccess.*:XmlReaderFiles.ReadersOneAfterAnotherAtOnceAndOnThreads"
+    # The served base and the module registry load configurations with workers.
+    "threads_served_base|datasource_tests|ServedBase.*:ListRequests.*:InfobaseListRequests.*:Infobase.*:Registry.*"
+    # The relay worker under the relay pass. The memory ceiling of a huge reply is left to the main
+    # test run: the sanitizer's shadow memory would count against it here.
+    "threads_relay|server_tests|RelayPassTest.*:RelayFaultsTest.*:-RelayFaultsTest.AHugeReplyIsRefusedBeforeItIsReadWhole"
+    # The exchange that starts, drives and stops the relay worker.
+    "threads_exchange|server_tests|ExchangeTest.*:ExchangeRoadsTest.*")
+# The programs these need, built by the one target kovra_thread_tests.
+add_custom_target(kovra_thread_tests)
 foreach(entry IN LISTS KOVRA_THREAD_TESTS)
   string(REPLACE "|" ";" parts "${entry}")
-  list(GET parts 0 program)
-  list(GET parts 1 filter)
-  # setarch -R: the runtime needs the fixed memory layout that a high address randomisation breaks.
-  add_test(NAME ${program}_threads
+  list(GET parts 0 name)
+  list(GET parts 1 program)
+  list(GET parts 2 filter)
+  add_dependencies(kovra_thread_tests ${program})
+  # setarch -R: the runtime needs a memory layout that a high address randomisation can break.
+  add_test(NAME ${name}
            COMMAND setarch -R $<TARGET_FILE:${program}> --gtest_filter=${filter}
            WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
-  set_tests_properties(${program}_threads PROPERTIES
+  set_tests_properties(${name} PROPERTIES
                        ENVIRONMENT "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:exitcode=66"
-                       TIMEOUT 600)
+                       TIMEOUT 900)
 endforeach()

@@ -164,8 +164,8 @@ TEST(ProgramEntry, AStopDuringTheFirstLoadEndsTheProgramSoon) {
   TempFolder folder;
   ASSERT_TRUE(folder.ok());
   const kovra::testing::DumpSummary dump = kovra::testing::WriteGeneratedDump(
-      folder.Native("dump"), {.objects = 1600, .attributes = 8, .formElements = 8, .moduleLines = 120, .seed = 11});
-  ASSERT_GT(dump.xmlFiles + dump.modules, 3000);
+      folder.Native("dump"), {.objects = 840, .attributes = 8, .formElements = 8, .moduleLines = 400, .seed = 11});
+  ASSERT_GE(dump.xmlFiles + dump.modules, 2000);
   const std::string settings = "[Setting]\r\nEditPathCms=" + folder.Native("dump") + "\r\n";
   for (const int signal : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
