@@ -649,7 +649,6 @@ int64_t FilterFilesBySubsystem(ClassRMT& analyser, TableFiles* files, AStrView c
 
 void RequestDumpLoadStop() { stopRequested.store(true, std::memory_order_relaxed); }
 bool DumpLoadStopRequested() { return stopRequested.load(std::memory_order_relaxed); }
-void ClearDumpLoadStop() { stopRequested.store(false, std::memory_order_relaxed); }
 
 void SetDumpLoadWorkers(int workers) { loadWorkers = workers; }
 
@@ -744,7 +743,7 @@ void ReadConfigurationDump(ClassRMT& analyser) {
 
   activePending = nullptr;
   if (DumpLoadStopRequested()) {
-    // Cut short: what was not read is no module that no reader opens.
+    // Cut short: the modules not reached are not ones that no reader opens, so none is listed.
     if (moduleFiles.valid()) moduleFiles.get();
     analyser.ModulesNotRead->Clear();
     if (nameList != nullptr) FreeArrayStrings(nameList);

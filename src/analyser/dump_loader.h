@@ -23,10 +23,9 @@ void ReadConfigurationDump(ClassRMT& analyser);
 
 // A stop of the program (a signal) asked of the load: the load looks at it between files and ends
 // there, every object it read whole, the list of modules not read left empty and the rest of the
-// dump unread. Safe to call from a signal handler; it holds for every later load until cleared.
+// dump unread. Safe to call from a signal handler; it holds for every later load of the process.
 void RequestDumpLoadStop();
 bool DumpLoadStopRequested();
-void ClearDumpLoadStop();
 
 // The worker threads that read and parse the dump's files ahead of the load (the tree is built on
 // the calling thread in the same order whatever the number): -1 (the default) for as many as the
