@@ -158,7 +158,7 @@ TEST(ProgramEntry, AClientSettingsFileStartsTheClientWindowWithoutALock) {
 }
 
 // A stop asked for a second into the first load of a configuration of a few thousand files ends
-// the program within two seconds, in order: the load ends at the file it is on, and the settings
+// the program within two seconds, in order: the load ends at the object it is on, and the settings
 // file is written whole.
 TEST(ProgramEntry, AStopDuringTheFirstLoadEndsTheProgramSoon) {
   TempFolder folder;
