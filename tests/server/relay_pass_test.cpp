@@ -162,7 +162,7 @@ TEST_F(RelayPassTest, SixtyWrongPasswordsOfOneLoginLeaveEveryoneElseAnswered) {
   for (int i = 0; i < 60; ++i) {
     const std::vector<std::string> lines = Answer(std::to_string(7300100 + i));
     ASSERT_GE(lines.size(), 2u) << i;
-    if (lines[1] == AStrToUtf8(PasswordChecksRefusedText(u"Bob"))) {
+    if (lines[1].rfind("Too many failed passwords for 'Bob': try again in ", 0) == 0) {
       ++refused;
     } else {
       EXPECT_EQ(lines[1], "Invalid password") << i;
