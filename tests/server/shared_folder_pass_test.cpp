@@ -322,5 +322,24 @@ TEST_F(SharedFolderPassTest, LinksDevicesAndFifosAreRefusedOnceWhileAnotherSessi
 #endif
 }
 
+TEST_F(SharedFolderPassTest, AnIdleSessionIsReadAgainOnlyWhenItsFolderChanges) {
+  LayLogin("4711", u"Carol", u"carol");
+  ASSERT_EQ(form().SharedFolderPass(), 1);
+  // The folder's time, settled long ago, is seen once.
+  const time_t old = time(nullptr) - 30;
+  const timeval times[2] = {{old, 0}, {old, 0}};
+  ASSERT_EQ(utimes(folder_.Native("shared/4711").c_str(), times), 0);
+  EXPECT_EQ(form().SharedFolderPass(), 0);
+  // A question whose files leave the folder's time as it was is not looked for ...
+  LayQuestion("4711", "2", {u"q", u"Menu"});
+  ASSERT_EQ(utimes(folder_.Native("shared/4711").c_str(), times), 0);
+  EXPECT_EQ(form().SharedFolderPass(), 0);
+  EXPECT_FALSE(folder_.Exists("shared/4711/2.ab"));
+  // ... until the folder's time changes, as every file laid or removed changes it.
+  ASSERT_EQ(utimes(folder_.Native("shared/4711").c_str(), nullptr), 0);
+  EXPECT_EQ(form().SharedFolderPass(), 1);
+  EXPECT_TRUE(folder_.Exists("shared/4711/2.ae"));
+}
+
 }  // namespace
 
