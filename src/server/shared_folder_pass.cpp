@@ -18,7 +18,9 @@
 // waiting for one share at most.
 #include "server/shared_folder_pass.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <ctime>
@@ -26,6 +28,7 @@
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "datasource/data_base_server.h"
 #include "datasource/php_exchange.h"
@@ -52,12 +55,19 @@ struct SharedFolderWatch {
     bool more = false;       // the last pass left questions for the next one
     int64_t recheckNs = 0;   // an answer waits to be old enough to be removed; 0 when none
   };
+  // A session the pass serves: its id, its folder's native name in the shared folder, its notes.
+  struct Served {
+    const AStr* session;
+    std::string native;
+    Session* state;
+  };
   AStr folder;                        // the shared folder these notes are of
   FolderStamp root;
   StringList answeredLogins, logins;  // base names of the folder's ".ida" and ".idq" files
   std::unordered_set<AStr> known;     // the window's known sessions, as a set
   size_t knownCount = static_cast<size_t>(-1);
   std::unordered_map<AStr, Session> sessions;
+  std::vector<Served> served;         // made again when the lists or the known sessions change
   std::set<AStr> refused;             // files refused and logged
 };
 
@@ -75,7 +85,7 @@ constexpr size_t kSharedSessionDigits = 6;
 // tick of the file system's clock: the folder is read again until its time is older than this.
 constexpr int64_t kSettleNs = int64_t{2} * 1000000000;
 // A folder that seems unchanged is read again after this long all the same.
-constexpr int64_t kRereadNs = int64_t{60} * 1000000000;
+constexpr int64_t kRereadNs = int64_t{300} * 1000000000;
 // The refused files remembered (so that each is logged once); forgotten all at once past this.
 constexpr size_t kRefusedRemembered = 10000;
 
@@ -278,9 +288,17 @@ int TFormKovra::SharedFolderPass() {
     watch.answeredLogins = BaseNames(folder, u".ida");
     watch.logins = BaseNames(folder, u".idq");
   }
-  if (watch.knownCount != KnownSessions.lines.size()) {
-    watch.known = std::unordered_set<AStr>(KnownSessions.lines.begin(), KnownSessions.lines.end());
-    watch.knownCount = KnownSessions.lines.size();
+  if (watch.knownCount != KnownSessions.lines.size() || rootChanged) {
+    if (watch.knownCount != KnownSessions.lines.size()) {
+      watch.known = std::unordered_set<AStr>(KnownSessions.lines.begin(), KnownSessions.lines.end());
+      watch.knownCount = KnownSessions.lines.size();
+    }
+    // The sessions served: answered logins of sessions this server opened.
+    watch.served.clear();
+    for (const AStr& session : watch.answeredLogins) {
+      if (!IsSharedSessionName(session) || watch.known.count(session) == 0) continue;
+      watch.served.push_back({&session, AStrToUtf8(session), &watch.sessions[session]});
+    }
   }
   std::optional<BeneathRoot> root;
   auto opened = [&]() -> const BeneathRoot& {
@@ -290,24 +308,28 @@ int TFormKovra::SharedFolderPass() {
   const int share = SessionShare(*this);
   int count = 0;
 
-  for (const AStr& session : watch.answeredLogins) {
-    if (!IsSharedSessionName(session) || watch.known.count(session) == 0) continue;
-    const AStr sessionFolder = JoinPath(folder, session);
+  // An idle session costs one look at its folder's time, by its name in the shared folder.
+  const int rootFd = watch.served.empty() ? -1 : open(AStrToUtf8(folder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  for (const SharedFolderWatch::Served& served : watch.served) {
     struct stat sessionInfo {};
-    if (lstat(AStrToUtf8(sessionFolder).c_str(), &sessionInfo) != 0) continue;
+    if (rootFd < 0 || fstatat(rootFd, served.native.c_str(), &sessionInfo, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    const AStr& session = *served.session;
     if (!S_ISDIR(sessionInfo.st_mode)) {
+      const AStr sessionFolder = JoinPath(folder, session);
       Refuse(watch, sessionFolder, u"Not a folder - " + sessionFolder);
       continue;
     }
-    SharedFolderWatch::Session& state = watch.sessions[session];
+    SharedFolderWatch::Session& state = *served.state;
     const bool due = state.more || (state.recheckNs != 0 && now >= state.recheckNs);
     if (!FolderChanged(state.stamp, sessionInfo, now) && !due) continue;
     const SessionPassResult passed = PassSession(*this, watch, opened(), session, share);
     state.more = passed.more;
     state.recheckNs = passed.recheckNs;
     count += passed.answered;
-    if (!base_) return count;
+    if (!base_) break;
   }
+  if (rootFd >= 0) close(rootFd);
+  if (!base_) return count;
 
   for (const AStr& session : rootChanged ? watch.logins : StringList()) {
     if (!IsSharedSessionName(session)) continue;
