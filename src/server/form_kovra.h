@@ -393,6 +393,7 @@ class TFormKovra : public Window {
     bool everReady = false;  // the relay answered ready once in this run of the exchange
     RelayFailures connection, queries, answers;
     RelayFailures listShape;  // replies to the list of questions that are not (wholly) a list
+    RelayFailures fetches;    // questions of fetch groups that did not come
     bool clearingWanted = false;
     int clearingReport = 0;
     int handled = 0;         // groups handled since the last tick asked

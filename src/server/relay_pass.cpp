@@ -420,7 +420,13 @@ int TFormKovra::HandleRelayGroups(const StringList& lines, std::vector<std::pair
       for (auto& [name, reply] : fetched) {
         if (name == key) question = &reply;
       }
-      if (question == nullptr || (!Done(*question) && !question->result.cut)) continue;
+      if (question == nullptr) continue;
+      if (!Done(*question) && !question->result.cut) {
+        relayLink_.fetches.Failed(u"Error! a question of the relay could not be fetched - " + AStr(idq) + u"-" + num +
+                                  u": " + FailureOf(*question));
+        continue;
+      }
+      if (Done(*question)) relayLink_.fetches.Succeeded(u"Questions of the relay are fetched again");
     }
     AStr q;
     CurrentLogin = u"0";
