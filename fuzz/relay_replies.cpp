@@ -87,8 +87,14 @@ void ReadBounded(std::string_view bytes, const StringList& reply) {
   fuzz::Check(lines.size() <= 64, "the line budget holds");
   if (whole) fuzz::Check(lines == reply, "lines cut from the bytes are the reply's lines");
   std::vector<RelayGroup> groups;
-  ParseRelayGroups(lines, groups, 3, false);
+  AStr first;
+  ParseRelayGroups(lines, groups, 3, false, &first);
   fuzz::Check(groups.size() <= 3, "the group bound holds");
+  for (size_t i = 0; i < groups.size(); ++i) {
+    for (size_t j = 0; j < i; ++j) {
+      fuzz::Check(groups[i].idq != groups[j].idq || groups[i].num != groups[j].num, "a question is taken once");
+    }
+  }
 }
 
 void CheckAddress(AStrView text) {

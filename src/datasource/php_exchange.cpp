@@ -44,18 +44,30 @@ std::vector<RelayLimitKey> RelayLimitKeys(RelayLimits& limits) {
           {u"RelayLowSpeedBytes", &limits.lowSpeedBytes},
           {u"RelayLowSpeedSeconds", &limits.lowSpeedSeconds},
           {u"RelayReplyLimit", &limits.replyBytes},
-          {u"RelayQuestionsPerPass", &limits.questionsPerPass}};
+          {u"RelayQuestionsPerPass", &limits.questionsPerPass},
+          {u"RelayPassReplyBytes", &limits.passReplyBytes},
+          {u"SharedQuestionsPerSession", &limits.sessionShare}};
+}
+
+AStr RelayAddressRefusal(AStrView address, const std::vector<AStr>& acceptedHosts, AStr* normalized) {
+  const HttpUrlParts parts = ParseHttpUrl(AStrToUtf8(address));
+  if (!parts.valid) return u"the address cannot be read as an http or https address";
+  if (parts.scheme != "http" && parts.scheme != "https") return u"only http and https addresses are spoken";
+  if (parts.userInfo) return u"the address carries a user name or a password";
+  if (parts.portNumber <= 0) return u"the address names no port a request can go to";
+  const std::string host = ComparableHost(parts.host);
+  if (host.empty()) return u"the address names no host";
+  for (const AStr& name : acceptedHosts) {
+    if (!name.empty() && ComparableHost(AStrToUtf8(name)) == host) {
+      if (normalized != nullptr) *normalized = Utf8ToAStr(parts.url);
+      return AStr();
+    }
+  }
+  return u"the host " + QuoteOutsideText(Utf8ToAStr(parts.host)) + u" is not one of the relay hosts (\"RelayHosts\")";
 }
 
 bool IsAcceptedRelayAddress(AStrView address, const std::vector<AStr>& acceptedHosts) {
-  const HttpUrlParts parts = ParseHttpUrl(AStrToUtf8(address));
-  if (!parts.valid || parts.userInfo || (parts.scheme != "http" && parts.scheme != "https")) return false;
-  const std::string host = ComparableHost(parts.host);
-  if (host.empty()) return false;
-  for (const AStr& name : acceptedHosts) {
-    if (!name.empty() && ComparableHost(AStrToUtf8(name)) == host) return true;
-  }
-  return false;
+  return RelayAddressRefusal(address, acceptedHosts).empty();
 }
 
 AStr QuoteOutsideText(AStrView text) {

@@ -31,6 +31,12 @@ struct RelayLimits {
   int32_t lowSpeedSeconds = 10;      // ... for this long fails ("RelayLowSpeedBytes", "RelayLowSpeedSeconds")
   int32_t replyBytes = 33554432;     // a longer reply is refused before it is read whole ("RelayReplyLimit")
   int32_t questionsPerPass = 100;    // groups one pass answers; the rest wait ("RelayQuestionsPerPass")
+  // Reply bytes one pass holds at once (the list and the fetched questions); the groups past it
+  // wait for the next pass ("RelayPassReplyBytes").
+  int32_t passReplyBytes = 67108864;
+  // Questions one shared-folder pass answers of each session before it turns to the next; the
+  // rest wait for the next pass ("SharedQuestionsPerSession").
+  int32_t sessionShare = 8;
   bool operator==(const RelayLimits&) const = default;
   // The time limits of one request.
   HttpTimeouts Timeouts(long connectMs) const;
@@ -57,6 +63,10 @@ struct RelaySiteSettings {
 // letter case (an IPv6 address in brackets). "www." before a name, a longer name ending in one,
 // or a trailing dot is another host.
 bool IsAcceptedRelayAddress(AStrView address, const std::vector<AStr>& acceptedHosts);
+// Why the address is not accepted as above, in words for the log; empty when it is. normalized,
+// when given, receives the address as the HTTP library reads it, which every request then uses:
+// the address checked is the address asked.
+AStr RelayAddressRefusal(AStrView address, const std::vector<AStr>& acceptedHosts, AStr* normalized = nullptr);
 
 // Outside text as a log line may quote it: at most 200 characters, every control character and
 // backslash written as an escape ("\r", "\n", "\t", "\\", "\xHH"), and "..." plus the number of

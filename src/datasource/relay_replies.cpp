@@ -1,6 +1,8 @@
 // Readers of the relay site's replies: question groups, session states, "rb-cr.php" replies.
 #include "datasource/relay_replies.h"
 
+#include <set>
+
 #include "runtime/message_log.h"
 #include "runtime/text_helpers.h"
 
@@ -35,7 +37,9 @@ bool IsRelaySessionId(AStrView text) {
 // of its first line: a reply of garbage cannot flood the log.
 class SkipLog {
  public:
-  explicit SkipLog(bool enabled) : enabled_(enabled) {}
+  SkipLog(bool enabled, AStr* first) : enabled_(enabled && first == nullptr), first_text_(first) {
+    if (first_text_ != nullptr) first_text_->clear();
+  }
   void Skip(int64_t first, int64_t last, const char16_t* reason) {
     if (reason_ != nullptr && first != last_ + 1) Flush();
     if (reason_ == nullptr) {
@@ -46,7 +50,7 @@ class SkipLog {
   }
   void Flush() {
     if (reason_ == nullptr) return;
-    if (!enabled_) {
+    if (!enabled_ && (first_text_ == nullptr || !first_text_->empty())) {
       reason_ = nullptr;
       return;
     }
@@ -56,7 +60,13 @@ class SkipLog {
     } else {
       text += u"s " + IntToAStr(first_ + 1) + u" to " + IntToAStr(last_ + 1);
     }
-    LogMessage(text + u" skipped, " + reason_);
+    text += u" skipped, ";
+    text += reason_;
+    if (enabled_) {
+      LogMessage(text);
+    } else {
+      *first_text_ = std::move(text);
+    }
     reason_ = nullptr;
   }
 
@@ -65,6 +75,7 @@ class SkipLog {
   int64_t last_ = -1;
   const char16_t* reason_ = nullptr;
   bool enabled_;
+  AStr* first_text_;
 };
 
 }  // namespace
@@ -90,9 +101,11 @@ void ScanQuestionLines(const StringList& lines, bool& scrambled, AStr& q, AStr& 
   }
 }
 
-int ParseRelayGroups(const StringList& reply, std::vector<RelayGroup>& groups, size_t maxGroups, bool logSkips) {
+int ParseRelayGroups(const StringList& reply, std::vector<RelayGroup>& groups, size_t maxGroups, bool logSkips,
+                     AStr* firstSkip) {
   groups.clear();
-  SkipLog skipped(logSkips);
+  SkipLog skipped(logSkips, firstSkip);
+  std::set<AStrView> offered;  // the "S-N" lines of the groups taken
   const int64_t total = static_cast<int64_t>(reply.size());
   int64_t i = 0;
   while (i < total && (maxGroups == 0 || groups.size() < maxGroups)) {
@@ -123,6 +136,11 @@ int ParseRelayGroups(const StringList& reply, std::vector<RelayGroup>& groups, s
     }
     if (!IsRelaySessionId(group.idq) || (!group.num.empty() && !IsPlainNumber(group.num))) {
       skipped.Skip(i, i + count - 1, u"session id or request number not a number");
+      i += count;
+      continue;
+    }
+    if (!offered.insert(AStrView(header)).second) {
+      skipped.Skip(i, i + count - 1, u"the question was offered before");
       i += count;
       continue;
     }

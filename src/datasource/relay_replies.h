@@ -38,10 +38,14 @@ struct RelayGroup {
 // the end of the reply, skips one line; a group whose session id or request number is not a
 // plain decimal number is skipped whole. Each run of skipped lines gives one log line naming the
 // lines and the reason (never their content, which may hold passwords).
+// A group whose "S-N" (or "S") line came in an earlier group of the reply is skipped whole: a
+// question offered twice is answered once.
 // maxGroups (0: no limit) ends the reading after that many groups: the rest stay on the relay
-// for a later pass. Without logSkips nothing is logged (a reader off the window thread).
+// for a later pass. Without logSkips nothing is logged (a reader off the window thread). When
+// firstSkip is given nothing is logged either: it receives the text of the first run of skipped
+// lines (empty when none was skipped), for a caller that logs once per change.
 int ParseRelayGroups(const StringList& reply, std::vector<RelayGroup>& groups, size_t maxGroups = 0,
-                     bool logSkips = true);
+                     bool logSkips = true, AStr* firstSkip = nullptr);
 
 // The most lines of one relay reply that are read; later lines wait for a later pass.
 inline constexpr size_t kRelayReplyMaxLines = 200000;

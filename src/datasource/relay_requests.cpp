@@ -2,6 +2,7 @@
 #include "datasource/relay_requests.h"
 
 #include "platform/code_pages.h"
+#include "platform/http_client.h"
 #include "runtime/string_list.h"
 #include "runtime/text_helpers.h"
 #include "runtime/values.h"
@@ -51,41 +52,15 @@ std::string BuildMultipartBody(AStrView boundary, AStrView fileName, std::string
 
 std::string LinesContent(const std::vector<AStr>& lines) { return AStrToUtf8(StringListText(lines)); }
 
-namespace {
-
-// A port number of decimal digits only, 1 to 65535; 0 for anything else.
-int ReadPort(AStrView text) {
-  if (text.empty() || text.size() > 5) return 0;
-  int port = 0;
-  for (char16_t c : text) {
-    if (c < u'0' || c > u'9') return 0;
-    port = port * 10 + (c - u'0');
-  }
-  return port <= 65535 ? port : 0;
-}
-
-}  // namespace
-
 PostAddress ParsePostAddress(AStrView url) {
+  // The HTTP library's own reading, the one the relay address was checked with.
   PostAddress address;
-  AStr host = UrlHostPart(url);
-  address.path = UrlPathPart(url);
-  if (host.starts_with(u"www.")) host.erase(0, 4);
-  if (host.starts_with(u"http://")) {
-    host.erase(0, 7);
-  } else if (host.starts_with(u"https://")) {
-    host.erase(0, 8);
-    address.https = true;
-  }
-  const int defaultPort = address.https ? 443 : 80;
-  address.port = defaultPort;
-  const size_t colon = host.find(u':');
-  if (colon != AStr::npos) {
-    const int port = ReadPort(AStrView(host).substr(colon + 1));
-    address.port = port != 0 ? port : defaultPort;
-    host.resize(colon);
-  }
-  address.host = std::move(host);
+  const HttpUrlParts parts = ParseHttpUrl(AStrToUtf8(url));
+  if (!parts.valid || (parts.scheme != "http" && parts.scheme != "https") || parts.portNumber <= 0) return address;
+  address.https = parts.scheme == "https";
+  address.host = Utf8ToAStr(parts.host);
+  address.port = parts.portNumber;
+  address.path = Utf8ToAStr(parts.path);
   return address;
 }
 

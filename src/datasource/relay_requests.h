@@ -46,9 +46,9 @@ struct PostAddress {
   AStr path;           // the rest of the address after the host part, query included
 };
 
-// The host is the host part of the address without a leading "www.", then without a leading
-// "http://" (or "https://"); a ":" in it ends the host and begins the port, which is 80 (443
-// for https) when the text behind the ":" is not a port number.
+// The address read by the HTTP library (the reading the relay address was checked with): scheme,
+// host (an IPv6 address in brackets), the port (the scheme's default when none is written) and
+// the path with its query. No host when the library cannot read it as an http or https address.
 PostAddress ParsePostAddress(AStrView url);
 // The address a post is made to: scheme, host, ":" port and path (the path in code page 1251,
 // as the relay site reads it).

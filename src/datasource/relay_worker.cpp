@@ -5,6 +5,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "datasource/relay_replies.h"
@@ -119,12 +120,25 @@ void RelayWorker::Run() {
         ReplyLines(result.replies[0].bytes, kRelayReplyMaxLines, lines);
         std::vector<RelayGroup> groups;
         ParseRelayGroups(lines, groups, job.maxGroups, false);
+        lines.clear();
+        lines.shrink_to_fit();
+        size_t held = result.replies[0].bytes.size();
         for (const RelayGroup& group : groups) {
           if (group.kind != RelayGroupKind::Fetch || result.fetched.size() >= job.maxFetches || cancel_) continue;
           RelayRequest fetch;
           fetch.url = job.fetchQueryBase + AStrToUtf8(group.idq) + "&num=" + AStrToUtf8(group.num);
           fetch.maxReply = request.maxReply;
-          result.fetched.emplace_back(AStrToUtf8(group.idq + u"-" + group.num), Make(client, fetch));
+          const bool first = result.fetched.empty();
+          if (job.passBytes != 0 && !first) {
+            const size_t room = job.passBytes > held ? job.passBytes - held : 0;
+            if (room == 0) break;
+            fetch.maxReply = std::min(fetch.maxReply, room);
+          }
+          RelayReply reply = Make(client, fetch);
+          // Cut at the room the budget left, not at the reply limit: the question waits.
+          if (reply.result.cut && fetch.maxReply < request.maxReply) break;
+          held += reply.bytes.size();
+          result.fetched.emplace_back(AStrToUtf8(group.idq + u"-" + group.num), std::move(reply));
         }
       }
     }
@@ -143,9 +157,17 @@ RelayReply RelayWorker::Make(HttpClient& client, const RelayRequest& request) {
   RelayReply reply;
   reply.made = true;
   if (request.post) {
-    reply.result = client.Post(request.url, request.headers, request.body, reply.bytes, request.maxReply);
+    reply.result =
+        client.Post(request.url, request.headers, request.body, reply.bytes, request.maxReply, request.replyPrefixOnly);
   } else {
     reply.result = client.Get(request.url, reply.bytes, request.maxReply);
+  }
+  // The relay answers every request with 200: any other status (a redirect above all, which is
+  // never followed) is a failure, so a list is not taken as empty nor an answer as delivered.
+  if (reply.result.code == kTransportDone && reply.result.status != 200) {
+    reply.result.code = request.post ? kTransportNotSent : kTransportUrlNotOpened;
+    reply.result.error = static_cast<int>(reply.result.status);
+    reply.bytes.clear();
   }
   // A reply over the limit is refused whole: half a list of questions is no list.
   if (reply.result.cut) {

@@ -25,7 +25,8 @@ struct RelayRequest {
   std::string url;
   std::vector<std::string> headers;
   std::string body;
-  size_t maxReply = 0;               // replies longer than this are refused
+  size_t maxReply = 0;               // replies longer than this are refused ...
+  bool replyPrefixOnly = false;      // ... or, when set, read only up to it (a post's status reply)
   AStr label;                        // what the request is, for the log ("answer 7501-2")
   int purpose = 0;                   // what the window does with the reply (RelayRequestPurpose)
   bool stopOnFailure = false;        // the job's later requests are dropped when this one fails
@@ -38,6 +39,9 @@ struct RelayReply {
   bool made = false;                 // false when the request was dropped (an earlier failure)
 };
 
+// The most bytes of the reply to an answer post that are read: it carries a short status.
+inline constexpr size_t kPostStatusReplyCap = 65536;
+
 // A job: requests made in order. When fetchQueryBase is not empty the first request is the list
 // of waiting questions: every fetch group of its reply (count 2) is then asked for with
 // fetchQueryBase + session id + "&num=" + number, at most maxFetches of them.
@@ -47,6 +51,10 @@ struct RelayJob {
   std::string fetchQueryBase;
   size_t maxFetches = 0;
   size_t maxGroups = 0;              // groups read from the list when looking for fetch groups
+  // Reply bytes the job holds at once, the list's included: a fetch that would pass it is not
+  // made (or, cut at the room left, dropped) and its group waits for the next pass. The first
+  // fetch always gets the whole reply limit. 0: no budget.
+  size_t passBytes = 0;
   HttpTimeouts timeouts;
 };
 
@@ -55,7 +63,8 @@ struct RelayJobResult {
   std::vector<RelayReply> replies;   // one per request of the job, in order
   std::vector<AStr> labels;          // the labels and purposes of the job's requests, in order
   std::vector<int> purposes;
-  // Fetched questions: "S-N" and the reply of its "?action=query".
+  // Fetched questions: "S-N" and the reply of its "?action=query". A fetch group of the list
+  // that is not here was not fetched (the budget, a stop) and waits for the next pass.
   std::vector<std::pair<std::string, RelayReply>> fetched;
   bool cancelled = false;            // the worker was stopped during the job
 };

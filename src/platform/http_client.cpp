@@ -19,6 +19,7 @@ struct ReplySink {
   size_t taken = 0;
   bool cut = false;
   const std::atomic<bool>* cancel = nullptr;
+  bool prefixOnly = false;  // a longer reply keeps its first maxBytes bytes and ends the transfer
 };
 
 // Grows the string so that `more` bytes fit, never past the cap: small replies double as usual,
@@ -98,8 +99,9 @@ bool SetCommonOptions(CURL* curl, const std::string& url, const std::string& age
     ok = ok && curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, std::max(1L, timeouts.lowSpeedBytes)) == CURLE_OK;
     ok = ok && curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, timeouts.idleSeconds) == CURLE_OK;
   }
-  // A reply that announces more than the cap is refused before its body is read.
-  ok = ok && curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(sink.maxBytes)) == CURLE_OK;
+  // A reply that announces more than the cap is refused before its body is read (unless only
+  // its first bytes are wanted).
+  if (!sink.prefixOnly) ok = ok && curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(sink.maxBytes)) == CURLE_OK;
   if (sink.cancel != nullptr) {
     ok = ok && curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
     ok = ok && curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, CheckCancel) == CURLE_OK;
@@ -151,8 +153,20 @@ template <typename Classify>
 HttpResult Perform(CURL* curl, ReplySink& sink, Classify failureCode) {
   HttpResult result;
   const size_t before = sink.out->size();
-  const CURLcode code = curl_easy_perform(curl);
+  CURLcode code = curl_easy_perform(curl);
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
+  if (result.status >= 300 && result.status < 400) {
+    char* location = nullptr;
+    if (curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location != nullptr) {
+      const HttpUrlParts target = ParseHttpUrl(location);
+      result.redirectHost = target.valid ? target.host : std::string("?");
+    }
+  }
+  // Only the first bytes were wanted: the transfer that stopped after them is done.
+  if (sink.cut && sink.prefixOnly && (code == CURLE_WRITE_ERROR || code == CURLE_OK)) {
+    sink.cut = false;
+    code = CURLE_OK;
+  }
   result.cut = sink.cut || code == CURLE_FILESIZE_EXCEEDED;
   result.cancelled = code == CURLE_ABORTED_BY_CALLBACK;
   if (result.cut) {
@@ -185,8 +199,15 @@ HttpResult Perform(CURL* curl, ReplySink& sink, Classify failureCode) {
 std::string HttpFailureText(const HttpResult& result) {
   if (result.cut) return "the reply is longer than the limit";
   if (result.cancelled) return "stopped";
-  if (result.status >= 400 && result.error == static_cast<int>(result.status)) {
-    return "HTTP status " + std::to_string(result.status);
+  if (result.status != 0 && result.error == static_cast<int>(result.status)) {
+    std::string text = "HTTP status " + std::to_string(result.status);
+    if (!result.redirectHost.empty()) {
+      // The host comes from the peer: shown quoted, printable ASCII only, shortened.
+      std::string host;
+      for (char c : result.redirectHost.substr(0, 200)) host += c > 0x20 && c < 0x7F && c != '"' ? c : '?';
+      text += " to \"" + host + "\"";
+    }
+    return text;
   }
   if (result.error != 0) return curl_easy_strerror(static_cast<CURLcode>(result.error));
   return "transport code " + std::to_string(result.code);
@@ -209,6 +230,16 @@ HttpUrlParts ParseHttpUrl(std::string_view url) {
   };
   if (!take(CURLUPART_SCHEME, parts.scheme) || !take(CURLUPART_HOST, parts.host)) return parts;
   take(CURLUPART_PORT, parts.port);
+  std::string number;
+  char* value = nullptr;
+  if (curl_url_get(handle.get(), CURLUPART_PORT, &value, CURLU_DEFAULT_PORT) == CURLUE_OK && value != nullptr) {
+    number = value;
+    curl_free(value);
+  }
+  parts.portNumber = number.empty() || number.size() > 5 ? 0 : std::stoi(number);
+  take(CURLUPART_PATH, parts.path);
+  if (std::string query; take(CURLUPART_QUERY, query)) parts.path += "?" + query;
+  take(CURLUPART_URL, parts.url);
   std::string ignored;
   parts.userInfo = take(CURLUPART_USER, ignored) || take(CURLUPART_PASSWORD, ignored) ||
                    take(CURLUPART_OPTIONS, ignored);
@@ -242,14 +273,14 @@ HttpResult HttpClient::Get(std::string_view url, std::string& reply, size_t maxB
 }
 
 HttpResult HttpClient::Post(std::string_view url, const std::vector<std::string>& headers, std::string_view body,
-                            std::string& reply, size_t maxBytes) {
+                            std::string& reply, size_t maxBytes, bool prefixOnly) {
   HttpResult failed;
   failed.code = kTransportNotOpened;
   if (!LibraryReady()) return failed;
   EasyHandle easy;
   if (easy.get() == nullptr) return failed;
   const std::string address(url);
-  ReplySink sink{&reply, maxBytes, 0, false, cancel_};
+  ReplySink sink{&reply, maxBytes, 0, false, cancel_, prefixOnly};
   CURL* curl = easy.get();
   bool ok = SetCommonOptions(curl, address, agent_, timeouts_, sink);
   for (const std::string& line : headers) ok = ok && easy.AddHeader(line);

@@ -38,6 +38,9 @@ struct HttpUrlParts {
   std::string host;        // as written; an IPv6 address keeps its brackets
   std::string port;        // as written; empty when none
   bool userInfo = false;   // the address carries a user name or a password ("user@host")
+  int portNumber = 0;      // the port a request goes to (the scheme's default when none is written)
+  std::string path;        // the path, "?" and the query when there is one
+  std::string url;         // the whole address as the library writes it back (its one reading)
 };
 HttpUrlParts ParseHttpUrl(std::string_view url);
 
@@ -48,10 +51,11 @@ struct HttpResult {
   int error = 0;                 // the library's error number, or the HTTP status of a refused reply
   bool cut = false;              // the reply was longer than the byte cap: refused, nothing kept
   bool cancelled = false;        // the cancel flag stopped the request
+  std::string redirectHost;      // the host a redirect (status 3xx) named; empty when none
 };
 
-// Why a request failed, in words ("HTTP status 500", the library's text of its error, "the reply
-// is longer than the limit").
+// Why a request failed, in words ("HTTP status 500", "HTTP status 301 to \"host\"", the library's
+// text of its error, "the reply is longer than the limit").
 std::string HttpFailureText(const HttpResult& result);
 
 // One session of the program with the web: the agent name and the limits that its requests
@@ -80,11 +84,13 @@ class HttpClient {
   HttpResult Get(std::string_view url, std::string& reply, size_t maxBytes);
 
   // POST of the body to the address with the given header lines ("Name: value", no line
-  // break), no redirect followed. Appends at most maxBytes bytes of the reply to reply.
+  // break), no redirect followed. Appends at most maxBytes bytes of the reply to reply: a longer
+  // reply is refused (cut set, nothing appended), or with prefixOnly its first maxBytes bytes are
+  // kept, the rest is not read and the request is done.
   // Codes: 1 done, -25 no connection, -26 the request could not be set up (a malformed or
   // unsupported address), -27 not sent, not answered, or answered with an error status.
   HttpResult Post(std::string_view url, const std::vector<std::string>& headers, std::string_view body,
-                  std::string& reply, size_t maxBytes);
+                  std::string& reply, size_t maxBytes, bool prefixOnly = false);
 
  private:
   std::string agent_;

@@ -164,10 +164,15 @@ bool TFormKovra::StartExchange() {
       LogMessage(u"Php address not set! - " + relay.RelayAddress);
       return false;
     }
-    if (!IsAcceptedRelayAddress(relay.RelayAddress, relay.Settings.acceptedHosts)) {
-      LogMessage(u"Wrong address Php! - " + QuoteOutsideText(MaskAddressPassword(relay.RelayAddress)));
+    // The address is read once, by the HTTP library: the host checked here is the host every
+    // request goes to, so an address either works or is refused now, with the reason.
+    AStr normalized;
+    const AStr refusal = RelayAddressRefusal(relay.RelayAddress, relay.Settings.acceptedHosts, &normalized);
+    if (!refusal.empty()) {
+      LogMessage(u"Wrong address Php! - " + QuoteOutsideText(MaskAddressPassword(relay.RelayAddress)) + u" - " + refusal);
       return false;
     }
+    relay.RelayAddress = normalized;
   }
 
   ApplyModuleParameters();

@@ -61,8 +61,12 @@ extern AStr RelaySupportAddress;
 // window's construction.
 extern int ScreenScale;
 
+// What a client is told of a question that failed inside the server (the log keeps the reason).
+inline constexpr char16_t kQuestionNotAnsweredText[] = u"the server could not answer this question";
+
 class TFormClient;
 struct ClientWindowOptions;
+struct SharedFolderWatch;
 
 // The font colour of a link label; Default is the toolkit's own.
 enum class LinkColour { Default, Navy, Blue };
@@ -388,6 +392,8 @@ class TFormKovra : public Window {
     int64_t backoffMs = 0;   // the pause after the next failure
     bool everReady = false;  // the relay answered ready once in this run of the exchange
     RelayFailures connection, queries, answers;
+    RelayFailures listShape;  // replies to the list of questions that are not (wholly) a list
+    RelayFailures fetches;    // questions of fetch groups that did not come
     bool clearingWanted = false;
     int clearingReport = 0;
     int handled = 0;         // groups handled since the last tick asked
@@ -406,9 +412,13 @@ class TFormKovra : public Window {
   void ConsumeRelaySessions(const RelayReply& reply);
   // The connection failed (why): Down, the next check after the pause.
   void RelayDown(AStrView why);
-  int HandleRelayGroups(const StringList& lines, const std::vector<std::pair<std::string, RelayReply>>& fetched,
+  int HandleRelayGroups(const StringList& lines, std::vector<std::pair<std::string, RelayReply>>& fetched,
                         std::vector<RelayRequest>& posts);
   RelayLink relayLink_;
+  // What the shared-folder passes remember between ticks: the folders' times, the lists read
+  // from them, the files refused (shared_folder_pass.cpp).
+  std::shared_ptr<SharedFolderWatch> sharedWatch_;
+  friend SharedFolderWatch& WatchOf(TFormKovra& window);
 
   EventLoop& loop_;
   ServerWindowOptions options_;

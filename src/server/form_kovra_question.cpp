@@ -31,7 +31,11 @@ int TFormKovra::RunQuestion(AStrView session) {
   } catch (const std::exception& error) {
     const AStr message = MessageOf(error);
     WriteErrorRecord(message, session);
-    relay.ResultText = u"error: " + message;
+    // The client is told plainly; the internal text stays with the server (the log and the
+    // error record).
+    relay.ResultText = AStr(u"error: ") + kQuestionNotAnsweredText;
+    LogMessage(u"Error! the question of session " + AStr(session) + u" was not answered - " +
+               QuoteOutsideText(message));
     if (message == kLostLink1C) {
       base_->Connect(0);
       Get<CheckBox>(u"CBConnect").SetChecked(false);

@@ -50,6 +50,15 @@ AStr FailureOf(const RelayReply& reply) { return Utf8ToAStr(HttpFailureText(repl
 
 bool Done(const RelayReply& reply) { return reply.made && reply.result.code == kTransportDone; }
 
+// A post's reply carries a status: only its start is read, however long the relay makes it.
+void LimitStatusReply(RelayRequest& post) {
+  post.maxReply = std::min(post.maxReply, kPostStatusReplyCap);
+  post.replyPrefixOnly = true;
+}
+
+// Gives back the memory of a reply's bytes.
+void Release(std::string& bytes) { std::string().swap(bytes); }
+
 }  // namespace
 
 void TFormKovra::RelayFailures::Failed(AStrView firstLine) {
@@ -170,6 +179,7 @@ void TFormKovra::SubmitRelayQueries() {
   job.fetchQueryBase = AStrToUtf8(relay.ScriptAddress(u"rb-qa.php") + u"?action=query&idq=");
   job.maxGroups = static_cast<size_t>(std::max(1, relay.Settings.limits.questionsPerPass));
   job.maxFetches = job.maxGroups;
+  job.passBytes = static_cast<size_t>(std::max(1, relay.Settings.limits.passReplyBytes));
   relay.Worker().Submit(std::move(job));
 }
 
@@ -219,6 +229,7 @@ void TFormKovra::ConsumeRelayCheck(const RelayReply& reply) {
   RelayJob job = NewJob(relay, kJobPublish);
   for (RelayRequest& post : posts) {
     post.stopOnFailure = true;
+    LimitStatusReply(post);
     job.requests.push_back(std::move(post));
   }
   relayLink_.state = RelayState::Publishing;
@@ -250,7 +261,7 @@ void TFormKovra::ConsumeRelayPublish(const RelayJobResult& result) {
 
 void TFormKovra::ConsumeRelayQueries(RelayJobResult& result) {
   TPhpExchange& relay = *base_->PhpExchange;
-  const RelayReply& reply = result.replies[0];
+  RelayReply& reply = result.replies[0];
   if (!Done(reply)) {
     relayLink_.queries.Failed(u"Error! the relay's list of questions failed - " + FailureOf(reply));
     RelayDown(u"the list of questions failed");
@@ -259,8 +270,13 @@ void TFormKovra::ConsumeRelayQueries(RelayJobResult& result) {
   relayLink_.queries.Succeeded(u"The relay's list of questions came again");
   relay.ResultText.clear();
   relay.IdqList.clear();
-  if (reply.bytes.empty()) return;
-  if (!ReplyLines(reply.bytes, kRelayReplyMaxLines, RelayQuestionList.lines)) {
+  if (reply.bytes.empty()) {
+    relayLink_.listShape.Succeeded(u"The relay's list of questions reads as a list again");
+    return;
+  }
+  const bool whole = ReplyLines(reply.bytes, kRelayReplyMaxLines, RelayQuestionList.lines);
+  Release(reply.bytes);
+  if (!whole) {
     LogMessage(u"The relay's list of questions is longer than " + IntToAStr(static_cast<int64_t>(kRelayReplyMaxLines)) +
                u" lines: the rest waits for the next pass");
   }
@@ -275,6 +291,7 @@ void TFormKovra::ConsumeRelayQueries(RelayJobResult& result) {
   }
   if (!base_ || relayLink_.state == RelayState::Off || posts.empty()) return;
   RelayJob job = NewJob(relay, kJobAnswers);
+  for (RelayRequest& post : posts) LimitStatusReply(post);
   job.requests = std::move(posts);
   relay.Worker().Submit(std::move(job));
 }
@@ -366,8 +383,7 @@ void TFormKovra::ClearOldConnections(int report) {
 
 // ---- The groups of one list ----
 
-int TFormKovra::HandleRelayGroups(const StringList& lines,
-                                  const std::vector<std::pair<std::string, RelayReply>>& fetched,
+int TFormKovra::HandleRelayGroups(const StringList& lines, std::vector<std::pair<std::string, RelayReply>>& fetched,
                                   std::vector<RelayRequest>& posts) {
   TDataBaseServer& base = *base_;
   TPhpExchange& relay = *base.PhpExchange;
@@ -380,12 +396,38 @@ int TFormKovra::HandleRelayGroups(const StringList& lines,
   // The reply is outside input: groups that are not well formed are skipped (and logged) by the
   // reader, so no group is read past its end. One pass answers a bounded number of groups; the
   // others stay on the relay for the next pass.
+  // A reply that is not a list of questions (or holds lines that are none) is logged when it
+  // begins to, and when the lists read whole again; not at every pass.
   std::vector<RelayGroup> groups;
-  ParseRelayGroups(lines, groups, static_cast<size_t>(std::max(1, relay.Settings.limits.questionsPerPass)));
+  AStr skipped;
+  ParseRelayGroups(lines, groups, static_cast<size_t>(std::max(1, relay.Settings.limits.questionsPerPass)), false,
+                   &skipped);
+  if (skipped.empty()) {
+    relayLink_.listShape.Succeeded(u"The relay's list of questions reads as a list again");
+  } else {
+    relayLink_.listShape.Failed(skipped);
+  }
 
   for (const RelayGroup& group : groups) {
     const AStr& idq = group.idq;
     const AStr& num = group.num;
+    // A fetch group whose question did not come (the pass's budget of reply bytes was spent, or
+    // the fetch failed) waits on the relay for the next pass; one whose question was too long is
+    // answered "q=empty".
+    RelayReply* question = nullptr;
+    if (group.kind == RelayGroupKind::Fetch) {
+      const std::string key = AStrToUtf8(idq + u"-" + num);
+      for (auto& [name, reply] : fetched) {
+        if (name == key) question = &reply;
+      }
+      if (question == nullptr) continue;
+      if (!Done(*question) && !question->result.cut) {
+        relayLink_.fetches.Failed(u"Error! a question of the relay could not be fetched - " + AStr(idq) + u"-" + num +
+                                  u": " + FailureOf(*question));
+        continue;
+      }
+      if (Done(*question)) relayLink_.fetches.Succeeded(u"Questions of the relay are fetched again");
+    }
     AStr q;
     CurrentLogin = u"0";
     if (Get<CheckBox>(u"CBDebug2").Checked()) {
@@ -417,15 +459,14 @@ int TFormKovra::HandleRelayGroups(const StringList& lines,
           }
           scrambled = true;
           break;
-        case RelayGroupKind::Fetch: {
+        case RelayGroupKind::Fetch:
           // Fetched lines are kept for the debug page but not scanned: the group is answered
-          // "q=empty".
-          const std::string key = AStrToUtf8(idq + u"-" + num);
-          for (const auto& [name, reply] : fetched) {
-            if (name == key && Done(reply)) ReplyLines(reply.bytes, kRelayReplyMaxLines, relay.QuestionLines);
+          // "q=empty". They are made only while that page is on, and the reply is let go at once.
+          if (Done(*question) && Get<CheckBox>(u"CBDebug2").Checked()) {
+            ReplyLines(question->bytes, kRelayReplyMaxLines, relay.QuestionLines);
           }
+          Release(question->bytes);
           break;
-        }
         case RelayGroupKind::Lines:
           relay.QuestionLines = group.lines;
           scrambled = group.scrambled;

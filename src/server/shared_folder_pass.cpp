@@ -8,16 +8,33 @@
 // File names in the folder are outside input: a session id is one to six digits and a request
 // number digits only, so every path built from them stays inside F; other names are passed
 // over. The server never deletes the client's files and writes whole files through a temporary
-// name, so a client never reads half an answer.
+// name, so a client never reads half an answer. The files a client lays are read beneath the
+// shared folder on their own descriptor: a link out of the folder, a device or a FIFO is refused
+// and logged once, and the server goes on answering.
+//
+// An idle session costs one look at its folder's time: a folder whose time has not changed since
+// it was read (and settled a while before that) is not read again, except now and then. A pass
+// answers at most a share of each session's questions, so one session's flood keeps the others
+// waiting for one share at most.
 #include "server/shared_folder_pass.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
+#include <optional>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "datasource/data_base_server.h"
 #include "datasource/php_exchange.h"
 #include "datasource/question_lines.h"
+#include "runtime/beneath_files.h"
+#include "runtime/exception.h"
 #include "runtime/file_system.h"
 #include "runtime/message_log.h"
 #include "runtime/paths.h"
@@ -26,13 +43,74 @@
 
 namespace kovra {
 
+// The time of a folder when it was last read, and when that was (nanoseconds of the wall clock).
+struct FolderStamp {
+  int64_t mtimeNs = -1;
+  int64_t readNs = 0;
+};
+
+struct SharedFolderWatch {
+  struct Session {
+    FolderStamp stamp;
+    bool more = false;       // the last pass left questions for the next one
+    int64_t recheckNs = 0;   // an answer waits to be old enough to be removed; 0 when none
+  };
+  // A session the pass serves: its id, its folder's native name in the shared folder, its notes.
+  struct Served {
+    const AStr* session;
+    std::string native;
+    Session* state;
+  };
+  AStr folder;                        // the shared folder these notes are of
+  FolderStamp root;
+  StringList answeredLogins, logins;  // base names of the folder's ".ida" and ".idq" files
+  std::unordered_set<AStr> known;     // the window's known sessions, as a set
+  size_t knownCount = static_cast<size_t>(-1);
+  std::unordered_map<AStr, Session> sessions;
+  std::vector<Served> served;         // made again when the lists or the known sessions change
+  std::set<AStr> refused;             // files refused and logged
+};
+
+SharedFolderWatch& WatchOf(TFormKovra& window) {
+  if (!window.sharedWatch_) window.sharedWatch_ = std::make_shared<SharedFolderWatch>();
+  return *window.sharedWatch_;
+}
+
 namespace {
 
 // Shared-folder session ids are the Unix time modulo 1000000: at most six digits. Longer ids
 // belong to the relay (their answer files go there).
 constexpr size_t kSharedSessionDigits = 6;
+// A folder time this close to the moment it was read may still hide a change made in the same
+// tick of the file system's clock: the folder is read again until its time is older than this.
+constexpr int64_t kSettleNs = int64_t{2} * 1000000000;
+// A folder that seems unchanged is read again after this long all the same.
+constexpr int64_t kRereadNs = int64_t{300} * 1000000000;
+// The refused files remembered (so that each is logged once); forgotten all at once past this.
+constexpr size_t kRefusedRemembered = 10000;
 
-// The base names of the files of the folder with that extension ("." included), in name order.
+int64_t NowNs() {
+  timespec now {};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+int64_t MtimeNs(const struct stat& info) {
+  return static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+}
+
+// True when the folder has to be read: its time changed, was still settling when it was last
+// read, or it was read long ago. The stamp takes the new time and the moment.
+bool FolderChanged(FolderStamp& stamp, const struct stat& info, int64_t now) {
+  const int64_t mtime = MtimeNs(info);
+  const bool same = mtime == stamp.mtimeNs && stamp.readNs - mtime >= kSettleNs && now - stamp.readNs < kRereadNs;
+  if (same) return false;
+  stamp.mtimeNs = mtime;
+  stamp.readNs = now;
+  return true;
+}
+
+// The base names of the folder's files with that extension ("." included), in name order.
 StringList BaseNames(AStrView folder, AStrView extension) {
   StringList files;
   ListFolderFilesByExtension(folder, extension, files);
@@ -47,9 +125,6 @@ int64_t AgeSeconds(AStrView path) {
   return static_cast<int64_t>(std::time(nullptr)) - static_cast<int64_t>(info.st_mtime);
 }
 
-// True when the client's file is larger than the limit: it is refused by its size, unread.
-bool TooLarge(AStrView path, int64_t limit) { return FileSizeOf(path) > limit; }
-
 bool Listed(const StringList& names, AStrView name) {
   return StringListIndexOf(names, name) >= 0;
 }
@@ -63,14 +138,126 @@ bool SaveForClient(const StringList& lines, AStrView path) {
   return SaveStringsToFile(list, path);
 }
 
-// A file a client wrote, read with byte-order-mark detection and as UTF-8 otherwise.
-bool LoadFromClient(EncodedStringList& into, AStrView path) {
-  EncodedStringList list;
-  list.defaultEncoding = TextEncoding::Utf8;
-  const bool loaded = LoadStringsFromFile(list, path);
-  into.lines = std::move(list.lines);
-  return loaded;
+// Logs a refused file of the shared folder, once per file.
+void Refuse(SharedFolderWatch& watch, AStrView path, AStrView why) {
+  if (watch.refused.size() >= kRefusedRemembered) watch.refused.clear();
+  if (!watch.refused.insert(AStr(path)).second) return;
+  LogMessage(u"Error! a file of the shared folder is refused - " + AStr(why));
 }
+
+// True when the client's marker (a ".qe" or ".ar" file, never read) is a plain file; anything
+// else there (a link, a FIFO, a device, a folder) is refused and logged once.
+bool PlainMarker(SharedFolderWatch& watch, AStrView path) {
+  struct stat info {};
+  if (lstat(AStrToUtf8(path).c_str(), &info) != 0) return false;
+  if (S_ISREG(info.st_mode)) return true;
+  Refuse(watch, path, u"Not a file - " + AStr(path));
+  return false;
+}
+
+enum class ClientRead { Read, TooLarge, Refused };
+
+// Reads a file a client wrote (relative to the shared folder) beneath the shared folder: a regular
+// file of at most limit bytes, decoded with byte-order-mark detection and as UTF-8 otherwise.
+// Read also when it does not decode (the lines are empty then).
+ClientRead ReadFromClient(SharedFolderWatch& watch, const BeneathRoot& root, AStrView relative, int64_t limit,
+                          StringList& lines) {
+  lines.clear();
+  std::string bytes;
+  try {
+    bytes = root.ReadBytes(relative, limit);
+  } catch (const Exception& refused) {
+    if (refused.Message().starts_with(u"The file is too large")) return ClientRead::TooLarge;
+    Refuse(watch, JoinPath(root.path(), relative), refused.Message());
+    return ClientRead::Refused;
+  }
+  AStr text;
+  AStr error;
+  TextEncoding found = TextEncoding::Utf8;
+  if (DecodeTextBytes(bytes, TextEncoding::Utf8, text, found, error)) SetStringListText(lines, text);
+  return ClientRead::Read;
+}
+
+struct SessionPassResult {
+  int answered = 0;
+  bool more = false;      // questions were left for the next pass
+  int64_t recheckNs = 0;  // when an answer whose question is gone becomes old enough; 0 when none
+};
+
+SessionPassResult PassSession(TFormKovra& window, SharedFolderWatch& watch, const BeneathRoot& root, AStrView session,
+                              int share) {
+  SessionPassResult result;
+  const AStr folder = JoinPath(window.Base()->SharedFolder, session);
+  const StringList complete = BaseNames(folder, u".qe");
+  const StringList received = BaseNames(folder, u".ar");
+  for (const AStr& number : complete) {
+    if (!IsSessionIdText(number)) continue;
+    const AStr request = JoinPath(folder, number);
+    if (!PlainMarker(watch, request + u".qe")) continue;
+    if (Listed(received, number) && PlainMarker(watch, request + u".ar")) {
+      DeleteFileIfExists(request + u".ae");
+      DeleteFileIfExists(request + u".ab");
+      continue;
+    }
+    if (FileExists(request + u".ae")) continue;
+    const AStr questionPath = request + u".qb";
+    if (!FileExists(questionPath)) continue;
+    if (result.answered >= share) {
+      result.more = true;
+      break;
+    }
+    window.AnswerLines.lines.clear();
+    switch (ReadFromClient(watch, root, AStr(session) + u"/" + number + u".qb", kSharedQuestionLimit,
+                           window.RequestLines.lines)) {
+      case ClientRead::TooLarge:
+        LogMessage(u"Error! the question file is larger than " + IntToAStr(kSharedQuestionLimit) +
+                   u" bytes and is not read - " + questionPath);
+        window.AnswerLines.lines = {u"a", kQuestionTooLargeText};
+        break;
+      case ClientRead::Refused:
+        window.AnswerLines.lines = {u"a", kUnreadableQuestionText};
+        break;
+      case ClientRead::Read:
+        if (window.RequestLines.lines.empty()) {
+          window.AnswerLines.lines = {u"a", kUnreadableQuestionText};
+          break;
+        }
+        {
+          const AStr text = window.LocalQuery(window.RequestLines.lines, window.AnswerLines.lines, session);
+          // A question that gave no answer (it could not be unscrambled, or was refused) still gets
+          // one the client shows: the reason.
+          if (window.AnswerLines.lines.empty()) {
+            window.AnswerLines.lines = {u"a", text.empty() ? AStr(kUnreadableQuestionText) : text};
+          }
+        }
+        break;
+    }
+    // The answer first, its marker after it.
+    if (SaveForClient(window.AnswerLines.lines, request + u".ab")) {
+      window.AnswerLines.lines.clear();
+      SaveForClient(window.AnswerLines.lines, request + u".ae");
+    }
+    ++result.answered;
+  }
+  // Answers whose question files are gone (the client took its files away before the receipt
+  // was seen) are removed once they are older than the waiting time.
+  for (const AStr& number : BaseNames(folder, u".ae")) {
+    if (!IsSessionIdText(number) || Listed(complete, number)) continue;
+    const AStr request = JoinPath(folder, number);
+    if (FileExists(request + u".qe")) continue;
+    const int64_t age = AgeSeconds(request + u".ae");
+    if (age < kOrphanAnswerSeconds) {
+      const int64_t due = NowNs() + (kOrphanAnswerSeconds - std::max<int64_t>(age, 0) + 1) * 1000000000;
+      result.recheckNs = result.recheckNs == 0 ? due : std::min(result.recheckNs, due);
+      continue;
+    }
+    DeleteFileIfExists(request + u".ab");
+    DeleteFileIfExists(request + u".ae");
+  }
+  return result;
+}
+
+int SessionShare(const TFormKovra& window) { return std::max(1, window.RelaySite.limits.sessionShare); }
 
 }  // namespace
 
@@ -79,89 +266,91 @@ bool IsSharedSessionName(AStrView name) {
 }
 
 int SessionFolderPass(TFormKovra& window, AStrView session) {
-  const AStr folder = JoinPath(window.Base()->SharedFolder, session);
-  const StringList complete = BaseNames(folder, u".qe");
-  const StringList received = BaseNames(folder, u".ar");
-  int answered = 0;
-  for (const AStr& number : complete) {
-    if (!IsSessionIdText(number)) continue;
-    const AStr request = JoinPath(folder, number);
-    if (Listed(received, number)) {
-      DeleteFileIfExists(request + u".ae");
-      DeleteFileIfExists(request + u".ab");
-      continue;
-    }
-    if (FileExists(request + u".ae")) continue;
-    const AStr questionPath = request + u".qb";
-    if (!FileExists(questionPath)) continue;
-    window.AnswerLines.lines.clear();
-    if (TooLarge(questionPath, kSharedQuestionLimit)) {
-      LogMessage(u"Error! the question file is larger than " + IntToAStr(kSharedQuestionLimit) +
-                 u" bytes and is not read - " + questionPath);
-      window.AnswerLines.lines = {u"a", kQuestionTooLargeText};
-    } else if (!LoadFromClient(window.RequestLines, questionPath)) {
-      window.AnswerLines.lines = {u"a", kUnreadableQuestionText};
-    } else {
-      const AStr result = window.LocalQuery(window.RequestLines.lines, window.AnswerLines.lines, session);
-      // A question that gave no answer (it could not be unscrambled, or was refused) still gets
-      // one the client shows: the reason.
-      if (window.AnswerLines.lines.empty()) {
-        window.AnswerLines.lines = {u"a", result.empty() ? AStr(kUnreadableQuestionText) : result};
-      }
-    }
-    // The answer first, its marker after it.
-    if (SaveForClient(window.AnswerLines.lines, request + u".ab")) {
-      window.AnswerLines.lines.clear();
-      SaveForClient(window.AnswerLines.lines, request + u".ae");
-    }
-    ++answered;
-  }
-  // Answers whose question files are gone (the client took its files away before the receipt
-  // was seen) are removed once they are older than the waiting time.
-  for (const AStr& number : BaseNames(folder, u".ae")) {
-    if (!IsSessionIdText(number) || Listed(complete, number)) continue;
-    const AStr request = JoinPath(folder, number);
-    if (FileExists(request + u".qe") || AgeSeconds(request + u".ae") < kOrphanAnswerSeconds) continue;
-    DeleteFileIfExists(request + u".ab");
-    DeleteFileIfExists(request + u".ae");
-  }
-  return answered;
+  const BeneathRoot root(window.Base()->SharedFolder);
+  return PassSession(window, WatchOf(window), root, session, SessionShare(window)).answered;
 }
 
 int TFormKovra::SharedFolderPass() {
   TDataBaseServer& base = *base_;
   const AStr folder = base.SharedFolder;
   if (folder.size() <= 3) return 0;
-  const StringList answeredLogins = BaseNames(folder, u".ida");
-  const StringList logins = BaseNames(folder, u".idq");
-  int count = 0;
-
-  for (const AStr& session : answeredLogins) {
-    if (!IsSharedSessionName(session)) continue;
-    if (DirectoryExists(JoinPath(folder, session)) && Listed(KnownSessions.lines, session)) {
-      count += SessionFolderPass(*this, session);
+  SharedFolderWatch& watch = WatchOf(*this);
+  if (watch.folder != folder) {
+    *sharedWatch_ = SharedFolderWatch();
+    watch.folder = folder;
+  }
+  const int64_t now = NowNs();
+  struct stat info {};
+  if (stat(AStrToUtf8(folder).c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return 0;
+  // Logins are answered in the pass that finds them, so an unchanged folder has none waiting.
+  const bool rootChanged = FolderChanged(watch.root, info, now);
+  if (rootChanged) {
+    watch.answeredLogins = BaseNames(folder, u".ida");
+    watch.logins = BaseNames(folder, u".idq");
+  }
+  if (watch.knownCount != KnownSessions.lines.size() || rootChanged) {
+    if (watch.knownCount != KnownSessions.lines.size()) {
+      watch.known = std::unordered_set<AStr>(KnownSessions.lines.begin(), KnownSessions.lines.end());
+      watch.knownCount = KnownSessions.lines.size();
+    }
+    // The sessions served: answered logins of sessions this server opened.
+    watch.served.clear();
+    for (const AStr& session : watch.answeredLogins) {
+      if (!IsSharedSessionName(session) || watch.known.count(session) == 0) continue;
+      watch.served.push_back({&session, AStrToUtf8(session), &watch.sessions[session]});
     }
   }
+  std::optional<BeneathRoot> root;
+  auto opened = [&]() -> const BeneathRoot& {
+    if (!root) root.emplace(folder);
+    return *root;
+  };
+  const int share = SessionShare(*this);
+  int count = 0;
 
-  for (const AStr& session : logins) {
+  // An idle session costs one look at its folder's time, by its name in the shared folder.
+  const int rootFd = watch.served.empty() ? -1 : open(AStrToUtf8(folder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  for (const SharedFolderWatch::Served& served : watch.served) {
+    struct stat sessionInfo {};
+    if (rootFd < 0 || fstatat(rootFd, served.native.c_str(), &sessionInfo, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    const AStr& session = *served.session;
+    if (!S_ISDIR(sessionInfo.st_mode)) {
+      const AStr sessionFolder = JoinPath(folder, session);
+      Refuse(watch, sessionFolder, u"Not a folder - " + sessionFolder);
+      continue;
+    }
+    SharedFolderWatch::Session& state = *served.state;
+    const bool due = state.more || (state.recheckNs != 0 && now >= state.recheckNs);
+    if (!FolderChanged(state.stamp, sessionInfo, now) && !due) continue;
+    const SessionPassResult passed = PassSession(*this, watch, opened(), session, share);
+    state.more = passed.more;
+    state.recheckNs = passed.recheckNs;
+    count += passed.answered;
+    if (!base_) break;
+  }
+  if (rootFd >= 0) close(rootFd);
+  if (!base_) return count;
+
+  for (const AStr& session : rootChanged ? watch.logins : StringList()) {
     if (!IsSharedSessionName(session)) continue;
     const AStr answerPath = JoinPath(folder, session + u".ida");
     if (FileExists(answerPath)) continue;
     RequestLines.lines.clear();
     AnswerLines.lines.clear();
     const AStr loginPath = JoinPath(folder, session + u".idq");
-    if (TooLarge(loginPath, kSharedLoginLimit)) {
+    const ClientRead read = ReadFromClient(watch, opened(), session + u".idq", kSharedLoginLimit, RequestLines.lines);
+    if (read == ClientRead::TooLarge) {
       LogMessage(u"Error! the login file is larger than " + IntToAStr(kSharedLoginLimit) + u" bytes and is not read - " +
                  loginPath);
       AnswerLines.lines = {kQuestionTooLargeText};
-      SaveForClient(AnswerLines.lines, answerPath);
-      ++count;
-      continue;
-    }
-    LoadFromClient(RequestLines, loginPath);
-    if (base.CheckFirstSessionQuery(RequestLines.lines, 0, session)) {
+    } else if (read == ClientRead::Refused) {
+      AnswerLines.lines = {kUnreadableQuestionText};
+    } else if (base.CheckFirstSessionQuery(RequestLines.lines, 0, session)) {
       EnsureDirectory(JoinPath(folder, session));
-      if (!Listed(KnownSessions.lines, session)) KnownSessions.lines.push_back(session);
+      if (watch.known.insert(session).second) {
+        KnownSessions.lines.push_back(session);
+        watch.knownCount = KnownSessions.lines.size();
+      }
       // The first question of the session, scrambled for it: the login's main menu.
       AnswerLines.lines = {u"login", RequestLines.lines[0], u"idq", session, u"q", u"Menu"};
       RequestLines.lines = {u"cryptcrc", AStr()};
@@ -177,6 +366,7 @@ int TFormKovra::SharedFolderPass() {
     }
     SaveForClient(AnswerLines.lines, answerPath);
     ++count;
+    if (!base_) break;
   }
   return count;
 }

@@ -1,5 +1,5 @@
-// The password check, the failed-password log and the refusal of a login's checks after too many
-// failures.
+// The password check, the failed-password log and the pauses of a login's checks after failures
+// in a row.
 #include "users/password_check.h"
 
 #include <algorithm>
@@ -50,24 +50,39 @@ int64_t EntrySeconds(const ValueTreeRow* row) {
   }
 }
 
-// The refused logins of a log: a login whose failures in the hour up to its own newest failure
-// are more than the limit (an unreadable TimeEntry counts as the moment). Its refusal ends an
-// hour after that newest failure; every other login is checked as usual.
-void ReadLocks(TWebContext::PasswordLockState& lock, const ValueTable* log, Type64 moment) {
+// The pause after a run of that many failures: none below kFreeFailures, then 1 s doubling to
+// kLongestPasswordPause.
+int64_t PauseAfter(int64_t failures) {
+  if (failures < kFreeFailures) return 0;
+  const int64_t doublings = failures - kFreeFailures;
+  return doublings >= 6 ? kLongestPasswordPause : std::min<int64_t>(int64_t{1} << doublings, kLongestPasswordPause);
+}
+
+// Counts one more failure of the login at that second and sets its pause.
+void CountFailure(TWebContext::PasswordLockState& lock, AStrView login, int64_t at) {
+  TWebContext::PasswordLockState::Run& run = lock.logins[AStr(login)];
+  ++run.failures;
+  const int64_t pause = PauseAfter(run.failures);
+  run.nextSeconds = pause > 0 ? at + pause : 0;
+}
+
+// The runs of a log read at the first check of a context, so that a reopened base does not
+// forget them: a login's failures of the hour up to the question count as its run (the log keeps
+// no successes), its pause counted from its newest failure.
+void ReadRuns(TWebContext::PasswordLockState& lock, const ValueTable* log, Type64 moment) {
   lock.logins.clear();
   const int64_t now = MomentSeconds(moment);
   std::map<AStr, std::vector<int64_t>> failures;  // login -> moments of its failures
   for (const ValueTreeRow* row : *log->rows) {
     const int64_t at = EntrySeconds(row);
+    if (at != 0 && now - at > kFailedPasswordWindowSeconds) continue;
     failures[row->GetSByName(u"Description")].push_back(at != 0 ? at : now);
   }
   for (const auto& [login, moments] : failures) {
-    const int64_t newest = *std::max_element(moments.begin(), moments.end());
-    const auto recent = std::count_if(moments.begin(), moments.end(),
-                                      [newest](int64_t at) { return newest - at <= kFailedPasswordWindowSeconds; });
-    if (recent > kFailedPasswordLimit && now <= newest + kFailedPasswordWindowSeconds) {
-      lock.logins[login] = newest + kFailedPasswordWindowSeconds;
-    }
+    TWebContext::PasswordLockState::Run& run = lock.logins[login];
+    run.failures = static_cast<int64_t>(moments.size());
+    const int64_t pause = PauseAfter(run.failures);
+    run.nextSeconds = pause > 0 ? *std::max_element(moments.begin(), moments.end()) + pause : 0;
   }
 }
 
@@ -78,38 +93,43 @@ ValueTable* LoadFailureLog(const TWebContext& context, AStr& path) {
   return log;
 }
 
-// True while the login's checks are refused. The log is read at the first check of a context, so
-// refusals outlive a reopening of the base.
-bool IsRefused(TWebContext& context, AStrView login, Type64 moment) {
+// The question's moment; a check outside a question (no question moment yet) counts as now.
+Type64 CheckMoment(const TWebContext& context) {
+  return context.QuestionMoment != 0 ? context.QuestionMoment : CurrentMoment();
+}
+
+void EnsureRunsRead(TWebContext& context, Type64 moment) {
   TWebContext::PasswordLockState& lock = context.PasswordLock;
-  if (!lock.read) {
-    AStr path;
-    ValueTable* log = LoadFailureLog(context, path);
-    ReadLocks(lock, log, moment);
-    DeleteObject1C(log);
-    lock.read = true;
-  }
-  const auto found = lock.logins.find(AStr(login));
-  if (found == lock.logins.end()) return false;
-  if (MomentSeconds(moment) > found->second) {
-    lock.logins.erase(found);
-    return false;
-  }
-  return true;
+  if (lock.read) return;
+  AStr path;
+  ValueTable* log = LoadFailureLog(context, path);
+  ReadRuns(lock, log, moment);
+  DeleteObject1C(log);
+  lock.read = true;
 }
 
 }  // namespace
 
-AStr PasswordChecksRefusedText(AStrView login) {
-  return u"Too many failed passwords: the password of '" + AStr(login) +
-         u"' is not checked until one hour after the last failed password";
+AStr PasswordChecksRefusedText(AStrView login, int64_t seconds) {
+  return u"Too many failed passwords for '" + AStr(login) + u"': try again in " + IntToAStr(std::max<int64_t>(seconds, 1)) +
+         u" s";
+}
+
+int64_t PasswordPauseLeft(TWebContext& context, AStrView login) {
+  const Type64 moment = CheckMoment(context);
+  EnsureRunsRead(context, moment);
+  const auto found = context.PasswordLock.logins.find(AStr(login));
+  if (found == context.PasswordLock.logins.end()) return 0;
+  return std::max<int64_t>(found->second.nextSeconds - MomentSeconds(moment), 0);
 }
 
 int CheckPassword(TWebContext& context, AStrView storedDigest, AStrView typedPassword) {
-  // A check outside a question (no question moment yet) counts as now.
-  const Type64 moment = context.QuestionMoment != 0 ? context.QuestionMoment : CurrentMoment();
-  if (IsRefused(context, context.CurrrentLogin, moment)) return kPasswordCheckRefused;
-  if (storedDigest == PasswordDigest(typedPassword)) return 1;
+  const Type64 moment = CheckMoment(context);
+  if (PasswordPauseLeft(context, context.CurrrentLogin) > 0) return kPasswordCheckRefused;
+  if (storedDigest == PasswordDigest(typedPassword)) {
+    context.PasswordLock.logins.erase(context.CurrrentLogin);
+    return 1;
+  }
 
   AStr path;
   ValueTable* log = LoadFailureLog(context, path);
@@ -121,12 +141,11 @@ int CheckPassword(TWebContext& context, AStrView storedDigest, AStrView typedPas
   SetCellByName(entry, u"TimeEntry", FormatMomentAs(moment, kFormYMDHMS));
   context.FailedPasswordCount = log->RowCount();
 
-  ReadLocks(context.PasswordLock, log, moment);
-  context.PasswordLock.read = true;
-  // Each login counts its own failures: one login's guesses never refuse another login.
-  if (context.PasswordLock.logins.count(context.CurrrentLogin) != 0) {
-    LogMessage(u"Error! max errors pwd - the password of '" + context.CurrrentLogin +
-               u"' is not checked for an hour");
+  CountFailure(context.PasswordLock, context.CurrrentLogin, MomentSeconds(moment));
+  // The operator hears of a run once, when its pauses begin.
+  if (context.PasswordLock.logins[context.CurrrentLogin].failures == kFreeFailures) {
+    LogMessage(u"Error! max errors pwd - the checks of '" + context.CurrrentLogin +
+               u"' pause after every further failure, up to " + IntToAStr(kLongestPasswordPause) + u" s");
   }
 
   if (SaveTableToFile(log, path) != 1) LogMessage(kCannotWriteMessage + path);

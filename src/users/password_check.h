@@ -1,9 +1,12 @@
 // The password check of a question's login and the failed-password log: one table file for all
 // logins, newest failure first, that starts afresh after an hour without failures.
 //
-// Failures are counted per login: a login with more than kFailedPasswordLimit failures within an
-// hour has its password checks refused until an hour after its newest failure; every other login
-// is checked and answered as if nothing had happened.
+// Failures slow a login down instead of locking it: after kFreeFailures failures of a login in a
+// row, its next check is taken only after a pause that doubles with every further failure, up to
+// kLongestPasswordPause seconds. A check asked for during the pause is refused without comparing
+// or counting anything ("try again in N s"); the right password at its turn logs in and ends the
+// run. Guessing stays at about one try a minute per login, and the owner gets in within a minute
+// of the guessing stopping. Every other login is checked as if nothing had happened.
 #pragma once
 #include <cstdint>
 
@@ -16,20 +19,26 @@ class TWebContext;
 // Seconds of quiet after which the failed-password log starts afresh: a failure more than this
 // after the newest logged one empties the log first.
 inline constexpr int64_t kFailedPasswordWindowSeconds = 3600;
-// Logged failures beyond which the login of a further failure has its checks refused.
-inline constexpr int64_t kFailedPasswordLimit = 50;
-// CheckPassword's answer for a login whose password checks are refused.
+// Failures of a login in a row before its checks pause.
+inline constexpr int64_t kFreeFailures = 3;
+// The longest pause between two checks of a login, in seconds.
+inline constexpr int64_t kLongestPasswordPause = 60;
+// CheckPassword's answer for a login whose pause has not ended.
 inline constexpr int kPasswordCheckRefused = -1;
 
-// 1 when the stored digest equals the digest of the typed password (the log is not touched).
-// kPasswordCheckRefused, without comparing or logging anything, while the login's checks are
-// refused. Otherwise the failure (the store's CurrrentLogin at its QuestionMoment) is put first
-// into "TableLoginsErrorPwd.sft", FailedPasswordCount becomes the number of logged failures, and
-// the result is 0; when the login's own failures within the hour pass the limit, its checks are
-// refused from now on and the message log says so. A failed write goes to the message log.
+// 1 when the stored digest equals the digest of the typed password (the log is not touched, the
+// login's run of failures ends). kPasswordCheckRefused, without comparing or logging anything,
+// while the login's pause lasts. Otherwise the failure (the store's CurrrentLogin at its
+// QuestionMoment) is put first into "TableLoginsErrorPwd.sft", FailedPasswordCount becomes the
+// number of logged failures, the login's pause begins when its run is long enough, and the
+// result is 0. A failed write goes to the message log.
 int CheckPassword(TWebContext& context, AStrView storedDigest, AStrView typedPassword);
 
-// The answer text of a refused check.
-AStr PasswordChecksRefusedText(AStrView login);
+// Seconds until the login's next check is taken (at least 1 while it pauses); 0 when it is taken
+// now. Counted from the context's question moment.
+int64_t PasswordPauseLeft(TWebContext& context, AStrView login);
+
+// The answer text of a check refused during the pause.
+AStr PasswordChecksRefusedText(AStrView login, int64_t seconds);
 
 }  // namespace kovra

@@ -129,7 +129,9 @@ AStr CheckLogin(TWebContext& c) {
   if (c.ThisAdministrator == 3) return AStr();
   const AStr stored = TrimAll(c.LoginRow->GetSByName(u"Password"));
   const int checked = CheckPassword(c, stored, c.QuestionPassword);
-  if (checked == kPasswordCheckRefused) return PasswordChecksRefusedText(c.CurrrentLogin);
+  if (checked == kPasswordCheckRefused) {
+    return PasswordChecksRefusedText(c.CurrrentLogin, PasswordPauseLeft(c, c.CurrrentLogin));
+  }
   if (checked != 1) return u"Invalid password";
   return AStr();
 }

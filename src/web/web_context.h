@@ -122,11 +122,15 @@ class TWebContext {
   AStr QuestionName;                          // second part of Question
   ValueTable* FilterConditions = nullptr;     // "Property,Sign,Value,Type,Name,UI"
   int64_t FailedPasswordCount = 0;            // failed passwords of the last hour
-  // Logins whose password checks are refused, each until an hour after its own newest failure
+  // The runs of failed passwords of logins, whose checks pause after a few failures in a row
   // (users/password_check.cpp): read from the log at the first check, then kept up to date.
   struct PasswordLockState {
-    bool read = false;                // the log was read once for this context
-    std::map<AStr, int64_t> logins;   // refused login (compared exactly) -> seconds its refusal ends
+    struct Run {
+      int64_t failures = 0;     // failures in a row
+      int64_t nextSeconds = 0;  // the second from which the next check is taken
+    };
+    bool read = false;             // the log was read once for this context
+    std::map<AStr, Run> logins;    // login (compared exactly) -> its run
   } PasswordLock;
   ValueTreeRow* RootFormRow = nullptr;        // root element of FormTree (borrowed)
   ValueTable* LoginSessionsTable = nullptr;   // current login's sessions table (borrowed)

@@ -147,6 +147,34 @@ TEST_F(HttpClientTest, PostSendsTheBodyWithTheGivenHeadersOnly) {
   EXPECT_EQ(requests[0].Header("Content-Type"), "text/plain");
 }
 
+TEST_F(HttpClientTest, APostWantingOnlyTheStartOfItsReplyReadsNoMore) {
+  relay.SetReplyPadding(8u << 20);
+  std::string reply;
+  const HttpResult result = client.Post(relay.ScriptUrl("rb-qa.php"), {}, "x", reply, 4096, true);
+  EXPECT_EQ(result.code, kTransportDone);
+  EXPECT_FALSE(result.cut);
+  EXPECT_EQ(result.status, 200);
+  EXPECT_EQ(reply.size(), 4096u);
+  EXPECT_EQ(reply.rfind("error request\r\n", 0), 0u) << "the start of the reply is kept";
+  // Without it the same reply is refused before it is read.
+  reply.clear();
+  EXPECT_TRUE(client.Post(relay.ScriptUrl("rb-qa.php"), {}, "x", reply, 4096).cut);
+  EXPECT_TRUE(reply.empty());
+}
+
+TEST_F(HttpClientTest, ARedirectIsNotFollowedAndNamesItsHost) {
+  relay.InjectFault(RelayFault::Redirect, 1);
+  std::string reply;
+  const HttpResult result = client.Get(Check(), reply, 1000);
+  EXPECT_EQ(result.status, 301);
+  EXPECT_EQ(result.redirectHost, "moved.example.org");
+  EXPECT_EQ(relay.Requests().size(), 1u) << "not followed";
+  HttpResult refused = result;
+  refused.code = kTransportUrlNotOpened;
+  refused.error = 301;
+  EXPECT_EQ(HttpFailureText(refused), "HTTP status 301 to \"moved.example.org\"");
+}
+
 TEST_F(HttpClientTest, FaultsGiveTheirCodesAndLeaveTheClientUsable) {
   struct FaultCase {
     const char* name;

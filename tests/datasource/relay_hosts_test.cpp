@@ -22,6 +22,8 @@ TEST(RelayHosts, OnlyTheWholeHostOfAnAddressWithoutUserInfoIsAccepted) {
       {u"HTTP://LocalHost:80/rdbs/ID-1/index.php", true},         // letter case
       {u"http://[::1]:8080/rdbs/ID-1/index.php", true},           // IPv6 in brackets
       {u"http://[0:0:0:0:0:0:0:1]/rdbs/ID-1/index.php", true},    // the library's spelling of [::1]
+      {u"http:/127.0.0.1:18712/rdbs/ID-1/index.php", true},       // one slash: the library reads it
+      {u"http://127.0.0.1:018712/rdbs/ID-1/index.php", true},     // a leading zero of the port
       {u"http://127.0.0.1@127.0.0.2:18712/rdbs/ID-1/index.php", false},  // user info: the host is 127.0.0.2
       {u"http://user:secret@localhost/rdbs/ID-1/index.php", false},
       {u"http://localhost:@evil.invalid/rdbs/ID-1/index.php", false},
@@ -42,6 +44,32 @@ TEST(RelayHosts, OnlyTheWholeHostOfAnAddressWithoutUserInfoIsAccepted) {
   }
   EXPECT_FALSE(IsAcceptedRelayAddress(u"http://localhost/rdbs/ID-1/index.php", {}));
   EXPECT_TRUE(IsAcceptedRelayAddress(u"http://[::1]/rdbs/ID-1/index.php", {u"::1"})) << "brackets or not";
+}
+
+TEST(RelayHosts, AnAcceptedAddressIsUsedAsTheLibraryReadsItAndARefusalSaysWhy) {
+  const std::vector<AStr> hosts = {u"localhost", u"127.0.0.1", u"[::1]"};
+  struct Case {
+    const char16_t* address;
+    const char16_t* used;    // the address the requests use; "" when refused
+    const char16_t* reason;  // a part of the refusal
+  };
+  const Case cases[] = {
+      {u"HTTP://127.0.0.1:5000/rdbs/A/index.php", u"http://127.0.0.1:5000/rdbs/A/index.php", u""},
+      {u"http:/127.0.0.1:5000/rdbs/A/index.php", u"http://127.0.0.1:5000/rdbs/A/index.php", u""},
+      {u"http://127.0.0.1:05000/rdbs/A/index.php", u"http://127.0.0.1:5000/rdbs/A/index.php", u""},
+      {u"http://[::1]:5000/rdbs/A/index.php", u"http://[::1]:5000/rdbs/A/index.php", u""},
+      {u"http://relay.invalid/rdbs/A/index.php", u"", u"is not one of the relay hosts"},
+      {u"ftp://localhost/rdbs/A/index.php", u"", u"only http and https"},
+      {u"http://u:p@localhost/rdbs/A/index.php", u"", u"user name or a password"},
+      {u"http://localhost:8o/rdbs/A/index.php", u"", u"cannot be read"},
+  };
+  for (const Case& c : cases) {
+    AStr used;
+    const AStr refusal = RelayAddressRefusal(c.address, hosts, &used);
+    EXPECT_EQ(used, AStr(c.used)) << AStrToUtf8(c.address);
+    EXPECT_NE(refusal.find(c.reason), AStr::npos) << AStrToUtf8(c.address) << ": " << AStrToUtf8(refusal);
+    EXPECT_EQ(refusal.empty(), *c.used != u'\0') << AStrToUtf8(c.address);
+  }
 }
 
 TEST(RelayHosts, TheReadinessCheckAsksNoHostThatIsNotAccepted) {

@@ -72,6 +72,12 @@ TEST_P(RelayGroupsTest, ReadsGoodGroupsAndSkipsBadOnes) {
   EXPECT_EQ(count, static_cast<int>(groups.size()));
   EXPECT_EQ(described, c.groups);
   EXPECT_EQ(LoggedTexts(), c.log);
+  // A caller that logs once per change is handed the first run's text instead.
+  LogClear();
+  AStr first;
+  ParseRelayGroups(c.reply, groups, 0, false, &first);
+  EXPECT_EQ(LogCount(), 0);
+  EXPECT_EQ(Utf8(first), c.log.empty() ? std::string() : c.log[0]);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -111,6 +117,11 @@ INSTANTIATE_TEST_SUITE_P(
                   Lines({u"2", u"10-4", u"4", u"11", u"q", u"Menu", u"5", u"12-1", u"L", u"1", u"P"}),
                   {"Fetch 10-4 @0 []", "Lines 11 @2 q=Menu login=0 [q|Menu]", "Login 12-1 @6 [L|1|P]"},
                   {}},
+        GroupCase{"AGroupOfferedTwiceIsTakenOnce",
+                  Lines({u"2", u"10-4", u"4", u"11", u"q", u"Menu", u"2", u"10-4", u"4", u"11", u"q", u"Menu", u"2",
+                         u"10-5"}),
+                  {"Fetch 10-4 @0 []", "Lines 11 @2 q=Menu login=0 [q|Menu]", "Fetch 10-5 @12 []"},
+                  {"Relay reply: lines 7 to 12 skipped, the question was offered before"}},
         GroupCase{"CountNotANumberSkipsOneLine",
                   Lines({u"x", u"2", u"10-4"}),
                   {"Fetch 10-4 @1 []"},

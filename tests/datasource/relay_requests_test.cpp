@@ -69,27 +69,34 @@ TEST(MultipartBody, LinesAreUtf8WithCrLf) {
   EXPECT_EQ(LinesContent({}), "");
 }
 
-TEST(PostAddress, HostPortAndPath) {
+TEST(PostAddress, TheHttpLibrarysReadingOfTheAddress) {
   struct Case {
     const char16_t* url;
-    const char* expected;
+    const char* expected;  // "" when the address is refused (no host)
   };
   const Case cases[] = {
       {u"http://relay.test/rdbs/A/rb-qa.php", "http://relay.test:80/rdbs/A/rb-qa.php"},
       {u"http://relay.test:8080/rdbs/A/rb-cr.php", "http://relay.test:8080/rdbs/A/rb-cr.php"},
-      // A ":" with no number behind it: port 80, host before the ":".
       {u"http://relay.test:/rdbs/A/rb-cr.php", "http://relay.test:80/rdbs/A/rb-cr.php"},
-      {u"http://relay.test:8o/rdbs/A/rb-cr.php", "http://relay.test:80/rdbs/A/rb-cr.php"},
-      {u"http://relay.test:70000/x", "http://relay.test:80/x"},
-      // "www." is removed only when the host part begins with it; behind "http://" it stays.
+      // The spellings the host check reads as the same address go to that address.
+      {u"HTTP://127.0.0.1:5000/rdbs/A/rb-cr.php", "http://127.0.0.1:5000/rdbs/A/rb-cr.php"},
+      {u"http:/127.0.0.1:5000/rdbs/A/rb-cr.php", "http://127.0.0.1:5000/rdbs/A/rb-cr.php"},
+      {u"http://127.0.0.1:05000/rdbs/A/rb-cr.php", "http://127.0.0.1:5000/rdbs/A/rb-cr.php"},
+      {u"http://[::1]:5000/rdbs/A/rb-cr.php", "http://[::1]:5000/rdbs/A/rb-cr.php"},
       {u"http://www.relay.test/x", "http://www.relay.test:80/x"},
-      {u"www.relay.test/x", "http://relay.test:80/x"},
       // https stays https, on its own default port.
       {u"https://relay.test/rdbs/A/rb-cr.php", "https://relay.test:443/rdbs/A/rb-cr.php"},
       {u"https://relay.test:8443/x?a=1", "https://relay.test:8443/x?a=1"},
-      {u"http://127.0.0.1:5000", "http://127.0.0.1:5000"},
+      {u"http://127.0.0.1:5000", "http://127.0.0.1:5000/"},
+      // What the library cannot read goes nowhere.
+      {u"http://relay.test:8o/rdbs/A/rb-cr.php", ""},
+      {u"http://relay.test:70000/x", ""},
+      {u"www.relay.test/x", ""},
+      {u"ftp://relay.test/x", ""},
+      {u"", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(PostAddressUrl(ParsePostAddress(c.url)), c.expected) << AStrToUtf8(c.url);
-  EXPECT_TRUE(ParsePostAddress(u"ftp://relay.test/x").host.empty());
-  EXPECT_TRUE(ParsePostAddress(u"").host.empty());
+  for (const Case& c : cases) {
+    const PostAddress address = ParsePostAddress(c.url);
+    EXPECT_EQ(address.host.empty() ? std::string() : PostAddressUrl(address), c.expected) << AStrToUtf8(c.url);
+  }
 }

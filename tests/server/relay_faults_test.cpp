@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <thread>
 #include <optional>
 #include <string>
@@ -17,7 +18,6 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include "exchange_fixture.h"
-#include "users/password_check.h"
 
 using namespace kovra;
 using namespace kovra::testing;
@@ -233,23 +233,214 @@ TEST_F(RelayFaultsTest, FailedRequestsAreLoggedOncePerChangeWithTheirCount) {
   EXPECT_TRUE(LoggedLine("The relay's list of questions came again after 1 failure"));
 }
 
-TEST_F(RelayFaultsTest, SixtyFailuresOfOneLoginLeaveAnotherLoginAsOnAFreshStart) {
+TEST_F(RelayFaultsTest, AHundredWrongPasswordsSlowTheirLoginDownWithoutLockingItsOwnerOut) {
   StartedOverRelay();
   AddLogin(u"Dave", u"dave", false);
-  for (int i = 0; i < 60; ++i) relay_.PutQuestion(std::to_string(7600300 + i), PlainQuestion("Bob", "guess" + std::to_string(i)));
+  for (int i = 0; i < 100; ++i) relay_.PutQuestion(std::to_string(7600300 + i), PlainQuestion("Bob", "guess" + std::to_string(i)));
   Pass();
+  const std::string pause = "Too many failed passwords for 'Bob': try again in ";
+  int counted = 0;
+  int paused = 0;
+  for (int i = 0; i < 100; ++i) {
+    const std::vector<std::string> lines = Answer(std::to_string(7600300 + i));
+    ASSERT_GE(lines.size(), 2u) << i;
+    if (lines[1].rfind(pause, 0) == 0) {
+      ++paused;
+    } else {
+      EXPECT_EQ(lines[1], "Invalid password") << i;
+      ++counted;
+    }
+  }
+  EXPECT_GE(counted, 3);
+  EXPECT_LE(counted, 8) << "the guesses of one pass mostly meet the pause";
+  EXPECT_GT(paused, 0);
+
+  // Another login is answered as on a fresh start; the owner is in once the pause is over.
   relay_.PutQuestion("7600400", PlainQuestion("Dave", "typo"));
   relay_.PutQuestion("7600401", PlainQuestion("Dave", "dave"));
-  relay_.PutQuestion("7600402", PlainQuestion("Bob", "bob"));
   Pass();
   EXPECT_EQ(Answer("7600400").at(1), "Invalid password");
   EXPECT_EQ(Answer("7600401").at(1), HomePage());
-  EXPECT_EQ(Answer("7600402").at(1), AStrToUtf8(PasswordChecksRefusedText(u"Bob"))) << "the attacked login waits";
+  const int64_t started = NowMs();
+  bool in = false;
+  for (int attempt = 0; attempt < 20 && !in; ++attempt) {
+    const std::string idq = std::to_string(7600500 + attempt);
+    relay_.PutQuestion(idq, PlainQuestion("Bob", "bob"));
+    Pass();
+    const std::string answer = Answer(idq).at(1);
+    in = answer == HomePage();
+    if (!in) {
+      EXPECT_EQ(answer.rfind(pause, 0), 0u) << answer;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    }
+  }
+  EXPECT_TRUE(in);
+  EXPECT_LT(NowMs() - started, 20000);
 }
 
 }  // namespace
 
 namespace {
+
+TEST_F(RelayFaultsTest, QuestionsOfThirtyMegabytesWaitForTheirPassWithinTheBudget) {
+  TFormKovra& w = StartedOverRelay();
+  ASSERT_EQ(w.RelaySite.limits.passReplyBytes, 64 << 20);
+  for (int i = 0; i < 100; ++i) {
+    relay_.PutClientQuestion(std::to_string(7601000 + i), "2", PlainQuestion("Bob", "bob"), true);
+  }
+  relay_.SetReplyPadding(30u << 20);  // each fetched question and each answer post's reply
+  const int64_t before = HeldKb();
+  PeakSampler sampler;
+  int handled = 0;
+  for (int pass = 0; pass < 4; ++pass) {
+    const int count = Pass();
+    EXPECT_GT(count, 1) << "every pass answers some";
+    handled += std::max(count - 1, 0);
+  }
+  const int64_t peak = sampler.Stop();
+  relay_.SetReplyPadding(0);
+  EXPECT_LT(peak - before, (64 + 64) * 1024) << "kB held over what was held before the passes";
+  EXPECT_EQ(relay_.WaitingCount(), static_cast<size_t>(100 - handled)) << "the others wait on the relay";
+  EXPECT_LT(handled, 100);
+  EXPECT_FALSE(LoggedPart("Error!")) << ::testing::PrintToString(Logged());
+}
+
+TEST_F(RelayFaultsTest, LongRepliesToAnswerPostsAreReadOnlyAsFarAsTheirStatus) {
+  StartedOverRelay();
+  for (int i = 0; i < 100; ++i) relay_.PutClientQuestion(std::to_string(7601200 + i), "2", PlainQuestion("Bob", "bob"));
+  relay_.SetReplyPadding(30u << 20);
+  const int64_t before = HeldKb();
+  PeakSampler sampler;
+  Pass();
+  const int64_t peak = sampler.Stop();
+  relay_.SetReplyPadding(0);
+  EXPECT_LT(peak - before, 64 * 1024);
+  EXPECT_EQ(relay_.WaitingCount(), 0u) << "every answer was taken";
+  EXPECT_FALSE(LoggedPart("Error!")) << ::testing::PrintToString(Logged());
+}
+
+TEST_F(RelayFaultsTest, ARedirectIsAFailureLoggedWithItsHostAndTheAnswerIsPostedAgain) {
+  TFormKovra& w = StartedOverRelay();
+  // The list of questions answered with a redirect: logged, the relay tried again, nothing lost.
+  relay_.PutQuestion("7601300", PlainQuestion("Bob", "bob"));
+  relay_.InjectFault(RelayFault::Redirect, 2, "rb-qa.php");  // the list, then the check after it
+  LogClear();
+  Tick();
+  EXPECT_EQ(LinesWith("Error! the relay's list of questions failed - HTTP status 301 to \"moved.example.org\""), 1)
+      << ::testing::PrintToString(Logged());
+  EXPECT_EQ(relay_.WaitingCount(), 1u) << "a redirect is no empty list";
+  for (int tick = 0; tick < 12 && !relay_.AnswerFor("7601300", ""); ++tick) Tick();
+  EXPECT_EQ(Answer("7601300").at(1), HomePage());
+  EXPECT_EQ(w.RelayLinkState(), TFormKovra::RelayState::Ready);
+  EXPECT_EQ(LinesWith("Site connection failed ("), 1);
+
+  // An answer post answered with a redirect is not taken: posted again at the next pass.
+  relay_.PutClientQuestion("7601301", "2", PlainQuestion("Bob", "bob"));
+  relay_.InjectFault(RelayFault::Redirect, 1, "rb-cr.php");
+  LogClear();
+  Pass();
+  EXPECT_EQ(LinesWith("Error! answers are not taken by the relay - 7601301-2: HTTP status 301 to \"moved.example.org\""),
+            1)
+      << ::testing::PrintToString(Logged());
+  EXPECT_FALSE(relay_.AnswerFor("7601301", "2"));
+  Pass();
+  EXPECT_EQ(Answer("7601301", "2").at(1), HomePage());
+  EXPECT_TRUE(LoggedLine("Answers are taken by the relay again after 1 failure"));
+}
+
+TEST_F(RelayFaultsTest, TheAddressesTheHostCheckAcceptsAreTheAddressesAsked) {
+  TestRelay relay6("::1");
+  ASSERT_TRUE(relay6.Running());
+  relay6.SetAccessKey(kRelayKey);
+  const std::string port = std::to_string(relay_.Port());
+  const std::string tail = "/rdbs/" + TestRelay::RelayId() + "/index.php";
+  struct Case {
+    std::string address;
+    TestRelay* relay;
+  };
+  const Case cases[] = {
+      {"HTTP://127.0.0.1:" + port + tail, &relay_},
+      {"http:/127.0.0.1:" + port + tail, &relay_},
+      {"http://127.0.0.1:0" + port + tail, &relay_},
+      {"http://[::1]:" + std::to_string(relay6.Port()) + tail, &relay6},
+  };
+  TFormKovra& w = MakeForRelay();
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    EditOf(u"EditPhpAddress").SetText(Utf8ToAStr(c.address));
+    Start();
+    ASSERT_TRUE(Running());
+    AddLogin(u"Bob", u"bob", false);
+    EXPECT_EQ(w.RelayLinkState(), TFormKovra::RelayState::Ready);
+    EXPECT_TRUE(c.relay->File("logins.ini").has_value()) << "the files of the relay were taken";
+    const std::string idq = std::to_string(7601400 + n++);
+    c.relay->PutClientQuestion(idq, "2", PlainQuestion("Bob", "bob"));
+    Pass();
+    const std::optional<std::string> answer = c.relay->AnswerFor(idq, "2");
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(SplitCrLf(*answer).at(1), HomePage());
+    CheckOf(u"CBConnect").SetChecked(false);
+  }
+  // An address the library reads otherwise than a person might is refused at the start, saying why.
+  EditOf(u"EditPhpAddress").SetText(Utf8ToAStr("http://127.0.0.1:" + port + "x" + tail));
+  LogClear();
+  Start();
+  EXPECT_FALSE(Running());
+  EXPECT_TRUE(LoggedPart("Wrong address Php! - ")) << ::testing::PrintToString(Logged());
+  EXPECT_TRUE(LoggedPart("cannot be read as an http or https address"));
+}
+
+TEST_F(RelayFaultsTest, AFloodOfOneSharedFolderSessionDelaysNeitherAnotherSessionNorTheRelay) {
+  TFormKovra& w = StartedWithSharedFolder();
+  LayLogin("4721");
+  LayLogin("4722");
+  Tick();
+  ASSERT_TRUE(folder_.Exists("shared/4721") && folder_.Exists("shared/4722"));
+  std::map<std::string, std::string> question;  // session -> its question file
+  for (const std::string session : {"4721", "4722"}) {
+    question[session] = kMark;
+    for (const AStr& line : Scrambled({u"q", u"Menu"}, Utf8ToAStr(session))) question[session] += AStrToUtf8(line) + "\r\n";
+  }
+  auto lay = [&](const std::string& session, const std::string& number) {
+    folder_.Write("shared/" + session + "/" + number + ".qb", question[session]);
+    folder_.Write("shared/" + session + "/" + number + ".qe", kMark);
+  };
+  for (int i = 2; i < 5002; ++i) lay("4721", std::to_string(i));
+  lay("4722", "2");
+  relay_.PutQuestion("7601500", PlainQuestion("Bob", "bob"));
+  const int64_t started = NowMs();
+  Tick();
+  EXPECT_TRUE(folder_.Exists("shared/4722/2.ae")) << "the other session is answered in the first pass";
+  EXPECT_EQ(Answer("7601500").at(1), HomePage()) << "and so is the relay";
+  EXPECT_LT(NowMs() - started, 5000);
+  int answered = 0;
+  for (int i = 2; i < 5002; ++i) answered += folder_.Exists("shared/4721/" + std::to_string(i) + ".ae") ? 1 : 0;
+  EXPECT_EQ(answered, w.RelaySite.limits.sessionShare) << "the flood is answered a share at a time";
+  Tick();
+  answered = 0;
+  for (int i = 2; i < 5002; ++i) answered += folder_.Exists("shared/4721/" + std::to_string(i) + ".ae") ? 1 : 0;
+  EXPECT_EQ(answered, 2 * w.RelaySite.limits.sessionShare) << "and goes on at the next pass";
+}
+
+TEST_F(RelayFaultsTest, AReplyThatIsNoListIsLoggedOnceAndAGroupOfferedTwiceIsAnsweredOnce) {
+  StartedOverRelay();
+  LogClear();
+  for (int pass = 0; pass < 3; ++pass) {
+    relay_.SetQueriesReply("<html><body>Maintenance</body></html>\r\n");
+    Pass();
+  }
+  EXPECT_EQ(LinesWith("Relay reply: line"), 1) << ::testing::PrintToString(Logged());
+  Pass();
+  EXPECT_TRUE(LoggedLine("The relay's list of questions reads as a list again after 3 failures"))
+      << ::testing::PrintToString(Logged());
+
+  relay_.SetQueriesReply(JoinCrLf({"8", "7601600-2", "login", "Bob", "pwd", "bob", "q", "Menu",
+                                   "8", "7601600-2", "login", "Bob", "pwd", "bob", "q", "Menu"}));
+  relay_.ClearRequests();
+  EXPECT_EQ(Pass(), 1 + 1);
+  EXPECT_EQ(relay_.RequestsTo("rb-cr.php").size(), 1u) << "answered once";
+}
 
 TEST_F(RelayFaultsTest, TheLimitsTheUpdateSiteAndTheQrServiceAreSettingsWithTheShippedDefaults) {
   Make().WriteSettings();

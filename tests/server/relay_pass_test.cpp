@@ -92,10 +92,11 @@ TEST_F(RelayPassTest, EveryKindOfGroupIsAnsweredAsItsKindSays) {
   }));
   EXPECT_EQ(Answer("7100005", "4"), (std::vector<std::string>{"answer", "q=empty"}));
   EXPECT_FALSE(relay_.AnswerFor("7100006", "1").has_value());
-  // Skipped lines are logged without their content.
+  // Skipped lines are logged without their content, once while the lists hold lines that are no
+  // groups: the first run names the fault.
   w.FlushMessages(0);
   EXPECT_TRUE(LoggedLine("Relay reply: lines 1 to 2 skipped, not a group count"));
-  EXPECT_TRUE(LoggedLine("Relay reply: lines 28 to 30 skipped, group longer than the reply"));
+  EXPECT_FALSE(LoggedPart("Relay reply: lines 28 to 30"));
   EXPECT_FALSE(LoggedPart("bob"));
 }
 
@@ -162,7 +163,7 @@ TEST_F(RelayPassTest, SixtyWrongPasswordsOfOneLoginLeaveEveryoneElseAnswered) {
   for (int i = 0; i < 60; ++i) {
     const std::vector<std::string> lines = Answer(std::to_string(7300100 + i));
     ASSERT_GE(lines.size(), 2u) << i;
-    if (lines[1] == AStrToUtf8(PasswordChecksRefusedText(u"Bob"))) {
+    if (lines[1].rfind("Too many failed passwords for 'Bob': try again in ", 0) == 0) {
       ++refused;
     } else {
       EXPECT_EQ(lines[1], "Invalid password") << i;

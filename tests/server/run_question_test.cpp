@@ -72,7 +72,8 @@ TEST_F(RunQuestionTest, AFailedQuestionIsRecordedWithoutThePassword) {
   TPhpExchange& relay = *w.Base()->PhpExchange;
   relay.QuestionLines = {u"login", u"Bob", u"pwd", u"secret", u"", u"nameless", u"q", u"Menu", u"action"};
   EXPECT_EQ(w.RunQuestion(u"7"), -1);
-  EXPECT_EQ(relay.ResultText, u"error: List index out of bounds (9)");
+  EXPECT_EQ(relay.ResultText, u"error: the server could not answer this question") << "the client is told plainly";
+  EXPECT_TRUE(LoggedPart("List index out of bounds (9)")) << "the log keeps the reason";
   EXPECT_TRUE(relay.AnswerLines.empty());
   // Nothing reached the relay pass's login yet: the record goes to the folder "0".
   StringList record = Record("0");
@@ -123,23 +124,27 @@ TEST_F(RunQuestionTest, WrongPasswordsOfOneLoginNeverStopTheServerForEveryoneEls
   ASSERT_EQ(w.Base()->Open, 1);
   AddLogin(u"Bob", u"bob");
   int refused = 0;
+  int counted = 0;
+  const AStr pause = u"Too many failed passwords for 'Bob': try again in ";
   for (int i = 0; i < 60; ++i) {
     StringList answer;
     const AStr result = w.LocalQuery({u"login", u"Bob", u"pwd", u"guess" + IntToAStr(i), u"q", u"Menu"}, answer, u"1");
-    if (result == PasswordChecksRefusedText(u"Bob")) {
+    if (result.starts_with(pause)) {
       ++refused;
     } else {
       EXPECT_EQ(result, u"Invalid password") << i;
+      ++counted;
     }
   }
-  EXPECT_EQ(refused, 9) << "the 51st failure refuses the next checks";
-  EXPECT_EQ(CurrentWebContext->FailedPasswordCount, 51);
+  EXPECT_GE(counted, 3) << "three failures in a row are taken as they come";
+  EXPECT_GT(refused, 0) << "then the login's checks pause";
+  EXPECT_EQ(CurrentWebContext->FailedPasswordCount, counted);
   StringList answer;
-  EXPECT_EQ(w.LocalQuery({u"login", u"Bob", u"pwd", u"bob", u"q", u"Menu"}, answer, u"1"), PasswordChecksRefusedText(u"Bob"));
+  EXPECT_TRUE(w.LocalQuery({u"login", u"Bob", u"pwd", u"bob", u"q", u"Menu"}, answer, u"1").starts_with(pause));
   EXPECT_EQ(w.LocalQuery({u"login", u"Administrator", u"pwd", u"admin", u"q", u"Menu"}, answer, u"1"), HomePage());
   EXPECT_EQ(w.Base()->Open, 1);
   EXPECT_TRUE(CheckOf(u"CBConnect").Checked());
-  EXPECT_TRUE(LoggedPart("Error! max errors pwd - the password of 'Bob' is not checked for an hour"));
+  EXPECT_TRUE(LoggedPart("Error! max errors pwd - the checks of 'Bob' pause after every further failure"));
 }
 
 // ---- A 1C infobase ----
@@ -173,7 +178,7 @@ TEST_F(RunQuestion1C, ALostLinkClosesTheBaseAndStopsTheExchange) {
   CheckOf(u"CBConnect").SetChecked(true);
   server_.world().LastModule()->failing[u"ReturnNameTSByNumber"] = kLostLink1C;
   StringList answer;
-  EXPECT_EQ(w.LocalQuery(kClose, answer, u"1"), u"error: Failure when calling a procedure remotely");
+  EXPECT_EQ(w.LocalQuery(kClose, answer, u"1"), u"error: the server could not answer this question");
   EXPECT_EQ(w.Base()->Open, 0);
   EXPECT_EQ(CurrentWebContext, nullptr);
   EXPECT_FALSE(CheckOf(u"CBConnect").Checked());
@@ -187,7 +192,7 @@ TEST_F(RunQuestion1C, AnotherFailureOpensAFreshMainModule) {
   server_.world().LastModule()->failing[u"ReturnNameTSByNumber"] = u"Ошибка\r\nв модуле";
   const int made = FakeMainModule::made;
   StringList answer;
-  EXPECT_EQ(w.LocalQuery(kClose, answer, u"1"), u"error: Ошибка\r\nв модуле");
+  EXPECT_EQ(w.LocalQuery(kClose, answer, u"1"), u"error: the server could not answer this question");
   EXPECT_EQ(FakeMainModule::made, made + 1);
   EXPECT_EQ(w.Base()->Open, 1);
   EXPECT_NE(CurrentMainModule1C, nullptr);

@@ -1,11 +1,15 @@
 // The server's passes over the shared folder: logins accepted and refused, questions answered
 // once per marker, receipts, sessions the server does not know, names that are no session ids,
-// and a folder path too short to serve.
+// a folder path too short to serve, and files of clients that are links, devices or FIFOs.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <ctime>
+#include <fstream>
+#include <functional>
 #include <string>
 
 #include "datasource/key_files.h"
@@ -247,4 +251,95 @@ TEST_F(SharedFolderPassTest, AShortFolderPathIsNotServed) {
   EXPECT_EQ(form().SharedFolderPass(), 1);
 }
 
+// The resident size of the process in kilobytes.
+int64_t ResidentKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6));
+  }
+  return -1;
+}
+
+TEST_F(SharedFolderPassTest, LinksDevicesAndFifosAreRefusedOnceWhileAnotherSessionIsAnswered) {
+  LayLogin("4711", u"Carol", u"carol");
+  LayLogin("4712", u"Carol", u"carol");
+  ASSERT_EQ(form().SharedFolderPass(), 2);
+  folder_.Write("outside/secret.txt", FileOf({u"q", u"Menu", u"outside-secret"}));
+  const std::string outside = folder_.Native("outside/secret.txt");
+  struct Kind {
+    const char* what;
+    std::function<bool(const std::string&)> make;  // makes the file at the native path
+  };
+  const Kind kinds[] = {
+      {"a link to /dev/zero", [](const std::string& path) { return symlink("/dev/zero", path.c_str()) == 0; }},
+      {"a link to an outside file", [&](const std::string& path) { return symlink(outside.c_str(), path.c_str()) == 0; }},
+      {"a FIFO", [](const std::string& path) { return mkfifo(path.c_str(), 0600) == 0; }},
+  };
+  StringList plain = {u"cryptcrc", u""};
+  plain[1] = base_->EncryptStrings({u"q", u"Menu"}, plain, u"4711");
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(kinds[i].what);
+    const std::string qb = std::to_string(10 + i);  // the question is the odd file
+    ASSERT_TRUE(kinds[i].make(folder_.Native("shared/4711/" + qb + ".qb")));
+    folder_.Write("shared/4711/" + qb + ".qe", kMark);
+    const std::string qe = std::to_string(20 + i);  // the marker is
+    folder_.Write("shared/4711/" + qe + ".qb", FileOf(plain));
+    ASSERT_TRUE(kinds[i].make(folder_.Native("shared/4711/" + qe + ".qe")));
+    ASSERT_TRUE(kinds[i].make(folder_.Native("shared/" + std::to_string(4800 + i) + ".idq")));  // the login is
+  }
+  LayQuestion("4712", "2", {u"q", u"Menu"});
+
+  const int64_t before = ResidentKb();
+  const auto started = std::chrono::steady_clock::now();
+  form().SharedFolderPass();
+  const auto took = std::chrono::steady_clock::now() - started;
+  EXPECT_LT(took, std::chrono::seconds(1));
+  EXPECT_NE(Pair(Decoded("shared/4712/2.ab", "4712"), u"a"), "<none>") << "the other session is answered meanwhile";
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(kinds[i].what);
+    EXPECT_EQ(Read("shared/4711/" + std::to_string(10 + i) + ".ab"), (StringList{u"a", kUnreadableQuestionText}));
+    EXPECT_FALSE(folder_.Exists("shared/4711/" + std::to_string(20 + i) + ".ab")) << "a refused marker asks nothing";
+    EXPECT_EQ(Read("shared/" + std::to_string(4800 + i) + ".ida"), StringList{kUnreadableQuestionText});
+    EXPECT_FALSE(folder_.Exists("shared/" + std::to_string(4800 + i)));
+  }
+  auto refusals = [this] {
+    int count = 0;
+    for (const std::string& line : Logged()) {
+      count += line.find("Error! a file of the shared folder is refused - ") != std::string::npos ? 1 : 0;
+      EXPECT_EQ(line.find("outside-secret"), std::string::npos) << line;
+    }
+    return count;
+  };
+  EXPECT_EQ(refusals(), 9);
+  form().SharedFolderPass();
+  form().SharedFolderPass();
+  EXPECT_EQ(refusals(), 9) << "each file is logged once";
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  EXPECT_LT(ResidentKb() - before, 64 * 1024) << "kB";
+#else
+  (void)before;
+#endif
+}
+
+TEST_F(SharedFolderPassTest, AnIdleSessionIsReadAgainOnlyWhenItsFolderChanges) {
+  LayLogin("4711", u"Carol", u"carol");
+  ASSERT_EQ(form().SharedFolderPass(), 1);
+  // The folder's time, settled long ago, is seen once.
+  const time_t old = time(nullptr) - 30;
+  const timeval times[2] = {{old, 0}, {old, 0}};
+  ASSERT_EQ(utimes(folder_.Native("shared/4711").c_str(), times), 0);
+  EXPECT_EQ(form().SharedFolderPass(), 0);
+  // A question whose files leave the folder's time as it was is not looked for ...
+  LayQuestion("4711", "2", {u"q", u"Menu"});
+  ASSERT_EQ(utimes(folder_.Native("shared/4711").c_str(), times), 0);
+  EXPECT_EQ(form().SharedFolderPass(), 0);
+  EXPECT_FALSE(folder_.Exists("shared/4711/2.ab"));
+  // ... until the folder's time changes, as every file laid or removed changes it.
+  ASSERT_EQ(utimes(folder_.Native("shared/4711").c_str(), nullptr), 0);
+  EXPECT_EQ(form().SharedFolderPass(), 1);
+  EXPECT_TRUE(folder_.Exists("shared/4711/2.ae"));
+}
+
 }  // namespace
+

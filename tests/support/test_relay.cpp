@@ -129,11 +129,14 @@ const RecordedPart* RecordedRequest::DataFile() const {
   return nullptr;
 }
 
-TestRelay::TestRelay() : readiness_("kovra relay ready") { Start(0); }
+TestRelay::TestRelay(std::string host) : readiness_("kovra relay ready"), host_(std::move(host)) { Start(0); }
 
 TestRelay::~TestRelay() { StopListening(); }
 
-std::string TestRelay::Base() const { return "http://127.0.0.1:" + std::to_string(port_) + "/rdbs/" + RelayId(); }
+std::string TestRelay::Base() const {
+  const std::string host = host_.find(':') != std::string::npos ? "[" + host_ + "]" : host_;
+  return "http://" + host + ":" + std::to_string(port_) + "/rdbs/" + RelayId();
+}
 
 bool TestRelay::Start(int port) {
   auto server = std::make_unique<httplib::Server>();
@@ -155,9 +158,9 @@ bool TestRelay::Start(int port) {
   server->Post(".*", handler);
   server->set_keep_alive_max_count(1);
   if (port == 0) {
-    port = server->bind_to_any_port("127.0.0.1");
+    port = server->bind_to_any_port(host_);
     if (port <= 0) return false;
-  } else if (!server->bind_to_port("127.0.0.1", port)) {
+  } else if (!server->bind_to_port(host_, port)) {
     return false;
   }
   port_ = port;
@@ -275,6 +278,11 @@ void TestRelay::InjectFault(RelayFault fault, int times, const std::string& scri
 void TestRelay::SetTrickleMs(int ms) {
   std::lock_guard<std::mutex> lock(mutex_);
   trickleMs_ = ms;
+}
+
+void TestRelay::SetReplyPadding(uint64_t bytes) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  padding_ = bytes;
 }
 
 void TestRelay::SetHugeReplyBytes(uint64_t bytes) {
@@ -400,6 +408,12 @@ void TestRelay::Handle(const httplib::Request& request, httplib::Response& respo
     response.set_content("fault", "text/plain");
     return;
   }
+  if (fault == RelayFault::Redirect) {
+    response.status = 301;
+    response.set_header("Location", "https://moved.example.org" + request.path);
+    response.set_content("<html><body>Moved</body></html>\r\n", "text/html");
+    return;
+  }
   if (fault == RelayFault::SlowReply) WaitSlow();
   if (fault == RelayFault::Dropped) {
     // A length is promised and never kept: the client sees the connection end early.
@@ -447,6 +461,32 @@ void TestRelay::Handle(const httplib::Request& request, httplib::Response& respo
       }
       return sink.write(bytes->data() + offset, 1);
     });
+    return;
+  }
+  uint64_t padding = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    padding = padding_;
+  }
+  if (padding > reply.size() && (record.method == "POST" || record.Query("action") == "query")) {
+    // The reply, then lines of "x" up to the padded length, made piece by piece while sent.
+    auto head = std::make_shared<std::string>(reply + "\r\n");
+    auto piece = std::make_shared<std::string>();
+    while (piece->size() < 65536) *piece += std::string(1022, 'x') + "\r\n";
+    const uint64_t total = std::max<uint64_t>(padding, head->size());
+    response.set_content_provider(static_cast<size_t>(total), "text/plain",
+                                  [this, head, piece](size_t offset, size_t length, httplib::DataSink& sink) {
+                                    {
+                                      std::lock_guard<std::mutex> lock(mutex_);
+                                      if (stopping_) return false;
+                                    }
+                                    if (offset < head->size()) {
+                                      const size_t size = std::min(length, head->size() - offset);
+                                      return sink.write(head->data() + offset, size);
+                                    }
+                                    const size_t size = std::min(length, piece->size());
+                                    return sink.write(piece->data(), size);
+                                  });
     return;
   }
   response.set_content(reply, "text/plain; charset=utf-8");

@@ -61,6 +61,7 @@ enum class RelayFault {
   Dropped,       // the headers of a reply of 100 bytes, then the connection is closed
   Trickle,       // the usual reply, one byte every SetTrickleMs, without a length
   HugeReply,     // SetHugeReplyBytes of valid question groups, made while sent, without a length
+  Redirect,      // status 301 to "https://moved.example.org" + the same path; nothing is served
 };
 
 // How the relay replies to a client's question post ("rb-cr.php", S-N.q) when an answer for it
@@ -73,7 +74,8 @@ enum class ClientReplyMode {
 
 class TestRelay {
  public:
-  TestRelay();
+  // Listens on the loopback address given ("127.0.0.1", or "::1" for IPv6).
+  explicit TestRelay(std::string host = "127.0.0.1");
   ~TestRelay();
   TestRelay(const TestRelay&) = delete;
   TestRelay& operator=(const TestRelay&) = delete;
@@ -122,6 +124,9 @@ class TestRelay {
   // The size of a HugeReply; its groups ask "q=Menu" of the login "Bob" for the sessions
   // 9000000, 9000001 ... (the bytes are made piece by piece, never held whole).
   void SetHugeReplyBytes(uint64_t bytes);
+  // While not 0: every "?action=query" reply and every reply to a post is made that long by
+  // lines of "x" after its own bytes, sent while made (with its length).
+  void SetReplyPadding(uint64_t bytes);
   // Requests refused while the listening socket was closed do not reach the relay; this counts
   // the requests it answered with a fault.
   int FaultsGiven() const;
@@ -183,6 +188,8 @@ class TestRelay {
   int slowMs_ = 2000;
   int trickleMs_ = 2000;
   uint64_t hugeBytes_ = 0;
+  uint64_t padding_ = 0;
+  std::string host_;
   int faultsGiven_ = 0;
   std::vector<RecordedRequest> requests_;
 };

@@ -58,6 +58,7 @@ TEST_F(PasswordTest, TheLogStartsAfreshOnlyAfterAQuietHour) {
                {{u"Olga", u"2024-03-10 11:00:00"}, {u"Petr", u"2024-03-10 10:30:00"}});
     store_.QuestionMoment =
         MomentValue(MomentSeconds(DateYMDHMS(2024, 3, 10, 11, 0, 0)) + c.seconds);
+    store_.PasswordLock = {};  // the log's window, not the pauses of Ivan's run, is looked at here
     EXPECT_EQ(CheckPassword(store_, u"", u"wrong"), 0);
     EXPECT_EQ(store_.FailedPasswordCount, static_cast<int64_t>(c.expected));
     const std::vector<AStr> log = Log();
@@ -102,56 +103,70 @@ TEST_F(PasswordTest, AFailedWriteIsLogged) {
   EXPECT_TRUE(LogHas(u"Can not write a file - " + PathOf(u"TableLoginsErrorPwd.sft")));
 }
 
-// ---- Refusing the checks of a login after too many failures ----
+// ---- Pauses of a login's checks after failures in a row ----
 
-class PasswordRefusalTest : public PasswordTest {
+class PasswordPauseTest : public PasswordTest {
  protected:
-  // Failures of the login, a minute apart from 12:00 on.
-  void Failures(AStrView login, int count) {
-    for (int i = 0; i < count; ++i) ASSERT_EQ(Check(store_, login, u"x", i), 0);
-  }
-  int Check(TWebContext& store, AStrView login, AStrView typed, int minute) {
+  // The check of the login at that second after 12:00.
+  int Check(TWebContext& store, AStrView login, AStrView typed, int second) {
     store.CurrrentLogin = AStr(login);
-    store.QuestionMoment = DateYMDHMS(2024, 3, 10, 12 + minute / 60, minute % 60, 0);
+    store.QuestionMoment = MomentValue(MomentSeconds(DateYMDHMS(2024, 3, 10, 12, 0, 0)) + second);
     return CheckPassword(store, PasswordDigest(u"pw"), typed);
   }
 };
 
-TEST_F(PasswordRefusalTest, ALoginIsRefusedAfterItsOwnFailuresPassTheLimitAndNoOtherIs) {
-  Failures(u"Mallory", 50);
-  EXPECT_EQ(Check(store_, u"Mallory", u"pw", 50), 1) << "fifty failures refuse nobody";
-  EXPECT_EQ(Check(store_, u"Mallory", u"guess", 51), 0);
-  EXPECT_EQ(store_.FailedPasswordCount, 51);
-  EXPECT_TRUE(LogHas(u"Error! max errors pwd - the password of 'Mallory' is not checked for an hour"));
+TEST_F(PasswordPauseTest, AGuesserGetsAboutOneTryAMinuteAndTheOwnerGetsInAMinuteAfter) {
+  // Three failures in a row are taken as they come; then the pauses begin at 1 s.
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(Check(store_, u"Mallory", u"guess", 0), 0) << i;
+  EXPECT_TRUE(LogHas(u"Error! max errors pwd - the checks of 'Mallory' pause after every further failure, up to 60 s"));
+  EXPECT_EQ(Check(store_, u"Mallory", u"pw", 0), kPasswordCheckRefused) << "not even the right password";
+  EXPECT_EQ(PasswordPauseLeft(store_, u"Mallory"), 1);
 
-  // Mallory's checks are refused, even with the right password, and count no further failure.
-  EXPECT_EQ(Check(store_, u"Mallory", u"pw", 52), kPasswordCheckRefused);
-  EXPECT_EQ(Check(store_, u"Mallory", u"guess", 53), kPasswordCheckRefused);
-  EXPECT_EQ(Log().size(), 51u);
-  // Another login's mistake and right password behave as on a fresh start.
-  EXPECT_EQ(Check(store_, u"Ivan", u"typo", 54), 0);
-  EXPECT_EQ(Check(store_, u"Ivan", u"pw", 55), 1);
-  EXPECT_EQ(Check(store_, u"Ivan", u"typo", 56), 0);
-  EXPECT_EQ(Check(store_, u"Olga", u"pw", 57), 1);
-  EXPECT_EQ(store_.FailedPasswordCount, 53) << "the log still holds every failure";
+  // A guess every second for ten minutes: the pauses double (1, 2, 4 ... 60 s); what comes
+  // during a pause is refused and neither compared nor counted.
+  int counted = 3;
+  int refused = 0;
+  int64_t longest = 0;
+  for (int second = 1; second <= 600; ++second) {
+    const int result = Check(store_, u"Mallory", u"guess", second);
+    if (result == 0) {
+      ++counted;
+      longest = std::max(longest, PasswordPauseLeft(store_, u"Mallory"));
+    } else {
+      EXPECT_EQ(result, kPasswordCheckRefused);
+      ++refused;
+    }
+  }
+  EXPECT_EQ(longest, kLongestPasswordPause);
+  EXPECT_LE(counted, 3 + 7 + 10) << "seven doublings, then one try a minute";
+  EXPECT_EQ(Log().size(), static_cast<size_t>(counted)) << "only the tries taken are logged";
+  EXPECT_EQ(store_.FailedPasswordCount, counted);
+
+  // Another login is checked as on a fresh start meanwhile.
+  EXPECT_EQ(Check(store_, u"Ivan", u"typo", 600), 0);
+  EXPECT_EQ(Check(store_, u"Ivan", u"pw", 600), 1);
+
+  // The guessing stops: within a minute the owner's right password is taken and ends the run.
+  const int64_t left = PasswordPauseLeft(store_, u"Mallory");
+  EXPECT_GT(left, 0);
+  EXPECT_LE(left, kLongestPasswordPause);
+  EXPECT_EQ(Check(store_, u"Mallory", u"pw", 600 + static_cast<int>(left)), 1);
+  EXPECT_EQ(Check(store_, u"Mallory", u"typo", 661), 0);
+  EXPECT_EQ(Check(store_, u"Mallory", u"pw", 661), 1) << "a fresh run begins with free failures";
 }
 
-TEST_F(PasswordRefusalTest, TheRefusalEndsAnHourAfterTheLoginsLastFailureAndOutlivesAReopening) {
-  Failures(u"Mallory", 50);
-  ASSERT_EQ(Check(store_, u"Mallory", u"guess", 51), 0);  // newest failure at 12:51
-  ASSERT_EQ(Check(store_, u"Ivan", u"typo", 52), 0);
+TEST_F(PasswordPauseTest, ARunOutlivesAReopeningOfTheBase) {
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(Check(store_, u"Mallory", u"guess", i * 10), 0) << i;  // last at 12:00:40
 
   TWebContext reopened;
   Load(reopened);
-  EXPECT_EQ(Check(reopened, u"Mallory", u"pw", 60 + 51), kPasswordCheckRefused) << "13:51 is within the hour";
-  EXPECT_EQ(Check(reopened, u"Ivan", u"pw", 60 + 51), 1);
-  reopened.CurrrentLogin = u"Mallory";
-  reopened.QuestionMoment = DateYMDHMS(2024, 3, 10, 13, 51, 1);
-  EXPECT_EQ(CheckPassword(reopened, PasswordDigest(u"pw"), u"pw"), 1);
+  EXPECT_EQ(Check(reopened, u"Mallory", u"pw", 41), kPasswordCheckRefused) << "the pause of five failures is 4 s";
+  EXPECT_EQ(PasswordPauseLeft(reopened, u"Mallory"), 3);
+  EXPECT_EQ(Check(reopened, u"Ivan", u"pw", 41), 1);
+  EXPECT_EQ(Check(reopened, u"Mallory", u"pw", 44), 1);
 }
 
-TEST_F(PasswordRefusalTest, TheRefusalTextNamesTheLogin) {
-  EXPECT_EQ(PasswordChecksRefusedText(u"Mallory"),
-            u"Too many failed passwords: the password of 'Mallory' is not checked until one hour after the "
-            u"last failed password");
+TEST_F(PasswordPauseTest, TheRefusalSaysWhenToTryAgain) {
+  EXPECT_EQ(PasswordChecksRefusedText(u"Mallory", 8), u"Too many failed passwords for 'Mallory': try again in 8 s");
+  EXPECT_EQ(PasswordChecksRefusedText(u"Mallory", 0), u"Too many failed passwords for 'Mallory': try again in 1 s");
 }
