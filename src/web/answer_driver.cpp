@@ -319,27 +319,27 @@ int DeleteSessionData(TWebContext& context) {
   }
   // The sessions that hold anything here: only they are reported. The server lists every
   // session the relay knows, most of them never seen by this base.
-  std::vector<size_t> held;
-  for (size_t k = 0; k < sessions.size(); ++k) {
-    if (SessionHeld(context, sessions[k], loginSessions)) held.push_back(k);
+  std::vector<AStr> held;
+  for (const AStr& id : sessions) {
+    if (SessionHeld(context, id, loginSessions)) held.push_back(id);
   }
-  for (const AStr& id : sessions) ForgetSessionLogin(id);
-  // The rows of all listed sessions go in one pass over each table.
+  for (const AStr& id : held) ForgetSessionLogin(id);
+  // The rows of all held sessions go in one pass over each table.
   if (ownQuestion) {
     const Map* cache = context.LoginSessionsCache;
     for (int64_t k = 0; cache != nullptr && k < cache->Count(); ++k) {
       DeleteSessionRows(static_cast<ValueTable*>(Type64ToObject(cache->values->values.GetL(k))),
-                        sessions);
+                        held);
     }
   } else {
-    DeleteSessionRows(loginSessions, sessions);
+    DeleteSessionRows(loginSessions, held);
   }
   ForgetLongTexts(context, sessions);
   // The texts only those rows held, and the memory they took, go back.
-  if (ownQuestion && !sessions.empty()) SweepPassingTexts();
+  if (ownQuestion && !held.empty()) SweepPassingTexts();
   // The messages come after the sweep, so that the next question's sweep may free their texts
   // once the answer has dropped them.
-  for (const size_t k : held) context.AddMessageRow(u"Deleting session data " + sessions[k], u"");
+  for (const AStr& id : held) context.AddMessageRow(u"Deleting session data " + id, u"");
   return 1;
 }
 

@@ -327,7 +327,18 @@ int64_t DeleteSessionRows(ValueTable* sessions, const std::vector<AStr>& session
 void ForgetLongTexts(TWebContext& context, const std::vector<AStr>& sessionIds) {
   const ValueList* store = context.LongTextStore;
   if (store == nullptr || store->Count() == 0 || sessionIds.empty()) return;
-  const std::unordered_set<AStr> ids(sessionIds.begin(), sessionIds.end());
+  // The sessions the store holds texts of are few next to the ids a clearing may list.
+  std::unordered_set<AStrView> holding;
+  for (int64_t k = 1; k < store->Count(); ++k) {
+    const AStr& session = store->presentations[static_cast<size_t>(k)];
+    if (!session.empty()) holding.insert(session);
+  }
+  if (holding.empty()) return;
+  std::unordered_set<AStr> ids;
+  for (const AStr& id : sessionIds) {
+    if (holding.contains(id)) ids.insert(id);
+  }
+  if (ids.empty()) return;
   for (int64_t k = 1; k < store->Count(); ++k) {
     const AStr& session = store->presentations[static_cast<size_t>(k)];
     if (!session.empty() && ids.contains(session)) context.ReleaseLongText(k);

@@ -112,12 +112,14 @@ TEST_F(PostedValues, PostedNamesPastTheBoundGoOldestFirstWhileThePagesOwnStay) {
   SetCellText(FindOrAddPropertyRow(context_->TableGeneralParameters, kPostedPropertyLimitSetting),
               names::Value, u"3");
   context_->DefineTabProperty(u"Amount", u"Number", u"5", false, false);
-  Post({{u"q", u"Catalog.Goods"}, {u"p:Amount", u"7"}, {u"sort", u"Name"}, {u"findstr", u"abc"}});
-  Question();
-  Post({{u"x1", u"1"}, {u"findstr", u"abc"}, {u"Memo", u"hello"}});
+  Post({{u"q", u"Catalog.Goods"}, {u"p:Amount", u"7"}, {u"sort", u"Name"}, {u"Memo", u"hello"}});
   // A posted name the page then defines is the page's own.
   EXPECT_EQ(context_->DefineTabProperty(u"Memo", u"String", u"", false, false), u"hello");
-  EXPECT_EQ(Value(u"sort"), u"Name");  // sort, findstr and x1: three extras, none goes
+  Question();
+  Post({{u"x1", u"1"}, {u"findstr", u"abc"}});
+  EXPECT_EQ(Value(u"sort"), u"Name");  // sort, x1 and findstr: three extras, none goes
+  Question();
+  Post({{u"findstr", u"abc"}});
   Question();
   Post({{u"x2", u"2"}});
   EXPECT_EQ(Find(u"sort"), nullptr);  // posted longest ago
@@ -143,7 +145,7 @@ TEST_F(PostedValues, PostedNamesPastTheBoundGoOldestFirstWhileThePagesOwnStay) {
   EXPECT_EQ(Value(u"y1998"), u"1998");
   EXPECT_EQ(Value(u"y1999"), u"1999");
   EXPECT_EQ(Value(u"Goods", u"k"), u"1");
-  EXPECT_EQ(table_->RowCount(), 3 + 6);  // q, Amount, Memo, view, page and the piece of idps
+  EXPECT_EQ(table_->RowCount(), 3 + 3);  // q, Amount and Memo are the page's own
   EXPECT_EQ(context_->Question, u"Catalog.Goods");
   EXPECT_EQ(Value(u"Amount"), u"7");
   EXPECT_EQ(Value(u"Memo"), u"hello");
