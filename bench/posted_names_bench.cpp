@@ -1,6 +1,6 @@
 // One browser tab that receives many parameter names no page defines, answered in process for
 // the login "Analyst": a question posting N new names, the next question of the same tab posting
-// N other new names, and then a plain question of the tab, for N = 1 000 and 16 000. Each is
+// N other new names, and then plain questions of the tab, for N = 1 000 and 16 000. Each is
 // timed; the time per posted name shows whether a question's cost grows with the names posted
 // before (it must not: the tab finds its properties through an index and keeps a bounded number
 // of posted extras). The rows the tab holds after each question are reported.
@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "bench_questions.h"
 #include "runtime/collections.h"
 #include "runtime/unique_strings.h"
+#include "users/settings_save.h"
 #include "users/settings_store.h"
 #include "web/answer_driver.h"
 #include "web/session_tab_store.h"
@@ -40,7 +42,7 @@ std::vector<AStr> NewNames(int64_t count, AStrView round) {
 // Seconds one question of the client takes.
 double Timed(TWebContext& context, Client& client, int64_t n, const std::vector<AStr>& names) {
   const auto start = Clock::now();
-  AskQuestion(context, client, u"History", true, u"note " + IntToAStr(n), u"text " + IntToAStr(n),
+  AskQuestion(context, client, u"Menu", true, u"note " + IntToAStr(n), u"text " + IntToAStr(n),
               names);
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -58,9 +60,10 @@ void RunCount(int64_t count) {
   Client client{u"1000000", AStr()};
   // Warm-up: the first question makes the tab, the settings and the page.
   for (int64_t n = 0; n < 20; ++n) Timed(*context, client, n, {});
-  double plain = 0;
-  for (int64_t n = 0; n < 20; ++n) plain += Timed(*context, client, 100 + n, {});
-  plain /= 20;
+  std::vector<double> before;
+  for (int64_t n = 0; n < 20; ++n) before.push_back(Timed(*context, client, 100 + n, {}));
+  std::nth_element(before.begin(), before.begin() + 10, before.end());
+  const double plain = before[10];
 
   const std::vector<AStr> first = NewNames(count, u"first");
   const std::vector<AStr> second = NewNames(count, u"second");
@@ -68,21 +71,31 @@ void RunCount(int64_t count) {
   const int64_t rowsAfterFirst = TabRows(*context, client);
   const double secondSeconds = Timed(*context, client, 201, second);
   const int64_t rowsAfterSecond = TabRows(*context, client);
-  double after = 0;
-  for (int64_t n = 0; n < 20; ++n) after += Timed(*context, client, 300 + n, {});
-  after /= 20;
+  // The first plain question drops the posted extras past the bound (and their texts go).
+  const double dropping = Timed(*context, client, 299, {});
+  const int64_t rowsAfterDropping = TabRows(*context, client);
+  // The median of the next 20, and the largest: one of them frees the texts of the dropped
+  // extras (the sweep of passing texts comes with a later question).
+  std::vector<double> times;
+  for (int64_t n = 0; n < 20; ++n) times.push_back(Timed(*context, client, 300 + n, {}));
+  const double largest = *std::max_element(times.begin(), times.end());
+  std::nth_element(times.begin(), times.begin() + 10, times.end());
+  const double after = times[10];
   const int64_t rowsAfterPlain = TabRows(*context, client);
 
   std::printf("%6lld new names in one tab\n", static_cast<long long>(count));
-  std::printf("  plain question before:         %9.3f ms\n", plain * 1e3);
+  std::printf("  plain question before:         %9.3f ms median\n", plain * 1e3);
   std::printf("  question posting %6lld names: %9.3f ms (%6.2f us a name), tab rows %lld\n",
               static_cast<long long>(count), firstSeconds * 1e3, firstSeconds * 1e6 / count,
               static_cast<long long>(rowsAfterFirst));
   std::printf("  next one posting %6lld others: %9.3f ms (%6.2f us a name), tab rows %lld\n",
               static_cast<long long>(count), secondSeconds * 1e3, secondSeconds * 1e6 / count,
               static_cast<long long>(rowsAfterSecond));
-  std::printf("  plain question after:          %9.3f ms (%.2fx before), tab rows %lld\n",
-              after * 1e3, after / plain, static_cast<long long>(rowsAfterPlain));
+  std::printf("  plain question dropping them:  %9.3f ms, tab rows %lld\n", dropping * 1e3,
+              static_cast<long long>(rowsAfterDropping));
+  std::printf("  plain questions after:         %9.3f ms median (%.2fx before), largest %.3f ms, "
+              "tab rows %lld\n",
+              after * 1e3, after / plain, largest * 1e3, static_cast<long long>(rowsAfterPlain));
   CloseSettingsStore(*context);
   delete context;
   std::filesystem::remove_all(folder);

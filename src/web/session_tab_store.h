@@ -117,6 +117,6 @@ inline constexpr int64_t kLowestTabLimit = 2;
 // The general parameter that sets how many posted extras a tab keeps from earlier questions, and
 // its default: the tab state a browser posts (action, sort, a search text) is a handful of names.
 inline constexpr char16_t kPostedPropertyLimitSetting[] = u"MaxPostedPropertiesPerTab";
-inline constexpr int64_t kDefaultPostedPropertyLimit = 32;
+inline constexpr int64_t kDefaultPostedPropertyLimit = 16;
 
 }  // namespace kovra

@@ -197,7 +197,7 @@ class TWebContext {
   int64_t MaxTabsPerSession() const;
   // The most properties made from posted names that no page defined a tab keeps from earlier
   // questions: the general parameter "MaxPostedPropertiesPerTab" when it holds a positive number,
-  // else 32.
+  // else 16.
   int64_t MaxPostedPropertiesPerTab() const;
 
   // ---- Bound tab properties (tab_properties.cpp). ----
