@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "runtime/astr.h"
 #include "runtime/collections.h"
@@ -39,10 +40,12 @@ struct Client {
 };
 
 // One question of the login "Analyst" for a client, answered in process, posting a field value
-// and a search text; the client keeps the tab id it is given. Without sendTab (or before the
-// first answer) the question carries no tab id.
+// and a search text, and the extra names given (each with the value "1"); the client keeps the
+// tab id it is given. Without sendTab (or before the first answer) the question carries no tab
+// id.
 inline void AskQuestion(TWebContext& context, Client& client, AStrView kind, bool sendTab,
-                        const AStr& note, const AStr& search) {
+                        const AStr& note, const AStr& search,
+                        const std::vector<AStr>& extraNames = {}) {
   ValueList* question = context.QuestionParameters;
   question->Clear();
   question->Add(u"Analyst", u"login");
@@ -52,6 +55,7 @@ inline void AskQuestion(TWebContext& context, Client& client, AStrView kind, boo
   question->Add(AStr(kind), u"q");
   question->Add(note, u"p:Note");
   question->Add(search, u"findstr");
+  for (const AStr& name : extraNames) question->Add(u"1", name);
   context.Question = AStr(kind);
   context.ThisAdministrator = 0;
   AnswerQuestion(context);

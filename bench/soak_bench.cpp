@@ -2,13 +2,15 @@
 // "Analyst", each posting a field value and a search text new to the process:
 //   1: one session whose client never sends its tab id back (a new tab every question);
 //   2: a new session every question (every browser that reaches the relay is one);
-//   3: 1 000 sessions, each client sending back the tab id its last answer gave it.
+//   3: 1 000 sessions, each client sending back the tab id its last answer gave it;
+//   5: as 3, each question also posting a parameter of a name new to the process.
+// Shape 6 clears 200 000 session ids that no session holds.
 // Every 20 000 questions it reports the resident memory, the interned texts held and the cost of
 // a question; at the end "ClearSessions" deletes every session made and the same is reported
 // with the time the clearing took. A fourth run clears 20 000 sessions held at once.
 //
 // Each shape runs in a process of its own (forked), so no run's freed memory hides another's.
-// Arguments: the shapes to run (1 2 3 4); none runs all four.
+// Arguments: the shapes to run (1 to 6); none runs them all.
 #include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,9 +50,11 @@ using Clock = std::chrono::steady_clock;
 
 double Mb(int64_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
 
-// One question of a client; the posted texts are new to the process.
-void Ask(TWebContext& context, Client& client, bool sendTab, int64_t n) {
-  AskQuestion(context, client, u"History", sendTab, u"note " + IntToAStr(n), u"text " + IntToAStr(n));
+// One question of a client; the posted texts are new to the process, and with newName so is the
+// name of one more parameter.
+void Ask(TWebContext& context, Client& client, bool sendTab, int64_t n, bool newName = false) {
+  AskQuestion(context, client, u"History", sendTab, u"note " + IntToAStr(n), u"text " + IntToAStr(n),
+              newName ? std::vector<AStr>{u"posted name " + IntToAStr(n)} : std::vector<AStr>{});
 }
 
 // Seconds of processor time the process has used: on a machine shared with other work the
@@ -125,10 +129,11 @@ void ClearAndReport(Run& run, std::vector<AStr>& made, int64_t startResident,
 
 void RunShape(int shape) {
   static const char* const kNames[] = {"", "one session, no tab ids", "a new session each question",
-                                       "1 000 sessions sending tab ids back"};
+                                       "1 000 sessions sending tab ids back", "",
+                                       "1 000 sessions with tab ids, a new parameter name each question"};
   std::printf("shape %d: %s\n", shape, kNames[shape]);
   Run run = Open(0);
-  std::vector<Client> clients(shape == 3 ? kSessions : 1);
+  std::vector<Client> clients(shape == 3 || shape == 5 ? kSessions : 1);
   for (size_t s = 0; s < clients.size(); ++s) clients[s].session = IntToAStr(1000000 + static_cast<int64_t>(s));
   std::vector<AStr> made;
   for (const Client& client : clients) made.push_back(client.session);
@@ -152,7 +157,7 @@ void RunShape(int shape) {
     }
     const auto start = Clock::now();
     const double cpuStart = CpuSeconds();
-    Ask(*run.context, *client, shape != 1, n);
+    Ask(*run.context, *client, shape != 1, n, shape == 5);
     cpuSeconds += CpuSeconds() - cpuStart;
     seconds += std::chrono::duration<double>(Clock::now() - start).count();
     if ((n + 1) % kSlice == 0) {
@@ -199,12 +204,41 @@ void RunClearing() {
   Close(run);
 }
 
+// "ClearSessions" of 200 000 ids no session holds (the relay lists every session it knows): the
+// resident memory after the clearing against before it, the question's list already made.
+void RunUnknownClearing() {
+  std::printf("clearing %lld session ids nothing holds\n", static_cast<long long>(kQuestions));
+  Run run = Open(0);
+  Client client{u"1000000", AStr()};
+  Ask(*run.context, client, true, 0);
+  ValueList* question = run.context->QuestionParameters;
+  question->Clear();
+  for (int64_t n = 0; n < kQuestions; ++n) question->Add(u"delete", IntToAStr(5000000 + n));
+  question->Add(u"ClearSessions", u"q");
+  run.context->Question = u"ClearSessions";
+  run.context->ThisAdministrator = 2;
+  malloc_trim(0);
+  const int64_t startResident = ResidentBytes();
+  const int64_t startInterned = InternedLiveCount();
+  const auto start = Clock::now();
+  AnswerQuestion(*run.context);
+  const std::chrono::duration<double> spent = Clock::now() - start;
+  char when[64];
+  std::snprintf(when, sizeof when, "cleared in %.3f s:", spent.count());
+  Report(when, startResident, startInterned);
+  std::printf("  message rows held: %lld\n",
+              static_cast<long long>(run.context->MessagesTable->RowCount()));
+  Ask(*run.context, client, true, 1);
+  Report("after the next question:", startResident, startInterned);
+  Close(run);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<int> shapes;
   for (int i = 1; i < argc; ++i) shapes.push_back(std::atoi(argv[i]));
-  if (shapes.empty()) shapes = {1, 2, 3, 4};
+  if (shapes.empty()) shapes = {1, 2, 3, 4, 5, 6};
   for (int shape : shapes) {
     std::fflush(stdout);
     const pid_t child = fork();
@@ -212,7 +246,9 @@ int main(int argc, char** argv) {
       InitGlobalNames();
       if (shape == 4) {
         RunClearing();
-      } else if (shape >= 1 && shape <= 3) {
+      } else if (shape == 6) {
+        RunUnknownClearing();
+      } else if ((shape >= 1 && shape <= 3) || shape == 5) {
         RunShape(shape);
       }
       std::fflush(stdout);

@@ -3,6 +3,7 @@
 // file cache, the reset of shown marks, the history record, and the session cleaner.
 #include "web/answer_driver.h"
 
+#include <unordered_map>
 #include <vector>
 
 #include "datasource/data_base_server.h"
@@ -43,6 +44,22 @@ AStr LastParameter(const ValueList* list, AStrView name) {
     }
   }
   return AStr();
+}
+
+// True when the session has rows in the login's sessions table (null: in any cached one) or a
+// login the served base keeps for it.
+bool SessionHeld(const TWebContext& context, const AStr& id, const ValueTable* loginSessions) {
+  if (ServedBase != nullptr && ServedBase->SessionLogins.contains(id)) return true;
+  // A text held nowhere is no cell's value: no table has a row of it.
+  Type64 word = 0;
+  if (!LookupTextValue(id, word)) return false;
+  if (loginSessions != nullptr) return loginSessions->FirstRowByKey(names::Session, word) != nullptr;
+  const Map* cache = context.LoginSessionsCache;
+  for (int64_t k = 0; cache != nullptr && k < cache->Count(); ++k) {
+    const auto* table = static_cast<const ValueTable*>(Type64ToObject(cache->values->values.GetL(k)));
+    if (table != nullptr && table->FirstRowByKey(names::Session, word) != nullptr) return true;
+  }
+  return false;
 }
 
 // Keeps only the question parameters login, pwd, idq and idps.
@@ -216,17 +233,25 @@ void ResetShownMarks(TWebContext& context) {
   ValueTable* table = RowPropertiesTable(sessionRow);
   if (table == nullptr) return;
   const ValueList* answer = context.AnswerParameters;
+  // The first answer entry of each value, the value in lower case: made once, when the tab has
+  // a mark to look up, so the cost is one pass over each list whatever their lengths.
+  std::unordered_map<AStr, int64_t> firstByValue;
+  bool made = false;
   for (int64_t r = 0; r < table->RowCount(); ++r) {
     ValueTreeRow* row = (*table->rows)[static_cast<size_t>(r)];
     const AStr property = CellText(row, names::Property);
     if (!StrStartsWith(property, u"ch:") || CellText(row, names::Value) != u"1") continue;
-    const AStr key = Lower(ReplaceAll(property, u"ch:", u""));
-    for (int64_t a = 0; a < answer->Count(); ++a) {
-      if (Lower(answer->values[static_cast<size_t>(a)]) != key) continue;
-      if (answer->presentations[static_cast<size_t>(a)].find(u":co") != AStr::npos) {
-        SetCellText(row, names::Value, u"");
+    if (!made) {
+      made = true;
+      firstByValue.reserve(static_cast<size_t>(answer->Count()));
+      for (int64_t a = 0; a < answer->Count(); ++a) {
+        firstByValue.try_emplace(Lower(answer->values[static_cast<size_t>(a)]), a);
       }
-      break;
+    }
+    const auto first = firstByValue.find(Lower(ReplaceAll(property, u"ch:", u"")));
+    if (first == firstByValue.end()) continue;
+    if (answer->presentations[static_cast<size_t>(first->second)].find(u":co") != AStr::npos) {
+      SetCellText(row, names::Value, u"");
     }
   }
 }
@@ -292,23 +317,29 @@ int DeleteSessionData(TWebContext& context) {
   if (!ownQuestion) {
     std::erase_if(sessions, [&](const AStr& id) { return !HasSessionRows(loginSessions, id); });
   }
-  for (const AStr& id : sessions) ForgetSessionLogin(id);
-  // The rows of all listed sessions go in one pass over each table.
+  // The sessions that hold anything here: only they are reported. The server lists every
+  // session the relay knows, most of them never seen by this base.
+  std::vector<AStr> held;
+  for (const AStr& id : sessions) {
+    if (SessionHeld(context, id, loginSessions)) held.push_back(id);
+  }
+  for (const AStr& id : held) ForgetSessionLogin(id);
+  // The rows of all held sessions go in one pass over each table.
   if (ownQuestion) {
     const Map* cache = context.LoginSessionsCache;
     for (int64_t k = 0; cache != nullptr && k < cache->Count(); ++k) {
       DeleteSessionRows(static_cast<ValueTable*>(Type64ToObject(cache->values->values.GetL(k))),
-                        sessions);
+                        held);
     }
   } else {
-    DeleteSessionRows(loginSessions, sessions);
+    DeleteSessionRows(loginSessions, held);
   }
-  ForgetLongTexts(context.LongTextStore, sessions);
+  ForgetLongTexts(context, sessions);
   // The texts only those rows held, and the memory they took, go back.
-  if (ownQuestion && !sessions.empty()) SweepPassingTexts();
+  if (ownQuestion && !held.empty()) SweepPassingTexts();
   // The messages come after the sweep, so that the next question's sweep may free their texts
   // once the answer has dropped them.
-  for (const AStr& id : sessions) context.AddMessageRow(u"Deleting session data " + id, u"");
+  for (const AStr& id : held) context.AddMessageRow(u"Deleting session data " + id, u"");
   return 1;
 }
 

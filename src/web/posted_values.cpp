@@ -3,6 +3,7 @@
 // state of long tables) is taken into the current tab's properties before the page is built,
 // and the question's kind, view and page are then read from the tab.
 #include <map>
+#include <vector>
 
 #include "runtime/builtins_dates.h"
 #include "runtime/builtins_strings.h"
@@ -64,6 +65,9 @@ int TWebContext::ApplyPostedValues(int flag) {
     }
   }
 
+  // What this question posts is stamped from here on; posted extras of earlier questions past
+  // the tab's bound go once the posting is taken in.
+  const uint64_t questionPostings = NextPostingStamp();
   SeenGroups seen;
   // The count is read again for every entry.
   for (int64_t i = 0; i < QuestionParameters->Count(); ++i) {
@@ -75,14 +79,16 @@ int TWebContext::ApplyPostedValues(int flag) {
       const AStr property = TextAfter(name, u":");
       ValueTreeRow* row = FindPropertyRow(tab, property);
       if (row == nullptr) {
-        SetTabProperty(tab, property, value, u"", u"", u"");
+        SetPostedTabProperty(tab, property, value, u"");
         continue;
       }
+      if (row->useStamp != 0) StampPostedRow(row);
       if (CellEquals(row, names::Value, value)) continue;
       const AStr type = CellText(row, names::Type);
       if (IsLongTextType(type)) {
-        LongTextStore->Add(value, CurrentSession);
-        SetCellText(row, names::Value, IntToString(LongTextStore->Count() - 1));
+        // The field's text takes the place of its earlier one.
+        const int64_t held = StrToNumber(CellText(row, names::Value));
+        SetCellText(row, names::Value, IntToString(KeepLongText(property, held, value)));
         continue;
       }
       if (CellText(row, names::Value).empty()) {
@@ -102,8 +108,12 @@ int TWebContext::ApplyPostedValues(int flag) {
       if (parts.size() < 3) {
         throw Exception(u"Error! the link " + name + u" has no object or row: " + value);
       }
+      // A link the page did not make is a posted extra.
+      const ValueTreeRow* before = FindPropertyRow(tab, property);
+      const bool extra = before == nullptr || before->useStamp != 0;
       if (IsUUIDString(parts[2])) {
-        AddTabLink(property, parts[0], parts[1], parts[2]);
+        ValueTreeRow* link = AddTabLink(property, parts[0], parts[1], parts[2]);
+        if (extra) StampPostedRow(link);
         continue;
       }
       const ValueTreeRow* target = GetTabRow(CurrentSession, parts[1], StrToNumber(parts[2]));
@@ -115,7 +125,8 @@ int TWebContext::ApplyPostedValues(int flag) {
       const AStr type = CellText(target, names::Type);
       const AStr objectName = CellText(target, names::Name);
       const AStr ui = CellText(target, names::UI);
-      AddTabLink(property, type, objectName, ui);
+      ValueTreeRow* link = AddTabLink(property, type, objectName, ui);
+      if (extra) StampPostedRow(link);
       continue;
     }
 
@@ -129,14 +140,11 @@ int TWebContext::ApplyPostedValues(int flag) {
       const bool allMarkedBefore = before != seen.end() && before->second == GroupSeen::kAllRows;
       if (before == seen.end()) {
         // The group's marks of the earlier question are dropped: the page posts all of them.
-        for (int64_t k = 0; k < tab->RowCount(); ++k) {
-          ValueTreeRow* row = RowAt(tab, k);
-          if (CellEquals(row, names::Property, group)) SetCellText(row, names::Value, u"");
-        }
+        for (ValueTreeRow* row : PropertyRows(tab, group)) SetCellText(row, names::Value, u"");
         seen[group] = GroupSeen::kPosted;
       }
       if (key == u"all") {
-        SetTabProperty(tab, group, u"1", u"chall", u"", u"");
+        SetPostedTabProperty(tab, group, u"1", u"chall");
         seen[group] = GroupSeen::kAllRows;
         continue;
       }
@@ -146,7 +154,7 @@ int TWebContext::ApplyPostedValues(int flag) {
         continue;
       }
       if (group != u"List") {
-        SetTabProperty(tab, group, u"1", key, u"", u"");
+        SetPostedTabProperty(tab, group, u"1", key);
         continue;
       }
       // The rows of the list are marks of the tab table itself, addressed by their number.
@@ -163,31 +171,36 @@ int TWebContext::ApplyPostedValues(int flag) {
 
     // Any other parameter is a property of the tab, except the service keys.
     if (NameSetHolds(ServiceQuestionKeys, name)) continue;
-    bool found = false;
-    for (int64_t k = 0; k < tab->RowCount(); ++k) {
-      ValueTreeRow* row = RowAt(tab, k);
-      if (!CellEquals(row, names::Property, name)) continue;
-      found = true;
+    const std::vector<ValueTreeRow*> rows = PropertyRows(tab, name);
+    for (ValueTreeRow* row : rows) {
+      if (row->useStamp != 0) StampPostedRow(row);
       // A tab keeps the q of its first question.
       if (name == u"q") continue;
       if (name == u"page") PreviousPage = CellText(row, names::Value);
       if (!CellEquals(row, names::Value, value)) SetCellText(row, names::Value, value);
     }
-    if (!found && !value.empty()) SetTabProperty(tab, name, value, u"", u"", u"");
+    if (rows.empty() && !value.empty()) SetPostedTabProperty(tab, name, value, u"");
   }
+
+  DropPostedExtras(tab, MaxPostedPropertiesPerTab(), questionPostings);
 
   const bool update = CurrentActions == u"Update";
   for (int64_t i = 0; i < tab->RowCount(); ++i) {
     ValueTreeRow* row = RowAt(tab, i);
     const AStr property = CellText(row, names::Property);
+    // The tab's question, view, page and owner are its own state, never dropped as extras.
     if (property == u"q") {
       Question = CellText(row, names::Value);
+      row->useStamp = 0;
     } else if (property == u"view") {
       CurrrentView = CellText(row, names::Value);
+      row->useStamp = 0;
     } else if (property == u"page") {
       CurrentPage = CellText(row, names::Value);
+      row->useStamp = 0;
     } else if (property == u"TabOwner") {
       FormListAsChoice = 1;
+      row->useStamp = 0;
     }
     if (update && (StrStartsWith(property, u"pda:") || StrStartsWith(property, u"pdn:") ||
                    StrStartsWith(property, u"pds:"))) {

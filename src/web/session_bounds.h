@@ -32,7 +32,8 @@ inline constexpr int64_t kReturnedMemoryTexts = 16384;
 // its rows whatever the number of sessions; returns how many rows went. Null table: 0.
 int64_t DeleteSessionRows(ValueTable* sessions, const std::vector<AStr>& sessionIds);
 // Empties the long texts (LongTextStore entries) of the listed sessions in one pass; the entries
-// stay, their positions are never reused.
-void ForgetLongTexts(ValueList* store, const std::vector<AStr>& sessionIds);
+// stay, their positions are given back for later texts (no row of a cleared session is left to
+// name them, and a tab reads only the entries of its own fields).
+void ForgetLongTexts(TWebContext& context, const std::vector<AStr>& sessionIds);
 
 }  // namespace kovra

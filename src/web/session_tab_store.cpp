@@ -137,11 +137,6 @@ ValueTreeRow* FindRowByTwoTexts(const ValueTable* table, Type64 firstKey, AStrVi
   return table->FirstRowByKey(firstKey, wantedFirst, secondKey, wantedSecond);
 }
 
-// The first row whose Property and UI equal the texts; null when none.
-ValueTreeRow* FindPropertyUiRow(const ValueTable* table, AStrView property, AStrView ui) {
-  return FindRowByTwoTexts(table, names::Property, property, names::UI, ui);
-}
-
 // The first (session, tab) row of a sessions table; null when none.
 ValueTreeRow* FindSessionRow(const ValueTable* sessions, AStrView session, AStrView tab) {
   return FindRowByTwoTexts(sessions, names::Session, session, names::Tab, tab);
@@ -167,6 +162,9 @@ ValueTable* EnsurePropertiesTable(ValueTreeRow* sessionRow) {
   return table;
 }
 
+// The order of the last posting of posted extras in this process.
+uint64_t lastPosting = 0;
+
 // The order of the last use of tab rows in this process: every row handed out by
 // GetTabPropertiesTable gets the next number.
 uint64_t lastTabUse = 0;
@@ -187,6 +185,62 @@ const AStr kMaxTab = u"MaxTab";
 
 }  // namespace
 
+ValueTreeRow* FindPropertyUiRow(const ValueTable* table, AStrView property, AStrView ui) {
+  return FindRowByTwoTexts(table, names::Property, property, names::UI, ui);
+}
+
+std::vector<ValueTreeRow*> PropertyRows(const ValueTable* table, AStrView property) {
+  std::vector<ValueTreeRow*> rows;
+  Type64 wanted = 0;
+  if (table != nullptr && LookupTextValue(property, wanted)) {
+    table->RowsByKey(rows, names::Property, wanted);
+  }
+  return rows;
+}
+
+uint64_t NextPostingStamp() { return lastPosting + 1; }
+
+void StampPostedRow(ValueTreeRow* row) {
+  if (row != nullptr) row->useStamp = ++lastPosting;
+}
+
+ValueTreeRow* SetPostedTabProperty(ValueTable* table, AStrView property, AStrView value,
+                                   AStrView ui) {
+  if (table == nullptr) return nullptr;
+  ValueTreeRow* row = FindPropertyUiRow(table, property, ui);
+  if (row == nullptr) {
+    row = AppendTableRow(table);
+    SetCellText(row, names::Property, property);
+    SetCellText(row, names::UI, ui);
+    StampPostedRow(row);
+  } else if (row->useStamp != 0) {
+    StampPostedRow(row);
+  }
+  SetCellText(row, names::Value, value);
+  SetCellText(row, names::Type, u"");
+  SetCellText(row, names::Name, u"");
+  return row;
+}
+
+int64_t DropPostedExtras(ValueTable* table, int64_t limit, uint64_t keepFrom) {
+  if (table == nullptr || table->RowCount() <= limit) return 0;
+  std::vector<ValueTreeRow*> older;
+  int64_t posted = 0;
+  for (ValueTreeRow* row : *table->rows) {
+    if (row->useStamp == 0) continue;
+    ++posted;
+    if (row->useStamp < keepFrom) older.push_back(row);
+  }
+  const int64_t excess = std::min<int64_t>(posted - limit, static_cast<int64_t>(older.size()));
+  if (excess <= 0) return 0;
+  const auto cut = older.begin() + static_cast<std::ptrdiff_t>(excess);
+  std::nth_element(older.begin(), cut - 1, older.end(),
+                   [](const ValueTreeRow* a, const ValueTreeRow* b) { return a->useStamp < b->useStamp; });
+  std::vector<bool> doomed(static_cast<size_t>(table->RowCount()), false);
+  for (auto it = older.begin(); it != cut; ++it) doomed[static_cast<size_t>((*it)->index)] = true;
+  return DeleteRows(table, doomed);
+}
+
 void SetTabProperty(ValueTable* table, AStrView property, AStrView value, AStrView ui,
                     AStrView type, AStrView name) {
   if (table == nullptr) return;
@@ -196,6 +250,8 @@ void SetTabProperty(ValueTable* table, AStrView property, AStrView value, AStrVi
     SetCellText(row, names::Property, property);
     SetCellText(row, names::UI, ui);
   }
+  // Set by a page: the page's own from now on.
+  row->useStamp = 0;
   SetCellText(row, names::Value, value);
   SetCellText(row, names::Type, type);
   SetCellText(row, names::Name, name);
@@ -220,6 +276,7 @@ ValueTreeRow* SetTabPropertyRow(ValueTable* table, AStrView property, AStrView v
                                 AStrView ui, AStrView type, AStrView name, AStrView typesOffered) {
   if (table == nullptr) return nullptr;
   ValueTreeRow* row = FindOrAddPropertyRow(table, property);
+  row->useStamp = 0;
   SetCellText(row, names::Value, value);
   SetCellText(row, names::Type, type);
   SetCellText(row, names::Name, name);
@@ -267,13 +324,24 @@ int64_t DeleteSessionRows(ValueTable* sessions, const std::vector<AStr>& session
   return any ? DeleteRows(sessions, doomed) : 0;
 }
 
-void ForgetLongTexts(ValueList* store, const std::vector<AStr>& sessionIds) {
+void ForgetLongTexts(TWebContext& context, const std::vector<AStr>& sessionIds) {
+  const ValueList* store = context.LongTextStore;
   if (store == nullptr || store->Count() == 0 || sessionIds.empty()) return;
-  const std::unordered_set<AStr> ids(sessionIds.begin(), sessionIds.end());
-  for (int64_t k = 0; k < store->Count(); ++k) {
-    if (ids.contains(store->presentations[static_cast<size_t>(k)])) {
-      AStr().swap(store->values[static_cast<size_t>(k)]);
-    }
+  // The sessions the store holds texts of are few next to the ids a clearing may list.
+  std::unordered_set<AStrView> holding;
+  for (int64_t k = 1; k < store->Count(); ++k) {
+    const AStr& session = store->presentations[static_cast<size_t>(k)];
+    if (!session.empty()) holding.insert(session);
+  }
+  if (holding.empty()) return;
+  std::unordered_set<AStr> ids;
+  for (const AStr& id : sessionIds) {
+    if (holding.contains(id)) ids.insert(id);
+  }
+  if (ids.empty()) return;
+  for (int64_t k = 1; k < store->Count(); ++k) {
+    const AStr& session = store->presentations[static_cast<size_t>(k)];
+    if (!session.empty() && ids.contains(session)) context.ReleaseLongText(k);
   }
 }
 
@@ -341,6 +409,7 @@ int TWebContext::SetSessionTabProperty(AStrView login, AStrView session, AStrVie
     row = AppendTableRow(properties);
     SetCellText(row, names::Property, property);
   }
+  row->useStamp = 0;
   SetCellText(row, names::Value, value);
   SetCellText(row, names::Type, type);
   return 1;
@@ -394,6 +463,7 @@ ValueTreeRow* TWebContext::AddTabLink(AStrView property, AStrView type, AStrView
   ValueTable* table = CurrentTabProperties;
   if (table == nullptr) return nullptr;
   ValueTreeRow* row = FindOrAddPropertyRow(table, property);
+  row->useStamp = 0;
   SetCellText(row, names::Type, type);
   SetCellText(row, names::Name, name);
   SetCellText(row, names::UI, ui);
@@ -474,6 +544,13 @@ int64_t TWebContext::MaxTabsPerSession() const {
   return limit < kLowestTabLimit ? kLowestTabLimit : limit;
 }
 
+int64_t TWebContext::MaxPostedPropertiesPerTab() const {
+  const ValueTreeRow* setting = FindPropertyRow(TableGeneralParameters, kPostedPropertyLimitSetting);
+  if (setting == nullptr) return kDefaultPostedPropertyLimit;
+  const int64_t limit = StrToNumber(TrimAll(CellText(setting, names::Value)));
+  return limit <= 0 ? kDefaultPostedPropertyLimit : limit;
+}
+
 int64_t MaxSessionsPerLogin(const TWebContext& context) {
   const ValueTreeRow* setting = FindPropertyRow(context.TableGeneralParameters, kSessionLimitSetting);
   if (setting == nullptr) return kDefaultSessionLimit;
@@ -518,7 +595,7 @@ void DropSessionsAboveBound(TWebContext& context, ValueTable* sessions, const Va
   std::vector<AStr> ids;
   for (size_t i = 0; i < dropped; ++i) ids.push_back(CellText(idle[i], names::Session));
   DeleteSessionRows(sessions, ids);
-  ForgetLongTexts(context.LongTextStore, ids);
+  ForgetLongTexts(context, ids);
   for (const AStr& id : ids) ForgetSessionLogin(id);
 }
 
@@ -562,15 +639,21 @@ void TWebContext::DropTabsAboveLimit(ValueTable* sessions, AStrView session,
 void TWebContext::DropTabRow(ValueTable* sessions, ValueTreeRow* row) {
   const AStr session = CellText(row, names::Session);
   const AStr tab = CellText(row, names::Tab);
-  // The long texts of the tab: their entries stay (positions are never reused) but lose their
-  // texts, as when the session is cleared.
+  // The long texts of the tab's fields go with it: their positions are given back for later
+  // texts (no row refers to them any more).
   if (const ValueTable* properties = RowPropertiesTable(row); properties != nullptr) {
     for (const ValueTreeRow* property : *properties->rows) {
       if (!IsLongTextType(CellText(property, names::Type))) continue;
       const int64_t n = StrToNumber(CellText(property, names::Value));
       if (n <= 0 || n >= LongTextStore->Count()) continue;
-      if (LongTextStore->presentations[static_cast<size_t>(n)] != session) continue;
-      AStr().swap(LongTextStore->values[static_cast<size_t>(n)]);
+      const auto at = static_cast<size_t>(n);
+      if (LongTextStore->presentations[at] != session) continue;
+      if (at < LongTextOwners.size() && (LongTextOwners[at].tab != tab ||
+                                         LongTextOwners[at].property !=
+                                             CellText(property, names::Property))) {
+        continue;
+      }
+      ReleaseLongText(n);
     }
   }
   // What the dispatcher remembered in the session-wide row about a chooser opened as this tab.

@@ -38,6 +38,72 @@ void TWebContext::SetFormDataValue(AStrView property, AStrView types, AStrView v
   SetCellText(row, names::Value, value);
 }
 
+namespace {
+
+// The owner records of the store, cut to its length: entries removed from its end take their
+// owners with them.
+void KeepOwnersInStep(TWebContext& context) {
+  const auto count = static_cast<size_t>(context.LongTextStore->Count());
+  if (context.LongTextOwners.size() > count) context.LongTextOwners.resize(count);
+}
+
+}  // namespace
+
+bool TWebContext::OwnsLongText(AStrView property, int64_t position) const {
+  if (position <= 0 || position >= LongTextStore->Count() ||
+      static_cast<size_t>(position) >= LongTextOwners.size()) {
+    return false;
+  }
+  const auto at = static_cast<size_t>(position);
+  const LongTextOwner& owner = LongTextOwners[at];
+  return owner.property == property && owner.tab == CurrentTab && owner.login == CurrrentLogin &&
+         LongTextStore->presentations[at] == CurrentSession;
+}
+
+int64_t TWebContext::KeepLongText(AStrView property, int64_t held, AStrView text) {
+  KeepOwnersInStep(*this);
+  if (OwnsLongText(property, held)) {
+    LongTextStore->values[static_cast<size_t>(held)] = AStr(text);
+    return held;
+  }
+  int64_t position = -1;
+  while (!FreeLongTextPositions.empty() && position < 0) {
+    const int64_t freed = FreeLongTextPositions.back();
+    FreeLongTextPositions.pop_back();
+    // A position is taken only while its entry still stands given back.
+    if (freed > 0 && freed < LongTextStore->Count() &&
+        static_cast<size_t>(freed) < LongTextOwners.size() &&
+        LongTextOwners[static_cast<size_t>(freed)].property.empty() &&
+        LongTextStore->presentations[static_cast<size_t>(freed)].empty()) {
+      position = freed;
+    }
+  }
+  if (position < 0) {
+    LongTextStore->Add(text, CurrentSession);
+    position = LongTextStore->Count() - 1;
+  } else {
+    LongTextStore->values[static_cast<size_t>(position)] = AStr(text);
+    LongTextStore->presentations[static_cast<size_t>(position)] = CurrentSession;
+  }
+  if (LongTextOwners.size() <= static_cast<size_t>(position)) {
+    LongTextOwners.resize(static_cast<size_t>(position) + 1);
+  }
+  LongTextOwners[static_cast<size_t>(position)] = {CurrrentLogin, CurrentTab, AStr(property)};
+  return position;
+}
+
+void TWebContext::ReleaseLongText(int64_t position) {
+  if (position <= 0 || position >= LongTextStore->Count()) return;
+  const auto at = static_cast<size_t>(position);
+  const bool held = !LongTextStore->presentations[at].empty() ||
+                    (at < LongTextOwners.size() && !LongTextOwners[at].property.empty());
+  AStr().swap(LongTextStore->values[at]);
+  AStr().swap(LongTextStore->presentations[at]);
+  if (at < LongTextOwners.size()) LongTextOwners[at] = LongTextOwner();
+  // An entry already given back is not listed twice.
+  if (held) FreeLongTextPositions.push_back(position);
+}
+
 AStr TWebContext::DefineTabProperty(AStrView name, AStrView types, AStrView defaultValue,
                                     bool force, bool keepOut) {
   ValueTable* loginWide = GetTabPropertiesTable(u"", u"");
@@ -51,8 +117,11 @@ AStr TWebContext::DefineTabProperty(AStrView name, AStrView types, AStrView defa
   bool remember = false;
   bool makeFromDefault = true;
 
+  // The tab's row of the property: a long text shown again takes the place of its earlier text.
+  ValueTreeRow* found = FindPropertyRow(tab, name);
+  // The page defines the property: it is the page's own, never dropped as a posted extra.
+  if (found != nullptr) found->useStamp = 0;
   if (!force) {
-    ValueTreeRow* found = FindPropertyRow(tab, name);
     if (found == nullptr) {
       remember = !keepOut && !IsLongTextType(typesText);
     } else {
@@ -64,12 +133,13 @@ AStr TWebContext::DefineTabProperty(AStrView name, AStrView types, AStrView defa
       typeName = CellText(found, names::Name);
       if (IsLongTextType(typesText)) {
         const int64_t n = StrToNumber(CellText(found, names::Value));
-        if (n < LongTextStore->Count()) {
+        if (OwnsLongText(name, n)) {
           formRow->SetL(names::Value, n);
           return LongTextStore->values[static_cast<size_t>(n)];
         }
-        // A position past the end (the store is not kept across restarts): the value reads
-        // as "", nothing is remembered and the tab row keeps its stale position.
+        // A position that holds no text of this field (past the end after a restart, as the
+        // store is not kept, or another's entry): the value reads as "", nothing is remembered
+        // and the tab row keeps its stale position.
       } else {
         value = CellText(found, names::Value);
         ui = CellText(found, names::UI);
@@ -80,8 +150,9 @@ AStr TWebContext::DefineTabProperty(AStrView name, AStrView types, AStrView defa
 
   if (makeFromDefault) {
     if (IsLongTextType(typesText)) {
-      LongTextStore->Add(defaultValue, CurrentSession);
-      value = IntToAStr(LongTextStore->Count() - 1);
+      const int64_t held =
+          found == nullptr ? 0 : StrToNumber(CellText(found, names::Value));
+      value = IntToAStr(KeepLongText(name, held, defaultValue));
       type = typesText;
     } else {
       value = AStr(defaultValue);

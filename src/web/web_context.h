@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "runtime/astr.h"
 #include "runtime/collections.h"
@@ -114,6 +115,17 @@ class TWebContext {
   ValueTable* FormDataTable = nullptr;        // "TypesForChoose,Property,Value,VariantsValues,VariantsPresentations"
   AStr HeaderPath;                            // answer key "path"
   ValueList* LongTextStore = nullptr;         // value = long text, presentation = session id
+  // Whose field each LongTextStore entry holds (login, tab and property; the session is the
+  // entry's presentation), in step with the store, and the positions given back by tabs and
+  // sessions that went, handed to the next new text (tab_properties.cpp). A tab reads only the
+  // entries of its own fields, so a position that names another's text reads as "".
+  struct LongTextOwner {
+    AStr login;
+    AStr tab;
+    AStr property;
+  };
+  std::vector<LongTextOwner> LongTextOwners;
+  std::vector<int64_t> FreeLongTextPositions;
   ValueTable* TableTypesFiles = nullptr;      // "TypeFile,Similar,Presentation"
   ValueTable* FileLibraryDirectories = nullptr;  // "Path,Name,FilterByExtentions"
   int LoginDeflate = 0;                       // the current login's Deflate flag
@@ -187,6 +199,10 @@ class TWebContext {
   // The most tabs a session keeps: the general parameter "MaxTabsPerSession" when it holds a
   // positive number (raised to 2), else 200.
   int64_t MaxTabsPerSession() const;
+  // The most properties made from posted names that no page defined a tab keeps from earlier
+  // questions: the general parameter "MaxPostedPropertiesPerTab" when it holds a positive number,
+  // else 16.
+  int64_t MaxPostedPropertiesPerTab() const;
 
   // ---- Bound tab properties (tab_properties.cpp). ----
   AStr DefineTabProperty(AStrView name, AStrView types, AStrView defaultValue, bool force,
@@ -197,6 +213,16 @@ class TWebContext {
   void SetFormDataValue(AStrView property, AStrView types, AStrView value);
   AStr TypesToChoose(AStrView typeText) const;
   AStr ChoiceTypesAndKind(AStrView typeText, AStr& kind) const;
+  // The long text of the current tab's field property: true with its position when the entry
+  // at the position holds that field's text (same login, session, tab and property).
+  bool OwnsLongText(AStrView property, int64_t position) const;
+  // Keeps the text as the long text of the current tab's field property and returns its
+  // position: the field's entry at held is replaced; without one, a position given back earlier
+  // is taken, else the store grows by one.
+  int64_t KeepLongText(AStrView property, int64_t held, AStrView text);
+  // Empties the entry at the position and gives the position back for a later text (position 0
+  // and positions outside the store: nothing).
+  void ReleaseLongText(int64_t position);
 
   // ---- Page helpers on the context (page_helpers.cpp). ----
   bool IsValueTypeName(AStrView text) const;

@@ -108,6 +108,49 @@ TEST_F(PostedValues, LongTextsGoToTheStore) {
   EXPECT_EQ(context_->DefineTabProperty(u"Note", u"Text", u"", false, false), u"a long\r\ntext");
 }
 
+TEST_F(PostedValues, PostedNamesPastTheBoundGoOldestFirstWhileThePagesOwnStay) {
+  SetCellText(FindOrAddPropertyRow(context_->TableGeneralParameters, kPostedPropertyLimitSetting),
+              names::Value, u"3");
+  context_->DefineTabProperty(u"Amount", u"Number", u"5", false, false);
+  Post({{u"q", u"Catalog.Goods"}, {u"p:Amount", u"7"}, {u"sort", u"Name"}, {u"Memo", u"hello"}});
+  // A posted name the page then defines is the page's own.
+  EXPECT_EQ(context_->DefineTabProperty(u"Memo", u"String", u"", false, false), u"hello");
+  Question();
+  Post({{u"x1", u"1"}, {u"findstr", u"abc"}});
+  EXPECT_EQ(Value(u"sort"), u"Name");  // sort, x1 and findstr: three extras, none goes
+  Question();
+  Post({{u"findstr", u"abc"}});
+  Question();
+  Post({{u"x2", u"2"}});
+  EXPECT_EQ(Find(u"sort"), nullptr);  // posted longest ago
+  EXPECT_EQ(Value(u"findstr"), u"abc");  // posted again since
+  EXPECT_EQ(Value(u"x1"), u"1");
+  EXPECT_EQ(Value(u"x2"), u"2");
+
+  // What a question posts stays for its page, however much it is.
+  Question();
+  for (int i = 0; i < 2000; ++i) {
+    context_->QuestionParameters->Add(IntToAStr(i), u"y" + IntToAStr(i));
+  }
+  Post({{u"ch:Goods:k", u"1"}});
+  EXPECT_EQ(Value(u"y0"), u"0");
+  EXPECT_EQ(Value(u"y1999"), u"1999");
+  EXPECT_EQ(Find(u"findstr"), nullptr);
+  EXPECT_EQ(Find(u"x2"), nullptr);
+
+  // The next question keeps the newest three of them.
+  Question();
+  Post({});
+  EXPECT_EQ(Find(u"y1997"), nullptr);
+  EXPECT_EQ(Value(u"y1998"), u"1998");
+  EXPECT_EQ(Value(u"y1999"), u"1999");
+  EXPECT_EQ(Value(u"Goods", u"k"), u"1");
+  EXPECT_EQ(table_->RowCount(), 3 + 3);  // q, Amount and Memo are the page's own
+  EXPECT_EQ(context_->Question, u"Catalog.Goods");
+  EXPECT_EQ(Value(u"Amount"), u"7");
+  EXPECT_EQ(Value(u"Memo"), u"hello");
+}
+
 TEST_F(PostedValues, TickedRowsReplaceTheGroupsMarks) {
   Row(u"Goods", u"1", u"old");
   Row(u"Other", u"1", u"kept");

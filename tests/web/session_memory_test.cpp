@@ -167,6 +167,25 @@ TEST_F(SessionMemory, ClearSessionsRemovesTheListedSessionsAndTheirTexts) {
   EXPECT_EQ(context_->GetLoginWideProperty(u"Remembered"), u"login-wide 44d0");
 }
 
+TEST_F(SessionMemory, ClearSessionsHoldsNothingForIdsItDoesNotKnow) {
+  Ask(u"Known");
+  Post(u"findstr", u"search of Known 5e21");
+  context_->CurrentTabProperties = nullptr;
+  const int64_t held = HeldAfterSweep();
+  std::vector<AStr> ids;
+  for (int i = 0; i < 200000; ++i) ids.push_back(u"unknown " + IntToAStr(i));
+  ids.push_back(u"Known");
+  ClearSessions(ids);
+  EXPECT_EQ(context_->AnswerText, u"1");
+  EXPECT_TRUE(Sessions().empty());
+  // One message row, for the one session removed; no text of an unknown id is kept.
+  ASSERT_EQ(context_->MessagesTable->RowCount(), 1);
+  EXPECT_EQ(CellText((*context_->MessagesTable->rows)[0], names::Message),
+            u"Deleting session data Known");
+  EXPECT_EQ(FindInternedNumber(u"unknown 17"), 0);
+  EXPECT_LE(HeldAfterSweep(), held + 2);  // the message and its moment
+}
+
 // A question of the login "Analyst" in a session, answered in full.
 void AskInFull(TWebContext& context, AStrView session, AStrView text) {
   ValueList* question = context.QuestionParameters;

@@ -297,6 +297,20 @@ TEST_F(TabLimit, TheSettingAndItsDefault) {
   }
 }
 
+TEST_F(TabLimit, ThePostedExtrasSettingAndItsDefault) {
+  EXPECT_EQ(context_->MaxPostedPropertiesPerTab(), 16);
+  const struct {
+    const char16_t* setting;
+    int64_t limit;
+  } cases[] = {{u"40", 40}, {u" 3 ", 3}, {u"1", 1}, {u"0", 16}, {u"-3", 16}, {u"many", 16},
+               {u"", 16}};
+  for (const auto& c : cases) {
+    SetCellText(FindOrAddPropertyRow(context_->TableGeneralParameters, kPostedPropertyLimitSetting),
+                names::Value, c.setting);
+    EXPECT_EQ(context_->MaxPostedPropertiesPerTab(), c.limit) << AStrToUtf8(c.setting);
+  }
+}
+
 TEST_F(TabLimit, OpeningOneMoreDropsTheTabUsedLongestAgo) {
   SetLimit(u"3");
   Ask(u"S1");

@@ -100,9 +100,49 @@ TEST_F(BoundTabProperties, LongTextsLiveInTheLongTextStore) {
   EXPECT_EQ(context_->LongTextStore->Count(), 2);
   EXPECT_EQ(CellValue(FindPropertyRow(context_->FormDataTable, u"Code"), names::Value), 1);
 
-  // A forced value appends a new entry.
-  EXPECT_EQ(context_->SetTabPropertyValue(u"Code", u"HTML", u"<b>x</b>"), u"2");
+  // A forced value takes the place of the field's text.
+  EXPECT_EQ(context_->SetTabPropertyValue(u"Code", u"HTML", u"<b>x</b>"), u"1");
   EXPECT_EQ(context_->DefineTabProperty(u"Code", u"HTML", u"", false, false), u"<b>x</b>");
+  EXPECT_EQ(context_->LongTextStore->Count(), 2);
+}
+
+TEST_F(BoundTabProperties, ALongTextShownAgainInItsTabKeepsOneEntry) {
+  ValueList* store = context_->LongTextStore;
+  Ask(u"S1");  // tab 1
+  const int64_t first = store->Count();
+  const AStr page(27000, u'x');
+  for (int i = 0; i < 300; ++i) {
+    EXPECT_EQ(context_->SetTabPropertyValue(u"FileContents", u"HTML", page + IntToAStr(i)),
+              IntToAStr(first));
+  }
+  EXPECT_EQ(store->Count(), first + 1);
+  EXPECT_EQ(context_->DefineTabProperty(u"FileContents", u"HTML", u"", false, false), page + u"299");
+
+  // A text posted into the field takes the same entry.
+  context_->QuestionParameters->Add(u"edited", u"p:FileContents");
+  context_->ApplyPostedValues(0);
+  EXPECT_EQ(store->Count(), first + 1);
+  EXPECT_EQ(store->values[static_cast<size_t>(first)], u"edited");
+
+  // Another tab shows the same field in an entry of its own; a row of it that names tab 1's
+  // entry reads nothing and leaves that text alone.
+  EXPECT_EQ(Ask(u"S1"), u"2");
+  EXPECT_EQ(context_->SetTabPropertyValue(u"FileContents", u"HTML", u"tab 2"), IntToAStr(first + 1));
+  SetTabProperty(context_->CurrentTabProperties, u"Borrowed", IntToAStr(first), u"", u"Text", u"");
+  EXPECT_EQ(context_->DefineTabProperty(u"Borrowed", u"Text", u"", false, false), u"");
+  EXPECT_EQ(context_->SetTabPropertyValue(u"Borrowed", u"Text", u"own"), IntToAStr(first + 2));
+  EXPECT_EQ(store->values[static_cast<size_t>(first)], u"edited");
+
+  // The entries go with their tab: tab 1 dropped by the tab limit gives its entry to the next
+  // new text.
+  ValueTreeRow* limit = FindOrAddPropertyRow(context_->TableGeneralParameters, kTabLimitSetting);
+  SetCellText(limit, names::Value, u"2");
+  EXPECT_EQ(Ask(u"S1"), u"3");
+  EXPECT_EQ(store->values[static_cast<size_t>(first)], u"");
+  EXPECT_EQ(context_->SetTabPropertyValue(u"FileContents", u"HTML", u"tab 3"), IntToAStr(first));
+  EXPECT_EQ(store->Count(), first + 3);
+  Ask(u"S1", u"2");
+  EXPECT_EQ(context_->DefineTabProperty(u"FileContents", u"HTML", u"", false, false), u"tab 2");
 }
 
 TEST_F(BoundTabProperties, ALongTextAfterARestartReadsEmpty) {
