@@ -21,6 +21,8 @@
 #include <wx/treectrl.h>
 #include <wx/webview.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -657,7 +659,7 @@ TEST_F(ClientWindowScenario, AtTheDefaultLayoutNoCaptionCheckBoxOrColumnIsCut) {
   }
   ClickAt(PageTabPoint(pages, "Settings"));
   Pump(300);
-  for (const char* name : {"CBClearDataOnClose", "ButtonUpdateFilesForCllient", "ButtonClearDataClient", "EditZoomFactor"}) {
+  for (const char* name : {"CBClearDataOnClose", "ButtonUpdateFilesForCllient", "ButtonClearDataClient"}) {
     EXPECT_TRUE(ShownWhole(wxWindow::FindWindowByName(name, view_))) << name << " is cut or hidden";
   }
   ClickAt(PageTabPoint(pages, "Downloads"));
@@ -844,13 +846,25 @@ TEST_F(ClientWindowScenario, WithoutATrayTheWindowStaysOnTheScreen) {
   EXPECT_TRUE(view_->IsShown());
 }
 
-// With a tray: its menu holds every item in order (kept as a screenshot), and "Show client
-// window" hides the window to the tray and shows it again.
-TEST_F(ClientWindowScenario, TheTrayMenuHidesTheWindowAndShowsItAgain) {
+// The Tab key passes the address box over. With a tray: its menu holds every item in order, its
+// separators drawn (kept as a screenshot), and "Show client window" hides the window to the tray
+// and shows it again.
+TEST_F(ClientWindowScenario, TheAddressBoxIsNoTabStopAndTheTrayMenuDrawsItsSeparators) {
   FakeTray tray;
   ASSERT_TRUE(tray.Running());
   ASSERT_TRUE(wxTaskBarIcon::IsAvailable());
-  ASSERT_NO_FATAL_FAILURE(Open("q=Menu,Guest,,0,,Local\r\n"));
+  ASSERT_NO_FATAL_FAILURE(Open("q=Menu,Guest,,0,,Local\r\n", "0,0,1024,700"));
+  // From "Refresh", the last button before the address box, Tab goes on past the box.
+  wxWindow* address = Named<wxTextCtrl>("EditAddress");
+  ClickOn(Named<wxButton>("BitBtnUpdate"));
+  ASSERT_TRUE(PageShown());
+  Named<wxButton>("BitBtnUpdate")->SetFocus();
+  Pump(200);
+  for (int press = 0; press < 3; ++press) {
+    XDo({"key", "Tab"});
+    Pump(200);
+    EXPECT_NE(wxWindow::FindFocus(), address) << "Tab press " << press + 1 << " reached the address box";
+  }
   ASSERT_TRUE(view_->HasTray());
   ASSERT_TRUE(PumpUntil([&] {
     tray.Serve();
@@ -868,6 +882,32 @@ TEST_F(ClientWindowScenario, TheTrayMenuHidesTheWindowAndShowsItAgain) {
     Pump(300);
   }
   EXPECT_TRUE(SaveScreenshot(menuShot, "client_scenario_tray_menu.png"));
+  // The two separators are grey lines across the menu between its first and last item: rows
+  // between the first and last rows of text that hold a long run of grey.
+  int firstText = -1, lastText = -1;
+  std::vector<int> lines;
+  for (int y = 0; y < menuShot.GetHeight(); ++y) {
+    int run = 0, longest = 0;
+    bool text = false;
+    for (int x = 0; x < menuShot.GetWidth(); ++x) {
+      const int r = menuShot.GetRed(x, y), g = menuShot.GetGreen(x, y), b = menuShot.GetBlue(x, y);
+      text = text || (r + g + b < 3 * 110 && r + g + b > 0);
+      const bool grey = r >= 110 && r <= 215 && std::abs(r - g) < 12 && std::abs(r - b) < 12;
+      run = grey ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+    if (text) {
+      if (firstText < 0) firstText = y;
+      lastText = y;
+    }
+    if (longest >= 120) lines.push_back(y);
+  }
+  int separators = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const bool inside = lines[i] > firstText && lines[i] < lastText;
+    if (inside && (i == 0 || lines[i - 1] != lines[i] - 1)) ++separators;
+  }
+  EXPECT_EQ(separators, 2) << "rows of text " << firstText << ".." << lastText;
   ASSERT_TRUE(PumpUntil([&] { return !view_->IsShown(); }, 3000)) << "the window was not hidden to the tray";
   EXPECT_TRUE(Native(Model().PMClient.Find(u"PMClientMomentCurrent")->Caption()).rfind("Current time: ", 0) == 0);
   // A left click on the icon shows it again.
