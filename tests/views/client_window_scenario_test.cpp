@@ -20,6 +20,7 @@
 #include <wx/timer.h>
 #include <wx/treectrl.h>
 #include <wx/webview.h>
+#include <gtk/gtk.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -146,15 +147,26 @@ wxPoint PageTabPoint(wxNotebook* pages, const std::string& caption) {
   return wxPoint(-1, -1);
 }
 
-// Runs the action once from inside the loop after the delay: a modal dialog or an open menu runs
-// a loop of its own, and the test acts on it from there.
-class Later : public wxTimer {
+// Runs the action once a popup menu or a modal dialog holds the pointer and keys (it has the
+// toolkit's grab) and has been drawn, however long it takes to open on a busy machine: keys sent
+// earlier would go elsewhere and leave it open.
+class WhenGrabbed : public wxTimer {
  public:
-  Later(int ms, std::function<void()> action) : action_(std::move(action)) { StartOnce(ms); }
-  void Notify() override { action_(); }
+  // ticks: tenths of a second the grab is held before the action (4: drawn by now).
+  explicit WhenGrabbed(std::function<void()> action, int ticks = 4) : action_(std::move(action)), ticks_(ticks) {
+    Start(100);
+  }
+  void Notify() override {
+    if (gtk_grab_get_current() == nullptr) return;
+    if (++seen_ < ticks_) return;
+    Stop();
+    action_();
+  }
 
  private:
   std::function<void()> action_;
+  int ticks_;
+  int seen_ = 0;
 };
 
 // The share of dark pixels (text and lines) in the image.
@@ -415,7 +427,7 @@ TEST_F(ClientWindowScenario, ABaseIsAddedLoggedOnBrowsedInTabsAndDeleted) {
   folder_.MakeFolder("pipes");
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
   const auto choose = [&](const std::string& path) {
-    Later typing(1000, [&] {
+    WhenGrabbed typing([&] {
       for (wxWindowList::compatibility_iterator at = wxTopLevelWindows.GetFirst(); at; at = at->GetNext()) {
         wxWindow* window = at->GetData();
         if (window != view_ && window->IsShown()) MoveTo(CentreOf(window->GetScreenRect()));
@@ -493,7 +505,7 @@ TEST_F(ClientWindowScenario, ABaseIsAddedLoggedOnBrowsedInTabsAndDeleted) {
   const wxTreeItemId second = ChildItem(tabs, 1);
   wxImage menuShot;
   {
-    Later choosing(800, [&] {
+    WhenGrabbed choosing([&] {
       menuShot = CaptureScreen(wxRect(ItemPoint(tabs, second) - wxPoint(20, 20), wxSize(300, 220)));
       XDo({"key", "Down", "Down", "Down", "Return"});
     });
@@ -544,7 +556,9 @@ TEST_F(ClientWindowScenario, TheBottomPagesShowAndKeepTheSettingsTyped) {
   wxNotebook* pages = Named<wxNotebook>("PageControlBottom");
   ASSERT_NE(pages, nullptr);
   EXPECT_EQ(pages->GetPageCount(), 4u) << "\"Q-A\" and \"Html\" have no tab";
-  for (const char* caption : {"Messages", "Downloads", "Settings", "Description"}) {
+  // "Messages", the page clicked last at start, comes last: a first click on it would collapse
+  // the panel.
+  for (const char* caption : {"Downloads", "Settings", "Description", "Messages"}) {
     const wxPoint tab = PageTabPoint(pages, caption);
     ASSERT_GE(tab.x, 0) << caption;
     ClickAt(tab);
@@ -753,7 +767,7 @@ TEST_F(ClientWindowScenario, AfterADeleteOrACloseThePageAndFieldsFollowTheSelect
   ASSERT_NO_FATAL_FAILURE(OpenTabByLink("a[target=_blank][href*=\"Dir\"]"));
   ASSERT_NE(PageText(), menu);
   {
-    Later choosing(800, [&] { XDo({"key", "Down", "Down", "Down", "Return"}); });
+    WhenGrabbed choosing([&] { XDo({"key", "Down", "Down", "Down", "Return"}); });
     ClickAt(ItemPoint(tabs, ChildItem(tabs, 0)), 3);
     Pump(300);
   }
@@ -874,7 +888,9 @@ TEST_F(ClientWindowScenario, TheAddressBoxIsNoTabStopAndTheTrayMenuDrawsItsSepar
   // The menu at a right click: "Show client window" is its first item.
   wxImage menuShot;
   {
-    Later choosing(1000, [&] {
+    // The pointer leaves the icon at once, so that the icon's hint does not cover the menu.
+    WhenGrabbed leaving([&] { MoveTo(tray.FirstIcon() + wxPoint(300, 300)); }, 1);
+    WhenGrabbed choosing([&] {
       menuShot = CaptureScreen(wxRect(tray.FirstIcon() - wxPoint(300, 0), wxSize(380, 300)));
       XDo({"key", "Down", "Return"});
     });
