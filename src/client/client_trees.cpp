@@ -35,6 +35,42 @@ bool IsSubordinate(const TreeNode* node) { return node != nullptr && node->Paren
 
 }  // namespace
 
+AStr TFormClient::FreeBaseName(const TreeNode* node, AStrView wanted) const {
+  const TDataBaseClient* own = BaseOf(node);
+  const auto taken = [&](const AStr& name) {
+    for (TreeNode* other : TreeViewFavs.AllNodes()) {
+      const TDataBaseClient* base = BaseOf(other);
+      if (other != node && base != nullptr && own != nullptr && base->Address == own->Address &&
+          other->Caption() == name) {
+        return true;
+      }
+    }
+    return false;
+  };
+  AStr name(wanted);
+  for (int64_t number = 2; taken(name); ++number) name = AStr(wanted) + u" (" + IntToAStr(number) + u")";
+  return name;
+}
+
+TreeNode* TFormClient::NodeAfterRemoval(const TreeView& tree, const TreeNode* node) {
+  if (node == nullptr) return nullptr;
+  const auto& siblings = node->Parent() != nullptr ? node->Parent()->Children() : tree.TopNodes();
+  for (size_t i = 0; i < siblings.size(); ++i) {
+    if (siblings[i].get() != node) continue;
+    if (i + 1 < siblings.size()) return siblings[i + 1].get();
+    if (i > 0) return siblings[i - 1].get();
+  }
+  return node->Parent();
+}
+
+void TFormClient::ShowNoPage() {
+  ShownNode = nullptr;
+  EditAddress.SetText(u"");
+  EditStatusRight.SetText(u"");
+  NavigationState = 1;
+  browser_->Navigate(u"about:blank");
+}
+
 TreeNode* TFormClient::BaseNodeOf(const TDataBaseClient* base) const {
   if (base == nullptr) return nullptr;
   for (TreeNode* node : TreeViewFavs.AllNodes()) {
@@ -81,7 +117,10 @@ void TFormClient::TreeViewFavsDblClick(bool detectAgain) {
   }
   ShownNode = nullptr;
   TreeNode* top = FindOrAddTab(nullptr, start);
-  if (top == nullptr || CurrentBase == nullptr) return;
+  if (top == nullptr || CurrentBase == nullptr) {
+    ShowNoPage();
+    return;
+  }
   CurrentBase->RootTab = TabOf(top);
   NavigationState = 1;
   TreeViewTabs.Select(top);
@@ -116,6 +155,8 @@ AStr TFormClient::OpenSelectedBase(bool detectAgain) {
       name = slash == AStr::npos ? base.Address : base.Address.substr(slash + 1);
     }
     if (!name.empty()) {
+      // A second base of the same address gets a name of its own, or the file would merge them.
+      name = FreeBaseName(node, name);
       base.Name = name;
       node->SetCaption(name);
     }
@@ -126,6 +167,7 @@ AStr TFormClient::OpenSelectedBase(bool detectAgain) {
 void TFormClient::TreeViewFavsEdited(TreeNode* node, AStr& caption) {
   if (node == nullptr) return;
   if (TDataBaseClient* base = BaseOf(node)) {
+    caption = FreeBaseName(node, caption);
     base->Name = caption;
   } else {
     BasesCaption = caption;
@@ -170,10 +212,7 @@ void TFormClient::BBDelClick() {
         CurrentBase = nullptr;
         TimerWaitingAnswer.SetEnabled(false);
       }
-      DeleteChildren(node, NodeKind::Base);
-      delete base;
-      node->data = nullptr;
-      TreeViewFavs.DeleteNode(node);
+      DeleteNode(node, NodeKind::Base);
     }
   } else {
     if (TreeViewTabs.Selected() != nullptr) DeleteNode(TreeViewTabs.Selected(), NodeKind::Tab);
@@ -292,7 +331,10 @@ void TFormClient::TabMenuCommand(const MenuItem& item) {
     AddMessage(CurrentBase->ClientQuery(carrier));
     carrier.QuestionLines = {u"q", u"Menu"};
   } else if (word == u"Close") {
-    if (node != nullptr) DeleteNode(node, NodeKind::Tab);
+    if (node == nullptr) return;
+    DeleteNode(node, NodeKind::Tab);
+    // The top tab closed: the base starts again with a fresh one, as "-" does.
+    if (TreeViewTabs.Selected() == nullptr && TreeViewFavs.Selected() != nullptr) TreeViewFavsDblClick(false);
   } else if (word == u"ЗакрытьПодчиненные") {
     if (node != nullptr) DeleteChildren(node, NodeKind::Tab);
   } else if (word == u"Properties") {
@@ -320,20 +362,32 @@ void TFormClient::DeleteChildren(TreeNode* node, NodeKind kind) {
 
 void TFormClient::DeleteNode(TreeNode* node, NodeKind kind) {
   if (node == nullptr) return;
-  DeleteChildren(node, kind);
-  if (kind == NodeKind::Tab) {
-    if (node == ShownNode) ShownNode = nullptr;
-    TClientTab* tab = TabOf(node);
-    if (CurrentBase != nullptr && CurrentBase->RootTab == tab) CurrentBase->RootTab = nullptr;
-    delete tab;
+  TreeView& tree = kind == NodeKind::Tab ? TreeViewTabs : TreeViewFavs;
+  // A selected node passes the selection to its neighbour (the next, else the previous node, else
+  // its parent), so that the page and the base fields show what is selected.
+  TreeNode* selected = tree.Selected();
+  bool lostSelection = false;
+  for (const TreeNode* at = selected; at != nullptr; at = at->Parent()) lostSelection = lostSelection || at == node;
+  TreeNode* next = lostSelection ? NodeAfterRemoval(tree, node) : nullptr;
+  {
+    SilentHandlers quiet(tree);
+    if (lostSelection) tree.Select(nullptr);
+    DeleteChildren(node, kind);
+    if (kind == NodeKind::Tab) {
+      if (node == ShownNode) ShownNode = nullptr;
+      TClientTab* tab = TabOf(node);
+      if (CurrentBase != nullptr && CurrentBase->RootTab == tab) CurrentBase->RootTab = nullptr;
+      delete tab;
+    } else {
+      if (BaseOf(node) == CurrentBase) CurrentBase = nullptr;
+      delete BaseOf(node);
+    }
     node->data = nullptr;
-    TreeViewTabs.DeleteNode(node);
-  } else {
-    if (BaseOf(node) == CurrentBase) CurrentBase = nullptr;
-    delete BaseOf(node);
-    node->data = nullptr;
-    TreeViewFavs.DeleteNode(node);
+    tree.DeleteNode(node);
   }
+  if (!lostSelection) return;
+  if (next != nullptr) tree.Select(next);
+  if (kind == NodeKind::Tab && tree.Selected() == nullptr) ShowNoPage();
 }
 
 TFormClientProps& TFormClient::PreparePropertiesDialog() {
@@ -380,7 +434,8 @@ void TFormClient::ShowProperties(AStrView word) {
   dialog.BitBtnCancel.SetEnabled(!LockControlsWhileNavigating);
   dialog.SetSize(30 + dialog.PanelBasesSet.Width(), 70 + dialog.PanelBasesSet.Height() + dialog.PanelTop.Height());
   if (dialog.ShowModal() != DialogResult::Ok) return;
-  CurrentBase->Name = dialog.LECaption.Text();
+  const AStr name = FreeBaseName(BaseNodeOf(CurrentBase), dialog.LECaption.Text());
+  CurrentBase->Name = name;
   {
     SilentHandlers quiet(*this);
     LEAddress.SetText(dialog.LEAddress.Text());
@@ -389,7 +444,7 @@ void TFormClient::ShowProperties(AStrView word) {
     LEFileCompression.SetText(dialog.LEFileCompression.Text());
     CBFileCompression.SetChecked(dialog.CBFileCompression.Checked());
   }
-  if (TreeViewFavs.Selected() != nullptr) TreeViewFavs.Selected()->SetCaption(dialog.LECaption.Text());
+  if (TreeViewFavs.Selected() != nullptr) TreeViewFavs.Selected()->SetCaption(name);
   if (!FirstLaunch) TreeViewFavsDblClick(true);
 }
 

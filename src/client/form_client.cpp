@@ -33,6 +33,13 @@ int ScreenScalePercent = 100;
 
 namespace {
 
+// The web engine package (and version) the program is built against, as the build found it.
+#ifdef KOVRA_WEB_ENGINE
+constexpr char kWebEngine[] = KOVRA_WEB_ENGINE;
+#else
+constexpr char kWebEngine[] = "webkit2gtk-4.0";
+#endif
+
 constexpr int kMinWaitInterval = 3000;
 constexpr int kMinZoom = 10;
 constexpr int kMaxZoom = 500;
@@ -152,7 +159,7 @@ TFormClient::TFormClient(EventLoop& loop, ClientWindowOptions options)
   const std::string_view about = FindEmbeddedResource("AboutClient.txt");
   AStr aboutText = Utf8ToAStr(about);
   if (!aboutText.empty() && aboutText[0] == u'\uFEFF') aboutText.erase(0, 1);
-  MemoAbout.SetText(aboutText);
+  MemoAbout.SetText(ReplaceAll(aboutText, u"$(WebEngine)", Utf8ToAStr(kWebEngine)));
   // 10. Nothing is written into the current folder: the web engine is a library of the system.
 
   // 11. The site address and the settings file.

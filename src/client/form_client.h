@@ -213,6 +213,14 @@ class TFormClient : public Window {
   static TDataBaseClient* BaseOf(const TreeNode* node) {
     return node ? static_cast<TDataBaseClient*>(node->data) : nullptr;
   }
+  // The wanted name for the base of the node, or it with " (2)", " (3)" ... when another base of
+  // the same address carries it: the settings file would read two alike back as one.
+  AStr FreeBaseName(const TreeNode* node, AStrView wanted) const;
+  // The node that takes the selection when the node goes: its next sibling, else the previous
+  // one, else its parent.
+  static TreeNode* NodeAfterRemoval(const TreeView& tree, const TreeNode* node);
+  // Shows an empty page: no tab is selected.
+  void ShowNoPage();
   // The node of the bases tree carrying the base; nullptr when none does.
   TreeNode* BaseNodeOf(const TDataBaseClient* base) const;
   // The dialog; made on first use.

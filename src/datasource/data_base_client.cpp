@@ -246,7 +246,12 @@ AStr TDataBaseClient::ClientQuery(TClientTab& tab) {
         send = &LoginQuestionLines.lines;
       }
       if (!error.empty()) {
-        tab.AnswerLines = {u"Error! " + error};
+        // Without key data the user learns which file failed and why.
+        if (error == kNoKeyDataError) {
+          const AStr fault = KeyFileFault(base->KeyFilePath, base->KeyLength);
+          if (!fault.empty()) error += u" - the key file " + base->KeyFilePath + u" " + fault;
+        }
+        tab.AnswerLines = {StrStartsWith(error, u"Error!") ? error : u"Error! " + error};
         tab.Elapsed = CurrentMoment() - tab.StartMoment;
         return caption;
       }
@@ -297,6 +302,10 @@ AStr TDataBaseClient::ClientQuery(TClientTab& tab) {
   } else {
     tab.Bytes = static_cast<int64_t>(LinesText(answer).size());
     tab.AnswerLines = answer;
+    // A server that asks for compression refuses a plain question with this line alone.
+    if (Scrambled == 0 && scrambledRoad && answer.size() == 1 && answer[0] == kLoginQuestionMissing) {
+      tab.AnswerLines[0] += kServerAsksForCompression;
+    }
   }
   tab.Elapsed = CurrentMoment() - tab.StartMoment;
   return caption;

@@ -61,6 +61,9 @@ inline constexpr char16_t kSessionTerminated[] =
     u"Session was terminated by the server, try restarting the application";
 inline constexpr char16_t kRelayWaitingAnswer[] = u"WaitingAnswer";
 inline constexpr char16_t kFileLoadFailed[] = u"Error! load file ";
+// Added to the server's refusal of a plain question when the base is without compression.
+inline constexpr char16_t kServerAsksForCompression[] =
+    u" - the server asks for compression: tick \"Compression and encoding\" and choose the server's key file";
 
 // The relay's session ids count seconds from this Unix time.
 inline constexpr int64_t kRelaySessionEpoch = 1590000000;

@@ -46,6 +46,9 @@ inline constexpr char16_t kEmptyScrambledData[] = u"empty decrypt data";
 inline constexpr char16_t kScrambledSumMismatch[] = u"error decrypt data, SsIn->Count = ";
 // What the program tells a user whose key file is too short (DefineDataForCrypt gives -4).
 inline constexpr char16_t kKeyFileTooSmall[] = u"File smaller than 8 Mb!";
+// Why the file cannot be a key file of `least` bytes or more: "is not found", "is not a regular
+// file", "is shorter than 8 MiB" (or than the number of bytes), "can not be read"; "" when it can.
+AStr KeyFileFault(AStrView path, int64_t least = kKeyUnitCount);
 // The stream operations' result when no key data can be loaded.
 inline constexpr uint32_t kNoKeyStreamSum = 4294967295u;
 

@@ -50,11 +50,12 @@ bool IsProgramFile(AStrView path) {
 // bytes. The units are left empty unless 1 is returned.
 int ReadKeyUnits(AStrView path, int64_t least, int64_t count, std::vector<uint16_t>& units) {
   units.clear();
-  const int fd = open(PathToNative(path).c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without waiting: a pipe named as the key file must not hold the window up.
+  const int fd = open(PathToNative(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return -3;
   struct stat info {};
   int result = 1;
-  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     result = -3;
   } else if (info.st_size < least) {
     result = -4;
@@ -125,6 +126,20 @@ bool HaveKeyData(TDataBaseServer& base) {
 }
 
 }  // namespace
+
+AStr KeyFileFault(AStrView path, int64_t least) {
+  struct stat info {};
+  if (stat(PathToNative(path).c_str(), &info) != 0) return u"is not found";
+  if (!S_ISREG(info.st_mode)) return u"is not a regular file";
+  if (info.st_size < least) {
+    return least == kKeyUnitCount ? AStr(u"is shorter than 8 MiB")
+                                  : u"is shorter than " + Utf8ToAStr(std::to_string(least)) + u" bytes";
+  }
+  const int fd = open(PathToNative(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return u"can not be read";
+  close(fd);
+  return AStr();
+}
 
 int TDataBaseServer::DefineDataForCrypt() {
   if (KeyFilePath.empty()) return 0;

@@ -3,6 +3,8 @@
 // passed back. The model does the work; this file only shows it.
 #include "views/client_window_view.h"
 
+#include <algorithm>
+
 #include <wx/app.h>
 #include <wx/artprov.h>
 #include <wx/bmpbuttn.h>
@@ -39,6 +41,9 @@ namespace {
 constexpr int kTabImageSize = 16;
 constexpr int kBasesPanelWidth = 250;
 constexpr int kTabsTreeWidth = 200;
+// The least size of a page's scrolled control: below it the toolkit cannot fit the control's
+// scroll bars (and says so); a lower bottom panel shows part of the control instead.
+const wxSize kLeastScrolledSize(120, 64);
 
 // The key code the model knows for a wx key; 0 for a key it does not hear.
 int ModelKey(int wxKey) {
@@ -49,6 +54,13 @@ int ModelKey(int wxKey) {
     default: return 0;
   }
 }
+
+// A text box that the Tab key passes over: it is reached by the mouse only.
+class NoTabStopText : public wxTextCtrl {
+ public:
+  using wxTextCtrl::wxTextCtrl;
+  bool AcceptsFocusFromKeyboard() const override { return false; }
+};
 
 // A picture of the tab images folder at the size of a tab picture; an empty one when it does
 // not load, so the positions of the others stay those of the model's names.
@@ -201,7 +213,7 @@ void ClientWindowView::BuildTop(wxWindow* parent, wxSizer* sizer) {
     sizer->Add(made, 0, wxALL, 2);
   }
   sizer->Add(AddButton(parent, m.BitBtnUpdate), 0, wxALL, 2);
-  EditBinding& address = AddEdit(parent, m.EditAddress, wxTE_PROCESS_ENTER);
+  EditBinding& address = AddEdit(parent, m.EditAddress, wxTE_PROCESS_ENTER, nullptr, false);
   address.commitOnLeave = true;
   sizer->Add(address.field, 1, wxALL | wxALIGN_CENTER_VERTICAL, 2);
 }
@@ -210,7 +222,7 @@ wxWindow* ClientWindowView::BuildBasesPanel(wxWindow* parent) {
   TFormClient& m = *model_;
   auto* panel = new wxPanel(parent, wxID_ANY);  // PanelBases
   auto* sizer = new wxBoxSizer(wxVERTICAL);
-  bases_ = new wxTreeCtrl(panel, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+  bases_ = new wxTreeCtrl(panel, wxID_ANY, wxDefaultPosition, kLeastScrolledSize,
                           wxTR_DEFAULT_STYLE | wxTR_HIDE_ROOT | wxTR_EDIT_LABELS | wxTR_FULL_ROW_HIGHLIGHT | wxTR_SINGLE);
   bases_->SetName("TreeViewFavs");
   sizer->Add(bases_, 1, wxEXPAND);
@@ -225,6 +237,8 @@ wxWindow* ClientWindowView::BuildBasesPanel(wxWindow* parent) {
   }
   set->AddSpacer(0);
   set->Add(AddCheckBox(panel, m.CBFileCompression));
+  // The key-file row keeps its room while it is hidden, so that ticking the check box moves no
+  // field under the pointer.
   // The label of the key file acts as a link: it opens the file's folder.
   auto* fileLabel = new wxGenericStaticText(panel, wxID_ANY, ToWx(m.LEFileCompression.Caption()));
   fileLabel->SetName("LEFileCompressionLabel");
@@ -233,11 +247,11 @@ wxWindow* ClientWindowView::BuildBasesPanel(wxWindow* parent) {
   fileLabel->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent&) { model_->LEFileCompressionSubLabelClick(); });
   EditBinding& file = AddEdit(panel, m.LEFileCompression, 0, fileLabel);
   auto* fileRow = new wxBoxSizer(wxHORIZONTAL);
-  fileRow->Add(file.field, 1, wxEXPAND);
+  fileRow->Add(file.field, 1, wxEXPAND | wxRESERVE_SPACE_EVEN_IF_HIDDEN);
   wxButton* select = AddButton(panel, m.BitBtnFileCompressionSelect);
   select->SetMinSize(wxSize(36, -1));
-  fileRow->Add(select, 0, wxLEFT, 2);
-  set->Add(fileLabel, 0, wxALIGN_CENTER_VERTICAL);
+  fileRow->Add(select, 0, wxLEFT | wxRESERVE_SPACE_EVEN_IF_HIDDEN, 2);
+  set->Add(fileLabel, 0, wxALIGN_CENTER_VERTICAL | wxRESERVE_SPACE_EVEN_IF_HIDDEN);
   set->Add(fileRow, 1, wxEXPAND);
   sizer->Add(set, 0, wxEXPAND | wxALL, 4);
   auto* go = new wxBitmapButton(panel, wxID_ANY, wxArtProvider::GetBitmap(wxART_GO_FORWARD, wxART_BUTTON));
@@ -279,29 +293,46 @@ wxWindow* ClientWindowView::BuildBasesPanel(wxWindow* parent) {
 wxWindow* ClientWindowView::BuildBottomPages(wxWindow* parent) {
   TFormClient& m = *model_;
   pages_ = new wxNotebook(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "PageControlBottom");
+  // The windows of hidden pages wait in a hidden holder: left inside the notebook, they would
+  // take the clicks meant for the first page's tab.
+  pageHolder_ = new wxPanel(this, wxID_ANY);
+  pageHolder_->Hide();
   for (Page* page : m.PageControlBottom.PageList()) {
-    wxWindow* window = nullptr;
+    // Each page is a plain panel around its controls: the notebook then asks no more height than
+    // its tab row, whatever a page holds, and the bottom panel may be as low as the user wants.
+    auto* window = new wxPanel(page->Visible() ? static_cast<wxWindow*>(pages_) : pageHolder_, wxID_ANY);
+    window->SetName(ToWx(page->Name()));
+    wxWindow* content = nullptr;
     if (page == &m.TabSheetMessages) {
-      window = AddMemo(pages_, m.MemoInform);
+      content = AddMemo(window, m.MemoInform);
     } else if (page == &m.TabSheetDownloads) {
-      downloads_ = new ModelListCtrl(pages_, m.ListViewDownloads);
+      downloads_ = new ModelListCtrl(window, m.ListViewDownloads);
       downloads_->SetName("ListViewDownloads");
-      window = downloads_;
+      downloads_->SetMinSize(kLeastScrolledSize);
+      content = downloads_;
     } else if (page == &m.TabSheetQA) {
-      auto* panel = new wxPanel(pages_, wxID_ANY);
+      auto* panel = new wxPanel(window, wxID_ANY);
       auto* sizer = new wxBoxSizer(wxHORIZONTAL);
       sizer->Add(AddMemo(panel, m.MemoPars), 1, wxEXPAND);
       sizer->Add(AddMemo(panel, m.MemoResult), 1, wxEXPAND);
       panel->SetSizer(sizer);
-      window = panel;
+      content = panel;
     } else if (page == &m.TabSheetHtml) {
-      window = AddMemo(pages_, m.MemoHtml);
+      content = AddMemo(window, m.MemoHtml);
     } else if (page == &m.TabSheetSetting) {
-      window = BuildSettingsPage(pages_);
+      content = BuildSettingsPage(window);
     } else if (page == &m.TabSheetAbout) {
-      window = AddMemo(pages_, m.MemoAbout);
-    } else {
-      window = new wxPanel(pages_, wxID_ANY);
+      content = AddMemo(window, m.MemoAbout);
+    }
+    // The content fills its page, but never below the size its scroll bars need: a page lower
+    // than that (a collapsed bottom panel) shows the top of it.
+    if (content != nullptr) {
+      content->SetSize(kLeastScrolledSize);
+      window->Bind(wxEVT_SIZE, [content](wxSizeEvent& event) {
+        content->SetSize(wxSize(std::max(event.GetSize().GetWidth(), kLeastScrolledSize.GetWidth()),
+                                std::max(event.GetSize().GetHeight(), kLeastScrolledSize.GetHeight())));
+        event.Skip();
+      });
     }
     pageWindows_.push_back({page, window});
   }
@@ -325,25 +356,26 @@ wxWindow* ClientWindowView::BuildBottomPages(wxWindow* parent) {
 wxWindow* ClientWindowView::BuildSettingsPage(wxWindow* parent) {
   TFormClient& m = *model_;
   auto* page = new wxPanel(parent, wxID_ANY);  // TabSheetSetting
+  // Three rows, so that all of it shows at the bottom panel's first height of 150: the interval
+  // with its note; the scaling factor with the two buttons; the check box.
   auto* sizer = new wxBoxSizer(wxVERTICAL);
-  auto* numbers = new wxFlexGridSizer(3, wxSize(6, 4));
+  auto* rows = new wxFlexGridSizer(3, wxSize(6, 2));
   EditBinding& wait = AddEdit(page, m.EditIntervalWait, wxTE_PROCESS_ENTER);
   // The interval is taken once typed: a number on its way to a larger one is not cut to 3000.
   wait.commitOnLeave = true;
-  numbers->Add(wait.caption, 0, wxALIGN_CENTER_VERTICAL);
-  numbers->Add(wait.field, 0);
-  numbers->Add(new wxStaticText(page, wxID_ANY, "- with slow internet on the server side increase"), 0,
-               wxALIGN_CENTER_VERTICAL);
+  rows->Add(wait.caption, 0, wxALIGN_CENTER_VERTICAL);
+  rows->Add(wait.field, 0);
+  rows->Add(new wxStaticText(page, wxID_ANY, "- with slow internet on the server side increase"), 0,
+            wxALIGN_CENTER_VERTICAL);
   EditBinding& zoom = AddEdit(page, m.EditZoomFactor, 0);
-  numbers->Add(zoom.caption, 0, wxALIGN_CENTER_VERTICAL);
-  numbers->Add(zoom.field, 0);
-  numbers->AddSpacer(0);
-  sizer->Add(numbers, 0, wxALL, 6);
+  rows->Add(zoom.caption, 0, wxALIGN_CENTER_VERTICAL);
+  rows->Add(zoom.field, 0);
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   buttons->Add(AddButton(page, m.ButtonUpdateFilesForCllient), 0, wxRIGHT, 6);
-  buttons->Add(AddButton(page, m.ButtonClearDataClient), 0, wxRIGHT, 6);
-  sizer->Add(buttons, 0, wxLEFT | wxRIGHT, 6);
-  sizer->Add(AddCheckBox(page, m.CBClearDataOnClose), 0, wxALL, 6);
+  buttons->Add(AddButton(page, m.ButtonClearDataClient), 0);
+  rows->Add(buttons, 0, wxALIGN_CENTER_VERTICAL);
+  sizer->Add(rows, 0, wxLEFT | wxRIGHT | wxTOP, 4);
+  sizer->Add(AddCheckBox(page, m.CBClearDataOnClose), 0, wxLEFT | wxRIGHT | wxTOP, 4);
   page->SetSizer(sizer);
   return page;
 }
@@ -366,14 +398,17 @@ wxCheckBox* ClientWindowView::AddCheckBox(wxWindow* parent, CheckBox& model) {
   return box;
 }
 
-ClientWindowView::EditBinding& ClientWindowView::AddEdit(wxWindow* parent, Edit& model, long style, wxWindow* caption) {
+ClientWindowView::EditBinding& ClientWindowView::AddEdit(wxWindow* parent, Edit& model, long style, wxWindow* caption,
+                                                         bool tabStop) {
   auto binding = std::make_unique<EditBinding>();
   EditBinding* bound = binding.get();
   bound->model = &model;
   // A masked edit is a password box: the toolkit draws its text as bullets and never shows it.
   if (model.Masked()) style |= wxTE_PASSWORD;
   if (model.ReadOnly()) style |= wxTE_READONLY;
-  bound->field = new wxTextCtrl(parent, wxID_ANY, ToWx(model.Text()), wxDefaultPosition, wxDefaultSize, style);
+  bound->field = tabStop
+                     ? new wxTextCtrl(parent, wxID_ANY, ToWx(model.Text()), wxDefaultPosition, wxDefaultSize, style)
+                     : new NoTabStopText(parent, wxID_ANY, ToWx(model.Text()), wxDefaultPosition, wxDefaultSize, style);
   if (model.NumbersOnly()) {
     bound->field->SetValidator(wxTextValidator(wxFILTER_DIGITS));
     bound->field->SetMinSize(wxSize(90, -1));
@@ -418,9 +453,10 @@ ClientWindowView::EditBinding& ClientWindowView::AddEdit(wxWindow* parent, Edit&
 }
 
 wxTextCtrl* ClientWindowView::AddMemo(wxWindow* parent, Memo& model) {
-  auto* text = new wxTextCtrl(parent, wxID_ANY, ToWx(model.Text()), wxDefaultPosition, wxDefaultSize,
+  auto* text = new wxTextCtrl(parent, wxID_ANY, ToWx(model.Text()), wxDefaultPosition, kLeastScrolledSize,
                               wxTE_MULTILINE | wxTE_READONLY | wxHSCROLL);
   text->SetName(ToWx(model.Name()));
+  text->SetMinSize(kLeastScrolledSize);  // also when the bottom panel is collapsed
   widgets_[&model] = text;
   return text;
 }
@@ -532,8 +568,11 @@ void ClientWindowView::ShowPages() {
   }
   if (visible != shownPages_) {
     while (pages_->GetPageCount() > 0) pages_->RemovePage(0);
-    // GTK shows no page whose window is hidden: pages in the book are shown, the others hidden.
+    // GTK shows no page whose window is hidden: pages in the book are shown, the others hidden
+    // and kept in the holder.
     for (const PageWindow& entry : pageWindows_) {
+      wxWindow* parent = entry.page->Visible() ? static_cast<wxWindow*>(pages_) : pageHolder_;
+      if (entry.window->GetParent() != parent) entry.window->Reparent(parent);
       entry.window->Show(entry.page->Visible());
       if (entry.page->Visible()) pages_->AddPage(entry.window, ToWx(entry.page->Caption()));
     }
@@ -552,7 +591,10 @@ void ClientWindowView::ShowLayout() {
   // The bases panel at the left of the tabs, while the model shows it.
   if (m.PanelBases.Visible() && !basesSplit_->IsSplit()) {
     basesPanel_->Show();
-    basesSplit_->SplitVertically(basesPanel_, allPanel_, m.PanelBases.Width() > 0 ? m.PanelBases.Width() : kBasesPanelWidth);
+    // Never narrower than its fields and their captions need.
+    const int width = std::max(m.PanelBases.Width() > 0 ? m.PanelBases.Width() : kBasesPanelWidth,
+                               basesPanel_->GetBestSize().GetWidth());
+    basesSplit_->SplitVertically(basesPanel_, allPanel_, width);
   } else if (!m.PanelBases.Visible() && basesSplit_->IsSplit()) {
     basesSplit_->Unsplit(basesPanel_);
   }
@@ -616,13 +658,19 @@ void ClientWindowView::ShowModel() {
     }
   }
   downloads_->ShowModel();
+  downloads_->WidenColumnsToText();
   ShowPages();
   ShowLayout();
   if (tray_ != nullptr) tray_->ShowModel();
   if (GetTitle() != ToWx(m.Caption())) SetTitle(ToWx(m.Caption()));
   Layout();
-  basesPanel_->Layout();
-  for (const PageWindow& entry : pageWindows_) entry.window->Layout();
+  // Hidden panels are laid out when shown: at their first tiny size their scrolled controls
+  // would get less room than their scroll bars need.
+  if (basesPanel_->IsShown()) basesPanel_->Layout();
+  for (const PageWindow& entry : pageWindows_) {
+    if (entry.window->GetParent() != pages_) continue;
+    for (wxWindow* content : entry.window->GetChildren()) content->Layout();
+  }
   refreshing_ = false;
 }
 

@@ -65,7 +65,8 @@ class ClientWindowView : public wxFrame {
   wxWindow* BuildSettingsPage(wxWindow* parent);
   wxButton* AddButton(wxWindow* parent, Button& model);
   wxCheckBox* AddCheckBox(wxWindow* parent, CheckBox& model);
-  EditBinding& AddEdit(wxWindow* parent, Edit& model, long style, wxWindow* caption = nullptr);
+  // tabStop false: the Tab key passes the field over.
+  EditBinding& AddEdit(wxWindow* parent, Edit& model, long style, wxWindow* caption = nullptr, bool tabStop = true);
   wxTextCtrl* AddMemo(wxWindow* parent, Memo& model);
   void ObserveModel();
   void ShowTree(wxTreeCtrl* tree, TreeView& model, std::map<void*, TreeNode*>& byItem, std::vector<AStr>& shown);
@@ -97,6 +98,7 @@ class ClientWindowView : public wxFrame {
   wxTreeCtrl* tabs_ = nullptr;
   std::vector<AStr> shownImageNames_;
   wxNotebook* pages_ = nullptr;
+  wxWindow* pageHolder_ = nullptr;  // hidden: the windows of the pages not shown
   std::vector<PageWindow> pageWindows_;
   std::vector<Page*> shownPages_;
   ModelListCtrl* downloads_ = nullptr;

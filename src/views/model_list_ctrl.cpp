@@ -1,6 +1,8 @@
 // The virtual list control over a list view model.
 #include "views/model_list_ctrl.h"
 
+#include <algorithm>
+
 #include "views/wx_text.h"
 
 namespace kovra {
@@ -43,6 +45,31 @@ void ModelListCtrl::ShowModel() {
     SetItemState(selected, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
   }
   Refresh();
+}
+
+namespace {
+// Rows measured for a column's width: enough for a page of them, bounded for long lists.
+constexpr int kMeasuredRows = 500;
+// Room the toolkit keeps around a cell's text.
+constexpr int kCellPadding = 24;
+}  // namespace
+
+int ModelListCtrl::TextWidthOfColumn(int column) const {
+  const auto& columns = model_.Columns();
+  if (column < 0 || static_cast<size_t>(column) >= columns.size()) return 0;
+  int widest = GetTextExtent(ToWx(columns[static_cast<size_t>(column)].caption)).GetWidth();
+  const int rows = std::min(model_.RowCount(), kMeasuredRows);
+  for (int row = 0; row < rows; ++row) {
+    widest = std::max(widest, GetTextExtent(OnGetItemText(row, column)).GetWidth());
+  }
+  return widest + kCellPadding;
+}
+
+void ModelListCtrl::WidenColumnsToText() {
+  for (int column = 0; column < GetColumnCount(); ++column) {
+    const int wanted = TextWidthOfColumn(column);
+    if (GetColumnWidth(column) < wanted) SetColumnWidth(column, wanted);
+  }
 }
 
 wxString ModelListCtrl::OnGetItemText(long item, long column) const {

@@ -13,6 +13,10 @@ class ModelListCtrl : public wxListCtrl {
   // Columns, row count, check boxes and selection as the model has them now.
   void ShowModel();
   ListView& Model() { return model_; }
+  // Widens every column whose caption or texts (of the first rows) would be cut; never narrows.
+  void WidenColumnsToText();
+  // The width a column needs to show its caption and the texts of its first rows whole.
+  int TextWidthOfColumn(int column) const;
 
  protected:
   wxString OnGetItemText(long item, long column) const override;

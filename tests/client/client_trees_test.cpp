@@ -31,7 +31,8 @@ TEST_F(ClientTreesTest, ANewBaseIsNamedFromItsAddressWhenOpened) {
     const char* name;
     const char* startAddress;
   } cases[] = {
-      {"q=Menu", "Local", "q=Menu"},
+      // The start's own base "Local" has this address: the second one gets a name of its own.
+      {"q=Menu", "Local (2)", "q=Menu"},
       {folder_.Native("shared/Office"), "Office", "q=Menu"},
       {"http://relay.example/rdbs/XY12/index.php", "XY12", "http://relay.example/rdbs/XY12/index.php"},
       {"http://other.example/a/b", "b", "http://other.example/a/b"},

@@ -245,6 +245,38 @@ TEST_F(DataBaseClientTest, AScrambledBaseWithoutItsKeyFileSendsNothing) {
   EXPECT_EQ(slept_, 0);
 }
 
+// A key file that gives no key data, and a server that asks a plain base for compression: the
+// error keeps its text and says which file or setting is at fault.
+TEST_F(DataBaseClientTest, KeyFileAndCompressionErrorsNameTheFileAndTheReason) {
+  folder_.Write("short.cry", std::string(4096, 'k'));
+  const AStr shortKey = folder_.Path("short.cry");
+  struct Case {
+    AStr keyFile;  // "" for a base without compression
+    AStr answer;
+  };
+  const Case cases[] = {
+      {u"/dev/zero", u"Error! DefineDataForCrypt - the key file /dev/zero is not a regular file"},
+      {shortKey, u"Error! DefineDataForCrypt - the key file " + shortKey + u" is shorter than 8 MiB"},
+      {u"", AStr(u"Error! file no idq") + kServerAsksForCompression},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(AStrToUtf8(c.answer));
+    Reset();
+    client_.Scrambled = c.keyFile.empty() ? 0 : 1;
+    client_.KeyFilePath = c.keyFile;
+    client_.SetAddress(folder_.Path("shared"));
+    // The server refuses a plain login question while the client waits for its answer.
+    client_.Sleep = [this](int) {
+      folder_.Write("shared/" + AStrToUtf8(client_.SessionId) + ".ida", "Error! file no idq\r\n");
+    };
+    TClientTab tab;
+    tab.QuestionLines = {u"q", u"Menu"};
+    tab.RequestNumber = client_.NextRequestNumber();
+    client_.ClientQuery(tab);
+    EXPECT_EQ(tab.AnswerLines, StringList{c.answer});
+  }
+}
+
 // An answer of the shared folder, laid by the test as the server would: the session folder
 // exists and request 2's answer is there.
 class ClientAnswerTest : public DataBaseClientTest {

@@ -111,10 +111,14 @@ TEST_F(Scrambling, KeyFilesFrom8MiBOnAreTakenAndTheUnitsBeyondThemAreZero) {
 TEST_F(Scrambling, RefusedKeyFilesLeaveNoKeyDataButTheOldChecksum) {
   UseTestKey();
   folder_.MakeFolder("a folder");
+  // A pipe nobody writes to is refused at once, not waited on.
+  ASSERT_EQ(mkfifo(AStrToUtf8(folder_.Path("a pipe")).c_str(), 0600), 0);
   const std::pair<AStr, int> refused[] = {
       {KeyFiles::Get().Short(), -4},  // one byte short of 8 MiB
       {folder_.Path("missing.cry"), -3},
       {folder_.Path("a folder"), -3},
+      {folder_.Path("a pipe"), -3},
+      {u"/dev/zero", -3},
   };
   for (const auto& [path, result] : refused) {
     UseTestKey();

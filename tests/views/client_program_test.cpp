@@ -61,5 +61,21 @@ TEST(ClientProgramTest, StopSignalsEndTheWindowedClientWithItsSettingsWrittenAnd
   }
 }
 
+// The client started on the display writes no toolkit warning while it lays out and shows its
+// window and first page.
+TEST(ClientProgramTest, StartingTheClientWritesNoToolkitWarning) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.ok());
+  folder.Write("Shop-Client.ini", "site\r\n[Bases]\r\nq=Menu,Guest,,0,,Local\r\n");
+  Program program({folder.Native("Shop-Client.ini")}, Program::Launch{KOVRA_PROGRAM, folder.Native("config"), true});
+  ASSERT_GT(program.pid(), 0);
+  ASSERT_TRUE(program.WaitUntil([&] { return ProcessShowsWindow(program.pid()); }, 90000)) << program.output();
+  program.WaitUntil([] { return false; }, 3000);  // the first page is shown meanwhile
+  program.Signal(SIGTERM);
+  ASSERT_TRUE(program.WaitForEnd(60000)) << program.output();
+  EXPECT_EQ(program.output().find("Gtk-CRITICAL"), std::string::npos) << program.output();
+  EXPECT_EQ(program.output().find("Gtk-WARNING"), std::string::npos) << program.output();
+}
+
 }  // namespace
 }  // namespace kovra::testing

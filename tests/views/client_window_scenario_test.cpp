@@ -20,8 +20,12 @@
 #include <wx/timer.h>
 #include <wx/treectrl.h>
 #include <wx/webview.h>
+#include <gtk/gtk.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -143,15 +147,26 @@ wxPoint PageTabPoint(wxNotebook* pages, const std::string& caption) {
   return wxPoint(-1, -1);
 }
 
-// Runs the action once from inside the loop after the delay: a modal dialog or an open menu runs
-// a loop of its own, and the test acts on it from there.
-class Later : public wxTimer {
+// Runs the action once a popup menu or a modal dialog holds the pointer and keys (it has the
+// toolkit's grab) and has been drawn, however long it takes to open on a busy machine: keys sent
+// earlier would go elsewhere and leave it open.
+class WhenGrabbed : public wxTimer {
  public:
-  Later(int ms, std::function<void()> action) : action_(std::move(action)) { StartOnce(ms); }
-  void Notify() override { action_(); }
+  // ticks: tenths of a second the grab is held before the action (4: drawn by now).
+  explicit WhenGrabbed(std::function<void()> action, int ticks = 4) : action_(std::move(action)), ticks_(ticks) {
+    Start(100);
+  }
+  void Notify() override {
+    if (gtk_grab_get_current() == nullptr) return;
+    if (++seen_ < ticks_) return;
+    Stop();
+    action_();
+  }
 
  private:
   std::function<void()> action_;
+  int ticks_;
+  int seen_ = 0;
 };
 
 // The share of dark pixels (text and lines) in the image.
@@ -175,6 +190,18 @@ int FirstLineHeight(const wxImage& image) {
     if (!ink && first >= 0) return y - first;
   }
   return first < 0 ? 0 : image.GetHeight() - first;
+}
+
+// True when the control is drawn whole: at least as wide as its caption needs, and inside every
+// panel around it.
+bool ShownWhole(wxWindow* control) {
+  if (control == nullptr || !control->IsShownOnScreen()) return false;
+  const wxRect rect = control->GetScreenRect();
+  if (rect.width < control->GetBestSize().GetWidth()) return false;
+  for (wxWindow* parent = control->GetParent(); parent != nullptr && !parent->IsTopLevel(); parent = parent->GetParent()) {
+    if (!parent->GetScreenRect().Contains(rect)) return false;
+  }
+  return true;
 }
 
 // ---- The server ----
@@ -271,10 +298,14 @@ class ClientWindowScenario : public ::testing::Test {
     SetCurrentDesktop(nullptr);
   }
 
-  // Opens the client window on a settings file holding the bases lines, and waits for its first
-  // page.
-  void Open(const std::string& basesLines) {
-    folder_.Write("bin/kovra-Client.ini", "site\r\n[Setting]\r\nFormBounds=10,10,1100,760\r\n[Bases]\r\n" + basesLines);
+  // Opens the client window on a settings file holding the bases lines (and the window bounds),
+  // and waits for its first page.
+  void Open(const std::string& basesLines, const std::string& bounds = "10,10,1100,760") {
+    folder_.Write("bin/kovra-Client.ini", "site\r\n[Setting]\r\nFormBounds=" + bounds + "\r\n[Bases]\r\n" + basesLines);
+    OpenWindow();
+  }
+  // Opens the client window on the settings file as it is, and waits for its first page.
+  void OpenWindow() {
     ClientWindowOptions options;
     options.programFile = folder_.Path("bin/kovra");
     view_ = new ClientWindowView(loop_, std::move(options));
@@ -290,6 +321,11 @@ class ClientWindowScenario : public ::testing::Test {
     return dynamic_cast<T*>(wxWindow::FindWindowByName(name, view_));
   }
   std::string Messages() { return Native(Model().MemoInform.Text()); }
+  // The text of the page on the screen.
+  std::string PageText() {
+    wxString text;
+    return Web()->RunScript("document.body.innerText", &text) ? text.utf8_string() : std::string();
+  }
   std::string SettingsText() { return folder_.Read("bin/kovra-Client.ini"); }
 
   // True once the selected tab's page is loaded and the window takes input again.
@@ -391,7 +427,7 @@ TEST_F(ClientWindowScenario, ABaseIsAddedLoggedOnBrowsedInTabsAndDeleted) {
   folder_.MakeFolder("pipes");
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
   const auto choose = [&](const std::string& path) {
-    Later typing(1000, [&] {
+    WhenGrabbed typing([&] {
       for (wxWindowList::compatibility_iterator at = wxTopLevelWindows.GetFirst(); at; at = at->GetNext()) {
         wxWindow* window = at->GetData();
         if (window != view_ && window->IsShown()) MoveTo(CentreOf(window->GetScreenRect()));
@@ -469,7 +505,7 @@ TEST_F(ClientWindowScenario, ABaseIsAddedLoggedOnBrowsedInTabsAndDeleted) {
   const wxTreeItemId second = ChildItem(tabs, 1);
   wxImage menuShot;
   {
-    Later choosing(800, [&] {
+    WhenGrabbed choosing([&] {
       menuShot = CaptureScreen(wxRect(ItemPoint(tabs, second) - wxPoint(20, 20), wxSize(300, 220)));
       XDo({"key", "Down", "Down", "Down", "Return"});
     });
@@ -520,7 +556,9 @@ TEST_F(ClientWindowScenario, TheBottomPagesShowAndKeepTheSettingsTyped) {
   wxNotebook* pages = Named<wxNotebook>("PageControlBottom");
   ASSERT_NE(pages, nullptr);
   EXPECT_EQ(pages->GetPageCount(), 4u) << "\"Q-A\" and \"Html\" have no tab";
-  for (const char* caption : {"Messages", "Downloads", "Settings", "Description"}) {
+  // "Messages", the page clicked last at start, comes last: a first click on it would collapse
+  // the panel.
+  for (const char* caption : {"Downloads", "Settings", "Description", "Messages"}) {
     const wxPoint tab = PageTabPoint(pages, caption);
     ASSERT_GE(tab.x, 0) << caption;
     ClickAt(tab);
@@ -575,6 +613,184 @@ TEST_F(ClientWindowScenario, TheBottomPagesShowAndKeepTheSettingsTyped) {
   EXPECT_NE(written.find("NameSelectBase=shared\r\n"), std::string::npos) << written;
 }
 
+
+// The "Messages" tab takes its clicks as the other tabs do: a double click records it and
+// collapses the bottom panel, a right click clears the messages, a click on another tab only
+// records that one.
+TEST_F(ClientWindowScenario, TheMessagesTabAnswersItsClicksLikeTheOtherTabs) {
+  ASSERT_NO_FATAL_FAILURE(Open(SharedBaseLine()));
+  TFormClient& model = Model();
+  wxNotebook* pages = Named<wxNotebook>("PageControlBottom");
+  ASSERT_NE(pages, nullptr);
+  model.AddMessage(u"A line to clear");
+  const int normal = model.PanelBottom.Height();
+  const int collapsed = ScreenScalePercent / 2;
+  ClickAt(PageTabPoint(pages, "Settings"));
+  ASSERT_TRUE(PumpUntil([&] { return model.LastBottomPage == u"TabSheetSetting"; }, 3000));
+  ASSERT_EQ(model.PanelBottom.Height(), normal);
+
+  ClickAt(PageTabPoint(pages, "Messages"), 1, 2);
+  ASSERT_TRUE(PumpUntil([&] { return model.PanelBottom.Height() == collapsed; }, 3000))
+      << "a double click on \"Messages\" did not collapse the panel: " << model.PanelBottom.Height();
+  Pump(300);
+  ClickAt(PageTabPoint(pages, "Messages"), 3);
+  ASSERT_TRUE(PumpUntil([&] { return model.MemoInform.Text().empty(); }, 3000)) << "a right click did not clear";
+  EXPECT_EQ(pages->GetPageText(0).utf8_string(), "Messages");
+  ClickAt(PageTabPoint(pages, "Messages"));
+  ASSERT_TRUE(PumpUntil([&] { return model.PanelBottom.Height() == normal; }, 3000));
+  Pump(300);
+  ClickAt(PageTabPoint(pages, "Settings"));
+  ASSERT_TRUE(PumpUntil([&] { return model.LastBottomPage == u"TabSheetSetting"; }, 3000));
+  Pump(300);
+  EXPECT_EQ(model.PanelBottom.Height(), normal) << "one click on \"Settings\" collapsed the panel";
+}
+
+// At 1024 x 700 and the default layout every caption, check box and column shows whole: the bases
+// panel, each bottom page and the downloads list, kept as screenshots.
+TEST_F(ClientWindowScenario, AtTheDefaultLayoutNoCaptionCheckBoxOrColumnIsCut) {
+  folder_.Write(std::string("bin/kovra-Client/Downloads/") + kLibraryFile, kLibraryText);
+  ASSERT_NO_FATAL_FAILURE(Open("q=Menu,Guest,,0,,Local\r\n" + SharedBaseLine(), "0,0,1024,700"));
+  TFormClient& model = Model();
+  ASSERT_EQ(view_->GetSize(), wxSize(1024, 700));
+  wxTreeCtrl* bases = Named<wxTreeCtrl>("TreeViewFavs");
+  ClickOn(Named<wxButton>("BitBtnFav"));
+  ASSERT_TRUE(PumpUntil([&] { return bases->IsShownOnScreen(); }, 3000));
+  Pump(300);
+  EXPECT_TRUE(ShownWhole(Named<wxCheckBox>("CBFileCompression"))) << "\"Compression and encoding\" is cut";
+  EXPECT_TRUE(ShownWhole(Named<wxTextCtrl>("LEFileCompression")));
+  EXPECT_TRUE(SaveScreenshot(CaptureWindow(view_), "client_1024_bases_panel.png"));
+  ClickOn(Named<wxButton>("BitBtnFav"));
+
+  wxNotebook* pages = Named<wxNotebook>("PageControlBottom");
+  // Each tab clicked once after another one: none collapses the panel ("Messages", the page
+  // clicked last at start, comes last).
+  for (const char* caption : {"Downloads", "Settings", "Description", "Messages"}) {
+    SCOPED_TRACE(caption);
+    ClickAt(PageTabPoint(pages, caption));
+    ASSERT_TRUE(PumpUntil([&] { return Native(model.PageControlBottom.ActivePage()->Caption()).rfind(caption, 0) == 0; }, 3000));
+    Pump(300);
+    EXPECT_TRUE(SaveScreenshot(CaptureWindow(view_), std::string("client_1024_page_") + caption + ".png"));
+  }
+  ClickAt(PageTabPoint(pages, "Settings"));
+  Pump(300);
+  for (const char* name : {"CBClearDataOnClose", "ButtonUpdateFilesForCllient", "ButtonClearDataClient"}) {
+    EXPECT_TRUE(ShownWhole(wxWindow::FindWindowByName(name, view_))) << name << " is cut or hidden";
+  }
+  ClickAt(PageTabPoint(pages, "Downloads"));
+  ModelListCtrl* list = Named<ModelListCtrl>("ListViewDownloads");
+  ASSERT_TRUE(PumpUntil([&] { return list->GetItemCount() == 1; }, 3000));
+  for (int column = 0; column < list->GetColumnCount(); ++column) {
+    const wxString text = list->GetItemText(0, column);
+    EXPECT_GE(list->GetColumnWidth(column), list->GetTextExtent(text).GetWidth() + 8)
+        << "the column " << column << " cuts " << text.utf8_string();
+  }
+}
+
+// Ticking "Compression and encoding" shows the key-file row without moving a field under the
+// pointer; unticking hides it the same way.
+TEST_F(ClientWindowScenario, TickingCompressionMovesNoFieldOfTheBasesPanel) {
+  ASSERT_NO_FATAL_FAILURE(Open("q=Menu,Guest,,0,,Local\r\n"));
+  wxTreeCtrl* bases = Named<wxTreeCtrl>("TreeViewFavs");
+  ClickOn(Named<wxButton>("BitBtnFav"));
+  ASSERT_TRUE(PumpUntil([&] { return bases->IsShownOnScreen(); }, 3000));
+  Pump(300);
+  ClickAt(ItemPoint(bases, ItemCaptioned(bases, "Local")));
+  ASSERT_TRUE(PumpUntil([&] { return Model().TreeViewFavs.Selected()->Caption() == u"Local"; }, 3000));
+  wxCheckBox* compression = Named<wxCheckBox>("CBFileCompression");
+  wxButton* select = Named<wxButton>("BitBtnFileCompressionSelect");
+  ASSERT_FALSE(compression->GetValue());
+  const auto places = [&] {
+    std::vector<wxRect> rects;
+    for (const char* name : {"LEAddress", "LELogin", "LEPwd", "CBFileCompression", "BitBtnGo"}) {
+      rects.push_back(wxWindow::FindWindowByName(name, view_)->GetScreenRect());
+    }
+    return rects;
+  };
+  const std::vector<wxRect> before = places();
+  for (const bool ticked : {true, false}) {
+    ClickOn(compression);
+    ASSERT_TRUE(PumpUntil([&] { return select->IsShownOnScreen() == ticked; }, 3000));
+    Pump(300);
+    EXPECT_EQ(places(), before) << (ticked ? "ticking" : "unticking") << " moved the fields";
+  }
+}
+
+// A second base on the same shared folder gets its own name; both are read back at the next start,
+// the first with its own settings.
+TEST_F(ClientWindowScenario, ASecondBaseOnTheSameFolderKeepsItsOwnNameAndTheFirstItsSettings) {
+  ASSERT_NO_FATAL_FAILURE(Open(SharedBaseLine()));
+  TFormClient& model = Model();
+  wxTreeCtrl* bases = Named<wxTreeCtrl>("TreeViewFavs");
+  ClickOn(Named<wxButton>("BitBtnFav"));
+  ASSERT_TRUE(PumpUntil([&] { return bases->IsShownOnScreen(); }, 3000));
+  Pump(300);
+  ClickAt(ItemPoint(bases, ItemCaptioned(bases, "shared")));
+  ASSERT_TRUE(PumpUntil([&] { return model.TreeViewFavs.Selected()->Caption() == u"shared"; }, 3000));
+  // "+" adds a base with the fields shown; this one goes without compression.
+  ClickOn(Named<wxButton>("BBAdd"));
+  ASSERT_TRUE(PumpUntil([&] { return ItemCaptioned(bases, "New").IsOk(); }, 3000));
+  ClickOn(Named<wxCheckBox>("CBFileCompression"));
+  ASSERT_TRUE(PumpUntil([&] { return !model.CBFileCompression.Checked(); }, 3000));
+  ClickOn(Named<wxBitmapButton>("BitBtnGo"));
+  ASSERT_TRUE(PageShown()) << Messages();
+  ASSERT_TRUE(PumpUntil([&] { return ItemCaptioned(bases, "shared (2)").IsOk(); }, 3000)) << "the second base's name";
+  EXPECT_TRUE(ItemCaptioned(bases, "shared").IsOk());
+  // The server refuses its plain question and the page says what to change.
+  EXPECT_NE(SelectedAnswer().find("the server asks for compression"), std::string::npos) << SelectedAnswer();
+
+  view_->Close();
+  view_ = nullptr;
+  Pump(300);
+  ASSERT_NO_FATAL_FAILURE(OpenWindow());
+  bases = Named<wxTreeCtrl>("TreeViewFavs");
+  std::map<std::string, const TDataBaseClient*> read;
+  for (TreeNode* node : Model().TreeViewFavs.AllNodes()) {
+    if (const TDataBaseClient* base = TFormClient::BaseOf(node)) read[Native(node->Caption())] = base;
+  }
+  ASSERT_EQ(read.size(), 2u) << SettingsText();
+  ASSERT_EQ(read.count("shared"), 1u) << SettingsText();
+  ASSERT_EQ(read.count("shared (2)"), 1u) << SettingsText();
+  EXPECT_EQ(read["shared"]->Scrambled, 1);
+  EXPECT_EQ(Native(read["shared"]->KeyFilePath), server_->KeyFile());
+  EXPECT_EQ(read["shared (2)"]->Scrambled, 0);
+}
+
+// Closing a tab from its menu shows the tab selected next; deleting the open base with "-" shows
+// the base selected next, in the fields and on the page.
+TEST_F(ClientWindowScenario, AfterADeleteOrACloseThePageAndFieldsFollowTheSelection) {
+  ASSERT_NO_FATAL_FAILURE(Open("q=Menu,Guest,,0,,Local\r\n" + SharedBaseLine()));
+  TFormClient& model = Model();
+  wxTreeCtrl* tabs = Named<wxTreeCtrl>("TreeViewTabs");
+  TreeNode* top = model.TreeViewTabs.TopNodes().front().get();
+  const std::string menu = PageText();
+  ASSERT_NE(menu, "");
+  ASSERT_NO_FATAL_FAILURE(OpenTabByLink("a[target=_blank][href*=\"Dir\"]"));
+  ASSERT_NE(PageText(), menu);
+  {
+    WhenGrabbed choosing([&] { XDo({"key", "Down", "Down", "Down", "Return"}); });
+    ClickAt(ItemPoint(tabs, ChildItem(tabs, 0)), 3);
+    Pump(300);
+  }
+  ASSERT_TRUE(PumpUntil([&] { return top->Children().empty(); }, 5000)) << "\"Close\" did not close the tab";
+  ASSERT_TRUE(PageShown());
+  EXPECT_EQ(model.TreeViewTabs.Selected(), top);
+  EXPECT_EQ(PageText(), menu) << "the closed tab's page stayed";
+
+  wxTreeCtrl* bases = Named<wxTreeCtrl>("TreeViewFavs");
+  ClickOn(Named<wxButton>("BitBtnFav"));
+  ASSERT_TRUE(PumpUntil([&] { return bases->IsShownOnScreen(); }, 3000));
+  Pump(300);
+  ASSERT_EQ(model.TreeViewFavs.Selected()->Caption(), u"shared");
+  ClickOn(Named<wxButton>("BBDel"));
+  ASSERT_TRUE(PumpUntil([&] { return !ItemCaptioned(bases, "shared").IsOk(); }, 3000));
+  ASSERT_NE(model.TreeViewFavs.Selected(), nullptr);
+  EXPECT_EQ(model.TreeViewFavs.Selected()->Caption(), u"Local");
+  EXPECT_EQ(Named<wxTextCtrl>("LEAddress")->GetValue(), "q=Menu") << "the fields show the deleted base";
+  ASSERT_TRUE(PageShown());
+  ASSERT_NE(model.CurrentBase, nullptr);
+  EXPECT_EQ(model.CurrentBase->Name, u"Local");
+  EXPECT_NE(PageText(), menu) << "the deleted base's page stayed";
+}
 
 // The "Downloads" page: a file of the library downloaded by a click in the page, listed, and
 // opened by a double click with its path as one argument.
@@ -644,13 +860,25 @@ TEST_F(ClientWindowScenario, WithoutATrayTheWindowStaysOnTheScreen) {
   EXPECT_TRUE(view_->IsShown());
 }
 
-// With a tray: its menu holds every item in order (kept as a screenshot), and "Show client
-// window" hides the window to the tray and shows it again.
-TEST_F(ClientWindowScenario, TheTrayMenuHidesTheWindowAndShowsItAgain) {
+// The Tab key passes the address box over. With a tray: its menu holds every item in order, its
+// separators drawn (kept as a screenshot), and "Show client window" hides the window to the tray
+// and shows it again.
+TEST_F(ClientWindowScenario, TheAddressBoxIsNoTabStopAndTheTrayMenuDrawsItsSeparators) {
   FakeTray tray;
   ASSERT_TRUE(tray.Running());
   ASSERT_TRUE(wxTaskBarIcon::IsAvailable());
-  ASSERT_NO_FATAL_FAILURE(Open("q=Menu,Guest,,0,,Local\r\n"));
+  ASSERT_NO_FATAL_FAILURE(Open("q=Menu,Guest,,0,,Local\r\n", "0,0,1024,700"));
+  // From "Refresh", the last button before the address box, Tab goes on past the box.
+  wxWindow* address = Named<wxTextCtrl>("EditAddress");
+  ClickOn(Named<wxButton>("BitBtnUpdate"));
+  ASSERT_TRUE(PageShown());
+  Named<wxButton>("BitBtnUpdate")->SetFocus();
+  Pump(200);
+  for (int press = 0; press < 3; ++press) {
+    XDo({"key", "Tab"});
+    Pump(200);
+    EXPECT_NE(wxWindow::FindFocus(), address) << "Tab press " << press + 1 << " reached the address box";
+  }
   ASSERT_TRUE(view_->HasTray());
   ASSERT_TRUE(PumpUntil([&] {
     tray.Serve();
@@ -660,7 +888,9 @@ TEST_F(ClientWindowScenario, TheTrayMenuHidesTheWindowAndShowsItAgain) {
   // The menu at a right click: "Show client window" is its first item.
   wxImage menuShot;
   {
-    Later choosing(1000, [&] {
+    // The pointer leaves the icon at once, so that the icon's hint does not cover the menu.
+    WhenGrabbed leaving([&] { MoveTo(tray.FirstIcon() + wxPoint(300, 300)); }, 1);
+    WhenGrabbed choosing([&] {
       menuShot = CaptureScreen(wxRect(tray.FirstIcon() - wxPoint(300, 0), wxSize(380, 300)));
       XDo({"key", "Down", "Return"});
     });
@@ -668,6 +898,32 @@ TEST_F(ClientWindowScenario, TheTrayMenuHidesTheWindowAndShowsItAgain) {
     Pump(300);
   }
   EXPECT_TRUE(SaveScreenshot(menuShot, "client_scenario_tray_menu.png"));
+  // The two separators are grey lines across the menu between its first and last item: rows
+  // between the first and last rows of text that hold a long run of grey.
+  int firstText = -1, lastText = -1;
+  std::vector<int> lines;
+  for (int y = 0; y < menuShot.GetHeight(); ++y) {
+    int run = 0, longest = 0;
+    bool text = false;
+    for (int x = 0; x < menuShot.GetWidth(); ++x) {
+      const int r = menuShot.GetRed(x, y), g = menuShot.GetGreen(x, y), b = menuShot.GetBlue(x, y);
+      text = text || (r + g + b < 3 * 110 && r + g + b > 0);
+      const bool grey = r >= 110 && r <= 215 && std::abs(r - g) < 12 && std::abs(r - b) < 12;
+      run = grey ? run + 1 : 0;
+      longest = std::max(longest, run);
+    }
+    if (text) {
+      if (firstText < 0) firstText = y;
+      lastText = y;
+    }
+    if (longest >= 120) lines.push_back(y);
+  }
+  int separators = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const bool inside = lines[i] > firstText && lines[i] < lastText;
+    if (inside && (i == 0 || lines[i - 1] != lines[i] - 1)) ++separators;
+  }
+  EXPECT_EQ(separators, 2) << "rows of text " << firstText << ".." << lastText;
   ASSERT_TRUE(PumpUntil([&] { return !view_->IsShown(); }, 3000)) << "the window was not hidden to the tray";
   EXPECT_TRUE(Native(Model().PMClient.Find(u"PMClientMomentCurrent")->Caption()).rfind("Current time: ", 0) == 0);
   // A left click on the icon shows it again.

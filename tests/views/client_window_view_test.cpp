@@ -8,6 +8,8 @@
 #include <wx/webview.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <functional>
 
 #include "datasource/data_base_server.h"
@@ -87,6 +89,37 @@ TEST(ClientWindowViewTest, TheMenuPageIsShownAndAButtonPressedInItAsksTheTab) {
   view->Destroy();
   wxTheApp->Yield(true);
   unsetenv("XDG_CONFIG_HOME");
+}
+
+// The package that owns the web engine's library loaded in this process; "" when it cannot be told.
+std::string LoadedWebEnginePackage() {
+  std::ifstream maps("/proc/self/maps");
+  std::string line, library;
+  while (library.empty() && std::getline(maps, line)) {
+    const size_t at = line.find('/');
+    if (at != std::string::npos && line.find("libwebkit2gtk", at) != std::string::npos) library = line.substr(at);
+  }
+  if (library.empty()) return "";
+  FILE* query = popen(("dpkg-query -S '" + library + "' 2>/dev/null").c_str(), "r");
+  if (query == nullptr) return "";
+  char buffer[512] = {};
+  const std::string owner = fgets(buffer, sizeof buffer, query) != nullptr ? buffer : "";
+  pclose(query);
+  return owner.substr(0, owner.find_first_of(":, "));
+}
+
+TEST(ClientWindowViewTest, TheDescriptionNamesTheWebEnginePackageTheProgramRuns) {
+  const std::string package = LoadedWebEnginePackage();
+  if (package.empty()) GTEST_SKIP() << "no package database tells the web engine's package";
+  TempFolder folder;
+  ASSERT_TRUE(folder.ok());
+  folder.Write("bin/kovra-Client.ini", "site\r\n[Bases]\r\nq=Menu,Guest,,0,,Local\r\n");
+  WxEventLoop loop;
+  ClientWindowOptions options;
+  options.programFile = folder.Path("bin/kovra");
+  TFormClient model(loop, std::move(options));
+  EXPECT_NE(Native(model.MemoAbout.Text()).find("package " + package + " "), std::string::npos)
+      << package << "\n" << Native(model.MemoAbout.Text());
 }
 
 }  // namespace
