@@ -214,8 +214,9 @@ void TFormClient::ShowTabAnswer(TreeNode* node) {
           continue;
         }
         if (name == u"img") {
-          const int64_t index = StringListIndexOf(TabImageNames, value);
-          if (index >= 0) node->SetImages(static_cast<int>(index), static_cast<int>(index));
+          // The picture of the page's kind; a kind without a picture shows none.
+          const int index = static_cast<int>(StringListIndexOf(TabImageNames, value));
+          node->SetImages(index >= 0 ? index : -1, index >= 0 ? index : -1);
         } else if (name == u"title") {
           node->SetCaption(value);
         } else if (name == u"go") {
