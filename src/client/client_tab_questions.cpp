@@ -404,6 +404,11 @@ void TFormClient::BrowserNavigationCompleted(bool success) {
     browser_->ExecuteScript(
         u"var curaudio = document.getElementById(\"CurrentAudio\"); if (curaudio) curaudio.play();");
   }
+  if (success && TitleScriptPending <= 0 && TextContains(EditAddress.Text(), u"findstr=")) {
+    // A module text opened for a searched word shows its first occurrence, wherever it stands.
+    browser_->ExecuteScript(
+        u"var found = document.querySelector(\".cd1c .cd1cy\"); if (found) found.scrollIntoView({block: \"center\"});");
+  }
 }
 
 void TFormClient::BrowserTitleChanged(AStrView title) {

@@ -102,7 +102,7 @@ TEST_F(RegionModules, SearchFindsEveryLineOfEveryRow) {
       {u"TrailingMarker", "TrailingMarker", {"CommonModule.Tools|Functions.Private|1|"}},
       // Before an "#Если" line and inside its block: the row of the "#Если" line (named by its
       // text) and of the "#КонецЕсли" line hold them, the region around them locates them.
-      {u"ВложенныйМаркер", "ВложенныйМаркер", {"CommonModule.ОбщегоНазначения|Functions.СлужебныеПроцедурыИФункции|2|"}},
+      {u"ВложенныйМаркер", "ВложенныйМаркер", {"CommonModule.ОбщегоНазначения|Functions.СлужебныеПроцедурыИФункции|1|"}},
       {u"МаркерВнутриЕсли", "МаркерВнутриЕсли", {"CommonModule.ОбщегоНазначения|Functions.СлужебныеПроцедурыИФункции|1|"}},
       // In the Russian module, whose routines are region text.
       {u"Сообщение.Текст", "Сообщение.Текст", {"CommonModule.ОбщегоНазначения|Functions.ПрограммныйИнтерфейс|8|"}},

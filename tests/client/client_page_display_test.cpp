@@ -67,9 +67,10 @@ TEST_F(ClientPageDisplayTest, AnswerParametersSetMessagesTitleRedirectAndFileIte
   EXPECT_EQ(U8(window_->EditAddress.Text()), "q=Next&id=7");
   // One file item: "p1" with its name and size; a "file:" source and a bare ":size" set none.
   EXPECT_EQ(window_->CurrentBase->FileItems.lines, (StringList{u"p1", u"pic.png", u"0"}));
-  // An unknown picture name leaves the image as it is.
+  // A picture name the images folder lacks shows no picture, never another kind's.
   Show({u"img", u"nothing", u"x", u"y"});
-  EXPECT_EQ(top_->ImageIndex(), 1);
+  EXPECT_EQ(top_->ImageIndex(), -1);
+  EXPECT_EQ(top_->SelectedIndex(), -1);
 }
 
 TEST_F(ClientPageDisplayTest, WithoutRedirectTheAddressIsTheMergedQuestion) {
