@@ -194,6 +194,28 @@ TEST_F(ClientPageDisplayTest, LinksToWebAddressesAreRejoinedEncodedForHttpAndHtt
   }
 }
 
+TEST_F(ClientPageDisplayTest, ALinkOpenedInANewTabKeepsItsWholeQuestionAsTheTabsAddress) {
+  const std::string question = "q=Menu&page=Functions&view=ModuleCompletely&findstr=Ab c";
+  window_->NavigationState = 1;
+  window_->TreeViewTabs.Select(top_);
+  window_->NavigationState = 1;
+  EXPECT_TRUE(browser_->FireNewWindowRequested(
+      u"file:///t/rb-form.php?q=Menu&page=Functions&view=ModuleCompletely&findstr=Ab+c", true));
+  TreeNode* tab = window_->TreeViewTabs.Selected();
+  ASSERT_NE(tab, top_);
+  EXPECT_EQ(U8(TFormClient::TabOf(tab)->Address), question);
+  EXPECT_EQ(U8(TabParameter(*TFormClient::TabOf(tab), u"view")), "ModuleCompletely");
+  EXPECT_EQ(U8(TabParameter(*TFormClient::TabOf(tab), u"findstr")), "Ab c");
+  EXPECT_EQ(U8(window_->EditAddress.Text()), question) << "the box shows the question of the page";
+  // The same link again selects that tab.
+  window_->NavigationState = 1;
+  window_->TreeViewTabs.Select(top_);
+  window_->NavigationState = 1;
+  EXPECT_TRUE(browser_->FireNewWindowRequested(
+      u"file:///t/rb-form.php?q=Menu&page=Functions&view=ModuleCompletely&findstr=Ab+c", true));
+  EXPECT_EQ(window_->TreeViewTabs.Selected(), tab);
+}
+
 TEST_F(ClientPageDisplayTest, PollingFollowsTheSelectedTabAndStopsWithoutOne) {
   window_->TimerWaitingAnswer.SetEnabled(true);
   window_->TreeViewTabs.Select(nullptr);

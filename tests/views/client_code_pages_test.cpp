@@ -198,6 +198,9 @@ TEST_F(ClientCodePages, TheAddressBoxAsksOnEveryTabAndAHitOpensColouredCode) {
   ASSERT_TRUE(PageHolds("class=\"cd1cy\"")) << Messages() << Source().substr(0, 3000);
   TreeNode* second = model.TreeViewTabs.Selected();
   ASSERT_NE(second, start);
+  EXPECT_EQ(Native(model.EditAddress.Text()),
+            "q=SAC.VS1.CommonModule.Tools&page=Functions&view=ModuleCompletely&findstr=TrailingMarker")
+      << "the box shows the question of the page on screen";
 
   // Keywords, strings and the searched word, each in a colour of its own.
   Pump(300);
