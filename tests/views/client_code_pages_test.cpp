@@ -6,6 +6,8 @@
 // region modules.
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/button.h>
+#include <wx/timer.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 #include <wx/webview.h>
@@ -14,6 +16,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "client/form_client.h"
 #include "datasource/data_base_server.h"
@@ -235,6 +238,67 @@ TEST_F(ClientCodePages, TheAddressBoxAsksOnEveryTabAndAHitOpensColouredCode) {
   EXPECT_EQ(model.TreeViewTabs.AllNodes().size(), 2u);
   EXPECT_EQ(Native(model.EditAddress.Text()).rfind(kind, 0), 0u) << Native(model.EditAddress.Text());
   EXPECT_TRUE(SaveScreenshot(CaptureWindow(view_), "client_address_box_second_tab.png"));
+}
+
+// The first launch on a display: the user presses the dialog's cancel button. No base is kept,
+// none is asked, and the settings file names none.
+TEST(ClientFirstLaunchCancel, CancellingTheDialogKeepsNoBase) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.ok());
+  setenv("XDG_CONFIG_HOME", folder.Native("config").c_str(), 1);
+  folder.MakeFolder("bin");  // no settings file: the first launch
+  WxDesktop desktop;
+  SetCurrentDesktop(&desktop);
+  WxEventLoop loop;
+  ClientWindowOptions options;
+  options.programFile = folder.Path("bin/kovra");
+  auto* view = new ClientWindowView(loop, std::move(options));
+  struct Cleanup {
+    ClientWindowView* view;
+    ~Cleanup() {
+      view->Destroy();
+      wxTheApp->Yield(true);
+      SetCurrentDesktop(nullptr);
+      unsetenv("XDG_CONFIG_HOME");
+    }
+  } cleanup{view};
+  TFormClient& model = view->Model();
+  ASSERT_TRUE(model.FirstLaunch);
+
+  wxUIActionSimulator input;
+  bool pressed = false;
+  wxTimer driver;
+  driver.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    for (wxWindow* window : wxTopLevelWindows) {
+      if (window == view || !window->IsShownOnScreen() || pressed) continue;
+      std::vector<wxButton*> buttons;
+      Collect(window, buttons);
+      for (wxButton* button : buttons) {
+        if (button->GetLabel() != "Cancellation" || !button->IsShownOnScreen()) continue;
+        pressed = true;
+        driver.Stop();
+        Pump(150);
+        SaveScreenshot(CaptureWindow(window), "client_first_launch_cancel.png");
+        input.MouseMove(button->GetScreenRect().GetPosition() + button->GetSize() / 2);
+        Pump(50);
+        input.MouseClick();
+        return;
+      }
+    }
+  });
+  driver.Start(100);
+  view->Show();
+  model.Show();  // the first show runs the dialog until the user closes it
+  driver.Stop();
+  ASSERT_TRUE(pressed) << "no dialog with a cancel button on the screen";
+  Pump(300);
+  EXPECT_EQ(model.CurrentBase, nullptr);
+  EXPECT_EQ(model.TreeViewFavs.AllNodes().size(), 1u) << "only the root of the bases";
+  EXPECT_TRUE(model.TreeViewTabs.AllNodes().empty()) << "nothing asked";
+  EXPECT_EQ(Native(model.MemoInform.Text()).find("Could not connect"), std::string::npos);
+  const std::string file = folder.Read("bin/kovra-Client.ini");
+  EXPECT_NE(file.find("[Bases]\r\n"), std::string::npos) << file;
+  EXPECT_EQ(file.find("Demo"), std::string::npos) << file;
 }
 
 }  // namespace
