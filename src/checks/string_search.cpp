@@ -21,6 +21,7 @@
 #include "sacmodule/file_library.h"
 #include "runtime/builtins_strings.h"
 #include "runtime/builtins_values.h"
+#include "runtime/case_mapping.h"
 #include "runtime/message_log.h"
 #include "runtime/string_list.h"
 #include "runtime/unique_strings.h"
@@ -411,6 +412,7 @@ struct Search {
     Put(row, c.id, k.Id, analyser.CurrentId);
     Put(row, c.occurrence, k.Occurrence, ValueOf(occurrenceValue, occurrence));
     location.assign(analyser.CurrentLocation);
+    if (rowRegionsOn_) analyser.CurrentFunction.assign(RegionOfLine(line));
     if (!analyser.CurrentFunction.empty()) {
       location += u'.';
       location += analyser.CurrentFunction;
@@ -604,9 +606,12 @@ struct Search {
 
   // Every row of the module group is read: the routines, the "BeginModule" and "EndModule" rows
   // and the rows of directive lines, which hold the module text between routines (all of it in a
-  // module whose keywords the parser does not cut into routines). A hit outside a routine is
-  // named by the row it stands in: the row's own name, else the region it stands in, else the
-  // row's type.
+  // module whose keywords the parser does not cut into routines). A hit in a routine is named by
+  // the routine. A hit outside routines is named by the region ("#Region" or "#Область" line) it
+  // stands in, line by line: a directive row holds the lines before its own directive line too,
+  // so neither its name (the text of an "#If" line, say) nor its region tells where a line of it
+  // stands. A hit outside every region is named by the "BeginModule" or "EndModule" row it stands
+  // in, else by nothing but the module.
   void SearchModuleFunctions(ValueTreeRow* module) {
     const Array* moduleWords = WordsIn(module);
     if (moduleWords != nullptr && !TextHasSearchWords(wanted, moduleWords)) return;
@@ -648,44 +653,79 @@ struct Search {
       const auto* words = static_cast<const Array*>(ObjectOfKindIn(cell(wordsColumn, i), KindArray));
       const AStrView type = text(typeColumn, i);
       const AStrView name = text(nameColumn, i);
-      const RegionMark mark = RegionMarkOf(type, words);
-      if (mark == RegionMark::Opens && !name.empty()) regions_.emplace_back(name);
+      const bool pseudo = name == u"BeginModule" || name == u"EndModule";
+      const bool routine = !pseudo && (type == u"Function" || type == u"Procedure");
+      if (!routine) ReadRegionLines(words, pseudo ? name : AStrView());
       // A row's text is matched at once unless its words are sorted (a quick test): a text in
       // order is read once by the matching, which finds nothing where a wanted word is missing.
       if (words != nullptr && (words->sorted == 0 || TextHasSearchWords(wanted, words))) {
-        if (!name.empty() || type == u"Function" || type == u"Procedure") {
-          analyser.CurrentFunction.assign(name);
-        } else if (!regions_.empty()) {
-          analyser.CurrentFunction.assign(regions_.back());
-        } else {
-          analyser.CurrentFunction.assign(type);
-        }
+        analyser.CurrentFunction.assign(routine ? name : AStrView());
         analyser.CurrentFunctionRow = ChildAt(module, i);
+        rowRegionsOn_ = !routine;
         MatchArray(words, !withoutComments);
+        rowRegionsOn_ = false;
       }
-      if (mark == RegionMark::Closes && !regions_.empty()) regions_.pop_back();
     }
   }
 
-  // What a row of a module group does to the regions: a region row opens one (unless its text
-  // already holds the region's closing line, which the parser joins to it), a region-end row
-  // closes the innermost.
-  enum class RegionMark { None, Opens, Closes };
-  static RegionMark RegionMarkOf(AStrView type, const Array* words) {
-    if (type == u"EndRegion" || type == u"КонецОбласти") return RegionMark::Closes;
-    if (type == u"Область") return RegionMark::Opens;
-    if (type != u"Area") return RegionMark::None;
+  // The region lines of a row of module text outside routines, read in text order: regions_
+  // (the regions open, innermost last) goes on from row to row, and rowRegions_ tells for the
+  // lines of this row from which line on which region holds them. A directive line opens or
+  // closes a region when "#" is the first thing on its line; the "#Region" line itself and the
+  // "#EndRegion" line stand in their region. ownName names the lines outside every region.
+  void ReadRegionLines(const Array* words, AStrView ownName) {
+    rowRegions_.clear();
+    rowOwnName_.assign(ownName);
+    rowRegions_.push_back({1, regions_.empty() ? rowOwnName_ : regions_.back()});
     const int64_t count = words == nullptr ? 0 : words->values.count;
     const int64_t* items = count == 0 ? nullptr : words->values.items;
-    for (int64_t at = 1; at < count; ++at) {
-      if (items[at] != wid::EndRegion) continue;
+    int64_t line = 1;
+    int64_t counted = 0;  // line breaks are counted up to here
+    for (int64_t at = 0; at < count; ++at) {
+      at = std::find(items + at, items + count, int64_t{wid::Hash}) - items;
+      if (at == count) break;
       int64_t before = at - 1;
-      while (before > 0 && (items[before] == wid::Blank || items[before] == wid::Tab)) --before;
-      if (items[before] == wid::Hash) return RegionMark::None;
+      while (before >= 0 && (items[before] == wid::Blank || items[before] == wid::Tab)) --before;
+      if (before >= 0 && items[before] != wid::LineBreak) continue;  // not the first thing on its line
+      int64_t directive = at + 1;
+      while (directive < count && (items[directive] == wid::Blank || items[directive] == wid::Tab)) ++directive;
+      if (directive == count || items[directive] < wid::kFirstBuiltIn) continue;
+      const AStrView word = TextOf(items[directive]);
+      const bool opens = SameTextIgnoringCase(word, u"Region") || SameTextIgnoringCase(word, u"Область") ||
+                         items[directive] == wid::Area;
+      const bool closes = items[directive] == wid::EndRegion || SameTextIgnoringCase(word, u"EndRegion") ||
+                          SameTextIgnoringCase(word, u"КонецОбласти");
+      if (!opens && !closes) continue;
+      line += std::count(items + counted, items + at, int64_t{wid::LineBreak});
+      counted = at;
+      int64_t end = directive + 1;
+      while (end < count && items[end] != wid::LineBreak) ++end;
+      if (opens) {
+        AStr regionName;
+        for (int64_t k = directive + 1; k < end; ++k) regionName += TextOf(items[k]);
+        regions_.push_back(TrimAll(regionName));
+        rowRegions_.push_back({line, regions_.back()});
+      } else if (!regions_.empty()) {
+        regions_.pop_back();
+        rowRegions_.push_back({line + 1, regions_.empty() ? rowOwnName_ : regions_.back()});
+      }
+      at = end - 1;
     }
-    return RegionMark::Opens;
   }
-  std::vector<AStr> regions_;  // the names of the regions open at the row read
+  // The name that locates a hit on the line (from 1) of the row whose region lines were read.
+  const AStr& RegionOfLine(int64_t line) const {
+    auto after = std::upper_bound(rowRegions_.begin(), rowRegions_.end(), line,
+                                  [](int64_t wanted, const RegionLines& entry) { return wanted < entry.fromLine; });
+    return after == rowRegions_.begin() ? rowOwnName_ : std::prev(after)->name;
+  }
+  struct RegionLines {
+    int64_t fromLine;
+    AStr name;
+  };
+  std::vector<AStr> regions_;            // the names of the regions open, innermost last
+  std::vector<RegionLines> rowRegions_;  // the row's lines from which a region (or none) holds them
+  AStr rowOwnName_;                      // what names the row's lines outside every region
+  bool rowRegionsOn_ = false;            // the row matched is module text outside routines
 
   void SearchItemTexts(ValueTreeRow* object) {
     const Keys& k = K();

@@ -32,6 +32,35 @@ AStr PlainTextPage(const StringList& lines) {
   return page;
 }
 
+// A name or value as a part of an address that ParseLinkParameters splits back into the same
+// text: only the characters that split or encode an address are encoded.
+AStr AddressPart(AStrView text) {
+  AStr part;
+  for (const char16_t c : text) {
+    switch (c) {
+      case u'%': part += u"%25"; break;
+      case u'&': part += u"%26"; break;
+      case u'=': part += u"%3D"; break;
+      case u'?': part += u"%3F"; break;
+      case u'+': part += u"%2B"; break;
+      default: part += c;
+    }
+  }
+  return part;
+}
+
+// The address of a link's pairs (name, value, ...): "name=value" joined by "&"; a "view" with no
+// value is left out, as the question leaves it out.
+AStr AddressOfPairs(const StringList& pairs) {
+  AStr address;
+  for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
+    if (pairs[i] == u"view" && pairs[i + 1].empty()) continue;
+    if (!address.empty()) address += u'&';
+    address += AddressPart(pairs[i]) + u"=" + AddressPart(pairs[i + 1]);
+  }
+  return address;
+}
+
 }  // namespace
 
 // ---- Texts of links ----
@@ -214,8 +243,9 @@ void TFormClient::ShowTabAnswer(TreeNode* node) {
           continue;
         }
         if (name == u"img") {
-          const int64_t index = StringListIndexOf(TabImageNames, value);
-          if (index >= 0) node->SetImages(static_cast<int>(index), static_cast<int>(index));
+          // The picture of the page's kind; a kind without a picture shows none.
+          const int index = static_cast<int>(StringListIndexOf(TabImageNames, value));
+          node->SetImages(index >= 0 ? index : -1, index >= 0 ? index : -1);
         } else if (name == u"title") {
           node->SetCaption(value);
         } else if (name == u"go") {
@@ -318,7 +348,8 @@ void TFormClient::FollowLink(bool newWindow, AStr base) {
           DownloadFileFromLink();
           return;
         }
-        base = u"q=" + LinkParameters[i + 1];
+        // The new tab's address is the link's whole question, which its page answers.
+        base = AddressOfPairs(LinkParameters);
         break;
       }
     }
@@ -402,6 +433,11 @@ void TFormClient::BrowserNavigationCompleted(bool success) {
   if (success && TextContains(EditAddress.Text(), u"q=Dir.")) {
     browser_->ExecuteScript(
         u"var curaudio = document.getElementById(\"CurrentAudio\"); if (curaudio) curaudio.play();");
+  }
+  if (success && TitleScriptPending <= 0 && TextContains(EditAddress.Text(), u"findstr=")) {
+    // A module text opened for a searched word shows its first occurrence, wherever it stands.
+    browser_->ExecuteScript(
+        u"var found = document.querySelector(\".cd1c .cd1cy\"); if (found) found.scrollIntoView({block: \"center\"});");
   }
 }
 

@@ -269,6 +269,14 @@ void TFormClient::EditAddressKeyPress(int key) {
   TClientTab& tab = *TabOf(node);
   if (tab.Address == EditAddress.Text()) return;
   SetTabAddress(tab, EditAddress.Text());
+  // The typed address is the tab's whole next question: the links of the page shown before it
+  // are dropped, and a question tab asks it under a new number (the old number's answer is the
+  // page on screen), so that the answer shown is the typed one's.
+  LinkParameters.clear();
+  ParseLinkParameters(tab.Address);
+  if (CurrentBase != nullptr && CurrentBase->ModeConnection <= 2 && !StartsWith(tab.Address, u"http")) {
+    tab.RequestNumber = CurrentBase->NextRequestNumber();
+  }
   TreeViewTabsChange(node);
 }
 
@@ -276,7 +284,8 @@ void TFormClient::TreeViewTabsChange(TreeNode* node) {
   if (node == nullptr) return;
   TClientTab& tab = *TabOf(node);
   if (tab.StartMoment == 0 || tab.Waiting == 1) {
-    node->SetImages(0, 0);
+    // No picture until the answer names its page's kind: the first picture is another kind's.
+    node->SetImages(-1, -1);
     RunTabQuery(node, false);
   }
   ShowTabAnswer(node);
@@ -433,7 +442,17 @@ void TFormClient::ShowProperties(AStrView word) {
   dialog.BitBtnGo.SetEnabled(!LockControlsWhileNavigating);
   dialog.BitBtnCancel.SetEnabled(!LockControlsWhileNavigating);
   dialog.SetSize(30 + dialog.PanelBasesSet.Width(), 70 + dialog.PanelBasesSet.Height() + dialog.PanelTop.Height());
-  if (dialog.ShowModal() != DialogResult::Ok) return;
+  if (dialog.ShowModal() != DialogResult::Ok) {
+    // Cancelling the first launch's dialog keeps none of the first-start list: the client starts
+    // with no base, and the settings file holds none.
+    if (FirstLaunch) {
+      CurrentBase = nullptr;
+      DeleteChildren(BasesRoot, NodeKind::Base);
+      TreeViewFavs.Select(nullptr);
+      SaveSettings();
+    }
+    return;
+  }
   const AStr name = FreeBaseName(BaseNodeOf(CurrentBase), dialog.LECaption.Text());
   CurrentBase->Name = name;
   {

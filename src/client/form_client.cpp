@@ -325,10 +325,19 @@ void TFormClient::WriteOwnAuxiliaryFiles() {
     const std::string_view name = resource->name;
     if (!name.starts_with("css/") && !name.starts_with("images/")) continue;
     const AStr path = JoinPath(ProgramFolder, Utf8ToAStr(std::string(name)));
-    if (FileExists(path)) continue;
+    const std::string_view bytes(reinterpret_cast<const char*>(resource->data), resource->size);
+    if (FileExists(path)) {
+      // A file of a site's list stays; the program's own file of an earlier version (still
+      // bearing the own files' date) gives way to this version's when they differ.
+      struct stat info {};
+      if (stat(PathToNative(path).c_str(), &info) != 0 || info.st_mtime != kOwnFilesTime) continue;
+      std::string kept;
+      AStr error;
+      if (ReadFileBytes(path, kept, error) && kept == bytes) continue;
+    }
     try {
       EnsureDirectory(ExtractFolder(path));
-      WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(resource->data), resource->size));
+      WriteFileAtomically(path, bytes);
       const timespec times[2] = {{kOwnFilesTime, 0}, {kOwnFilesTime, 0}};
       utimensat(AT_FDCWD, PathToNative(path).c_str(), times, 0);
     } catch (const Exception& error) {

@@ -140,6 +140,7 @@ AStr TSearchByFilesConfigurationsModule::FolderPage(const QuestionParts& parts) 
   ClassRMT& a = *Analyser;
   ValueTreeRow* root = c.RootFormRow;
   c.PageTitle = VariantName;
+  c.SetAnswerParameter(u"img", u"Group");  // a file's page names its own kind
   ValueTreeRow* tree = FileTreeOf(DirectoryRow);
   ValueTreeRow* folder = nullptr;
   AStr folderName;
@@ -291,6 +292,7 @@ AStr TSearchByFilesConfigurationsModule::FilePageBeneath(AStr& answerText, Value
   AStr path = file.Full();
   const OutsideSites sites = OutsideSiteSettings(c);
   const FileKindAndLink kind = FileKindAndSearchLink(a, sites, newName, extension);
+  c.SetAnswerParameter(u"img", kind.kind);
   const bool text = kind.kind == u"Text";
   AStr fileLink;
   const AStr& view = c.CurrrentView;

@@ -144,6 +144,7 @@ AStr TSearchByFilesConfigurationsModule::Answer(TWebContext& c) {
     c.ReadOnly = c.ThisAdministrator == 1 ? 0 : 1;
   } else if (q == u"Module.SAC" || q.find(u".SearchByFilesConfigurations") == 6) {
     c.QuestionKind = u"SAC";
+    c.SetAnswerParameter(u"img", u"Search");
     if (c.CurrrentView == u"ExampleSettingsFile") return ExamplePage();
     const AStr list = VariantListPage();
     if (!list.empty()) return list;
@@ -229,10 +230,10 @@ AStr TSearchByFilesConfigurationsModule::VariantPages(AStr& kindFilter) {
   TWebContext& c = *Context;
   const QuestionParts parts = SplitQuestion(c.Question);
   const size_t n = parts.size();
-  if (n == 2 && parts[1] == u"Cf") {
-    c.AddAnswerParameter(u"img", u"Cf");
+  if (n == 2) {
+    c.SetAnswerParameter(u"img", parts[1] == u"Cf" ? u"Cf" : u"Search");
   } else if (n >= 3) {
-    c.AddAnswerParameter(u"img", n >= 5 && parts[4] == u"Functions" ? AStr(u"Function")
+    c.SetAnswerParameter(u"img", n >= 5 && parts[4] == u"Functions" ? AStr(u"Function")
                                                                     : KindPictureName(parts[2]));
   }
   if (n < 2) return SearchForm(kindFilter);
@@ -368,7 +369,7 @@ AStr TSearchByFilesConfigurationsModule::SearchForm(AStrView kindFilter) {
   AddFormElement(c, search, u"Button", u"Find", u"Action=SearchByFilesConfigurations");
   AddFormElement(c, search, u"Field", u"WithoutCcomments", u"Kind=Check");
   AddFormElement(c, search, u"Field", u"WithoutMetadata", u"Kind=Check");
-  c.AddAnswerParameter(u"img", u"Search");
+  c.SetAnswerParameter(u"img", u"Search");
   return SearchPage(group, 0, withoutComments, withoutMetadata, kindFilter);
 }
 

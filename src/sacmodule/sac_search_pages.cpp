@@ -48,8 +48,8 @@ int64_t SearchLimitFor(int64_t rowsPerPiece) {
   return limit;
 }
 
-// The link of a hit in module text outside a routine (a region or directive row, named after
-// the row it stands in): the whole text of the module, where the row's text stands in its place.
+// The link of a hit in module text outside a routine (named after the region it stands in, or
+// the module alone): the whole text of the module, where the hit stands in its place.
 // Empty for a hit in a routine (a function, a procedure, the module's begin or end), whose own
 // page shows it, and for a hit outside a module.
 AStr WholeModuleTarget(ClassRMT& a, AStrView type, AStrView name, AStrView location) {
@@ -65,9 +65,9 @@ AStr WholeModuleTarget(ClassRMT& a, AStrView type, AStrView name, AStrView locat
     for (size_t k = from; k < to; ++k) text += (k == from ? AStr() : AStr(u".")) + parts[k];
     return text;
   };
-  const bool inPart = parts.size() >= 4 && (parts[0] == u"Forms" || parts[0] == u"Commands");
+  const bool inPart = parts.size() >= 3 && (parts[0] == u"Forms" || parts[0] == u"Commands");
   const size_t group = inPart ? 2 : 0;
-  if (parts.size() < group + 2) return AStr();
+  if (parts.size() < group + 1) return AStr();
   ValueTreeRow* kindRow = FindKindRow(a.TableConfiguration, type);
   auto* objects = kindRow == nullptr ? nullptr : static_cast<ValueTreeRow*>(kindRow->GetVByName(u"VT"));
   if (objects == nullptr) return AStr();
@@ -75,7 +75,9 @@ AStr WholeModuleTarget(ClassRMT& a, AStrView type, AStrView name, AStrView locat
   if (object == nullptr) return AStr();
   ValueTreeRow* module = FindRowByDottedPath(a, object, join(0, group + 1));
   if (module == nullptr || module->GetS(names::Type) != u"Functions") return AStr();
-  const ValueTreeRow* row = FindRowByDottedPath(a, module, join(group + 1, parts.size()));
+  // A location naming the module alone: a hit outside every routine and region.
+  const ValueTreeRow* row =
+      parts.size() > group + 1 ? FindRowByDottedPath(a, module, join(group + 1, parts.size())) : nullptr;
   if (row != nullptr) {
     const AStr rowType = row->GetS(names::Type);
     if (rowType == u"Function" || rowType == u"Procedure") return AStr();

@@ -43,6 +43,9 @@ struct ServerWindowOptions {
   // the settings file whose one base asks this server there, and, in a settings store made by
   // this run, the login "Administrator" set to scramble so that the shared folder accepts it.
   bool firstRunConnection = false;
+  // No window of the server is ever shown (the program runs without a display): the log gives
+  // no hints about the window's pages.
+  bool headless = false;
 };
 
 // The brand whose program file name brings its own site address; that address (a setting).

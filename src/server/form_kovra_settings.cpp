@@ -70,7 +70,8 @@ std::vector<AStr> SplitRelayHosts(AStrView list) {
 void TFormKovra::ReadSettings() {
   if (!FileExists(SettingsPath)) {
     firstRun_ = true;
-    LogMessage(u"To clear messages, right-click on the Message page");
+    // A hint about the window's Messages page, which a program without one never shows.
+    if (!options_.headless) LogMessage(u"To clear messages, right-click on the Message page");
     if (FileExists(ProgramFolder + u"/Configuration.xml")) Get<Edit>(u"EditPathCms").SetText(u".");
     Get<Label>(u"Label24").SetCaption(u"Set your access key when you first start (at least 6 characters)");
     return;

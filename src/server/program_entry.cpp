@@ -79,6 +79,12 @@ bool HasDisplay() {
   return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
 }
 
+// The folder the program was started in ("" when it cannot be told).
+AStr CurrentFolder() {
+  char buffer[4096];
+  return getcwd(buffer, sizeof buffer) != nullptr ? Utf8ToAStr(buffer) : AStr();
+}
+
 AStr OwnProgramFile() {
   char buffer[4096];
   const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
@@ -116,6 +122,7 @@ void RunServer(PollLoop& loop, InstanceGuard* guard, const ProgramOptions& optio
   // Stop signals are caught before the window is made: its construction may already start the
   // exchange and load the configuration, which a stop then cuts short.
   const int signals = CatchStopSignals();
+  start.headless = true;
   TFormKovra form(loop, start);
   if (form.UpdateMode()) return;  // the update ran inside the construction
 
@@ -184,6 +191,15 @@ AStr DefaultServerSettingsPath(AStrView programPath) {
   return AStr(hasExtension ? programPath.substr(0, dot) : programPath) + kIni;
 }
 
+AStr SettingsPathFromCommand(AStrView commandText, AStrView currentFolder) {
+  if (commandText.empty() || commandText == u"update" || IsAbsolutePath(commandText) || currentFolder.empty()) {
+    return AStr(commandText);
+  }
+  AStr relative(commandText);
+  while (relative.starts_with(u"./")) relative.erase(0, 2);
+  return JoinPath(currentFolder, relative);
+}
+
 AStr ClientSettingsPath(AStrView serverSettingsPath) {
   return WithoutIniExtension(serverSettingsPath) + kClientIni;
 }
@@ -236,7 +252,7 @@ int RunProgram(const std::vector<std::string>& arguments, const ProgramOptions& 
     if (i > 1) command += u' ';
     command += Utf8ToAStr(arguments[i]);
   }
-  command = TrimAll(command);
+  command = SettingsPathFromCommand(TrimAll(command), CurrentFolder());
   const AStr programFile = OwnProgramFile();
   EntryDecision decision = DecideProgramMode(command, programFile, [](AStrView path) { return FileExists(path); });
 

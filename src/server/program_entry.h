@@ -23,6 +23,10 @@ AStr DefaultServerSettingsPath(AStrView programPath);
 // The client's settings path beside a server settings path: its final ".ini" replaced by
 // "-Client.ini" (appended when it does not end with ".ini").
 AStr ClientSettingsPath(AStrView serverSettingsPath);
+// The settings path a command text names: a relative path is taken from the folder the program
+// was started in (currentFolder), so that it names the file the user meant whatever folder the
+// program lies in; an absolute path, "update" and the empty text stay as they are.
+AStr SettingsPathFromCommand(AStrView commandText, AStrView currentFolder);
 // The path without its final ".ini".
 AStr WithoutIniExtension(AStrView path);
 

@@ -94,13 +94,16 @@ TEST_F(RegionModules, SearchFindsEveryLineOfEveryRow) {
   const SearchCase cases[] = {
       // Inside routines.
       {u"Message(", "Message(", {"CommonModule.Tools|Functions.Unused|2|", "CommonModule.Tools|Functions.Log|2|"}},
-      // Between regions: the lines stand in the row of the region line that follows them.
-      {u"BetweenMarker", "BetweenMarker", {"CommonModule.Tools|Functions.Private|1|"}},
-      {u"МаркерМеждуОбластями", "МаркерМеждуОбластями",
-       {"CommonModule.ОбщегоНазначения|Functions.СлужебныеПроцедурыИФункции|1|"}},
+      // Between regions the lines stand in the row of the region line that follows them, yet in
+      // no region: they are located by the module alone.
+      {u"BetweenMarker", "BetweenMarker", {"CommonModule.Tools|Functions|1|"}},
+      {u"МаркерМеждуОбластями", "МаркерМеждуОбластями", {"CommonModule.ОбщегоНазначения|Functions|1|"}},
       // After the last routine, inside a region, and after a nested region.
       {u"TrailingMarker", "TrailingMarker", {"CommonModule.Tools|Functions.Private|1|"}},
+      // Before an "#Если" line and inside its block: the row of the "#Если" line (named by its
+      // text) and of the "#КонецЕсли" line hold them, the region around them locates them.
       {u"ВложенныйМаркер", "ВложенныйМаркер", {"CommonModule.ОбщегоНазначения|Functions.СлужебныеПроцедурыИФункции|1|"}},
+      {u"МаркерВнутриЕсли", "МаркерВнутриЕсли", {"CommonModule.ОбщегоНазначения|Functions.СлужебныеПроцедурыИФункции|1|"}},
       // In the Russian module, whose routines are region text.
       {u"Сообщение.Текст", "Сообщение.Текст", {"CommonModule.ОбщегоНазначения|Functions.ПрограммныйИнтерфейс|8|"}},
       // With and without the dot: the module's begin holds the name without one, and so does the
@@ -110,16 +113,14 @@ TEST_F(RegionModules, SearchFindsEveryLineOfEveryRow) {
        {"CommonModule.Callers|Functions.Run|3|", "CommonModule.Tools|Functions.Private|2|",
         "CommonModule.ОбщегоНазначения|Functions.ПрограммныйИнтерфейс|1|",
         "CommonModule.ОбщегоНазначения|Functions.ПрограммныйИнтерфейс|3|",
-        "CommonModule.ОбщегоНазначения|Functions.СлужебныеПроцедурыИФункции|1|",
-        "CommonModule.ОбщегоНазначения|Functions.Реквизиты|3|"}},
+        "CommonModule.ОбщегоНазначения|Functions|1|", "CommonModule.ОбщегоНазначения|Functions.Реквизиты|3|"}},
       {u"ОбщегоНазначения",
        "ОбщегоНазначения",
        {"CommonModule.ОбщегоНазначения|Name||Properties", "CommonModule.Callers|Functions.Run|3|",
         "CommonModule.Tools|Functions.Private|2|", "CommonModule.ОбщегоНазначения|Functions.BeginModule|1|",
         "CommonModule.ОбщегоНазначения|Functions.ПрограммныйИнтерфейс|1|",
         "CommonModule.ОбщегоНазначения|Functions.ПрограммныйИнтерфейс|3|",
-        "CommonModule.ОбщегоНазначения|Functions.СлужебныеПроцедурыИФункции|1|",
-        "CommonModule.ОбщегоНазначения|Functions.Реквизиты|3|"}},
+        "CommonModule.ОбщегоНазначения|Functions|1|", "CommonModule.ОбщегоНазначения|Functions.Реквизиты|3|"}},
       // Lower case finds the words in any case.
       {u"общегоназначения.сообщитьпользователю", "ОбщегоНазначения.СообщитьПользователю",
        {"CommonModule.Callers|Functions.Run|3|", "CommonModule.Tools|Functions.Private|2|",

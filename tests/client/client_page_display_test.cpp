@@ -67,9 +67,10 @@ TEST_F(ClientPageDisplayTest, AnswerParametersSetMessagesTitleRedirectAndFileIte
   EXPECT_EQ(U8(window_->EditAddress.Text()), "q=Next&id=7");
   // One file item: "p1" with its name and size; a "file:" source and a bare ":size" set none.
   EXPECT_EQ(window_->CurrentBase->FileItems.lines, (StringList{u"p1", u"pic.png", u"0"}));
-  // An unknown picture name leaves the image as it is.
+  // A picture name the images folder lacks shows no picture, never another kind's.
   Show({u"img", u"nothing", u"x", u"y"});
-  EXPECT_EQ(top_->ImageIndex(), 1);
+  EXPECT_EQ(top_->ImageIndex(), -1);
+  EXPECT_EQ(top_->SelectedIndex(), -1);
 }
 
 TEST_F(ClientPageDisplayTest, WithoutRedirectTheAddressIsTheMergedQuestion) {
@@ -191,6 +192,28 @@ TEST_F(ClientPageDisplayTest, LinksToWebAddressesAreRejoinedEncodedForHttpAndHtt
     EXPECT_EQ(TFormClient::TabOf(tab)->RequestNumber, 0);
     EXPECT_EQ(U8(browser_->LastNavigation()), shown);
   }
+}
+
+TEST_F(ClientPageDisplayTest, ALinkOpenedInANewTabKeepsItsWholeQuestionAsTheTabsAddress) {
+  const std::string question = "q=Menu&page=Functions&view=ModuleCompletely&findstr=Ab c";
+  window_->NavigationState = 1;
+  window_->TreeViewTabs.Select(top_);
+  window_->NavigationState = 1;
+  EXPECT_TRUE(browser_->FireNewWindowRequested(
+      u"file:///t/rb-form.php?q=Menu&page=Functions&view=ModuleCompletely&findstr=Ab+c", true));
+  TreeNode* tab = window_->TreeViewTabs.Selected();
+  ASSERT_NE(tab, top_);
+  EXPECT_EQ(U8(TFormClient::TabOf(tab)->Address), question);
+  EXPECT_EQ(U8(TabParameter(*TFormClient::TabOf(tab), u"view")), "ModuleCompletely");
+  EXPECT_EQ(U8(TabParameter(*TFormClient::TabOf(tab), u"findstr")), "Ab c");
+  EXPECT_EQ(U8(window_->EditAddress.Text()), question) << "the box shows the question of the page";
+  // The same link again selects that tab.
+  window_->NavigationState = 1;
+  window_->TreeViewTabs.Select(top_);
+  window_->NavigationState = 1;
+  EXPECT_TRUE(browser_->FireNewWindowRequested(
+      u"file:///t/rb-form.php?q=Menu&page=Functions&view=ModuleCompletely&findstr=Ab+c", true));
+  EXPECT_EQ(window_->TreeViewTabs.Selected(), tab);
 }
 
 TEST_F(ClientPageDisplayTest, PollingFollowsTheSelectedTabAndStopsWithoutOne) {

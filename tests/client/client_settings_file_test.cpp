@@ -138,12 +138,18 @@ TEST_F(ClientSettingsTest, NoUsableBaseGivesTheDemoBaseWrittenAtOnce) {
   const std::string file = folder_.Read(SettingsFile());
   EXPECT_NE(file.find("EditZoomFactor=120\r\n"), std::string::npos);
   EXPECT_NE(file.find(",Guest,"), std::string::npos);
-  // The first show opens the properties dialog of the base (headless: cancelled) and opens it once.
+  // The first show opens the properties dialog of the base (headless: cancelled). Cancelling it
+  // keeps no base: nothing is asked, and the file holds no base either.
   window.Show();
   EXPECT_FALSE(window.FirstLaunch);
   ASSERT_NE(window.PropsDialog(), nullptr);
   EXPECT_EQ(U8(window.PropsDialog()->PanelTop.Caption()), "First launch of the client");
-  EXPECT_EQ(window.TreeViewTabs.TopNodes().size(), 1u);
+  EXPECT_EQ(window.TreeViewFavs.AllNodes().size(), 1u) << "only the root of the bases";
+  EXPECT_EQ(window.CurrentBase, nullptr);
+  EXPECT_TRUE(window.TreeViewTabs.TopNodes().empty());
+  const std::string after = folder_.Read(SettingsFile());
+  EXPECT_EQ(after.find(",Guest,"), std::string::npos) << after;
+  EXPECT_NE(after.find("[Bases]\r\n"), std::string::npos) << after;
 }
 
 TEST_F(ClientSettingsTest, ARoundTripKeepsNoClearPasswordAndReadsOldPlainFiles) {

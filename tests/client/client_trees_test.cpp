@@ -152,6 +152,34 @@ TEST_F(ClientTreesTest, TheAddressBoxTurnsWwwIntoHttpAndTakesANewAddress) {
   EXPECT_EQ(U8(browser_->LastNavigation()), "http://example.org");
 }
 
+TEST_F(ClientTreesTest, EnterAsksTheTypedQuestionUnderANewNumberOnTheStartTabAndAnyOther) {
+  WriteSettings("site\r\n[Setting]\r\nNameSelectBase=Local\r\n[Bases]\r\nq=Menu,Guest,,0,,Local\r\n");
+  MakeWindow();
+  OpenServedBase();
+  window_->Show();
+  top_ = window_->TreeViewTabs.TopNodes()[0].get();
+  window_->NavigationState = 1;
+  TreeNode* second = AddTab(top_, u"q=Menu&view=Other");
+  for (TreeNode* tab : {top_, second}) {
+    window_->NavigationState = 1;
+    window_->TreeViewTabs.Select(tab);
+    window_->NavigationState = 1;
+    ASSERT_EQ(window_->TreeViewTabs.Selected(), tab);
+    TClientTab& record = *TFormClient::TabOf(tab);
+    ASSERT_GT(record.RequestNumber, 0);
+    const int32_t before = record.RequestNumber;
+    window_->EditAddress.SetText(u"q=Favorite&page=Typed");
+    window_->EditAddress.KeyDown(kKeyEnter);
+    // The typed question went out, under a number of its own, and nothing of the page before.
+    EXPECT_GT(record.RequestNumber, before);
+    EXPECT_EQ(TabParameter(record, u"q"), u"Favorite");
+    EXPECT_EQ(TabParameter(record, u"page"), u"Typed");
+    EXPECT_EQ(TabParameter(record, u"view"), u"");
+    EXPECT_EQ(U8(window_->EditAddress.Text()), "q=Favorite&page=Typed");
+    EXPECT_EQ(window_->TreeViewTabs.Selected(), tab);
+  }
+}
+
 TEST_F(ClientTreesTest, AddToFavoritesAsksThroughTheBaseTabWithANewRequestNumber) {
   WriteSettings("site\r\n[Setting]\r\nNameSelectBase=Local\r\n[Bases]\r\nq=Menu,Guest,,0,,Local\r\n");
   MakeWindow();

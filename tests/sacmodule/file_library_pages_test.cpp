@@ -16,6 +16,7 @@
 #include "runtime/array_strings.h"
 #include "runtime/builtins_dates.h"
 #include "runtime/date_text.h"
+#include "runtime/resources.h"
 #include "runtime/value_tree.h"
 #include "sac_test_support.h"
 #include "sacmodule/file_library.h"
@@ -124,6 +125,35 @@ class LibraryPages : public SacTest {
   std::string lib_;
 };
 
+// ---- Tab pictures ----
+
+// Each page names the picture of its kind for its tab, and the program ships that picture.
+TEST_F(LibraryPages, EveryPageKindNamesAPictureTheProgramShips) {
+  Open();
+  const struct {
+    std::u16string q;
+    const char* img;
+  } cases[] = {
+      {u"Dir.Lib", "Group"},
+      {u"Dir.Lib." + Id(u"a"), "Group"},
+      {u"Dir.Lib." + Id(u"long"), "Text"},
+      {u"Dir.Lib." + Id(u"notes"), "Text"},
+      {u"Dir.Lib." + Id(u"Film (2001)"), "Video"},
+      {u"Dir.Lib." + Id(u"one"), "Audio"},
+      {u"Dir.Lib." + Id(u"pic"), "Picture"},
+      {u"Module.SAC", "Search"},
+  };
+  std::set<std::string> shipped;
+  for (const EmbeddedResource* resource = kEmbeddedResources; resource->name != nullptr; ++resource) {
+    shipped.insert(resource->name);
+  }
+  for (const auto& c : cases) {
+    Answer(As(u"Administrator", {{u"q", c.q}}));
+    EXPECT_EQ(Value("img"), c.img) << AStrToUtf8(c.q);
+    EXPECT_EQ(shipped.count("images/" + std::string(c.img) + ".jpg"), 1u) << c.img;
+  }
+}
+
 // ---- Folder pages ----
 
 TEST_F(LibraryPages, TopLevelListsItsFoldersAndFilesWithTheCommands) {
@@ -178,8 +208,10 @@ TEST_F(LibraryPages, AllFilesListsEveryFileWithItsFolderPath) {
   const std::u16string a = Id(u"a");
   EXPECT_TRUE(AnswerMentions("q=Dir.Lib." + AStrToUtf8(b) + "\">a/b</a>")) << Dump();
   EXPECT_TRUE(AnswerMentions("q=Dir.Lib." + AStrToUtf8(a) + "\">a</a>")) << Dump();
-  // No folder rows: the folders show only as the paths of files.
-  EXPECT_EQ(Count("Group"), 0) << Dump();
+  // No folder rows: the folders show only as the paths of files (the one "Group" is the tab's
+  // picture).
+  EXPECT_EQ(Value("img"), "Group");
+  EXPECT_EQ(Count("Group"), 1) << Dump();
   // "ShowTree" brings the folder view back.
   Answer(As(u"Administrator", {{u"q", u"Dir.Lib"}, {u"action", u"ShowTree"}}));
   EXPECT_EQ(Text(), "Directory - Lib");

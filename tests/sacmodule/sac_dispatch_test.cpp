@@ -61,6 +61,8 @@ TEST_F(SacDispatch, PicturesOfVariantQuestions) {
       {u"SAC.VS1.CommonModule.Tools", "CommonModules"},
       {u"SAC.VS1.Catalog.Goods.Forms", "Catalogs"},
       {u"SAC.VS1.Role", "<absent>"},
+      {u"SAC.VS1", "Search"},
+      {u"Module.SAC", "Search"},
       {u"Cf", "Cf"},
   };
   for (const auto& c : cases) {

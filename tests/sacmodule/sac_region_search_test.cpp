@@ -44,4 +44,29 @@ TEST_F(SacRegionSearch, HitsOutsideRoutinesOpenTheWholeModule) {
   EXPECT_TRUE(AnswerMentions("<cd1cy>Сообщение</span><cd1cr>.</span><cd1cy>Текст</span> <cd1cr>=</span>")) << Dump();
 }
 
+// A hit is located by the region it stands in, never by the text of a directive line near it;
+// outside every region by the module alone. Either way its link opens the whole module.
+TEST_F(SacRegionSearch, HitsOutsideRoutinesAreLocatedByTheirRegion) {
+  const struct {
+    const char16_t* text;
+    const char* location;  // the link's text
+  } cases[] = {
+      {u"ВложенныйМаркер", "Functions.СлужебныеПроцедурыИФункции"},
+      {u"МаркерВнутриЕсли", "Functions.СлужебныеПроцедурыИФункции"},
+      {u"МаркерМеждуОбластями", "Functions"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(AStrToUtf8(c.text));
+    Search(c.text);
+    const std::string whole = "SAC.VS1.CommonModule.ОбщегоНазначения&page=Functions&view=ModuleCompletely&findstr=" +
+                              AStrToUtf8(c.text);
+    const std::vector<PageLink> links = LinksTo(whole);
+    ASSERT_EQ(links.size(), 1u) << Dump();
+    EXPECT_EQ(links[0].caption, c.location);
+    EXPECT_FALSE(AnswerMentions("Сервер Тогда")) << Dump();
+    Answer(As(u"Administrator", Followed(whole)));
+    EXPECT_TRUE(AnswerMentions("<cd1cy>" + AStrToUtf8(c.text) + "</span>")) << Dump();
+  }
+}
+
 }  // namespace

@@ -40,6 +40,26 @@ TEST(ProgramEntry, TheSettingsPathNeverNamesTheProgramFile) {
   EXPECT_EQ(WithoutIniExtension(u"/srv/Shop.ini"), u"/srv/Shop");
 }
 
+TEST(ProgramEntry, ASettingsPathOnTheCommandLineIsTakenFromTheFolderTheProgramStartsIn) {
+  const struct {
+    const char16_t* command;
+    const char16_t* folder;
+    const char16_t* path;
+  } cases[] = {
+      {u"build/release/kovra-Client.ini", u"/home/ann/kovra", u"/home/ann/kovra/build/release/kovra-Client.ini"},
+      {u"./Shop.ini", u"/srv/shop", u"/srv/shop/Shop.ini"},
+      {u"../Shop.ini", u"/srv/shop/bin", u"/srv/shop/bin/../Shop.ini"},
+      {u"Shop.ini", u"/", u"/Shop.ini"},
+      {u"/srv/Shop.ini", u"/home/ann", u"/srv/Shop.ini"},
+      {u"update", u"/home/ann", u"update"},
+      {u"", u"/home/ann", u""},
+      {u"Shop.ini", u"", u"Shop.ini"},  // the folder could not be told
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SettingsPathFromCommand(c.command, c.folder), c.path) << AStrToUtf8(c.command);
+  }
+}
+
 TEST(ProgramEntry, TheModeComesFromTheCommandLineOrTheFilesBesideTheProgram) {
   struct Case {
     const char16_t* command;

@@ -25,6 +25,8 @@ class Program {
     std::string program = KOVRA_PROGRAM;
     std::string configHome;
     bool display = false;
+    // The folder the program starts in (the test's own when empty).
+    std::string workingFolder;
   };
 
   explicit Program(const std::vector<std::string>& arguments, std::string program = KOVRA_PROGRAM)
@@ -41,6 +43,7 @@ class Program {
       std::vector<std::string> copies = arguments;
       for (std::string& argument : copies) argv.push_back(argument.data());
       argv.push_back(nullptr);
+      if (!launch.workingFolder.empty() && chdir(launch.workingFolder.c_str()) != 0) _exit(126);
       if (!launch.configHome.empty()) setenv("XDG_CONFIG_HOME", launch.configHome.c_str(), 1);
       if (!launch.display) {
         unsetenv("DISPLAY");

@@ -1,0 +1,305 @@
+// A programmer reading code in the client window on a real display, driven by synthetic input:
+// the address box asks a typed question on the start tab and on a second tab, each showing the
+// page asked and the box its question; a string search's hit opens the module's whole text where
+// keywords, strings and the searched word are drawn in colours of their own (read from the
+// screen's pixels). The in-process base serves a search-and-check variant of the dump with
+// region modules.
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/timer.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+#include <wx/webview.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "client/form_client.h"
+#include "datasource/data_base_server.h"
+#include "screen_capture.h"
+#include "support/temp_folder.h"
+#include "views/client_window_view.h"
+#include "views/wx_browser_view.h"
+#include "views/wx_desktop.h"
+#include "views/wx_event_loop.h"
+
+namespace kovra::testing {
+namespace {
+
+std::string Native(const AStr& text) { return AStrToUtf8(text); }
+
+// The screen rectangle of the first element the selector finds whose text is at least minText
+// characters long, scrolled into the middle of the view first; empty when there is none.
+wxRect ElementOnScreen(wxWebView* web, const std::string& selector, int minText = 0) {
+  wxString out;
+  const std::string script =
+      "(function(){var all=document.querySelectorAll('" + selector + "');for(var i=0;i<all.length;i++){var e=all[i];" +
+      "if(e.textContent.trim().length<" + std::to_string(minText) +
+      ")continue;e.scrollIntoView({block:'center'});var r=e.getBoundingClientRect();" +
+      "return [Math.round(r.left),Math.round(r.top),Math.round(r.width),Math.round(r.height)].join(',');}return '';})()";
+  if (!web->RunScript(script, &out) || out.empty()) return wxRect();
+  int x = 0, y = 0, w = 0, h = 0;
+  if (std::sscanf(out.utf8_string().c_str(), "%d,%d,%d,%d", &x, &y, &w, &h) != 4) return wxRect();
+  return wxRect(web->GetScreenPosition() + wxPoint(x, y), wxSize(w, h));
+}
+
+struct Colour {
+  int red = 255, green = 255, blue = 255;
+  int Distance(const Colour& other) const {
+    return std::abs(red - other.red) + std::abs(green - other.green) + std::abs(blue - other.blue);
+  }
+};
+
+// The colour of a text's letters: the mean of the pixels farthest from the white page.
+Colour InkColour(const wxImage& image) {
+  int darkest = 765;
+  for (int y = 0; y < image.GetHeight(); ++y) {
+    for (int x = 0; x < image.GetWidth(); ++x) {
+      darkest = std::min(darkest, image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y));
+    }
+  }
+  long red = 0, green = 0, blue = 0, count = 0;
+  for (int y = 0; y < image.GetHeight(); ++y) {
+    for (int x = 0; x < image.GetWidth(); ++x) {
+      if (image.GetRed(x, y) + image.GetGreen(x, y) + image.GetBlue(x, y) > darkest + 60) continue;
+      red += image.GetRed(x, y);
+      green += image.GetGreen(x, y);
+      blue += image.GetBlue(x, y);
+      ++count;
+    }
+  }
+  if (count == 0) return Colour{};
+  return Colour{static_cast<int>(red / count), static_cast<int>(green / count), static_cast<int>(blue / count)};
+}
+
+// The colour most of the area shows (its background).
+Colour AreaColour(const wxImage& image) {
+  std::map<long, int> counts;
+  for (int y = 0; y < image.GetHeight(); ++y) {
+    for (int x = 0; x < image.GetWidth(); ++x) {
+      ++counts[(static_cast<long>(image.GetRed(x, y)) << 16) | (image.GetGreen(x, y) << 8) | image.GetBlue(x, y)];
+    }
+  }
+  long best = 0xFFFFFF;
+  int most = -1;
+  for (const auto& [colour, count] : counts) {
+    if (count > most) {
+      most = count;
+      best = colour;
+    }
+  }
+  return Colour{static_cast<int>(best >> 16), static_cast<int>((best >> 8) & 255), static_cast<int>(best & 255)};
+}
+
+std::string Text(const Colour& c) {
+  return std::to_string(c.red) + "," + std::to_string(c.green) + "," + std::to_string(c.blue);
+}
+
+class ClientCodePages : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(folder_.ok());
+    setenv("XDG_CONFIG_HOME", folder_.Native("config").c_str(), 1);
+    SetCurrentDesktop(&desktop_);
+    folder_.Write("settings/SearchAndCheck/VS1.ini", "[ParametersCheckingModules]\r\nCatalgModulesConfiguration=" +
+                                                         std::string(KOVRA_FIXTURES) + "/dump_regions\r\n");
+    folder_.Write("bin/kovra-Client.ini",
+                  "site\r\n[Setting]\r\nFormBounds=10,10,1100,760\r\n[Bases]\r\nq=Menu,Administrator,admin,0,,Local\r\n");
+    ClientWindowOptions options;
+    options.programFile = folder_.Path("bin/kovra");
+    view_ = new ClientWindowView(loop_, std::move(options));
+    ASSERT_TRUE(view_->Browser().Created()) << "the web engine did not start";
+    ASSERT_NE(ServedBase, nullptr);
+    ServedBase->SettingsFolder = folder_.Path("settings") + u"/";
+    ServedBase->Connect(1);
+    ASSERT_EQ(ServedBase->Open, 1);
+    view_->Show();
+    Model().Show();
+    ASSERT_TRUE(PageShown()) << Messages();
+  }
+  void TearDown() override {
+    if (ServedBase != nullptr) ServedBase->Connect(0);
+    if (view_ != nullptr) {
+      view_->Destroy();
+      wxTheApp->Yield(true);
+    }
+    SetCurrentDesktop(nullptr);
+    unsetenv("XDG_CONFIG_HOME");
+  }
+
+  TFormClient& Model() { return view_->Model(); }
+  wxWebView* Web() { return view_->Browser().Web(); }
+  std::string Messages() { return Native(Model().MemoInform.Text()); }
+  std::string Source() { return Web()->GetPageSource().utf8_string(); }
+
+  // True once the selected tab's page is loaded and the window takes input again.
+  bool PageShown() {
+    return PumpUntil(
+        [&] {
+          const TreeNode* node = Model().TreeViewTabs.Selected();
+          return node != nullptr && Model().ShownNode == node && Model().NavigationState == 1 && !Web()->IsBusy() &&
+                 Web()->GetCurrentURL().utf8_string().find(".html") != std::string::npos;
+        },
+        30000) &&
+           (Pump(400), true);
+  }
+  // Waits until the page on screen holds the text.
+  bool PageHolds(const std::string& text) {
+    return PumpUntil([&] { return PageShown() && Source().find(text) != std::string::npos; }, 30000);
+  }
+
+  void Click(const wxPoint& point) {
+    input_.MouseMove(point);
+    Pump(50);
+    input_.MouseClick();
+    Pump(150);
+  }
+  // Types the question into the address box over its text and presses Enter.
+  void AskInAddressBox(const std::string& question) {
+    auto* box = dynamic_cast<wxTextCtrl*>(wxWindow::FindWindowByName("EditAddress", view_));
+    ASSERT_NE(box, nullptr);
+    Click(box->GetScreenRect().GetPosition() + wxPoint(20, box->GetSize().GetHeight() / 2));
+    input_.Char('a', wxMOD_CONTROL);
+    Pump(50);
+    input_.Text(question.c_str());
+    Pump(150);
+    ASSERT_EQ(box->GetValue().utf8_string(), question) << "the box holds what was typed";
+    input_.Char(WXK_RETURN);
+    Pump(150);
+  }
+
+  TempFolder folder_;
+  WxDesktop desktop_;
+  WxEventLoop loop_;
+  ClientWindowView* view_ = nullptr;
+  wxUIActionSimulator input_;
+};
+
+TEST_F(ClientCodePages, TheAddressBoxAsksOnEveryTabAndAHitOpensColouredCode) {
+  TFormClient& model = Model();
+  ASSERT_EQ(model.TreeViewTabs.AllNodes().size(), 1u);
+  TreeNode* start = model.TreeViewTabs.Selected();
+
+  // The start tab: a typed search replaces the menu.
+  const std::string search = "q=SAC.VS1&findstr=TrailingMarker";
+  ASSERT_NO_FATAL_FAILURE(AskInAddressBox(search));
+  ASSERT_TRUE(PageHolds("Occurrences found")) << Messages() << Source().substr(0, 2000);
+  EXPECT_EQ(model.TreeViewTabs.Selected(), start);
+  EXPECT_EQ(model.TreeViewTabs.AllNodes().size(), 1u) << "asked in the same tab";
+  EXPECT_EQ(Native(model.EditAddress.Text()).rfind("q=SAC.VS1", 0), 0u) << Native(model.EditAddress.Text());
+  EXPECT_TRUE(SaveScreenshot(CaptureWindow(view_), "client_address_box_start_tab.png"));
+
+  // The hit's link opens the whole module in a second tab, the hit marked.
+  const wxRect hit = ElementOnScreen(Web(), "a[href*=\"view=ModuleCompletely\"]");
+  ASSERT_FALSE(hit.IsEmpty()) << Source().substr(0, 3000);
+  Click(hit.GetPosition() + wxPoint(4, hit.GetHeight() / 2));
+  ASSERT_TRUE(PumpUntil([&] { return model.TreeViewTabs.AllNodes().size() == 2; }, 10000)) << Messages();
+  ASSERT_TRUE(PageHolds("class=\"cd1cy\"")) << Messages() << Source().substr(0, 3000);
+  TreeNode* second = model.TreeViewTabs.Selected();
+  ASSERT_NE(second, start);
+  EXPECT_EQ(Native(model.EditAddress.Text()),
+            "q=SAC.VS1.CommonModule.Tools&page=Functions&view=ModuleCompletely&findstr=TrailingMarker")
+      << "the box shows the question of the page on screen";
+
+  // Keywords, strings and the searched word, each in a colour of its own.
+  Pump(300);
+  const wxRect keyword = ElementOnScreen(Web(), ".cd1cr", 6);  // "Procedure", "EndProcedure"
+  const wxRect literal = ElementOnScreen(Web(), ".cd1cb", 6);
+  const wxRect found = ElementOnScreen(Web(), ".cd1cy", 6);
+  ASSERT_FALSE(keyword.IsEmpty());
+  ASSERT_FALSE(literal.IsEmpty());
+  ASSERT_FALSE(found.IsEmpty());
+  Pump(300);
+  EXPECT_TRUE(SaveScreenshot(CaptureWindow(view_), "client_module_coloured_text.png"));
+  const Colour keywordInk = InkColour(CaptureScreen(keyword));
+  const Colour literalInk = InkColour(CaptureScreen(literal));
+  const Colour foundArea = AreaColour(CaptureScreen(found));
+  const Colour white{};
+  SCOPED_TRACE("keyword " + Text(keywordInk) + ", string " + Text(literalInk) + ", found " + Text(foundArea));
+  EXPECT_GT(keywordInk.Distance(literalInk), 120) << "keywords and strings are told apart";
+  EXPECT_GT(keywordInk.blue, keywordInk.red + 60) << "keywords are blue";
+  EXPECT_GT(literalInk.red, literalInk.blue + 60) << "strings are red";
+  EXPECT_GT(foundArea.Distance(white), 100) << "the searched word stands on a highlight";
+  EXPECT_GT(foundArea.red, foundArea.blue + 100) << "a yellow highlight";
+  EXPECT_GT(foundArea.green, foundArea.blue + 80) << "a yellow highlight";
+  EXPECT_GT(foundArea.Distance(keywordInk), 150);
+  EXPECT_GT(foundArea.Distance(literalInk), 150);
+
+  // The second tab: a typed question shows its page there, and the box its question.
+  const std::string kind = "q=SAC.VS1.CommonModule";
+  ASSERT_NO_FATAL_FAILURE(AskInAddressBox(kind));
+  ASSERT_TRUE(PageHolds("Callers")) << Messages() << Source().substr(0, 2000);
+  EXPECT_EQ(Source().find("class=\"cd1cy\""), std::string::npos) << "the module text is gone";
+  EXPECT_EQ(model.TreeViewTabs.Selected(), second);
+  EXPECT_EQ(model.TreeViewTabs.AllNodes().size(), 2u);
+  EXPECT_EQ(Native(model.EditAddress.Text()).rfind(kind, 0), 0u) << Native(model.EditAddress.Text());
+  EXPECT_TRUE(SaveScreenshot(CaptureWindow(view_), "client_address_box_second_tab.png"));
+}
+
+// The first launch on a display: the user presses the dialog's cancel button. No base is kept,
+// none is asked, and the settings file names none.
+TEST(ClientFirstLaunchCancel, CancellingTheDialogKeepsNoBase) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.ok());
+  setenv("XDG_CONFIG_HOME", folder.Native("config").c_str(), 1);
+  folder.MakeFolder("bin");  // no settings file: the first launch
+  WxDesktop desktop;
+  SetCurrentDesktop(&desktop);
+  WxEventLoop loop;
+  ClientWindowOptions options;
+  options.programFile = folder.Path("bin/kovra");
+  auto* view = new ClientWindowView(loop, std::move(options));
+  struct Cleanup {
+    ClientWindowView* view;
+    ~Cleanup() {
+      view->Destroy();
+      wxTheApp->Yield(true);
+      SetCurrentDesktop(nullptr);
+      unsetenv("XDG_CONFIG_HOME");
+    }
+  } cleanup{view};
+  TFormClient& model = view->Model();
+  ASSERT_TRUE(model.FirstLaunch);
+
+  wxUIActionSimulator input;
+  bool pressed = false;
+  wxTimer driver;
+  driver.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    for (wxWindow* window : wxTopLevelWindows) {
+      if (window == view || !window->IsShownOnScreen() || pressed) continue;
+      std::vector<wxButton*> buttons;
+      Collect(window, buttons);
+      for (wxButton* button : buttons) {
+        if (button->GetLabel() != "Cancellation" || !button->IsShownOnScreen()) continue;
+        pressed = true;
+        driver.Stop();
+        Pump(150);
+        SaveScreenshot(CaptureWindow(window), "client_first_launch_cancel.png");
+        input.MouseMove(button->GetScreenRect().GetPosition() + button->GetSize() / 2);
+        Pump(50);
+        input.MouseClick();
+        return;
+      }
+    }
+  });
+  driver.Start(100);
+  view->Show();
+  model.Show();  // the first show runs the dialog until the user closes it
+  driver.Stop();
+  ASSERT_TRUE(pressed) << "no dialog with a cancel button on the screen";
+  Pump(300);
+  EXPECT_EQ(model.CurrentBase, nullptr);
+  EXPECT_EQ(model.TreeViewFavs.AllNodes().size(), 1u) << "only the root of the bases";
+  EXPECT_TRUE(model.TreeViewTabs.AllNodes().empty()) << "nothing asked";
+  EXPECT_EQ(Native(model.MemoInform.Text()).find("Could not connect"), std::string::npos);
+  const std::string file = folder.Read("bin/kovra-Client.ini");
+  EXPECT_NE(file.find("[Bases]\r\n"), std::string::npos) << file;
+  EXPECT_EQ(file.find("Demo"), std::string::npos) << file;
+}
+
+}  // namespace
+}  // namespace kovra::testing
