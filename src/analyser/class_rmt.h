@@ -143,6 +143,8 @@ class ClassRMT {
   // How many folder levels below CatalogExternalFiles are read ("MaxFolderDepth"); deeper
   // folders are left out, and the folder page and the log say so.
   int64_t MaxFolderDepth = kDefaultWalkDepth;
+  // The folders the last read of CatalogExternalFiles left out below that depth.
+  int64_t FoldersLeftOut = 0;
 
   // The 14 switches (on when their parameter row is marked).
   int64_t CheckDeviationsInSameFunctions = 0;

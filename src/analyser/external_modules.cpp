@@ -501,7 +501,7 @@ void LoadExternalFiles(ClassRMT& analyser) {
   node->SetLByName(u"Count", fileCount);
   node->SetSByName(u"Presentation", u"ExternalFile" + NumberInParentheses(rows));
   node->SetLByName(u"LineCount", 0);
-  node->SetPropertyNumber(u"FoldersLeftOut", foldersLeftOut);
+  analyser.FoldersLeftOut = foldersLeftOut;
   LogMessage(analyser.CatalogExternalFiles + u" - Defined external files - " + IntToAStr(rows));
 }
 

@@ -219,7 +219,7 @@ TEST_F(LibraryPages, FolderRenamedOnlyToAFreeName) {
   folder_.MakeFolder("lib/taken");
   Answer(As(u"Administrator",
             {{u"q", u"Dir.Lib." + a}, {u"action", u"RecordNameFolder"}, {u"p:DescriptionFolder", u"taken"}}));
-  EXPECT_EQ(Errors(), "Such a folder already exists - " + lib_ + "/taken|") << Dump();
+  EXPECT_EQ(Errors(), "Such a folder already exists - taken|") << Dump();
   EXPECT_TRUE(folder_.Exists("lib/a/b/deep.txt"));
 
   Answer(As(u"Administrator",
@@ -369,7 +369,7 @@ TEST_F(LibraryPages, FileRenamedKeepingItsExtensionAndRefusedNamesChangeNothing)
   folder_.Write("lib/taken.mkv", "t");
   Answer(As(u"Administrator",
             {{u"q", u"Dir.Lib." + id}, {u"action", u"RecordNameFile"}, {u"p:DescriptionFile", u"taken"}}));
-  EXPECT_EQ(Errors(), "Such a file already exists - " + lib_ + "/taken.mkv|") << Dump();
+  EXPECT_EQ(Errors(), "Such a file already exists - taken.mkv|") << Dump();
   EXPECT_EQ(folder_.Read("lib/taken.mkv"), "t");
 
   Answer(As(u"Administrator",
