@@ -203,17 +203,23 @@ bool TDataBaseServer::CopyFileFromPublicDir(AStrView localPath, AStrView fileNam
   // The name comes from an answer: only a file inside the shared folder is taken.
   const AStr source = SafeJoin(SharedFolder, fileName);
   if (source.empty() || !FileExists(source)) return false;
-  TPhpExchange& relay = *PhpExchange;
   AStr error;
-  if (!ReadFileBytes(source, relay.DownloadStream, error)) return false;
-  return SaveIncomingFile(*this, localPath, QuestionCompressed == 1);
+  try {
+    const AStr folder = ExtractFolder(localPath);
+    if (!folder.empty() && !EnsureDirectory(folder)) return false;
+    if (CopySharedFile(SharedFolder, fileName, localPath, QuestionCompressed == 1, error)) return true;
+  } catch (const Exception& failed) {
+    error = failed.Message();
+  }
+  LogMessageDetail(u"Error copy file - " + AStr(fileName), error);
+  return false;
 }
 
 int TDataBaseServer::UnscrambleFile(AStrView path) {
   if (QuestionCompressed != 1) return 0;
+  // Read in pieces and written through a temporary file renamed over the file itself.
   AStr error;
-  if (!ReadFileBytes(path, PhpExchange->DownloadStream, error)) return 0;
-  return SaveIncomingFile(*this, path, true) ? 1 : 0;
+  return CopySharedFile(ExtractFolder(path), FileNameOfPath(path), path, true, error) ? 1 : 0;
 }
 
 }  // namespace kovra
