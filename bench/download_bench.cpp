@@ -24,6 +24,7 @@
 #include "runtime/beneath_files.h"
 #include "runtime/exception.h"
 #include "runtime/paths.h"
+#include "runtime/unique_strings.h"
 #include "support/temp_folder.h"
 
 using namespace kovra;
@@ -119,6 +120,7 @@ void Report(const char* what, const Run& run, int64_t size) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  InitGlobalNames();
   const int64_t mib = argc > 1 ? std::atoll(argv[1]) : 3073;
   // An odd size: the scrambled stream's last byte travels as it is.
   const int64_t size = mib * 1048576 + 3;
