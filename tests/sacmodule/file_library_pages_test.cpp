@@ -16,6 +16,7 @@
 #include "analyser/class_rmt.h"
 #include "numbered_lines.h"
 #include "runtime/array_strings.h"
+#include "runtime/beneath_files.h"
 #include "runtime/builtins_dates.h"
 #include "runtime/date_text.h"
 #include "runtime/value_tree.h"
@@ -630,4 +631,23 @@ TEST_F(LibraryPages, OddNamesAreDownloadedByteEqualOrListedWithoutALink) {
   bool inside = false;
   for (const ValueTreeRow* row : RowsNamed(a, tree, u"inner")) inside = inside || row->GetL(names::IdParent) == linked[0]->GetL(names::Id);
   EXPECT_TRUE(inside);
+}
+
+// A tree deeper than the depth bound is read to the bound; the top page and the log say that the
+// deeper folders were left out.
+TEST_F(LibraryPages, ATreeDeeperThanTheBoundIsReadToItAndThePageSaysSo) {
+  std::string deep;
+  for (int level = 1; level <= kDefaultWalkDepth + 2; ++level) deep += "d/";
+  folder_.Write("lib/" + deep + "below.txt", "below\r\n");
+  folder_.Write("lib/" + deep.substr(0, 2 * kDefaultWalkDepth) + "kept.txt", "kept\r\n");
+  LogClear();
+  Open();
+  EXPECT_TRUE(AnswerMentions("Folders deeper than 256 levels are left out - 1")) << Dump();
+  bool logged = false;
+  for (int64_t i = 0; i < LogCount(); ++i) {
+    logged = logged || AStrToUtf8(LogLine(i)).find("Folders deeper than 256 levels left out - 1") != std::string::npos;
+  }
+  EXPECT_TRUE(logged);
+  EXPECT_EQ(RowsNamed(Analyser(), Tree(), u"kept").size(), 1u);
+  EXPECT_EQ(RowsNamed(Analyser(), Tree(), u"below").size(), 0u);
 }
