@@ -200,7 +200,7 @@ TEST_P(Beneath, OnlyRegularFilesAreReadAndEachReaderKeepsItsCap) {
 // A read in pieces hands every byte on once, in order, in pieces of the bounded buffer.
 TEST_P(Beneath, PiecesAreBoundedAndWholeFilesArriveByteEqual) {
   std::string content;
-  for (int i = 0; content.size() < 3 * kFilePieceBytes + 17; ++i) content += std::to_string(i * 7919) + ",";
+  for (int64_t i = 0; content.size() < 3 * kFilePieceBytes + 17; ++i) content += std::to_string(i * 7919) + ",";
   folder_.Write("root/big.txt", content);
   std::string joined;
   size_t largest = 0;
