@@ -611,7 +611,9 @@ TEST_F(LibraryPages, OddNamesAreDownloadedByteEqualOrListedWithoutALink) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.disk);
     if (!c.served) {
-      if (*c.row != u'\0') EXPECT_NE(RowsNamed(a, tree, c.row).size(), 0u);
+      if (*c.row != u'\0') {
+        EXPECT_NE(RowsNamed(a, tree, c.row).size(), 0u);
+      }
       continue;
     }
     const std::vector<const ValueTreeRow*> rows = RowsNamed(a, tree, c.row);
