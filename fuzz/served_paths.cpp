@@ -8,9 +8,15 @@
 // path below it. The files beside the library ("outside/secret.txt") keep their bytes, and their
 // content never comes back from a read.
 //
-// Input: entries separated by "\n", each "f<name>", "d<name>" or "l<name>=<target>" (names may
-// hold "/", which makes the folders on the way); the last line is the name asked for.
+// The same library is also read as external modules (C++ sources, headers and data processors
+// read and unpacked beneath their folder), walked to a small depth bound, and its files read in
+// pieces and copied in pieces as the shared folder's copies are: a FIFO ("p<name>") is never
+// read, pieces joined equal the whole read, and a copy is whole or absent.
+//
+// Input: entries separated by "\n", each "f<name>", "d<name>", "p<name>" or "l<name>=<target>"
+// (names may hold "/", which makes the folders on the way); the last line is the name asked for.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -18,7 +24,9 @@
 #include <vector>
 
 #include "analyser/class_rmt.h"
+#include "analyser/module_access.h"
 #include "analyser/external_modules.h"
+#include "datasource/data_base_server.h"
 #include "runtime/beneath_files.h"
 #include "runtime/exception.h"
 #include "runtime/paths.h"
@@ -80,6 +88,8 @@ void LayOut(const std::string& root, const std::vector<std::string>& lines) {
       fuzz::WriteWholeFile(path.string(), "inside " + name + "\r\n");
     } else if (line[0] == 'd') {
       std::filesystem::create_directories(path, ignored);
+    } else if (line[0] == 'p') {
+      mkfifo(path.c_str(), 0600);
     } else if (line[0] == 'l') {
       std::filesystem::create_symlink(target, path, ignored);
     }
@@ -107,6 +117,65 @@ void NameOperations(const AStr& root, const AStr& name) {
   if (ReadOfferedFileBytes(JoinPath(root, name), bytes, error)) {
     fuzz::Check(bytes.find(kSecret) == std::string::npos, "an offered file is read beneath its root", name);
   }
+  // In pieces: the same bytes as the whole read, or the same refusal.
+  std::string whole;
+  bool wholeRead = false;
+  attempt([&] {
+    whole = beneath.ReadBytes(name, 1 << 20);
+    wholeRead = true;
+  });
+  std::string joined;
+  bool piecesRead = false;
+  attempt([&] {
+    beneath.ReadPieces(name, [&joined](std::string_view piece) { joined.append(piece); }, 1 << 20);
+    piecesRead = true;
+  });
+  fuzz::Check(wholeRead == piecesRead && (!wholeRead || whole == joined), "pieces join to the whole file", name);
+  attempt([&] {
+    int64_t size = 0;
+    const int fd = beneath.OpenRegular(name, size);
+    struct stat info {};
+    fuzz::Check(fstat(fd, &info) == 0 && S_ISREG(info.st_mode), "only a regular file is opened for reading", name);
+    close(fd);
+  });
+  // Copied as the client copies from a shared folder: whole and equal, or not at all.
+  const AStr copy = JoinPath(root, u"../copy.out");
+  std::error_code ignored;
+  std::filesystem::remove(PathToNative(copy), ignored);
+  if (CopySharedFileInPieces(root, name, copy, KeyUnits(), error)) {
+    std::string copied;
+    fuzz::Check(ReadFileBytes(copy, copied, error) && copied.find(kSecret) == std::string::npos,
+                "a copy takes nothing from outside", name);
+    fuzz::Check(!wholeRead || copied == whole, "a copy is the whole file", name);
+  } else {
+    fuzz::Check(!std::filesystem::exists(PathToNative(copy), ignored), "a failed copy leaves no file", name);
+  }
+  std::filesystem::remove(PathToNative(copy), ignored);
+  attempt([&] { beneath.ReplaceFrom(name, [](int fd) { fuzz::Check(fd >= 0, "a replacement has a file", u""); }); });
+}
+
+// The library read as external modules and walked to a small depth.
+void ModuleReads(ClassRMT& analyser, const AStr& root) {
+  analyser.CatalogExternalModules = root;
+  analyser.FilterByFileName = u"*.cpp,*.h,*.epf";
+  ListExternalModuleFiles(analyser);
+  const ValueTreeRow* node = analyser.TableConfiguration->FindRowByS(u"ExternalModule", names::Name);
+  if (ValueTreeRow* tree = node == nullptr ? nullptr : FileTreeOf(node)) {
+    for (int64_t i = 0; i < std::min<int64_t>(tree->RowCount(), 8); ++i) {
+      const ValueTreeRow* row = (*tree->rows)[static_cast<size_t>(i)];
+      GetModule(analyser, u"ExternalModule", row->GetS(names::Name) + u".Functions.x");
+    }
+    analyser.FreeRowWordArrays(tree);
+  }
+  int64_t deepest = 0;
+  const BeneathRoot::WalkResult walked = BeneathRoot(root).Walk(
+      [&deepest](const BeneathEntry& entry) {
+        int64_t depth = entry.folder.empty() ? 0 : 1;
+        for (char16_t c : entry.folder) depth += c == u'/' ? 1 : 0;
+        deepest = std::max(deepest, depth);
+      },
+      2);
+  fuzz::Check(deepest <= 2 && walked.foldersLeftOut >= 0, "the walk keeps its depth bound", root);
 }
 
 // The library's tree read as the folder page reads it, and the file pages' services on each row.
@@ -174,6 +243,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   UseBeneathWalkOnly(size % 2 == 1);
   PageServices(fuzz::KeptReadingAnalyser(), root);
+  ModuleReads(fuzz::KeptReadingAnalyser(), root);
   UseBeneathWalkOnly(false);
   SetBeneathOpenObserver(nullptr);
 

@@ -17,6 +17,7 @@
 
 #include "runtime/array_strings.h"
 #include "runtime/astr.h"
+#include "runtime/beneath_files.h"
 #include "runtime/objects.h"
 #include "runtime/string_list.h"
 #include "runtime/value_array.h"
@@ -139,6 +140,11 @@ class ClassRMT {
   AStr FilterByNameForConfigurationModules;
   AStr CatalogExternalModules;
   AStr FilterByFileName;
+  // How many folder levels below CatalogExternalFiles are read ("MaxFolderDepth"); deeper
+  // folders are left out, and the folder page and the log say so.
+  int64_t MaxFolderDepth = kDefaultWalkDepth;
+  // The folders the last read of CatalogExternalFiles left out below that depth.
+  int64_t FoldersLeftOut = 0;
 
   // The 14 switches (on when their parameter row is marked).
   int64_t CheckDeviationsInSameFunctions = 0;

@@ -19,6 +19,7 @@
 #include "runtime/objects.h"
 #include "runtime/paths.h"
 #include "runtime/table_files.h"
+#include "runtime/text_files.h"
 #include "runtime/text_helpers.h"
 #include "runtime/unique_strings.h"
 #include "sacmodule/file_content.h"
@@ -131,6 +132,93 @@ bool HeaderBeside(AStrView headerPath) {
 // The path of the header paired with a C++ source: its extension replaced, folders untouched.
 AStr HeaderPathOf(AStrView sourcePath) {
   return AStr(sourcePath.substr(0, sourcePath.size() - 4)) + u".h";
+}
+
+// True when the row's "Description" and "Extension" give the file's name back as it is written:
+// "x." has the extension "" and would be read as "x", and a text the word ids do not keep
+// unchanged would name another file.
+bool RowGivesName(ClassRMT& analyser, const ValueTreeRow* row, AStrView name) {
+  const AStr base = analyser.GetFromPropertyStructureString(row, u"Description");
+  const AStr extension = analyser.GetFromPropertyStructureString(row, u"Extension");
+  return (extension.empty() ? base : base + u"." + extension) == name;
+}
+
+// A module file of 3 bytes or less holds no module (as the dump loader counts it).
+constexpr size_t kAbsentModuleBytes = 3;
+
+// An external module file beneath the folder of CatalogExternalModules it was listed from (the
+// longest such folder above it), else beneath its own folder: a link swapped in for the file or
+// for a folder below the listed one is resolved beneath that folder and refused when it leaves.
+BeneathPath ModuleBeneathPath(const ClassRMT& analyser, AStrView path) {
+  AStr best;
+  for (const AStr& item : CommaItems(analyser.CatalogExternalModules)) {
+    if (item.starts_with(u"//")) continue;
+    const AStr folder = ExpandProgramPath(item);
+    if (folder.size() > best.size() && path.size() > folder.size() + 1 && path.starts_with(folder) &&
+        path[folder.size()] == u'/') {
+      best = folder;
+    }
+  }
+  if (best.empty()) return BeneathPath(path);
+  return BeneathPath(best, path.substr(best.size() + 1));
+}
+
+// Reads a module file beneath its root, a regular file of at most kMaxLoadedFileSize bytes,
+// and parses it into the row in the kind's mode; the lines read. A refused or unreadable file
+// is logged once with the reason, adds an analyser message, and reads as no lines.
+int64_t ReadModuleBeneath(ClassRMT& analyser, ValueTreeRow* row, const BeneathPath& file, int64_t& functionCount,
+                          int kind) {
+  std::string bytes;
+  try {
+    const BeneathRoot root(file.root);
+    const BeneathInfo info = root.Stat(file.relative);
+    if (!info.exists) {
+      analyser.AddMessage(u"Attention!" + row->GetS(names::Name) + u",File with the module was not found", file.Full());
+      return 0;
+    }
+    bytes = root.ReadBytes(file.relative, kMaxLoadedFileSize);
+  } catch (const Exception& refused) {
+    LogMessageDetail(u"The module file is not read - " + refused.Message(), file.Full());
+    analyser.AddMessage(u"The module file is not read", refused.Message());
+    return 0;
+  }
+  if (bytes.size() <= kAbsentModuleBytes) return 0;
+  StringList lines;
+  DecodeDocumentLines(bytes, lines);
+  bytes = std::string();
+  const int64_t count = static_cast<int64_t>(lines.size());
+  if (count > 0) {
+    int64_t last = count;
+    functionCount += ParseModuleText(analyser, row, lines, 1, last, kind, u"Functions");
+  }
+  return count;
+}
+
+// Unpacks a data processor or report from a copy made through the opener: the container is
+// read beneath its root from a descriptor checked to be a regular file, in pieces, into a file
+// beside the work folder, which the unpack step reads and which goes afterwards.
+bool UnpackBeneath(const BeneathPath& file, AStr& reason) {
+  const AStr work = UnpackFolder.empty() ? PrepareUnpackTool() : UnpackFolder;
+  if (work.empty()) {
+    reason = u"no work folder set";
+    return false;
+  }
+  const AStr copy = work + u"-source";
+  const ContainerLimits limits;
+  try {
+    AtomicFileWriter writer(copy, true);
+    BeneathRoot(file.root).ReadPieces(file.relative, [&writer](std::string_view piece) { writer.Append(piece); },
+                                      limits.maxInputBytes);
+    writer.Commit();
+  } catch (const Exception& refused) {
+    DeleteFileIfExists(copy);
+    reason = refused.Message();
+    return false;
+  }
+  const bool unpacked = RunUnpackTool(copy, limits);
+  DeleteFileIfExists(copy);
+  if (!unpacked) reason = u"the unpack step refused the container";
+  return unpacked;
 }
 
 }  // namespace
@@ -249,17 +337,19 @@ void ReadExternalModule(ClassRMT& analyser, ValueTreeRow* row, AStrView path, AS
     for (ValueTreeRow* child : *row->rows) analyser.FreeRowWordArrays(child);
   }
   int64_t functions = 0, lines = 0, forms = 0, templates = 0;
+  const BeneathPath file = ModuleBeneathPath(analyser, path);
   if (!IsCppExtension(extension)) {
-    if (RunUnpackTool(path)) {
+    AStr reason;
+    if (UnpackBeneath(file, reason)) {
       lines = ReadUnpackedContainer(analyser, analyser.UnpackedFolder, row, functions);
     } else {
+      LogMessageDetail(u"The external module could not be unpacked - " + reason, path);
       analyser.AddMessage(u"The external module could not be unpacked", path);
     }
     if (analyser.ReadFormModules != 0) forms = FindOrAddChildById(analyser, row, wid::Forms)->RowCount();
     if (analyser.ReadTemplates != 0) templates = FindOrAddChildById(analyser, row, wid::Templates)->RowCount();
   } else {
-    lines = ReadModuleFile(analyser, row, path, functions, u"Functions",
-                           extension == u"h" ? kCppHeaderModule : kCppSourceModule);
+    lines = ReadModuleBeneath(analyser, row, file, functions, extension == u"h" ? kCppHeaderModule : kCppSourceModule);
     if (extension == u"cpp" && path.ends_with(u".cpp")) {
       const AStr headerPath = HeaderPathOf(path);
       if (HeaderBeside(headerPath)) {
@@ -312,6 +402,7 @@ void LoadExternalFiles(ClassRMT& analyser) {
   if (filter.masks.empty()) filter.masks = {u"*.*"};
   int64_t counter = 0;
   int64_t fileCount = 0;
+  int64_t foldersLeftOut = 0;
   TextDocument document;
 
   for (const AStr& folder : CommaItems(analyser.CatalogExternalFiles)) {
@@ -322,9 +413,17 @@ void LoadExternalFiles(ClassRMT& analyser) {
     const AStr root = ExpandProgramPath(folder);
     RegisterServedRoot(root);
     std::vector<BeneathEntry> entries;
-    BeneathRoot(root).Walk([&entries](const BeneathEntry& entry) {
-      if (!entry.isDirectory) entries.push_back(entry);
-    });
+    const BeneathRoot::WalkResult walked = BeneathRoot(root).Walk(
+        [&entries](const BeneathEntry& entry) {
+          if (!entry.isDirectory) entries.push_back(entry);
+        },
+        static_cast<int>(std::clamp<int64_t>(analyser.MaxFolderDepth, 1, 4096)));
+    if (walked.foldersLeftOut > 0) {
+      foldersLeftOut += walked.foldersLeftOut;
+      LogMessageDetail(u"Folders deeper than " + IntToAStr(analyser.MaxFolderDepth) + u" levels left out - " +
+                           IntToAStr(walked.foldersLeftOut),
+                       root);
+    }
     for (const AStr& mask : filter.masks) {
       AStr lastKey;
       int64_t lastId = 0;
@@ -355,9 +454,27 @@ void LoadExternalFiles(ClassRMT& analyser) {
         row->SetPropertyMoment(u"Changed", moment);
         if (file.isLink) analyser.SetPropertyText(row, u"Link", file.leavesRoot ? kLinkLeavesMark : kLinkInsideMark);
 
-        // A link that leaves the directory is listed, never read; a link to a folder is listed
-        // as a file and not entered.
-        const bool readable = !file.leavesRoot && !file.linkToFolder;
+        // What the program cannot serve is listed without a download: a name that is no text
+        // of its own (or lies in such a folder), a FIFO, device or socket. A name the row's
+        // texts do not give back as it is written (a final dot) keeps it in "FileName".
+        AStr unserved;
+        if (!file.nameCarried) {
+          unserved = u"The name cannot be carried as text";
+        } else if (file.isSpecial) {
+          unserved = u"Not a regular file";
+        } else if (!RowGivesName(analyser, row, file.name)) {
+          analyser.SetPropertyText(row, u"FileName", file.name);
+          if (analyser.GetFromPropertyStructureString(row, u"FileName") != file.name) {
+            unserved = u"The name cannot be carried as text";
+          }
+        }
+        if (!unserved.empty()) {
+          analyser.SetPropertyText(row, u"NotServed", unserved);
+          LogMessageDetail(unserved + u", listed without a download", path.Full());
+        }
+
+        // A link that leaves the directory is listed, never read; a link to a folder is a folder.
+        const bool readable = !file.leavesRoot && unserved.empty();
         const bool cpp = extension == u"cpp" || extension == u"h";
         const bool text = ArrayHasText(analyser.TextFileExtensions, extension);
         const bool xml = ArrayHasText(analyser.XmlFileExtensions, extension);
@@ -367,8 +484,7 @@ void LoadExternalFiles(ClassRMT& analyser) {
           LogMessageDetail(u"File too large to read, listed only", path.Full());
         } else if (cpp) {
           int64_t functions = 0;
-          ReadModuleFile(analyser, row, path.Full(), functions, u"Functions",
-                         extension == u"h" ? kCppHeaderModule : kCppSourceModule);
+          ReadModuleBeneath(analyser, row, path, functions, extension == u"h" ? kCppHeaderModule : kCppSourceModule);
         } else if (text) {
           row->SetS(names::Name, u"Text");
           LoadFileContent(analyser, document, row, path, extension, 0);
@@ -385,6 +501,7 @@ void LoadExternalFiles(ClassRMT& analyser) {
   node->SetLByName(u"Count", fileCount);
   node->SetSByName(u"Presentation", u"ExternalFile" + NumberInParentheses(rows));
   node->SetLByName(u"LineCount", 0);
+  analyser.FoldersLeftOut = foldersLeftOut;
   LogMessage(analyser.CatalogExternalFiles + u" - Defined external files - " + IntToAStr(rows));
 }
 

@@ -70,16 +70,25 @@ ValueTreeRow* FindOrAddExternalModuleRow(ClassRMT& analyser, ValueTreeRow* paren
                                          AStrView extension);
 
 // Reads one external module file into its row again (extension without the dot): the rows below
-// the row's child rows go first; a data processor or report is unpacked and read (a container the
-// unpacker refuses adds an analyser message naming the file), a C++ file goes to the module
-// parser, and a ".cpp" whose ".h" lies beside it gets the header under "Files" and the header's
+// the row's child rows go first. The file is opened once beneath the CatalogExternalModules
+// folder it was listed from (else beneath its own folder) and must be a regular file: a link
+// out, a device or a FIFO is refused, logged with the reason and read as nothing. A data
+// processor or report is copied through that descriptor in pieces and unpacked from the copy (a
+// container the unpacker refuses adds an analyser message naming the file), a C++ file (at most
+// kMaxLoadedFileSize bytes) goes to the module parser, and a ".cpp" whose ".h" lies beside it gets the header under "Files" and the header's
 // classes under "Classes". Stores CountFunctions, LineCount, CountModules and CountTemplates.
 void ReadExternalModule(ClassRMT& analyser, ValueTreeRow* row, AStrView path, AStrView extension);
 
 // Rebuilds the external files tree from CatalogExternalFiles and FilterByFileName (default mask
 // "*.*"): folder rows before their files, ids 1, 2, ... in the order rows are made. Each folder
-// is walked beneath itself on folder descriptors: a link is listed with its "Link" property,
-// and one that leaves the folder is never read.
+// is walked beneath itself on folder descriptors to MaxFolderDepth levels (the folders left out
+// below are counted in FoldersLeftOut and logged): a link is listed with its "Link" property,
+// one that leaves the folder is never read, and one to a folder inside is a folder. Every file
+// read (texts, XML, C++ sources and headers) is opened once beneath the folder, checked to be a
+// regular file and read within kMaxLoadedFileSize. A file the download cannot serve (a FIFO,
+// device or socket, a name that is no UTF-8 text or holds control characters, or lies in such a
+// folder) gets the text property "NotServed" with the reason, is logged and never read; a name
+// the row's "Description" and "Extension" do not give back (a final dot) is kept in "FileName".
 void LoadExternalFiles(ClassRMT& analyser);
 
 // The id of the folder row of the relative folder path, making rows for it and every missing

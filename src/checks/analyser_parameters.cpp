@@ -188,6 +188,15 @@ void ClassRMT::ApplyParameters() {
   CatalogExternalModules = NormalizeSeparators(GetParameter(u"CatalogExternalModules", 0));
   CatalogExternalFiles = NormalizeSeparators(GetParameter(u"CatalogExternalFiles", 0));
   FilterByFileName = GetParameter(u"FilterByFileName", 255);
+  MaxFolderDepth = kDefaultWalkDepth;
+  if (const AStr depth = GetParameter(u"MaxFolderDepth", 0); !depth.empty()) {
+    try {
+      const int64_t levels = StrToNumber(depth);
+      if (levels >= 1 && levels <= 4096) MaxFolderDepth = levels;
+    } catch (const Exception&) {
+      // Not a number: the default stays.
+    }
+  }
   ErroneousWords = GetParameter(u"ErroneousWords", 0);
 
   CommonModulesForCallChecks.clear();

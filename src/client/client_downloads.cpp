@@ -14,6 +14,7 @@
 #include "datasource/data_base_server.h"
 #include "runtime/date_text.h"
 #include "runtime/file_system.h"
+#include "runtime/message_log.h"
 #include "runtime/paths.h"
 #include "runtime/values.h"
 
@@ -53,18 +54,21 @@ void TFormClient::DownloadFileFromLink() {
     }
     case kRoadSharedFolder: {
       // The server puts the files of a scrambled session there as "cr" + reference, as on the relay.
-      const AStr source = SafeJoin(CurrentBase->Address, (CurrentBase->Scrambled != 0 ? u"cr" : u"") + reference);
+      const AStr name = (CurrentBase->Scrambled != 0 ? u"cr" : u"") + reference;
+      const AStr source = SafeJoin(CurrentBase->Address, name);
       if (source.empty()) {
         AddMessage(u"A file reference that leaves the shared folder is refused", reference);
         break;
       }
-      fetched = CopyFileTo(source, partial);
-      if (fetched && ServedBase != nullptr) {
-        // Unscrambled by the base's own setting, whatever an earlier question left there.
-        ServedBase->QuestionCompressed = CurrentBase->Scrambled != 0 ? 1 : 0;
-        ServedBase->UnscrambleFile(partial);
+      // Copied in pieces beneath the shared folder, unscrambled by the base's own setting.
+      AStr error;
+      fetched = ServedBase != nullptr
+                    ? ServedBase->CopySharedFile(CurrentBase->Address, name, partial, CurrentBase->Scrambled != 0, error)
+                    : CopySharedFileInPieces(CurrentBase->Address, name, partial, KeyUnits(), error);
+      if (!fetched) {
+        AddMessage(u"Error copy file", name + u" - " + error);
+        LogMessageDetail(u"Error copy file - " + source + u"->" + target, error);
       }
-      if (!fetched) AddMessage(u"Error copy file", source + u"->" + target);
       break;
     }
     case kRoadInProcess:

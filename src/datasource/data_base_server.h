@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "datasource/php_exchange.h"
+#include "datasource/scrambling.h"
 #include "platform/automation.h"
 #include "runtime/astr.h"
 #include "runtime/collections.h"
@@ -225,6 +226,10 @@ class TDataBaseServer {
   bool CopyFileFromPublicDir(AStrView localPath, AStrView fileName);
   // While QuestionCompressed is 1: the file unscrambled in place, 1; otherwise 0.
   int UnscrambleFile(AStrView path);
+  // The client's copy of a file of a shared folder (the reference below it) to the local path,
+  // unscrambled when asked, in pieces (CopySharedFileInPieces with the key data). False and the
+  // reason when the key data cannot be loaded or the copy fails.
+  bool CopySharedFile(AStrView sharedFolder, AStrView reference, AStrView localPath, bool scrambled, AStr& error);
 
   // ---- The login question of a session (login_question.cpp) ----
   // The login question of a session in lines b (login), b + 1 (key checksum), b + 2 (password
@@ -248,5 +253,13 @@ extern TDataBaseServer* ServedBase;
 
 // The served base forgets the login that the login question of the session recorded.
 void ForgetSessionLogin(AStrView sessionId);
+
+// Copies the file of a shared folder named by an answer's reference (a name below the folder,
+// "\\" read as "/") to the local path, in pieces of a bounded buffer: read beneath the shared
+// folder from a descriptor checked to be a regular file, unscrambled with the key when one is
+// given (an empty key copies as it is), written through a temporary file renamed over the local
+// path only when the whole file was copied. False and the reason otherwise.
+bool CopySharedFileInPieces(AStrView sharedFolder, AStrView reference, AStrView localPath, KeyUnits unscrambleKey,
+                            AStr& error);
 
 }  // namespace kovra

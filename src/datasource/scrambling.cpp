@@ -63,24 +63,57 @@ uint16_t ReadHexUnit(AStrView group) {
 uint32_t XorBytes(KeyUnits key, std::string_view source, std::string& destination,
                   bool plainIsSource) {
   if (!UsableKey(key)) return kNoKeyStreamSum;
-  destination.assign(source.size(), '\0');
-  KeyCursor cursor(key, 0);
-  uint32_t sum = 0;
-  const size_t units = source.size() / 2;
-  const auto* in = reinterpret_cast<const unsigned char*>(source.data());
-  auto* out = reinterpret_cast<unsigned char*>(destination.data());
-  for (size_t i = 0; i < units; ++i) {
-    const uint16_t from = static_cast<uint16_t>(in[2 * i] | (in[2 * i + 1] << 8));
-    const uint16_t to = static_cast<uint16_t>(from ^ cursor.Next());
-    out[2 * i] = static_cast<unsigned char>(to & 0xFF);
-    out[2 * i + 1] = static_cast<unsigned char>(to >> 8);
-    sum += plainIsSource ? from : to;
-  }
-  if (source.size() % 2 != 0) out[source.size() - 1] = in[source.size() - 1];
-  return sum;
+  StreamScrambler scrambler(key, plainIsSource);
+  scrambler.Piece(source, destination);
+  std::string last;
+  scrambler.Finish(last);
+  destination += last;
+  return scrambler.sum();
 }
 
 }  // namespace
+
+StreamScrambler::StreamScrambler(KeyUnits key, bool plainIsSource)
+    : key_(key.data()), end_(key.size()), plainIsSource_(plainIsSource) {}
+
+void StreamScrambler::Piece(std::string_view in, std::string& out) {
+  // The byte held back from the piece before comes first.
+  const size_t total = in.size() + (holding_ ? 1 : 0);
+  out.resize(total - total % 2);
+  auto* to = reinterpret_cast<unsigned char*>(out.data());
+  const auto* from = reinterpret_cast<const unsigned char*>(in.data());
+  size_t next = 0;
+  size_t written = 0;
+  if (holding_ && total >= 2) {
+    const uint16_t plain = static_cast<uint16_t>(held_ | (from[0] << 8));
+    const uint16_t other = static_cast<uint16_t>(plain ^ key_[at_]);
+    if (++at_ >= end_) at_ = 1;
+    to[0] = static_cast<unsigned char>(other & 0xFF);
+    to[1] = static_cast<unsigned char>(other >> 8);
+    sum_ += plainIsSource_ ? plain : other;
+    next = 1;
+    written = 2;
+    holding_ = false;
+  }
+  for (; next + 1 < in.size(); next += 2, written += 2) {
+    const uint16_t unit = static_cast<uint16_t>(from[next] | (from[next + 1] << 8));
+    const uint16_t other = static_cast<uint16_t>(unit ^ key_[at_]);
+    if (++at_ >= end_) at_ = 1;
+    to[written] = static_cast<unsigned char>(other & 0xFF);
+    to[written + 1] = static_cast<unsigned char>(other >> 8);
+    sum_ += plainIsSource_ ? unit : other;
+  }
+  if (next < in.size()) {
+    held_ = from[next];
+    holding_ = true;
+  }
+}
+
+void StreamScrambler::Finish(std::string& out) {
+  out.clear();
+  if (holding_) out.push_back(static_cast<char>(held_));
+  holding_ = false;
+}
 
 int64_t SessionKeyOffset(AStrView sessionId) {
   const AStrView tail = sessionId.size() > kSessionKeyDigits

@@ -83,6 +83,31 @@ bool UnscrambleLines(KeyUnits key, const StringList& scrambled, StringList& outp
 uint32_t ScrambleBytes(KeyUnits key, std::string_view source, std::string& destination);
 uint32_t UnscrambleBytes(KeyUnits key, std::string_view source, std::string& destination);
 
+// The stream form over a file that comes in pieces: each piece gives its units xor the key, the
+// key position running on from the piece before, so the pieces joined are ScrambleBytes (or
+// UnscrambleBytes) of the whole. A piece of odd length keeps its last byte for the next piece;
+// Finish gives the odd last byte of the whole, copied unchanged. The key must be usable (at
+// least two units) and must outlive the object.
+class StreamScrambler {
+ public:
+  StreamScrambler(KeyUnits key, bool plainIsSource);
+  // The result of the piece, in out (which is replaced).
+  void Piece(std::string_view in, std::string& out);
+  // The byte held back, when the whole had an odd length, in out (which is replaced).
+  void Finish(std::string& out);
+  // The sum of the plain units so far.
+  uint32_t sum() const { return sum_; }
+
+ private:
+  const uint16_t* key_;
+  size_t end_;
+  size_t at_ = 1;
+  bool plainIsSource_;
+  uint32_t sum_ = 0;
+  bool holding_ = false;
+  unsigned char held_ = 0;
+};
+
 // The key checksum: the sum of all key units, in decimal.
 AStr KeyChecksumText(KeyUnits key);
 

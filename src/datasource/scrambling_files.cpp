@@ -2,6 +2,11 @@
 // folder) and in (the client's fetch from the relay or the shared folder), scrambled while the
 // question travels scrambled. The relay client's two memory streams are the buffers.
 #include "datasource/data_base_server.h"
+
+#include <limits>
+#include <optional>
+#include <vector>
+
 #include "datasource/scrambling.h"
 #include "runtime/beneath_files.h"
 #include "runtime/exception.h"
@@ -9,6 +14,7 @@
 #include "runtime/message_log.h"
 #include "runtime/paths.h"
 #include "runtime/text_files.h"
+#include "runtime/text_helpers.h"
 #include "web/web_context.h"
 
 namespace kovra {
@@ -86,14 +92,104 @@ int TDataBaseServer::SendFileToSite(AStrView localPath, AStrView fileName, AStrV
 
 bool TDataBaseServer::CopyFileToPublicDir(AStrView localPath, AStrView fileName,
                                           AStrView folder) {
-  if (!FileExists(localPath) || SharedFolder.empty()) return false;
+  if (SharedFolder.empty()) return false;
   // Both names come from the answer: the file must land inside the shared folder.
   const AStr target = SafeJoin(SharedFolder, folder);
-  const AStr file = target.empty() ? AStr() : SafeJoin(target, fileName);
-  if (file.empty()) return false;
+  if (target.empty() || SafeJoin(target, fileName).empty()) return false;
+  const AStr relativeFolder = NormalizeSeparators(folder);
+  const AStr relative = relativeFolder.empty() ? NormalizeSeparators(fileName)
+                                               : JoinPath(relativeFolder, NormalizeSeparators(fileName));
   // A file of a scrambled question is always scrambled: the client unscrambles what it copies.
-  if (!LoadOutgoingFile(*this, localPath, QuestionCompressed == 1)) return false;
-  return SaveWholeFile(file, PhpExchange->DownloadStream);
+  const bool scrambled = QuestionCompressed == 1;
+  if (scrambled && KeyData.empty()) DefineDataForCrypt();
+  if (scrambled && KeyData.size() < 2) return false;
+  AStr error;
+  try {
+    // Written beneath the shared folder in pieces, through a temporary file renamed over the
+    // target only when the whole file was read: a failed read leaves no partial file.
+    const BeneathRoot shared(SharedFolder);
+    AStr made;
+    const StringList folders = SplitAtChars(relativeFolder, u"/", false);
+    for (const AStr& element : folders) {
+      if (element.empty()) continue;
+      made = made.empty() ? element : made + u"/" + element;
+      shared.CreateFolder(made);
+    }
+    shared.ReplaceFrom(relative, [&](int fd) {
+      std::optional<StreamScrambler> scrambler;
+      if (scrambled) scrambler.emplace(KeyData, true);
+      std::string out;
+      const auto put = [&](std::string_view bytes) {
+        if (!WriteAllBytes(fd, bytes)) throw Exception(u"Cannot write file - " + relative);
+      };
+      const int64_t read = ReadOfferedFilePieces(
+          localPath,
+          [&](std::string_view piece) {
+            if (!scrambler) return put(piece);
+            scrambler->Piece(piece, out);
+            put(out);
+          },
+          error, std::numeric_limits<int64_t>::max());
+      if (read < 0) throw Exception(error);
+      if (scrambler) {
+        scrambler->Finish(out);
+        put(out);
+      }
+    });
+    return true;
+  } catch (const Exception& failed) {
+    if (error.empty()) error = failed.Message();
+  }
+  if (IsLeavingLinkRefusal(error)) {
+    const TWebContext* context = CurrentWebContext;
+    LogRefusedName(context == nullptr ? AStr() : context->CurrrentLogin,
+                   context == nullptr ? AStr() : context->Question, error);
+  } else {
+    LogMessageDetail(u"Error copy file to the shared folder - " + AStr(localPath), error);
+  }
+  return false;
+}
+
+bool CopySharedFileInPieces(AStrView sharedFolder, AStrView reference, AStrView localPath, KeyUnits unscrambleKey,
+                            AStr& error) {
+  if (!IsSafeRelativePath(reference)) {
+    error = u"A file reference that leaves the shared folder is refused - " + AStr(reference);
+    return false;
+  }
+  try {
+    AtomicFileWriter writer(localPath);
+    std::optional<StreamScrambler> scrambler;
+    if (!unscrambleKey.empty()) scrambler.emplace(unscrambleKey, false);
+    std::string out;
+    BeneathRoot(sharedFolder)
+        .ReadPieces(NormalizeSeparators(reference),
+                    [&](std::string_view piece) {
+                      if (!scrambler) return writer.Append(piece);
+                      scrambler->Piece(piece, out);
+                      writer.Append(out);
+                    },
+                    std::numeric_limits<int64_t>::max());
+    if (scrambler) {
+      scrambler->Finish(out);
+      writer.Append(out);
+    }
+    writer.Commit();
+    return true;
+  } catch (const Exception& failed) {
+    error = failed.Message();
+    return false;
+  }
+}
+
+bool TDataBaseServer::CopySharedFile(AStrView sharedFolder, AStrView reference, AStrView localPath, bool scrambled,
+                                     AStr& error) {
+  if (scrambled && KeyData.empty()) DefineDataForCrypt();
+  if (scrambled && KeyData.size() < 2) {
+    error = kNoKeyDataError;
+    return false;
+  }
+  return CopySharedFileInPieces(sharedFolder, reference, localPath,
+                                scrambled ? KeyUnits(KeyData) : KeyUnits(), error);
 }
 
 int TDataBaseServer::DownloadFileFromSite(AStrView localPath, AStrView url) {
@@ -107,17 +203,23 @@ bool TDataBaseServer::CopyFileFromPublicDir(AStrView localPath, AStrView fileNam
   // The name comes from an answer: only a file inside the shared folder is taken.
   const AStr source = SafeJoin(SharedFolder, fileName);
   if (source.empty() || !FileExists(source)) return false;
-  TPhpExchange& relay = *PhpExchange;
   AStr error;
-  if (!ReadFileBytes(source, relay.DownloadStream, error)) return false;
-  return SaveIncomingFile(*this, localPath, QuestionCompressed == 1);
+  try {
+    const AStr folder = ExtractFolder(localPath);
+    if (!folder.empty() && !EnsureDirectory(folder)) return false;
+    if (CopySharedFile(SharedFolder, fileName, localPath, QuestionCompressed == 1, error)) return true;
+  } catch (const Exception& failed) {
+    error = failed.Message();
+  }
+  LogMessageDetail(u"Error copy file - " + AStr(fileName), error);
+  return false;
 }
 
 int TDataBaseServer::UnscrambleFile(AStrView path) {
   if (QuestionCompressed != 1) return 0;
+  // Read in pieces and written through a temporary file renamed over the file itself.
   AStr error;
-  if (!ReadFileBytes(path, PhpExchange->DownloadStream, error)) return 0;
-  return SaveIncomingFile(*this, path, true) ? 1 : 0;
+  return CopySharedFile(ExtractFolder(path), FileNameOfPath(path), path, true, error) ? 1 : 0;
 }
 
 }  // namespace kovra

@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstring>
 #include <deque>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "runtime/exception.h"
@@ -63,14 +65,21 @@ class Fd {
   int fd_;
 };
 
-// The name as native bytes, "\" read as "/"; raises when it could leave the root by its text
-// alone (absolute, "..", U+0000). The empty name is the root itself.
+// The name as native bytes, taken as written ("\\" is a character of a name); raises when it
+// could leave the root by its text alone (absolute, "..", U+0000). The empty name is the root
+// itself.
 std::string CheckedNative(AStrView relative) {
   if (relative.empty()) return std::string();
-  if (!IsSafeRelativePath(relative)) {
-    throw Exception(u"The name is not a path inside the served folder - " + AStr(relative));
+  bool safe = relative.front() != u'/' && relative.find(u'\0') == AStrView::npos;
+  for (size_t start = 0; safe && start <= relative.size();) {
+    const size_t slash = relative.find(u'/', start);
+    const size_t end = slash == AStrView::npos ? relative.size() : slash;
+    if (relative.substr(start, end - start) == u"..") safe = false;
+    if (slash == AStrView::npos) break;
+    start = slash + 1;
   }
-  return PathToNative(NormalizeSeparators(relative));
+  if (!safe) throw Exception(u"The name is not a path inside the served folder - " + AStr(relative));
+  return PathToNative(relative);
 }
 
 std::vector<std::string> SplitElements(const std::string& path) {
@@ -245,26 +254,32 @@ int BeneathRoot::OpenParent(AStrView relative, std::string& last) const {
   return OpenAt(parent, O_PATH | O_DIRECTORY, true);
 }
 
-std::string BeneathRoot::ReadBytes(AStrView relative, int64_t limit) const {
-  Fd fd(Open(relative, O_RDONLY | O_NONBLOCK));
+int BeneathRoot::OpenRegular(AStrView relative, int64_t& size) const {
+  Fd fd(Open(relative, O_RDONLY | O_NONBLOCK | O_NOCTTY));
   struct stat info {};
   if (fstat(fd.get(), &info) != 0) ThrowFailed(u"Cannot read file", relative, errno);
-  if (!S_ISREG(info.st_mode)) throw Exception(u"Not a file - " + AStr(relative));
-  if (info.st_size > limit) throw Exception(u"The file is too large - " + AStr(relative));
+  if (!S_ISREG(info.st_mode)) throw Exception(AStr(kNotRegularFile) + u" - " + AStr(relative));
+  // Reads block again as on any regular file.
+  fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+  size = static_cast<int64_t>(info.st_size);
+  return fd.release();
+}
+
+std::string BeneathRoot::ReadBytes(AStrView relative, int64_t limit) const {
+  int64_t size = 0;
+  Fd fd(OpenRegular(relative, size));
+  if (size > limit) throw Exception(AStr(kFileTooLarge) + u" - " + AStr(relative));
   std::string bytes;
-  bytes.reserve(static_cast<size_t>(info.st_size));
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = read(fd.get(), buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      ThrowFailed(u"Cannot read file", relative, errno);
-    }
-    if (got == 0) break;
-    if (static_cast<int64_t>(bytes.size()) + got > limit) throw Exception(u"The file is too large - " + AStr(relative));
-    bytes.append(buffer, static_cast<size_t>(got));
-  }
+  bytes.reserve(static_cast<size_t>(size));
+  ReadDescriptorPieces(fd.get(), relative, size, [&bytes](std::string_view piece) { bytes.append(piece); }, limit);
   return bytes;
+}
+
+int64_t BeneathRoot::ReadPieces(AStrView relative, const PieceSink& sink, int64_t limit) const {
+  int64_t size = 0;
+  Fd fd(OpenRegular(relative, size));
+  if (size > limit) throw Exception(AStr(kFileTooLarge) + u" - " + AStr(relative));
+  return ReadDescriptorPieces(fd.get(), relative, size, sink, limit);
 }
 
 BeneathInfo BeneathRoot::Stat(AStrView relative) const {
@@ -282,12 +297,13 @@ BeneathInfo BeneathRoot::Stat(AStrView relative) const {
   if (!got) return result;
   result.exists = true;
   result.isDirectory = S_ISDIR(info.st_mode);
+  result.isSpecial = !result.isDirectory && !S_ISREG(info.st_mode);
   result.size = result.isDirectory ? 0 : static_cast<int64_t>(info.st_size);
   result.unixSeconds = static_cast<int64_t>(info.st_mtim.tv_sec);
   return result;
 }
 
-void BeneathRoot::Replace(AStrView relative, std::string_view bytes) const {
+void BeneathRoot::ReplaceFrom(AStrView relative, const std::function<void(int fd)>& fill) const {
   std::string last;
   Fd parent(OpenParent(relative, last));
   struct stat info {};
@@ -307,7 +323,7 @@ void BeneathRoot::Replace(AStrView relative, std::string_view bytes) const {
         !S_ISREG(resolvedInfo.st_mode)) {
       ThrowRefused(relative);  // changed under us: no second link is followed
     }
-    Replace(resolved, bytes);
+    ReplaceFrom(resolved, fill);
     return;
   }
   if (exists && !S_ISREG(info.st_mode)) throw Exception(u"Not a file - " + AStr(relative));
@@ -324,12 +340,23 @@ void BeneathRoot::Replace(AStrView relative, std::string_view bytes) const {
   Fd file(fd);
   Observe(fd, path_, relative);
   if (exists) fchmod(fd, info.st_mode & 07777);
-  if (!WriteAllBytes(fd, bytes) || fsync(fd) != 0 ||
-      renameat(parent.get(), temporary.c_str(), parent.get(), last.c_str()) != 0) {
+  try {
+    fill(fd);
+  } catch (...) {
+    unlinkat(parent.get(), temporary.c_str(), 0);
+    throw;
+  }
+  if (fsync(fd) != 0 || renameat(parent.get(), temporary.c_str(), parent.get(), last.c_str()) != 0) {
     const int error = errno;
     unlinkat(parent.get(), temporary.c_str(), 0);
     ThrowFailed(u"Cannot create file", relative, error);
   }
+}
+
+void BeneathRoot::Replace(AStrView relative, std::string_view bytes) const {
+  ReplaceFrom(relative, [&](int fd) {
+    if (!WriteAllBytes(fd, bytes)) ThrowFailed(u"Cannot create file", relative, errno);
+  });
 }
 
 bool BeneathRoot::CreateFile(AStrView relative, std::string_view bytes) const {
@@ -388,49 +415,104 @@ bool BeneathRoot::Delete(AStrView relative) const {
   ThrowFailed(u"Not deleted", relative, errno);
 }
 
-void BeneathRoot::Walk(const std::function<void(const BeneathEntry&)>& visit) const {
-  if (fd_ < 0) return;
-  const std::function<void(int, const AStr&)> walkFolder = [&](int folderFd, const AStr& folder) {
+BeneathRoot::WalkResult BeneathRoot::Walk(const std::function<void(const BeneathEntry&)>& visit, int maxDepth) const {
+  WalkResult result;
+  if (fd_ < 0) return result;
+  using FolderId = std::pair<dev_t, ino_t>;
+  std::vector<FolderId> ancestors;    // the folders from the root down to the one walked
+  std::set<FolderId> walkedByLink;    // folders entered through a link, each once
+  const auto idOf = [](int fd, FolderId& id) {
+    struct stat info {};
+    if (fstat(fd, &info) != 0) return false;
+    id = {info.st_dev, info.st_ino};
+    return true;
+  };
+  std::function<void(int, const AStr&, int, bool)> walkFolder = [&](int folderFd, const AStr& folder, int depth,
+                                                                     bool folderCarried) {
     std::vector<FolderEntry> entries;
     if (!ReadFolderEntriesAt(folderFd, entries)) return;
+    std::vector<BeneathEntry> folders;  // real folders and links to folders, in name order
     for (const FolderEntry& found : entries) {
-      if (found.isDirectory) continue;
       BeneathEntry entry;
       entry.folder = folder;
       entry.name = found.name;
       entry.isLink = found.isLink;
+      entry.nameCarried = folderCarried && IsCarriedName(found.nativeName);
+      if (found.isDirectory) {
+        entry.isDirectory = true;
+        folders.push_back(std::move(entry));
+        continue;
+      }
       if (found.isLink) {
         const AStr relative = folder.empty() ? found.name : folder + u"/" + found.name;
         try {
+          // A name that is no text of its own cannot be looked up by its text.
+          if (!entry.nameCarried) throw Exception(AStr(kNotRegularFile));
           const BeneathInfo target = Stat(relative);
-          entry.linkToFolder = target.isDirectory;
           entry.size = target.size;
           entry.unixSeconds = target.unixSeconds;
-        } catch (const Exception&) {
-          entry.leavesRoot = true;  // nothing about the target is kept
+          entry.isSpecial = target.exists && target.isSpecial;
+          if (target.isDirectory) {
+            entry.linkToFolder = entry.isDirectory = true;
+            folders.push_back(std::move(entry));
+            continue;
+          }
+        } catch (const Exception& refused) {
+          entry.leavesRoot = IsLeavingLinkRefusal(refused.Message()) || entry.nameCarried;
         }
       } else {
+        entry.isSpecial = found.isSpecial;
         entry.size = found.size;
         entry.unixSeconds = found.unixSeconds;
       }
       visit(entry);
     }
-    for (const FolderEntry& found : entries) {
-      if (!found.isDirectory) continue;
-      Fd sub(openat(folderFd, found.nativeName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    for (BeneathEntry& entry : folders) {
+      if (depth >= maxDepth) {
+        ++result.foldersLeftOut;
+        continue;
+      }
+      const AStr relative = folder.empty() ? entry.name : folder + u"/" + entry.name;
+      int subFd = -1;
+      if (!entry.isLink) {
+        const FolderEntry* found = nullptr;
+        for (const FolderEntry& candidate : entries) {
+          if (candidate.isDirectory && candidate.name == entry.name) found = &candidate;
+        }
+        if (found != nullptr) {
+          subFd = openat(folderFd, found->nativeName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        }
+      } else {
+        try {
+          subFd = OpenAt(relative, O_RDONLY | O_DIRECTORY, true);
+        } catch (const Exception&) {
+          subFd = -1;  // swapped for a link out or removed since it was looked at
+        }
+      }
+      Fd sub(subFd);
       if (sub.get() < 0) continue;  // replaced by a link or removed meanwhile
-      const AStr relative = folder.empty() ? found.name : folder + u"/" + found.name;
-      Observe(sub.get(), path_, relative);
-      BeneathEntry entry;
-      entry.folder = folder;
-      entry.name = found.name;
-      entry.isDirectory = true;
+      FolderId id;
+      if (!idOf(sub.get(), id)) continue;
+      if (entry.isLink) {
+        // A link to a folder above it would walk forever; a folder reached through two links
+        // would be listed twice over.
+        if (std::find(ancestors.begin(), ancestors.end(), id) != ancestors.end() || !walkedByLink.insert(id).second) {
+          continue;
+        }
+      }
+      if (!entry.isLink) Observe(sub.get(), path_, relative);
       visit(entry);
-      walkFolder(sub.get(), relative);
+      ancestors.push_back(id);
+      walkFolder(sub.get(), relative, depth + 1, entry.nameCarried);
+      ancestors.pop_back();
     }
   };
   Fd top(openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (top.get() >= 0) walkFolder(top.get(), AStr());
+  FolderId rootId;
+  if (top.get() < 0 || !idOf(top.get(), rootId)) return result;
+  ancestors.push_back(rootId);
+  walkFolder(top.get(), AStr(), 0, true);
+  return result;
 }
 
 void LogRefusedName(AStrView login, AStrView page, AStrView refusal) {
@@ -462,19 +544,76 @@ AStr ServedRootOf(AStrView path) {
   return best;
 }
 
-bool ReadOfferedFileBytes(AStrView path, std::string& bytes, AStr& error) {
-  const AStr root = ServedRootOf(path);
-  if (root.empty()) return ReadFileBytes(path, bytes, error);
-  AStr relative = NormalizeSeparators(path).substr(root.size());
+namespace {
+
+// The served root of an offered path and the name below it, taken as written when the path
+// begins with the root as it stands (a "\\" in a file's own name stays part of the name); ""
+// when no registered root holds the path.
+AStr OfferedRelative(AStrView path, AStr& root) {
+  root = ServedRootOf(path);
+  if (root.empty()) return AStr();
+  const bool literal = path.starts_with(root);
+  AStr relative = literal ? AStr(path.substr(root.size())) : NormalizeSeparators(path).substr(root.size());
   while (!relative.empty() && relative.front() == u'/') relative.erase(0, 1);
-  try {
-    bytes = BeneathRoot(root).ReadBytes(relative);
-    return true;
-  } catch (const Exception& refused) {
-    bytes.clear();
-    error = refused.Message();
-    return false;
+  return relative;
+}
+
+}  // namespace
+
+int64_t ReadDescriptorPieces(int fd, AStrView name, int64_t size, const PieceSink& sink, int64_t limit) {
+  std::vector<char> buffer(kFilePieceBytes);
+  int64_t total = 0;
+  for (;;) {
+    const ssize_t got = read(fd, buffer.data(), buffer.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      ThrowFailed(u"Cannot read file", name, errno);
+    }
+    if (got == 0) break;
+    if (total + got > limit) throw Exception(AStr(kFileTooLarge) + u" - " + AStr(name));
+    total += got;
+    sink(std::string_view(buffer.data(), static_cast<size_t>(got)));
   }
+  // A file cut short while it was read is not taken for the whole file.
+  if (total < size) throw Exception(u"The file changed while it was read - " + AStr(name));
+  return total;
+}
+
+bool IsCarriedName(std::string_view nativeName) {
+  for (const char c : nativeName) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) return false;
+  }
+  return IsValidUtf8(nativeName);
+}
+
+int64_t ReadOfferedFilePieces(AStrView path, const PieceSink& sink, AStr& error, int64_t limit) {
+  try {
+    AStr root;
+    const AStr relative = OfferedRelative(path, root);
+    if (!root.empty()) return BeneathRoot(root).ReadPieces(relative, sink, limit);
+    // A file of no served folder (made by the program for the answer): a regular file only.
+    const int fd = path.empty() ? -1 : open(PathToNative(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) ThrowFailed(u"Cannot open file", path, path.empty() ? ENOENT : errno);
+    Fd file(fd);
+    struct stat info {};
+    if (fstat(fd, &info) != 0) ThrowFailed(u"Cannot read file", path, errno);
+    if (!S_ISREG(info.st_mode)) throw Exception(AStr(kNotRegularFile) + u" - " + AStr(path));
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (info.st_size > limit) throw Exception(AStr(kFileTooLarge) + u" - " + AStr(path));
+    return ReadDescriptorPieces(fd, path, static_cast<int64_t>(info.st_size), sink, limit);
+  } catch (const Exception& refused) {
+    error = refused.Message();
+    return -1;
+  }
+}
+
+bool ReadOfferedFileBytes(AStrView path, std::string& bytes, AStr& error, int64_t limit) {
+  bytes.clear();
+  const int64_t read =
+      ReadOfferedFilePieces(path, [&bytes](std::string_view piece) { bytes.append(piece); }, error, limit);
+  if (read < 0) bytes.clear();
+  return read >= 0;
 }
 
 }  // namespace kovra

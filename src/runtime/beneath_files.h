@@ -9,6 +9,14 @@
 // it. A link that stays inside the root is followed. A refused name raises an Exception whose
 // text is kLinkLeavesFolder + " - " + the name, and nothing is read or written.
 //
+// Names are taken as the file system holds them: "/" separates elements and "\" is a character
+// of a name like any other (a caller with a path from a settings text turns its "\" into "/"
+// first, as BeneathPath of a whole path does).
+//
+// Files are read from a descriptor checked to be a regular file (a FIFO is opened without
+// blocking and refused like a device or a folder), in pieces of a bounded buffer, and against a
+// size cap: neither a device nor a file swapped for a huge one can grow the reader.
+//
 // Writes happen inside the resolved folder: a replacement writes a temporary file beside the
 // file it replaces (the file a link inside the root names, when the name is such a link) and
 // renames it over that file; creations are exclusive; renames never replace; deletions remove a
@@ -26,11 +34,26 @@
 namespace kovra {
 
 inline constexpr char16_t kLinkLeavesFolder[] = u"The link leaves the served folder";
+// The refusal of a name that is no regular file (a folder, FIFO, device or socket).
+inline constexpr char16_t kNotRegularFile[] = u"Not a file";
+// The refusal of a file above the reader's size cap.
+inline constexpr char16_t kFileTooLarge[] = u"The file is too large";
+
+// Bytes read or copied in one piece.
+inline constexpr size_t kFilePieceBytes = size_t(1) << 20;
+// The default cap of a file read whole into memory.
+inline constexpr int64_t kWholeReadLimit = int64_t(1) << 31;
+// The default depth to which a tree is walked (folders below the root).
+inline constexpr int kDefaultWalkDepth = 256;
+
+// Receives the pieces of a file read in pieces, in order; a sink that cannot take a piece raises.
+using PieceSink = std::function<void(std::string_view piece)>;
 
 // What a name beneath the root is, its links followed inside the root.
 struct BeneathInfo {
   bool exists = false;
   bool isDirectory = false;
+  bool isSpecial = false;  // a FIFO, device or socket
   int64_t size = 0;
   int64_t unixSeconds = 0;  // last-write time
 };
@@ -39,10 +62,13 @@ struct BeneathInfo {
 struct BeneathEntry {
   AStr folder;        // the relative folder ("" at the root), elements joined with "/"
   AStr name;          // the entry's own name
-  bool isDirectory = false;  // a real folder (the walk goes into it after its folder's files)
+  bool isDirectory = false;  // a folder (the walk goes into it after its folder's files)
   bool isLink = false;       // a symbolic link; followed only for its size and kind
   bool leavesRoot = false;   // a link whose target lies outside the root (or cannot be reached)
-  bool linkToFolder = false;  // a link inside the root that names a folder
+  bool linkToFolder = false;  // a link inside the root that names a folder: listed as a folder
+  bool isSpecial = false;    // a FIFO, device or socket, or a link inside to one: never read
+  bool nameCarried = true;   // the name and its folders' names are UTF-8 without control
+                             // characters, so the text names the file on disk again
   int64_t size = 0;          // bytes of a file, or of the file a link inside the root names
   int64_t unixSeconds = 0;   // last-write time of the same
 };
@@ -78,14 +104,25 @@ class BeneathRoot {
   // Opens the name (flags of open(2); O_CREAT is refused here, use CreateFile) and returns the
   // descriptor, which the caller closes. Raises on a refused name or when the open fails.
   int Open(AStrView relative, int flags) const;
-  // The whole content of a regular file, at most limit bytes (more raises).
-  std::string ReadBytes(AStrView relative, int64_t limit = int64_t(1) << 31) const;
+  // Opens a regular file for reading (a link inside the root followed) and gives its size; the
+  // caller closes the descriptor. A folder, FIFO, device or socket raises kNotRegularFile +
+  // " - " + the name without anything read (a FIFO is opened without blocking).
+  int OpenRegular(AStrView relative, int64_t& size) const;
+  // The whole content of a regular file, at most limit bytes (more raises kFileTooLarge).
+  std::string ReadBytes(AStrView relative, int64_t limit = kWholeReadLimit) const;
+  // The content of a regular file handed to the sink in pieces of at most kFilePieceBytes; the
+  // bytes read. Raises, after the pieces given so far, on a read error, a file above the limit or
+  // one that shrank while it was read.
+  int64_t ReadPieces(AStrView relative, const PieceSink& sink, int64_t limit) const;
   // The kind, size and time of the name; exists false when there is nothing (raises on a
   // refused name).
   BeneathInfo Stat(AStrView relative) const;
   // Replaces the content of an existing regular file (or of the file a link inside the root
   // names) through a temporary file in its folder, keeping its permissions.
   void Replace(AStrView relative, std::string_view bytes) const;
+  // The same with content written by fill into the temporary file's descriptor (fill raises on
+  // failure; the temporary file then goes and the old file stays).
+  void ReplaceFrom(AStrView relative, const std::function<void(int fd)>& fill) const;
   // Makes a new file with the bytes, or a new folder; false when something exists there already.
   bool CreateFile(AStrView relative, std::string_view bytes) const;
   bool CreateFolder(AStrView relative) const;
@@ -97,8 +134,15 @@ class BeneathRoot {
 
   // Lists the tree below the root: each folder's entries sorted by name, its files and links
   // first, then each sub-folder's entry followed by the sub-folder's own walk. Folders are read
-  // on descriptors (openat, fstatat); a folder replaced by a link meanwhile is not entered.
-  void Walk(const std::function<void(const BeneathEntry&)>& visit) const;
+  // on descriptors (openat, fstatat); a folder replaced by a link meanwhile is not entered. A
+  // link to a folder inside the root is listed as a folder and walked through the link, unless
+  // it names a folder above it (a loop) or a folder already walked through a link; the entries
+  // below it carry the link's name in their folder. Folders deeper than maxDepth levels below
+  // the root are left out: the result counts them (one descriptor is held per level walked).
+  struct WalkResult {
+    int64_t foldersLeftOut = 0;  // folders below the depth bound, not entered
+  };
+  WalkResult Walk(const std::function<void(const BeneathEntry&)>& visit, int maxDepth = kDefaultWalkDepth) const;
 
  private:
   int OpenAt(AStrView relative, int flags, bool followLast) const;
@@ -128,7 +172,16 @@ void SetBeneathOpenObserver(BeneathOpenObserver observer);
 void RegisterServedRoot(AStrView root);
 AStr ServedRootOf(AStrView path);
 // The content of a file offered for download: read beneath its served root when it has one,
-// else by its path. False and the reason when it cannot be read or is refused.
-bool ReadOfferedFileBytes(AStrView path, std::string& bytes, AStr& error);
+// else by its path; a regular file only, at most limit bytes. False and the reason when it
+// cannot be read or is refused.
+bool ReadOfferedFileBytes(AStrView path, std::string& bytes, AStr& error, int64_t limit = kWholeReadLimit);
+// The same read handed to the sink in pieces of at most kFilePieceBytes; the bytes read, or -1
+// and the reason. A failure after some pieces gives -1 too: the receiver drops what it got.
+int64_t ReadOfferedFilePieces(AStrView path, const PieceSink& sink, AStr& error, int64_t limit);
+// Reads an open regular file (size its size when opened) to the sink in pieces; the bytes read.
+// Raises with the name on a read error, past the limit, or when fewer than size bytes came.
+int64_t ReadDescriptorPieces(int fd, AStrView name, int64_t size, const PieceSink& sink, int64_t limit);
+// True when a file name can travel as text: valid UTF-8 without control characters.
+bool IsCarriedName(std::string_view nativeName);
 
 }  // namespace kovra

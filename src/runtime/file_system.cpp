@@ -86,6 +86,7 @@ bool ReadFolderEntriesAt(int folderFd, std::vector<FolderEntry>& entries) {
     entry.name = Utf8ToAStr(name);
     entry.isDirectory = S_ISDIR(info.st_mode);
     entry.isLink = S_ISLNK(info.st_mode);
+    entry.isSpecial = !entry.isDirectory && !entry.isLink && !S_ISREG(info.st_mode);
     if (entry.isLink) {
       // A link to a regular file shows that file's size and time; any other link its own.
       struct stat target {};
@@ -389,46 +390,66 @@ int64_t File::IsFile() const { return 1 - directory; }
 
 // ---- Whole-file writes ----
 
-void WriteFileAtomically(AStrView path, std::string_view bytes, bool ownerOnly) {
-  std::string target = PathToNative(path);
+AtomicFileWriter::AtomicFileWriter(AStrView path, bool ownerOnly) : path_(path), target_(PathToNative(path)) {
   struct stat info {};
-  if (lstat(target.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+  if (lstat(target_.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
     // A linked file stays linked: the new content replaces the file the link names.
-    if (char* resolved = realpath(target.c_str(), nullptr)) {
-      target = resolved;
+    if (char* resolved = realpath(target_.c_str(), nullptr)) {
+      target_ = resolved;
       std::free(resolved);
     }
   }
-  const bool exists = stat(target.c_str(), &info) == 0;
+  const bool exists = stat(target_.c_str(), &info) == 0;
   if (exists) {
     // A writer that holds the file open keeps it: the whole-file write is refused, as an open
     // for writing would be.
-    const Descriptor current(open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const Descriptor current(open(target_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (current.ok() && flock(current.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
       ThrowFileError(u"Cannot create file", path, EBUSY);
     }
   }
 
   static unsigned counter = 0;
-  std::string temporary;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temporary = target + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-    fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ownerOnly ? 0600 : 0666);
-    if (fd < 0 && errno != EEXIST) break;
+  for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+    temporary_ = target_ + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+    fd_ = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ownerOnly ? 0600 : 0666);
+    if (fd_ < 0 && errno != EEXIST) break;
   }
-  if (fd < 0) ThrowFileError(u"Cannot create file", path, errno);
-  const Descriptor file(fd);
+  if (fd_ < 0) ThrowFileError(u"Cannot create file", path, errno);
   if (ownerOnly) {
-    fchmod(fd, 0600);
+    fchmod(fd_, 0600);
   } else if (exists) {
-    fchmod(fd, info.st_mode & 07777);
+    fchmod(fd_, info.st_mode & 07777);
   }
-  if (!WriteAll(fd, bytes) || fsync(fd) != 0 || rename(temporary.c_str(), target.c_str()) != 0) {
-    const int error = errno;
-    unlink(temporary.c_str());
-    ThrowFileError(u"Cannot create file", path, error);
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+  if (fd_ < 0) return;
+  close(fd_);
+  unlink(temporary_.c_str());
+}
+
+void AtomicFileWriter::Append(std::string_view bytes) {
+  if (fd_ < 0) ThrowFileError(u"Cannot create file", path_, EBADF);
+  if (!WriteAll(fd_, bytes)) ThrowFileError(u"Cannot create file", path_, errno);
+}
+
+void AtomicFileWriter::Commit() {
+  if (fd_ < 0) ThrowFileError(u"Cannot create file", path_, EBADF);
+  const bool done = fsync(fd_) == 0 && rename(temporary_.c_str(), target_.c_str()) == 0;
+  const int error = errno;
+  close(fd_);
+  fd_ = -1;
+  if (!done) {
+    unlink(temporary_.c_str());
+    ThrowFileError(u"Cannot create file", path_, error);
   }
+}
+
+void WriteFileAtomically(AStrView path, std::string_view bytes, bool ownerOnly) {
+  AtomicFileWriter writer(path, ownerOnly);
+  writer.Append(bytes);
+  writer.Commit();
 }
 
 bool WriteAllBytes(int fd, std::string_view bytes) { return WriteAll(fd, bytes); }

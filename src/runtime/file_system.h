@@ -28,6 +28,7 @@ struct FolderEntry {
   int64_t size = 0;          // bytes; for a link to a regular file, the file's size
   Type64 moment = EmptyMoment;  // last-write time in the two-second form (FileTimeToMoment)
   bool isLink = false;       // a symbolic link (isDirectory is then false)
+  bool isSpecial = false;    // neither a regular file, a folder nor a link: a FIFO, device or socket
   int64_t unixSeconds = 0;   // the same last-write time in seconds since 1970
 };
 
@@ -107,6 +108,26 @@ bool DeletePathQuietly(AStrView path);
 // file open (Utf8TextWriter). With ownerOnly the file is readable and writable by its owner only,
 // from the first byte on, whatever it was before (for files that hold secrets).
 void WriteFileAtomically(AStrView path, std::string_view bytes, bool ownerOnly = false);
+
+// The same write for content that comes in pieces: Append each piece, then Commit, which syncs
+// the temporary file and renames it over the target. A writer dropped without Commit (a failed
+// read, an exception) removes its temporary file and leaves the target as it was, so a partial
+// file is never taken for the whole. Open and Append raise on a failed write.
+class AtomicFileWriter {
+ public:
+  AtomicFileWriter(AStrView path, bool ownerOnly = false);
+  ~AtomicFileWriter();
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+  void Append(std::string_view bytes);
+  void Commit();
+
+ private:
+  AStr path_;
+  std::string target_;
+  std::string temporary_;
+  int fd_ = -1;
+};
 
 // Writes all the bytes to a descriptor, going on after an interrupted write; false when the
 // write fails.

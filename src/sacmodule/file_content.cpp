@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "analyser/class_rmt.h"
+#include "analyser/external_modules.h"
 #include "runtime/builtins_strings.h"
 #include "runtime/exception.h"
 #include "runtime/message_log.h"
@@ -65,7 +66,8 @@ int64_t LoadFileContent(ClassRMT& analyser, TextDocument& document, ValueTreeRow
                         AStrView extension, int mode) {
   document.lines.clear();
   try {
-    DecodeDocumentLines(BeneathRoot(file.root).ReadBytes(file.relative), document.lines);
+    // At most the size the directory reader loads: a file swapped for a huge one is refused.
+    DecodeDocumentLines(BeneathRoot(file.root).ReadBytes(file.relative, kMaxLoadedFileSize), document.lines);
   } catch (const Exception& error) {
     LogMessage(u"Error " + error.Message() + u" in SL->LoadFromFile " + file.Full());
     return 0;

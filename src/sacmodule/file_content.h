@@ -17,12 +17,13 @@ struct ValueTreeRow;
 // Lines per "Content" row of a plain text.
 inline constexpr int64_t kContentPieceLines = 300;
 
-// Reads the file beneath its root (a link leaving the root is refused and logged, and reads as
-// nothing) into the scratch document (UTF-8, falling back to code pages 1251 and 866) and,
-// when it has lines, replaces the row's children by "Content" rows (Type "Content") tokenised in
-// the mode (0 text, 2 XML): an "ini" file with a section header among its first ten lines gets
-// one row per section (SplitSectionsToContent), any other text rows of at most 300 lines named
-// "Content". Returns the number of lines; 0 for an empty or unreadable file, whose rows stay.
+// Reads the file beneath its root, a regular file of at most kMaxLoadedFileSize bytes (a link
+// leaving the root, a FIFO or a larger file is refused and logged, and reads as nothing) into
+// the scratch document (UTF-8, falling back to code pages 1251 and 866) and, when it has lines,
+// replaces the row's children by "Content" rows (Type "Content") tokenised in the mode (0 text,
+// 2 XML): an "ini" file with a section header among its first ten lines gets one row per section
+// (SplitSectionsToContent), any other text rows of at most 300 lines named "Content". Returns
+// the number of lines; 0 for an empty or unreadable file, whose rows stay.
 int64_t LoadFileContent(ClassRMT& analyser, TextDocument& document, ValueTreeRow* row, const BeneathPath& file,
                         AStrView extension, int mode);
 

@@ -12,6 +12,7 @@
 #include "runtime/builtins_dates.h"
 #include "runtime/exception.h"
 #include "runtime/file_system.h"
+#include "runtime/message_log.h"
 #include "runtime/objects.h"
 #include "runtime/paths.h"
 #include "runtime/string_list.h"
@@ -43,6 +44,15 @@ AStr ExtensionOf(ClassRMT& analyser, const ValueTreeRow* row) {
 AStr RelativePathOf(ClassRMT& analyser, const ValueTreeRow* tree, const ValueTreeRow* row, AStrView name,
                     AStrView extension) {
   AStr path = name.empty() ? DescriptionOf(analyser, row) : AStr(name);
+  // A file whose name its texts do not give back (a final dot) is named by "FileName", as long
+  // as the path asked for is the row's own.
+  if (path == DescriptionOf(analyser, row) && extension == ExtensionOf(analyser, row)) {
+    const AStr own = analyser.GetFromPropertyStructureString(row, u"FileName");
+    if (!own.empty()) {
+      path = own;
+      extension = AStrView();
+    }
+  }
   int64_t parent = row->GetL(names::IdParent);
   for (int64_t steps = tree == nullptr ? 0 : tree->RowCount(); parent > 0 && steps > 0; --steps) {
     const ValueTreeRow* folder = FindRowById(tree, parent);
@@ -62,6 +72,14 @@ AStr RootOf(const ValueTreeRow* node) {
     if (!item.starts_with(u"//")) return ExpandProgramPath(item);
   }
   return ExpandProgramPath(catalogue);
+}
+
+// An error text for the web user: the text and the name below the directory's root (the
+// root's own last element when the name is the root). The log keeps the full path.
+AStr ShownError(AStrView text, AStrView root, AStrView relative) {
+  const AStr full = relative.empty() ? AStr(root) : JoinPath(root, relative);
+  LogMessageDetail(AStr(text) + AStr(relative.empty() ? FileNameOfPath(root) : AStr(relative)), full);
+  return AStr(text) + (relative.empty() ? FileNameOfPath(root) : AStr(relative));
 }
 
 // The text of a Content row, its own characters escaped for html.
@@ -245,7 +263,7 @@ AStr SaveFileText(ClassRMT& analyser, ValueTreeRow* row, const BeneathPath& file
   try {
     const BeneathRoot root(file.root);
     const BeneathInfo info = root.Stat(file.relative);
-    if (!info.exists || info.isDirectory) return u"File not found - " + file.Full();
+    if (!info.exists || info.isDirectory) return ShownError(u"File not found - ", file.root, file.relative);
     // Written as TextDocument::Write writes, through a temporary file in the file's folder.
     root.Replace(file.relative, DocumentBytes(document.lines));
     ReloadFileText(analyser, row, file, MomentOf(root.Stat(file.relative)));
@@ -268,10 +286,10 @@ AStr CheckSinglePathElement(AStrView name) {
 AStr RenameWithoutReplacing(AStrView root, AStrView oldRelative, AStrView newRelative, AStrView existsText) {
   try {
     if (BeneathRoot(root).Rename(oldRelative, newRelative)) return AStr();
-    return AStr(existsText) + JoinPath(root, newRelative);
+    return ShownError(existsText, root, newRelative);
   } catch (const Exception& error) {
     return IsLeavingLinkRefusal(error.Message()) ? error.Message()
-                                                 : u"Not renamed - " + JoinPath(root, oldRelative) + u": " + error.Message();
+                                                 : ShownError(u"Not renamed - ", root, oldRelative) + u": " + error.Message();
   }
 }
 
@@ -308,6 +326,8 @@ AStr RenameLibraryFile(ClassRMT& analyser, ValueTreeRow* node, ValueTreeRow* row
   const AStr error = RenameWithoutReplacing(RootOf(node), oldRelative, newRelative, u"Such a file already exists - ");
   if (!error.empty()) return error;
   analyser.SetPropertyText(row, u"Description", newName);
+  // The new name is one the row's texts give back.
+  if (!analyser.GetFromPropertyStructureString(row, u"FileName").empty()) analyser.SetPropertyText(row, u"FileName", u"");
   SaveAnalyserState(analyser);
   return AStr();
 }
@@ -323,11 +343,12 @@ AStr CreateNewFolderOrFile(ClassRMT& analyser, ValueTreeRow* node, ValueTreeRow*
   if (folderRow != nullptr && !IsSafeRelativePath(RelativePathOf(analyser, tree, folderRow, u"", u""))) {
     return u"The folder lies outside the directory";
   }
-  const AStr folder = GetExternalFilePath(analyser, node, folderRow, u"", u"");
   const AStr relativeFolder = folderRow == nullptr ? AStr() : RelativePathOf(analyser, tree, folderRow, u"", u"");
   const BeneathRoot root(RootOf(node));
   try {
-    if (!root.Stat(relativeFolder).isDirectory) return u"Folder does not exist - " + folder;
+    if (!root.Stat(relativeFolder).isDirectory) {
+      return ShownError(u"Folder does not exist - ", RootOf(node), relativeFolder);
+    }
   } catch (const Exception& error) {
     return error.Message();
   }
@@ -342,14 +363,17 @@ AStr CreateNewFolderOrFile(ClassRMT& analyser, ValueTreeRow* node, ValueTreeRow*
     const AStr candidateRelative =
         relativeFolder.empty() ? candidate + suffix : JoinPath(relativeFolder, candidate + suffix);
     const int made = CreateExclusively(root, candidateRelative, isFolder, reason);
-    if (made < 0) return reason + u" - " + JoinPath(folder, candidate + suffix);
+    if (made < 0) return ShownError(reason + u" - ", RootOf(node), candidateRelative);
     if (made == 1) {
       name = candidate;
       relative = candidateRelative;
       break;
     }
   }
-  if (name.empty()) return u"No free name for a new " + AStr(isFolder ? u"folder" : u"file") + u" in " + folder;
+  if (name.empty()) {
+    return ShownError(u"No free name for a new " + AStr(isFolder ? u"folder" : u"file") + u" in ", RootOf(node),
+                      relativeFolder);
+  }
 
   ValueTreeRow* row = tree->AddRow(-1);
   // New rows take the row count as their Id; should an Id above it be in use already, the next

@@ -11,7 +11,9 @@
 // nothing existing is ever replaced by a rename or a creation. Every read and write resolves its
 // name beneath the directory's root (runtime/beneath_files.h): a symbolic link that stays inside
 // is followed, one that leaves is refused and nothing of its target is read or written. Error
-// texts are returned to the calling page; only GetFileText raises, on a refused name.
+// texts are returned to the calling page; only GetFileText raises, on a refused name. An error
+// text names a file by its path below the directory (a web user sees it); the log line written
+// with it keeps the full path.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -35,7 +37,9 @@ ValueTreeRow* FindRowById(const ValueTreeRow* tree, int64_t id);
 // The full path of a row: the node's Catalogue (expanded) without a row; the row's "PathToFile"
 // when that is filled; else the Catalogue, the "Description"s of the row's folders from the top
 // down, the name (the row's "Description" when empty), joined with "/", and "." + extension
-// when the extension is not empty. The extension is never taken from the row.
+// when the extension is not empty. The extension is never taken from the row. A row whose own
+// name its texts do not give back keeps it in "FileName", which names the file when the name
+// and extension asked for are the row's own. "\\" in a name is a character of that name.
 AStr GetExternalFilePath(ClassRMT& analyser, const ValueTreeRow* node, const ValueTreeRow* row, AStrView name,
                          AStrView extension);
 // The same path as the name beneath the directory's root (registered as a served root), which

@@ -166,7 +166,10 @@ ValueTreeRow* FolderPageRows(ClassRMT& analyser, const ValueTreeRow* tree, int64
     row->SetSByName(u"Name", IntToAStr(id));
     row->SetLByName(u"LineNumber", i + 1);
     row->SetSByName(u"Pictogram", kind.kind);
-    AStr shown = MakeLinkMarkup(AStr(linkPrefix) + IntToAStr(id), EscapeMarkupText(description));
+    // A file the download cannot serve (a FIFO, a name that is no text) is listed without a link.
+    const bool served = analyser.GetFromPropertyStructureString(source, u"NotServed").empty();
+    AStr shown = served ? MakeLinkMarkup(AStr(linkPrefix) + IntToAStr(id), EscapeMarkupText(description))
+                        : EscapeMarkupText(description);
     // A link that leaves the directory stays listed, so that an operator sees it.
     if (analyser.GetFromPropertyStructureString(source, u"Link") == kLinkLeavesMark) shown += kLeavingLinkMark;
     row->SetSByName(u"Description", shown);

@@ -66,7 +66,8 @@ inline constexpr char16_t kLeavingLinkMark[] = u" (link leaves the folder)";
 // and "Path" when allFiles is set. Name is the Id, LineNumber the place in the selection from 1,
 // Description a link to linkPrefix + Id, Path a link to the file's folder showing its path in the
 // directory ("" at the top level). Names, extensions and paths are escaped. A row of a link that
-// leaves the directory gets kLeavingLinkMark after its name.
+// leaves the directory gets kLeavingLinkMark after its name; a row marked "NotServed" (a file
+// the download cannot serve) shows its name without a link.
 ValueTreeRow* FolderTableRows(ClassRMT& analyser, const ValueTreeRow* tree, const ValueTreeRow* selection,
                               int64_t first, int64_t last, AStrView linkPrefix, bool allFiles,
                               const OutsideSites& sites);

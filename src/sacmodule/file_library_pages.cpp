@@ -208,6 +208,15 @@ AStr TSearchByFilesConfigurationsModule::FolderPage(const QuestionParts& parts) 
     c.AddLinkRow(u"q=SAC&view=HistorySearchs", u"Search history", u"");
     answerText = u"Directory - " + VariantName;
   }
+  if (topLevel) {
+    // The reader walked the tree to its depth bound only.
+    const int64_t leftOut = a.FoldersLeftOut;
+    if (leftOut > 0) {
+      AddFormElement(c, root, u"Decoration", u"FoldersLeftOut",
+                     u"Title=" + EscapeTitleValue(u"Folders deeper than " + IntToAStr(a.MaxFolderDepth) +
+                                                  u" levels are left out - " + IntToAStr(leftOut)));
+    }
+  }
   if (!allFiles && !topLevel) {
     AddPathDecoration(root, tree, folder);
     if (c.ReadOnly == 0) {
@@ -297,8 +306,16 @@ AStr TSearchByFilesConfigurationsModule::FilePageBeneath(AStr& answerText, Value
   AStr fileLink;
   const AStr& view = c.CurrrentView;
 
-  // Downloads.
-  if (size < limit) {
+  // Downloads, of a file the download can serve.
+  const AStr notServed = a.GetFromPropertyStructureString(row, u"NotServed");
+  if (!notServed.empty()) {
+    AddFormElement(c, root, u"Decoration", u"NotServed", u"Title=" + EscapeTitleValue(notServed));
+    if (view == u"LoadFile" || view == u"LoadFileParts") {
+      c.PageTitle = notServed;
+      answerText = notServed;
+      return answerText;
+    }
+  } else if (size < limit) {
     if (InSet(MediaFileKinds, kind.kind) || view == u"LoadFile") {
       const AStr fileName = name + u"." + extension;
       fileLink = MakeFileLink(c, row->GetL(names::Id), DirectoryNumber, name, extension, path);

@@ -3,6 +3,8 @@
 // ".lst" file, rereading on demand only when a file moment changes, the time filter, a refused
 // container, and the external files tree with its folder rows, contents and ids.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include "analyser/external_modules.h"
 #include "analyser/metadata_test_helpers.h"
 #include "analyser/module_access.h"
+#include "runtime/beneath_files.h"
 #include "runtime/date_text.h"
 #include "runtime/file_system.h"
 #include "runtime/message_log.h"
@@ -401,4 +404,138 @@ TEST_F(ExternalModules, HugeTextFileIsListedOnly) {
   const std::vector<AStr> log = LogSince(logMark);
   EXPECT_NE(std::find(log.begin(), log.end(), u"File too large to read, listed only - " + folder.Path("big/huge.txt")),
             log.end());
+}
+
+namespace {
+
+// The module files a swap puts outside reach: a link out, a link to a huge sparse file, a link
+// to a device, a FIFO. The secret word is in every outside file and must never reach the
+// analyser's words.
+constexpr char16_t kSecretWord[] = u"TopSecretRoutine";
+
+struct SwapKind {
+  const char* name;
+  bool insideCopy;  // a link to a file inside the folder, which is read
+};
+constexpr SwapKind kSwapKinds[] = {
+    {"link out", false}, {"link to a huge file", false}, {"link to a device", false}, {"FIFO", false},
+    {"link inside", true}};
+
+class SwappedModules : public ExternalModules {
+ protected:
+  void SetUp() override {
+    ExternalModules::SetUp();
+    folder.Write("outside/secret.cpp", "int TopSecretRoutine(int x)\r\n{\r\n  return x;\r\n}\r\n");
+    // The processor with its routines renamed to the secret word.
+    std::vector<ContainerEntry> entries = PackedProcessorEntries();
+    RenameRoutines(entries);
+    folder.Write("outside/secret.epf", WriteContainer(entries));
+    const int fd = open(folder.Native("outside/huge").c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, int64_t(3) << 30), 0);  // sparse: no disk used
+    close(fd);
+  }
+  static void RenameRoutines(std::vector<ContainerEntry>& entries) {
+    for (ContainerEntry& entry : entries) {
+      for (size_t at = entry.bytes.find("Total"); at != std::string::npos; at = entry.bytes.find("Total", at)) {
+        entry.bytes.replace(at, 5, "TopSecretRoutine");
+      }
+      RenameRoutines(entry.children);
+    }
+  }
+  // Puts the kind in the place of the file (a name below the test folder).
+  void Swap(const SwapKind& kind, const std::string& name, const std::string& extension) {
+    std::filesystem::remove(folder.Native(name));
+    const std::string kindName = kind.name;
+    int made = 0;
+    if (kindName == "link out") made = symlink(folder.Native("outside/secret." + extension).c_str(), folder.Native(name).c_str());
+    if (kindName == "link to a huge file") made = symlink(folder.Native("outside/huge").c_str(), folder.Native(name).c_str());
+    if (kindName == "link to a device") made = symlink("/dev/zero", folder.Native(name).c_str());
+    if (kindName == "FIFO") made = mkfifo(folder.Native(name).c_str(), 0600);
+    if (kindName == "link inside") made = symlink(("inside." + extension).c_str(), folder.Native(name).c_str());
+    ASSERT_EQ(made, 0) << kindName;
+  }
+};
+
+}  // namespace
+
+// Module files listed, then swapped: neither the listing read, the reread of a page's request
+// nor the unpack step takes anything from outside, a device, a FIFO or a huge file; each refusal
+// is logged with its reason, and a link inside is read.
+TEST_F(SwappedModules, NothingOutsideReachesTheModuleTree) {
+  for (const SwapKind& kind : kSwapKinds) {
+    for (const std::string extension : {"cpp", "epf"}) {
+      SCOPED_TRACE(std::string(kind.name) + " ." + extension);
+      std::filesystem::remove_all(folder.Native("mods"));
+      const std::string body = extension == "cpp" ? std::string(kUnitSource) : PackedProcessor();
+      folder.Write("mods/x." + extension, body);
+      folder.Write("mods/inside." + extension, body);
+      analyser = NewAnalyser();
+      analyser->CatalogExternalModules = folder.Path("mods");
+      analyser->FilterByFileName = u"x.*";
+      ListExternalModuleFiles(*analyser);
+      ASSERT_EQ(CollectionTree(*analyser, u"ExternalModule")->RowCount(), 1);
+
+      // The reread on demand, after the swap (a new moment makes the request read again).
+      LogClear();
+      Swap(kind, "mods/x." + extension, extension);
+      SetFileTime(folder.Native("outside/secret." + extension), 1600000000);
+      SetFileTime(folder.Native("outside/huge"), 1600000000);
+      if (std::string(kind.name) == "FIFO") SetFileTime(folder.Native("mods/x." + extension), 1600000000);
+      GetModule(*analyser, u"ExternalModule", u"x.Functions.TopSecretRoutine");
+      // A fresh listing of the swapped folder.
+      auto fresh = NewAnalyser();
+      fresh->CatalogExternalModules = folder.Path("mods");
+      fresh->FilterByFileName = u"x.*";
+      ListExternalModuleFiles(*fresh);
+      for (ClassRMT* reader : {analyser.get(), fresh.get()}) {
+        EXPECT_EQ(reader->FindWordId(kSecretWord), 0);
+        EXPECT_EQ(GetModule(*reader, u"ExternalModule", u"x.Functions.TopSecretRoutine"), nullptr);
+        // Both the source and the processor have a routine "Run".
+        const bool read = GetModule(*reader, u"ExternalModule", u"x.Functions.Run") != nullptr;
+        EXPECT_EQ(read, kind.insideCopy);
+      }
+      if (!kind.insideCopy) {
+        bool logged = false;
+        for (int64_t i = 0; i < LogCount(); ++i) {
+          const std::string line = AStrToUtf8(LogLine(i));
+          logged = logged || line.find("x." + extension) != std::string::npos;
+        }
+        EXPECT_TRUE(logged);
+      }
+    }
+  }
+}
+
+// C++ sources and headers of a file library swapped while the directory is walked: the swapped
+// name is refused when it is read, and nothing of its target reaches the tree.
+TEST_F(SwappedModules, SwapsDuringTheWalkReadNothingFromOutside) {
+  for (const SwapKind& kind : kSwapKinds) {
+    for (const std::string extension : {"cpp", "h"}) {
+      SCOPED_TRACE(std::string(kind.name) + " ." + extension);
+      std::filesystem::remove_all(folder.Native("lib"));
+      folder.Write("lib/code." + extension, kUnitSource);
+      folder.Write("lib/inside." + extension, kUnitSource);
+      folder.Write("lib/sub/other.txt", "other\r\n");
+      folder.Write("outside/secret.h", "int TopSecretRoutine(int x);\r\n");
+      analyser = NewAnalyser();
+      analyser->CatalogExternalFiles = folder.Path("lib");
+      analyser->FilterByFileName = u"code.*,other.*";
+      bool swapped = false;
+      // The walk opens the sub-folder after it listed the files above it: the swap comes then.
+      SetBeneathOpenObserver([&](int, const AStr&, AStrView relative) {
+        if (!swapped && relative == u"sub") {
+          swapped = true;
+          Swap(kind, "lib/code." + extension, extension == "h" && std::string(kind.name) == "link out" ? "h" : extension);
+        }
+      });
+      LoadExternalFiles(*analyser);
+      SetBeneathOpenObserver(nullptr);
+      EXPECT_TRUE(swapped);
+      EXPECT_EQ(analyser->FindWordId(kSecretWord), 0);
+      if (kind.insideCopy) {
+        EXPECT_NE(analyser->FindWordId(u"TUnit"), 0);
+      }
+    }
+  }
 }

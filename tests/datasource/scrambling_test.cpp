@@ -16,6 +16,7 @@
 #include "datasource/scrambling.h"
 #include "key_files.h"
 #include "runtime/exception.h"
+#include "runtime/beneath_files.h"
 #include "runtime/message_log.h"
 #include "support/temp_folder.h"
 
@@ -429,6 +430,71 @@ TEST_F(Scrambling, StreamsScrambleUnitsFromKeyUnitOneAndCopyAnOddLastByte) {
   const uint32_t sum = base_.UnscrambleStream(scrambled, plain);
   EXPECT_TRUE(plain == big);
   EXPECT_EQ(sum, base_.ScrambleStream(big, scrambled));
+}
+
+// Pieces of any lengths, odd ones included, give the stream form of the whole.
+TEST_F(Scrambling, PiecesOfAnyLengthScrambleAsTheWholeStream) {
+  UseTestKey();
+  std::string plain(100003, '\0');
+  for (size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<char>(i * 131 + 17);
+  std::string whole;
+  const uint32_t sum = base_.ScrambleStream(plain, whole);
+  for (const size_t step : {size_t(1), size_t(3), size_t(4096), size_t(65537)}) {
+    StreamScrambler scrambler(base_.KeyData, true);
+    std::string joined, out;
+    for (size_t at = 0; at < plain.size(); at += step) {
+      scrambler.Piece(std::string_view(plain).substr(at, step), out);
+      joined += out;
+    }
+    scrambler.Finish(out);
+    joined += out;
+    EXPECT_TRUE(joined == whole) << step;
+    EXPECT_EQ(scrambler.sum(), sum) << step;
+  }
+}
+
+// An answer file goes into the shared folder and from there into the client's folder in
+// pieces, scrambled and unscrambled on the way, and arrives byte-equal; a file that is no
+// regular file or leaves its served folder makes no file at all and is logged.
+TEST_F(Scrambling, AnswerFilesTravelThroughTheSharedFolderInPiecesAndWhole) {
+  UseTestKey();
+  std::string content(3 * kFilePieceBytes + 5, '\0');
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7 + i / 1000);
+  folder_.Write("lib/file.bin", content);
+  folder_.Write("secret.bin", "secret");
+  ASSERT_EQ(symlink("../secret.bin", folder_.Native("lib/out.bin").c_str()), 0);
+  ASSERT_EQ(mkfifo(folder_.Native("lib/fifo.bin").c_str(), 0600), 0);
+  folder_.MakeFolder("shared");
+  folder_.MakeFolder("client");
+  RegisterServedRoot(folder_.Path("lib"));
+  base_.SharedFolder = folder_.Path("shared");
+  for (const int scrambled : {0, 1}) {
+    SCOPED_TRACE(scrambled);
+    base_.QuestionCompressed = scrambled;
+    ASSERT_TRUE(base_.CopyFileToPublicDir(folder_.Path("lib/file.bin"), u"file.bin", u"fs"));
+    EXPECT_EQ(ReadWhole(folder_.Native("shared/fs/file.bin")) == content, scrambled == 0);
+    AStr error;
+    ASSERT_TRUE(base_.CopySharedFile(folder_.Path("shared"), u"fs/file.bin", folder_.Path("client/file.bin"),
+                                     scrambled == 1, error))
+        << AStrToUtf8(error);
+    EXPECT_TRUE(ReadWhole(folder_.Native("client/file.bin")) == content);
+    EXPECT_TRUE(base_.CopyFileFromPublicDir(folder_.Path("client/again.bin"), u"fs/file.bin"));
+    EXPECT_TRUE(ReadWhole(folder_.Native("client/again.bin")) == content);
+
+    LogClear();
+    for (const char16_t* refused : {u"out.bin", u"fifo.bin", u"missing.bin"}) {
+      EXPECT_FALSE(base_.CopyFileToPublicDir(folder_.Path("lib/") + refused, refused, u"fs")) << AStrToUtf8(refused);
+      EXPECT_FALSE(std::filesystem::exists(folder_.Native("shared/fs/" + AStrToUtf8(refused))));
+    }
+    std::string log;
+    for (int64_t i = 0; i < LogCount(); ++i) log += AStrToUtf8(LogLine(i)) + "\n";
+    EXPECT_NE(log.find("The link leaves the served folder - out.bin"), std::string::npos) << log;
+    EXPECT_NE(log.find("Not a file - fifo.bin"), std::string::npos) << log;
+    // Only the finished files are there: no temporary file is left behind.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.Native("shared/fs")),
+                            std::filesystem::directory_iterator()),
+              1);
+  }
 }
 
 }  // namespace

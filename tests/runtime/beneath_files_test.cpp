@@ -4,13 +4,18 @@
 #include "runtime/beneath_files.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "runtime/exception.h"
+#include "runtime/file_system.h"
 #include "support/temp_folder.h"
 
 using namespace kovra;
@@ -25,6 +30,7 @@ class Beneath : public ::testing::TestWithParam<bool> {
     folder_.Write("outside/secret.txt", "secret");
     folder_.Write("root/a/file.txt", "inside");
     folder_.Write("root/b/other.txt", "other");
+    folder_.Write("root/a\\file.txt", "one name");
     Link("file.txt", "root/a/same.txt");
     Link("../b/other.txt", "root/a/up.txt");
     Link("../../outside/secret.txt", "root/a/out.txt");
@@ -61,7 +67,7 @@ TEST_P(Beneath, NamesResolveInsideOrAreRefused) {
       {u"a/same.txt", "inside"},
       {u"a/up.txt", "other"},
       {u"adir/file.txt", "inside"},
-      {u"a\\file.txt", "inside"},
+      {u"a\\file.txt", "one name"},  // "\\" is a character of the name, not a separator
       {u"a/out.txt", refused + "a/out.txt"},
       {u"outdir/secret.txt", refused + "outdir/secret.txt"},
       {u"absolute.txt", refused + "absolute.txt"},
@@ -104,7 +110,7 @@ TEST_P(Beneath, WritesStayInsideAndLinksAreNeverFollowedOut) {
   EXPECT_FALSE(std::filesystem::exists(folder_.Native("root/stolen.txt")));
 }
 
-TEST_P(Beneath, TheWalkListsLinksWithTheirKindAndNeverEntersThem) {
+TEST_P(Beneath, TheWalkListsLinksWithTheirKindAndEntersOnlyFoldersInside) {
   std::vector<std::string> seen;
   BeneathRoot(folder_.Path("root")).Walk([&seen](const BeneathEntry& entry) {
     std::string line = AStrToUtf8(entry.folder) + "|" + AStrToUtf8(entry.name);
@@ -114,12 +120,101 @@ TEST_P(Beneath, TheWalkListsLinksWithTheirKindAndNeverEntersThem) {
     if (!entry.isDirectory && !entry.leavesRoot) line += " " + std::to_string(entry.size);
     seen.push_back(line);
   });
+  // The link to the folder inside is a folder, walked through the link.
   const std::vector<std::string> expected = {
-      "|absolute.txt leaves", "|adir folder-link 0", "|dangling.txt 0", "|loop1 leaves", "|loop2 leaves",
-      "|magic.txt leaves",    "|outdir leaves",      "|a dir",          "a|file.txt 6",  "a|out.txt leaves",
-      "a|same.txt 6",         "a|up.txt 5",          "|b dir",          "b|other.txt 5",
+      "|a\\file.txt 8", "|absolute.txt leaves", "|dangling.txt 0", "|loop1 leaves", "|loop2 leaves",
+      "|magic.txt leaves", "|outdir leaves", "|a dir", "a|file.txt 6", "a|out.txt leaves", "a|same.txt 6",
+      "a|up.txt 5", "|adir dir folder-link", "adir|file.txt 6", "adir|out.txt leaves", "adir|same.txt 6",
+      "adir|up.txt 5", "|b dir", "b|other.txt 5",
   };
   EXPECT_EQ(seen, expected);
+}
+
+// Every reader of a name against every kind of file: only a regular file inside the root is
+// read, whole or in pieces, and a file above the cap is refused before anything is held.
+TEST_P(Beneath, OnlyRegularFilesAreReadAndEachReaderKeepsItsCap) {
+  ASSERT_EQ(mkfifo(folder_.Native("root/fifo").c_str(), 0600), 0);
+  Link("/dev/zero", "root/zero");
+  Link("fifo", "root/fifo-link");
+  {
+    // Sparse: no disk is used, but its size is far above every cap.
+    const int fd = open(folder_.Native("root/huge.bin").c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, int64_t(3) << 30), 0);
+    close(fd);
+  }
+  RegisterServedRoot(folder_.Path("root"));
+  const BeneathRoot root(folder_.Path("root"));
+  const std::string notFile = "! Not a file - ";
+  const std::string tooLarge = "! The file is too large - ";
+  const std::string refused = "! The link leaves the served folder - ";
+  const struct {
+    const char16_t* name;
+    std::string expected;
+  } cases[] = {
+      {u"a/file.txt", "inside"},
+      {u"a/same.txt", "inside"},
+      {u"a/out.txt", refused + "a/out.txt"},
+      {u"zero", refused + "zero"},
+      {u"fifo", notFile + "fifo"},
+      {u"fifo-link", notFile + "fifo-link"},
+      {u"a", notFile + "a"},
+      {u"huge.bin", tooLarge + "huge.bin"},
+  };
+  constexpr int64_t kCap = int64_t(64) << 20;
+  for (const auto& c : cases) {
+    const std::string name = AStrToUtf8(c.name);
+    std::string whole;
+    try {
+      whole = root.ReadBytes(c.name, kCap);
+    } catch (const Exception& error) {
+      whole = "! " + AStrToUtf8(error.Message());
+    }
+    EXPECT_EQ(whole, c.expected) << name;
+    std::string pieces;
+    try {
+      root.ReadPieces(c.name, [&pieces](std::string_view piece) { pieces.append(piece); }, kCap);
+    } catch (const Exception& error) {
+      pieces = "! " + AStrToUtf8(error.Message());
+    }
+    EXPECT_EQ(pieces, c.expected) << name;
+    std::string offered;
+    AStr reason;
+    if (!ReadOfferedFileBytes(folder_.Path("root/" + name), offered, reason, kCap)) offered = "! " + AStrToUtf8(reason);
+    EXPECT_EQ(offered, c.expected) << name;
+  }
+  // A file of no served root is read only when it is a regular file.
+  std::string bytes;
+  AStr reason;
+  EXPECT_FALSE(ReadOfferedFileBytes(u"/dev/zero", bytes, reason, kCap));
+  EXPECT_EQ(reason, u"Not a file - /dev/zero");
+
+  // The walk tells the kinds apart without reading any of them.
+  std::vector<std::string> special;
+  root.Walk([&special](const BeneathEntry& entry) {
+    if (entry.isSpecial) special.push_back(AStrToUtf8(entry.name));
+  });
+  EXPECT_EQ(special, (std::vector<std::string>{"fifo", "fifo-link"}));
+}
+
+// A read in pieces hands every byte on once, in order, in pieces of the bounded buffer.
+TEST_P(Beneath, PiecesAreBoundedAndWholeFilesArriveByteEqual) {
+  std::string content;
+  for (int64_t i = 0; content.size() < 3 * kFilePieceBytes + 17; ++i) content += std::to_string(i * 7919) + ",";
+  folder_.Write("root/big.txt", content);
+  std::string joined;
+  size_t largest = 0;
+  const int64_t read = BeneathRoot(folder_.Path("root")).ReadPieces(
+      u"big.txt",
+      [&](std::string_view piece) {
+        largest = std::max(largest, piece.size());
+        joined.append(piece);
+      },
+      int64_t(content.size()));
+  EXPECT_EQ(read, int64_t(content.size()));
+  EXPECT_EQ(joined, content);
+  EXPECT_LE(largest, kFilePieceBytes);
+  EXPECT_THROW(BeneathRoot(folder_.Path("root")).ReadPieces(u"big.txt", [](std::string_view) {}, 100), Exception);
 }
 
 INSTANTIATE_TEST_SUITE_P(KernelAndWalk, Beneath, ::testing::Bool(),
@@ -140,6 +235,55 @@ TEST(ServedRoots, OfferedFilesAreReadBeneathTheirRoot) {
   EXPECT_FALSE(ReadOfferedFileBytes(folder.Path("lib/link.txt"), bytes, error));
   EXPECT_EQ(bytes, "");
   EXPECT_EQ(error, u"The link leaves the served folder - link.txt");
+}
+
+// A tree deeper than the bound is walked to the bound, and the folders left out are counted; a
+// link to a folder above it is listed but not walked again; names that are no text are marked.
+TEST(BeneathWalk, DepthIsBoundedLoopsEndAndOddNamesAreMarked) {
+  TempFolder folder;
+  std::string deep = "root";
+  for (int level = 1; level <= 12; ++level) {
+    deep += "/d" + std::to_string(level);
+    folder.Write(deep + "/f.txt", "x");
+  }
+  ASSERT_EQ(symlink("..", folder.Native("root/d1/up").c_str()), 0);
+  folder.Write("root/bad\xff.txt", "x");
+  folder.Write("root/line\nfeed/in.txt", "x");
+  std::vector<std::string> files;
+  std::vector<std::string> notCarried;
+  const BeneathRoot::WalkResult result = BeneathRoot(folder.Path("root")).Walk(
+      [&](const BeneathEntry& entry) {
+        if (!entry.isDirectory) files.push_back(AStrToUtf8(entry.folder) + "/" + AStrToUtf8(entry.name));
+        if (!entry.nameCarried) notCarried.push_back(AStrToUtf8(entry.folder) + "/" + AStrToUtf8(entry.name));
+      },
+      5);
+  EXPECT_EQ(result.foldersLeftOut, 1);
+  // Levels 1 to 5 are read; the "up" link names the root, above it, and is not walked.
+  const std::vector<std::string> expected = {"/bad\xef\xbf\xbd.txt", "d1/d2/d3/d4/d5/f.txt"};
+  EXPECT_EQ(files.size(), 7u);
+  EXPECT_EQ(files.front(), expected[0]);
+  EXPECT_NE(std::find(files.begin(), files.end(), expected[1]), files.end());
+  EXPECT_EQ(std::find(files.begin(), files.end(), "d1/d2/d3/d4/d5/d6/f.txt"), files.end());
+  EXPECT_EQ(notCarried, (std::vector<std::string>{"/bad\xef\xbf\xbd.txt", "/line\nfeed", "line\nfeed/in.txt"}));
+}
+
+// A writer dropped before its commit leaves neither a partial file nor a temporary one.
+TEST(AtomicWrites, AnUncommittedWriterLeavesTheOldFile) {
+  TempFolder folder;
+  folder.Write("kept.txt", "old");
+  {
+    AtomicFileWriter writer(folder.Path("kept.txt"));
+    writer.Append("part of the new");
+  }
+  EXPECT_EQ(folder.Read("kept.txt"), "old");
+  {
+    AtomicFileWriter writer(folder.Path("kept.txt"));
+    writer.Append("new ");
+    writer.Append("content");
+    writer.Commit();
+  }
+  EXPECT_EQ(folder.Read("kept.txt"), "new content");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Native()), std::filesystem::directory_iterator()), 1);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 // new folders and text files; moves to the previous and next file; downloads; a read-only login;
 // names that hold markup; the property table of a row.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <set>
@@ -14,6 +16,7 @@
 #include "analyser/class_rmt.h"
 #include "numbered_lines.h"
 #include "runtime/array_strings.h"
+#include "runtime/beneath_files.h"
 #include "runtime/builtins_dates.h"
 #include "runtime/date_text.h"
 #include "runtime/resources.h"
@@ -251,7 +254,7 @@ TEST_F(LibraryPages, FolderRenamedOnlyToAFreeName) {
   folder_.MakeFolder("lib/taken");
   Answer(As(u"Administrator",
             {{u"q", u"Dir.Lib." + a}, {u"action", u"RecordNameFolder"}, {u"p:DescriptionFolder", u"taken"}}));
-  EXPECT_EQ(Errors(), "Such a folder already exists - " + lib_ + "/taken|") << Dump();
+  EXPECT_EQ(Errors(), "Such a folder already exists - taken|") << Dump();
   EXPECT_TRUE(folder_.Exists("lib/a/b/deep.txt"));
 
   Answer(As(u"Administrator",
@@ -401,7 +404,7 @@ TEST_F(LibraryPages, FileRenamedKeepingItsExtensionAndRefusedNamesChangeNothing)
   folder_.Write("lib/taken.mkv", "t");
   Answer(As(u"Administrator",
             {{u"q", u"Dir.Lib." + id}, {u"action", u"RecordNameFile"}, {u"p:DescriptionFile", u"taken"}}));
-  EXPECT_EQ(Errors(), "Such a file already exists - " + lib_ + "/taken.mkv|") << Dump();
+  EXPECT_EQ(Errors(), "Such a file already exists - taken.mkv|") << Dump();
   EXPECT_EQ(folder_.Read("lib/taken.mkv"), "t");
 
   Answer(As(u"Administrator",
@@ -576,3 +579,109 @@ TEST_F(PropertyRows, KeysInOrderTablesLeftOutTextsEscaped) {
 }
 
 }  // namespace
+
+namespace {
+
+// The file rows whose "Description" is the text, with their Ids.
+std::vector<const ValueTreeRow*> RowsNamed(ClassRMT& analyser, const ValueTreeRow* tree, AStrView description) {
+  std::vector<const ValueTreeRow*> rows;
+  for (const ValueTreeRow* row : *tree->rows) {
+    if (analyser.GetFromPropertyStructureString(row, u"Description") == description) rows.push_back(row);
+  }
+  return rows;
+}
+
+}  // namespace
+
+// Names the file system allows and the program may not carry: each file is either downloaded
+// byte-equal under its own name through the shared folder, or listed without a link (and
+// offered nothing); a link to a folder inside is a folder.
+TEST_F(LibraryPages, OddNamesAreDownloadedByteEqualOrListedWithoutALink) {
+  folder_.MakeFolder("shared");
+  base_.SharedFolder = folder_.Path("shared");
+  const struct {
+    std::string disk;         // the name on disk, below the directory
+    const char16_t* row;      // the row's "Description" ("" when the name is no text)
+    bool served;
+  } cases[] = {
+      {"back\\slash.txt", u"back\\slash", true},
+      {"trailing dot.", u"trailing dot", true},
+      {"two..dots.txt", u"two..dots", true},
+      {"bad\xff.txt", u"", false},
+      {"carriage\rreturn.txt", u"", false},
+      {"line\nfeed.txt", u"", false},
+      {"folder\nwith feed/in.txt", u"", false},
+      {"pipe.txt", u"pipe", false},
+  };
+  for (const auto& c : cases) {
+    if (c.disk == "pipe.txt") {
+      ASSERT_EQ(mkfifo((lib_ + "/" + c.disk).c_str(), 0600), 0);
+    } else {
+      folder_.Write("lib/" + c.disk, "content of " + c.disk);
+    }
+  }
+  ASSERT_EQ(symlink("a", (lib_ + "/in-dir").c_str()), 0);
+  LogClear();
+  Answer(As(u"Administrator", {{u"q", u"Dir.Lib"}, {u"view", u"ShowAllFiles"}}));
+  ClassRMT& a = Analyser();
+  const ValueTreeRow* tree = Tree();
+  ASSERT_NE(tree, nullptr);
+  const std::string page = Dump();
+
+  int unserved = 0;
+  for (const ValueTreeRow* row : *tree->rows) {
+    if (!a.GetFromPropertyStructureString(row, u"NotServed").empty()) {
+      ++unserved;
+      const std::string id = std::to_string(row->GetL(names::Id));
+      EXPECT_EQ(page.find("q=Dir.Lib." + id + "\""), std::string::npos) << id << "\n" << page;
+      // The file page offers nothing for it either.
+      Answer(As(u"Administrator", {{u"q", u"Dir.Lib." + Utf8ToAStr(id)}, {u"view", u"LoadFile"}}));
+      EXPECT_EQ(context().AnswerFiles->Count(), 0) << id;
+    }
+  }
+  EXPECT_EQ(unserved, 5);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.disk);
+    if (!c.served) {
+      if (*c.row != u'\0') {
+        EXPECT_NE(RowsNamed(a, tree, c.row).size(), 0u);
+      }
+      continue;
+    }
+    const std::vector<const ValueTreeRow*> rows = RowsNamed(a, tree, c.row);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(a.GetFromPropertyStructureString(rows[0], u"NotServed"), u"");
+    const AStr id = IntToAStr(rows[0]->GetL(names::Id));
+    EXPECT_NE(page.find("q=Dir.Lib." + AStrToUtf8(id) + "\""), std::string::npos) << page;
+    AnswerAs(As(u"Administrator", {{u"q", u"Dir.Lib." + id}, {u"view", u"LoadFile"}}), u"101");
+    ASSERT_EQ(context().AnswerFiles->Count(), 1) << Dump();
+    const std::string reference = AStrToUtf8(context().AnswerFiles->presentations[0]);
+    EXPECT_EQ(folder_.Read("shared/" + reference), "content of " + c.disk) << reference;
+  }
+  // The link to the folder inside is a folder holding the folder's file.
+  const std::vector<const ValueTreeRow*> linked = RowsNamed(a, tree, u"in-dir");
+  ASSERT_EQ(linked.size(), 1u);
+  EXPECT_EQ(linked[0]->GetL(names::IsDirectory), 1);
+  bool inside = false;
+  for (const ValueTreeRow* row : RowsNamed(a, tree, u"inner")) inside = inside || row->GetL(names::IdParent) == linked[0]->GetL(names::Id);
+  EXPECT_TRUE(inside);
+}
+
+// A tree deeper than the depth bound is read to the bound; the top page and the log say that the
+// deeper folders were left out.
+TEST_F(LibraryPages, ATreeDeeperThanTheBoundIsReadToItAndThePageSaysSo) {
+  std::string deep;
+  for (int level = 1; level <= kDefaultWalkDepth + 2; ++level) deep += "d/";
+  folder_.Write("lib/" + deep + "below.txt", "below\r\n");
+  folder_.Write("lib/" + deep.substr(0, 2 * kDefaultWalkDepth) + "kept.txt", "kept\r\n");
+  LogClear();
+  Open();
+  EXPECT_TRUE(AnswerMentions("Folders deeper than 256 levels are left out - 1")) << Dump();
+  bool logged = false;
+  for (int64_t i = 0; i < LogCount(); ++i) {
+    logged = logged || AStrToUtf8(LogLine(i)).find("Folders deeper than 256 levels left out - 1") != std::string::npos;
+  }
+  EXPECT_TRUE(logged);
+  EXPECT_EQ(RowsNamed(Analyser(), Tree(), u"kept").size(), 1u);
+  EXPECT_EQ(RowsNamed(Analyser(), Tree(), u"below").size(), 0u);
+}

@@ -247,7 +247,8 @@ TEST_F(FileLibrary, SavingAMissingFileIsRefused) {
   ValueTreeRow* top = Row(u"top");
   const AStr path = PathOf(u"top");
   std::remove(folder.Native("lib/top.txt").c_str());
-  EXPECT_EQ(SaveFileText(*analyser, top, path, u"text"), u"File not found - " + path);
+  // The web user is told the name below the directory; the log keeps the full path.
+  EXPECT_EQ(SaveFileText(*analyser, top, path, u"text"), u"File not found - top.txt");
   EXPECT_FALSE(folder.Exists("lib/top.txt"));
   EXPECT_EQ(top->RowCount(), 1);
 }
@@ -268,10 +269,10 @@ TEST_F(FileLibrary, RenamingOntoAnythingThatExistsChangesNothing) {
   folder.MakeFolder("lib/taken");
   ValueTreeRow* a = Row(u"a");
   EXPECT_EQ(RenameFilesFolder(*analyser, node, a, u"a", u"taken"),
-            u"Such a folder already exists - " + folder.Path("lib/taken"));
+            u"Such a folder already exists - taken");
   // A file of that name is not replaced either.
   EXPECT_EQ(RenameFilesFolder(*analyser, node, a, u"a", u"top.txt"),
-            u"Such a folder already exists - " + folder.Path("lib/top.txt"));
+            u"Such a folder already exists - top.txt");
   EXPECT_EQ(folder.Read("lib/top.txt"), "top line\r\n");
   // A nested folder cannot be renamed onto its sibling file.
   EXPECT_NE(RenameFilesFolder(*analyser, node, Row(u"b"), u"b", u"inner.txt"), u"");
@@ -313,7 +314,7 @@ TEST_F(FileLibrary, OnlyFolderRowsAreRenamed) {
 TEST(FileLibraryRename, RenameWithoutReplacingReportsAMissingSource) {
   TempFolder folder;
   const AStr error = RenameWithoutReplacing(folder.Path(), u"none", u"other", u"exists - ");
-  EXPECT_TRUE(error.starts_with(u"Not renamed - " + folder.Path("none") + u": ")) << AStrToUtf8(error);
+  EXPECT_TRUE(error.starts_with(u"Not renamed - none: ")) << AStrToUtf8(error);
   folder.Write("x", "1");
   EXPECT_EQ(RenameWithoutReplacing(folder.Path(), u"x", u"y", u"exists - "), u"");
   EXPECT_EQ(folder.Read("y"), "1");
@@ -380,7 +381,7 @@ TEST_F(FileLibrary, AFileInTheWayBlocksAFolderNameAndEightTakenNamesAddNoRow) {
   }
   const std::vector<AStr> before = Rows();
   const AStr error = CreateNewFolderOrFile(*analyser, node, Row(u"a"), u"txt", false, moment);
-  EXPECT_EQ(error, u"No free name for a new file in " + folder.Path("lib/a"));
+  EXPECT_EQ(error, u"No free name for a new file in a");
   EXPECT_EQ(Rows(), before);
 }
 
@@ -388,7 +389,7 @@ TEST_F(FileLibrary, CreationInAMissingFolderIsRefused) {
   ValueTreeRow* b = Row(u"b");
   std::filesystem::remove_all(folder.Native("lib/a/b"));
   EXPECT_EQ(CreateNewFolderOrFile(*analyser, node, b, u"", true, DateYMD(2026, 1, 2)),
-            u"Folder does not exist - " + folder.Path("lib/a/b"));
+            u"Folder does not exist - a/b");
   EXPECT_FALSE(folder.Exists("lib/a/b"));
 }
 

@@ -4,6 +4,7 @@
 // and their content never shows in an answer, a shared-folder file or a post to the relay; the
 // link that stays inside works.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -27,6 +28,7 @@ namespace {
 
 constexpr char kSecret[] = "TOP-SECRET-CONTENT";
 constexpr char kSecretNote[] = "SECRET-NOTE";
+constexpr char kSecretRoutine[] = "SecretRoutine";
 constexpr char16_t kRelaySession[] = u"1234567";
 
 // The library "lib" beside the folder "outside":
@@ -39,6 +41,9 @@ constexpr char16_t kRelaySession[] = u"1234567";
 //                                                  after the folder page was answered
 //   lib/sub/real/note.txt                          a file whose folder is replaced by a link to
 //                                                  outside/notes after the folder page
+//   lib/code.cpp, lib/header.h, lib/big.cpp        a C++ source and header read into the tree,
+//                                                  replaced by links to outside/secret.cpp and
+//                                                  to a 3 GiB sparse outside/huge after the page
 class ServedLinks : public SacTest {
  protected:
   void SetUp() override {
@@ -48,6 +53,16 @@ class ServedLinks : public SacTest {
     folder_.Write("lib/sibling.txt", "sibling text\r\n");
     folder_.Write("lib/race.txt", "race text\r\n");
     folder_.Write("lib/sub/real/note.txt", "inside note\r\n");
+    folder_.Write("lib/code.cpp", "int Visible(int x)\r\n{\r\n  return x;\r\n}\r\n");
+    folder_.Write("lib/header.h", "class TVisible {\r\n  int Visible();\r\n};\r\n");
+    folder_.Write("lib/big.cpp", "int Small()\r\n{\r\n}\r\n");
+    folder_.Write("outside/secret.cpp", std::string("int ") + kSecretRoutine + "()\r\n{\r\n  // " + kSecret + "\r\n}\r\n");
+    {
+      const int fd = open(folder_.Native("outside/huge.cpp").c_str(), O_WRONLY | O_CREAT, 0600);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(ftruncate(fd, int64_t(3) << 30), 0);  // sparse: no disk used
+      close(fd);
+    }
     Link("sibling.txt", "lib/inlink.txt");
     Link("../outside/secret.txt", "lib/outfile.txt");
     Link("../outside", "lib/outdir");
@@ -119,7 +134,10 @@ class ServedLinks : public SacTest {
       if (it->is_symlink()) {
         files[name] = "-> " + std::filesystem::read_symlink(it->path()).string();
       } else {
-        files[name] = it->is_directory() ? "/" : TempFolder::ReadNative(it->path().string());
+        // A huge file is known by its size: it is never read whole.
+        files[name] = it->is_directory()                   ? "/"
+                      : it->file_size() > (uint64_t(1) << 20) ? "size " + std::to_string(it->file_size())
+                                                              : TempFolder::ReadNative(it->path().string());
       }
     }
     return files;
@@ -127,7 +145,8 @@ class ServedLinks : public SacTest {
   // True when some answer value, shared-folder file or relay request holds a secret.
   std::string Leak() const {
     const auto holds = [](const std::string& text) {
-      return text.find(kSecret) != std::string::npos || text.find(kSecretNote) != std::string::npos;
+      return text.find(kSecret) != std::string::npos || text.find(kSecretNote) != std::string::npos ||
+             text.find(kSecretRoutine) != std::string::npos;
     };
     for (const auto& [name, value] : Pairs()) {
       if (holds(value)) return "answer " + name;
@@ -164,20 +183,29 @@ TEST_F(ServedLinks, EveryKindOfLinkAgainstEveryPageAndAction) {
   // The swaps after the folder page was answered.
   const std::map<AStr, AStr> ids = {{u"inlink", Id(u"inlink")},   {u"outfile", Id(u"outfile")},
                                      {u"outdir", Id(u"outdir")},   {u"dangling", Id(u"dangling")},
-                                     {u"race", Id(u"race")},       {u"note", Id(u"note")}};
+                                     {u"race", Id(u"race")},       {u"note", Id(u"note")},
+                                     {u"code", Id(u"code")},       {u"header", Id(u"header")},
+                                     {u"big", Id(u"big")}};
   const AStr noteFolder = ParentQuestion(u"note");
   std::filesystem::remove(folder_.Native("lib/race.txt"));
   Link("../outside/secret.txt", "lib/race.txt");
   std::filesystem::rename(folder_.Native("lib/sub/real"), folder_.Native("lib/sub/was-real"));
   Link("../../outside/notes", "lib/sub/real");
+  for (const auto& [name, target] : {std::pair{"lib/code.cpp", "../outside/secret.cpp"},
+                                      std::pair{"lib/header.h", "../outside/secret.cpp"},
+                                      std::pair{"lib/big.cpp", "../outside/huge.cpp"}}) {
+    std::filesystem::remove(folder_.Native(name));
+    Link(target, name);
+  }
   const auto outsideBefore = Contents("outside");
 
   struct Kind {
     const char16_t* name;
     bool refused;  // the name leaves the library
   };
-  const Kind kinds[] = {{u"inlink", false}, {u"outfile", true}, {u"outdir", true},
-                        {u"dangling", false}, {u"race", true},   {u"note", true}};
+  const Kind kinds[] = {{u"inlink", false}, {u"outfile", true}, {u"outdir", true}, {u"dangling", false},
+                        {u"race", true},    {u"note", true},    {u"code", true},   {u"header", true},
+                        {u"big", true}};
   struct Action {
     const char* what;
     Params params;  // "#" in a value becomes the row's Id
@@ -243,6 +271,12 @@ TEST_F(ServedLinks, EveryKindOfLinkAgainstEveryPageAndAction) {
   EXPECT_TRUE(Logged(": The link leaves the served folder - sub/real/note.txt"));
   EXPECT_EQ(Leak(), "");
   EXPECT_EQ(Contents("outside"), outsideBefore);
+
+  // The directory read again after the swaps: the sources that now leave are listed, never read,
+  // so no word of theirs is in the tree and no search finds them.
+  Answer(As(u"Administrator", {{u"q", u"Dir.Lib"}, {u"action", u"RereadAgain"}}));
+  EXPECT_EQ(Analyser().FindWordId(Utf8ToAStr(kSecretRoutine)), 0);
+  EXPECT_EQ(Leak(), "");
 }
 
 }  // namespace
