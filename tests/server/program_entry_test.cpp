@@ -190,7 +190,7 @@ TEST(ProgramEntry, AStopDuringTheFirstLoadEndsTheProgramSoon) {
   for (const int signal : {SIGTERM, SIGINT}) {
     SCOPED_TRACE(signal == SIGTERM ? "SIGTERM" : "SIGINT");
     folder.Write("Shop.ini", settings);
-    Program program({folder.Native("Shop.ini")}, Program::Launch{KOVRA_PROGRAM, folder.Native("config"), false});
+    Program program({folder.Native("Shop.ini")}, Program::Launch{KOVRA_PROGRAM, folder.Native("config"), false, {}});
     ASSERT_TRUE(program.started());
     // The load starts right after the settings are handed over.
     ASSERT_TRUE(program.WaitFor("External Settings directory - ")) << program.output();

@@ -30,7 +30,7 @@ class Program {
   };
 
   explicit Program(const std::vector<std::string>& arguments, std::string program = KOVRA_PROGRAM)
-      : Program(arguments, Launch{std::move(program), {}, false}) {}
+      : Program(arguments, Launch{std::move(program), {}, false, {}}) {}
   Program(const std::vector<std::string>& arguments, Launch launch) {
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) return;

@@ -29,7 +29,7 @@ TEST(ClientProgramTest, StopSignalsEndTheWindowedClientWithItsSettingsWrittenAnd
   for (const auto& run : runs) {
     SCOPED_TRACE(run.name);
     folder.Write("Shop-Client/Temp/stale.html", "<p>a page of the last run</p>");
-    Program program({folder.Native(settings)}, Program::Launch{KOVRA_PROGRAM, folder.Native("config"), run.display});
+    Program program({folder.Native(settings)}, Program::Launch{KOVRA_PROGRAM, folder.Native("config"), run.display, {}});
     ASSERT_GT(program.pid(), 0);
     if (run.display) {
       ASSERT_TRUE(program.WaitUntil([&] { return ProcessShowsWindow(program.pid()); }, 90000)) << program.output();
@@ -67,7 +67,7 @@ TEST(ClientProgramTest, StartingTheClientWritesNoToolkitWarning) {
   TempFolder folder;
   ASSERT_TRUE(folder.ok());
   folder.Write("Shop-Client.ini", "site\r\n[Bases]\r\nq=Menu,Guest,,0,,Local\r\n");
-  Program program({folder.Native("Shop-Client.ini")}, Program::Launch{KOVRA_PROGRAM, folder.Native("config"), true});
+  Program program({folder.Native("Shop-Client.ini")}, Program::Launch{KOVRA_PROGRAM, folder.Native("config"), true, {}});
   ASSERT_GT(program.pid(), 0);
   ASSERT_TRUE(program.WaitUntil([&] { return ProcessShowsWindow(program.pid()); }, 90000)) << program.output();
   program.WaitUntil([] { return false; }, 3000);  // the first page is shown meanwhile

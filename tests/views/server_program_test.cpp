@@ -14,7 +14,7 @@ TEST(ServerProgramTest, AStopSignalClosesTheShownWindowAndEndsTheProgramCleanly)
   TempFolder folder;
   ASSERT_TRUE(folder.ok());
   folder.Write("server/Kovra.ini", "");
-  Program program({folder.Native("server/Kovra.ini")}, Program::Launch{KOVRA_PROGRAM, folder.Native("config"), true});
+  Program program({folder.Native("server/Kovra.ini")}, Program::Launch{KOVRA_PROGRAM, folder.Native("config"), true, {}});
   ASSERT_GT(program.pid(), 0);
   const bool shown = program.WaitUntil([&] { return ProcessShowsWindow(program.pid()); }, 90000);
   EXPECT_TRUE(shown) << program.output();
