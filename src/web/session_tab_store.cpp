@@ -142,14 +142,18 @@ ValueTreeRow* FindSessionRow(const ValueTable* sessions, AStrView session, AStrV
   return FindRowByTwoTexts(sessions, names::Session, session, names::Tab, tab);
 }
 
-// The rows of one session in a sessions table, in table order (the session-wide row included).
-std::vector<ValueTreeRow*> SessionRows(const ValueTable* sessions, AStrView session) {
+// The rows of a table whose key column holds the text, in table order; none when no row can
+// (the text was never interned).
+std::vector<ValueTreeRow*> RowsByText(const ValueTable* table, Type64 key, AStrView text) {
   std::vector<ValueTreeRow*> rows;
   Type64 wanted = 0;
-  if (sessions != nullptr && LookupTextValue(session, wanted)) {
-    sessions->RowsByKey(rows, names::Session, wanted);
-  }
+  if (table != nullptr && LookupTextValue(text, wanted)) table->RowsByKey(rows, key, wanted);
   return rows;
+}
+
+// The rows of one session in a sessions table, in table order (the session-wide row included).
+std::vector<ValueTreeRow*> SessionRows(const ValueTable* sessions, AStrView session) {
+  return RowsByText(sessions, names::Session, session);
 }
 
 // The properties table of a row, made when a loaded row lacks one.
@@ -190,12 +194,7 @@ ValueTreeRow* FindPropertyUiRow(const ValueTable* table, AStrView property, AStr
 }
 
 std::vector<ValueTreeRow*> PropertyRows(const ValueTable* table, AStrView property) {
-  std::vector<ValueTreeRow*> rows;
-  Type64 wanted = 0;
-  if (table != nullptr && LookupTextValue(property, wanted)) {
-    table->RowsByKey(rows, names::Property, wanted);
-  }
-  return rows;
+  return RowsByText(table, names::Property, property);
 }
 
 uint64_t NextPostingStamp() { return lastPosting + 1; }

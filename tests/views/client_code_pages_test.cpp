@@ -20,6 +20,7 @@
 
 #include "client/form_client.h"
 #include "datasource/data_base_server.h"
+#include "client_page_wait.h"
 #include "screen_capture.h"
 #include "support/temp_folder.h"
 #include "views/client_window_view.h"
@@ -136,17 +137,7 @@ class ClientCodePages : public ::testing::Test {
   std::string Messages() { return Native(Model().MemoInform.Text()); }
   std::string Source() { return Web()->GetPageSource().utf8_string(); }
 
-  // True once the selected tab's page is loaded and the window takes input again.
-  bool PageShown() {
-    return PumpUntil(
-        [&] {
-          const TreeNode* node = Model().TreeViewTabs.Selected();
-          return node != nullptr && Model().ShownNode == node && Model().NavigationState == 1 && !Web()->IsBusy() &&
-                 Web()->GetCurrentURL().utf8_string().find(".html") != std::string::npos;
-        },
-        30000) &&
-           (Pump(400), true);
-  }
+  bool PageShown() { return ClientPageShown(*view_); }
   // Waits until the page on screen holds the text.
   bool PageHolds(const std::string& text) {
     return PumpUntil([&] { return PageShown() && Source().find(text) != std::string::npos; }, 30000);

@@ -39,6 +39,7 @@
 #include "runtime/value_tree.h"
 #include "runtime/values.h"
 #include "fake_tray.h"
+#include "client_page_wait.h"
 #include "screen_capture.h"
 #include "support/key_bytes.h"
 #include "support/running_program.h"
@@ -328,17 +329,7 @@ class ClientWindowScenario : public ::testing::Test {
   }
   std::string SettingsText() { return folder_.Read("bin/kovra-Client.ini"); }
 
-  // True once the selected tab's page is loaded and the window takes input again.
-  bool PageShown() {
-    return PumpUntil(
-        [&] {
-          const TreeNode* node = Model().TreeViewTabs.Selected();
-          return node != nullptr && Model().ShownNode == node && Model().NavigationState == 1 && !Web()->IsBusy() &&
-                 Web()->GetCurrentURL().utf8_string().find(".html") != std::string::npos;
-        },
-        30000) &&
-           (Pump(400), true);
-  }
+  bool PageShown() { return ClientPageShown(*view_); }
   // The answer of the selected tab as the server sent it.
   std::string SelectedAnswer() {
     const TreeNode* node = Model().TreeViewTabs.Selected();
