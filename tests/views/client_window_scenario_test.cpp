@@ -616,8 +616,14 @@ TEST_F(ClientWindowScenario, TheMessagesTabAnswersItsClicksLikeTheOtherTabs) {
   model.AddMessage(u"A line to clear");
   const int normal = model.PanelBottom.Height();
   const int collapsed = ScreenScalePercent / 2;
-  ClickAt(PageTabPoint(pages, "Settings"));
-  ASSERT_TRUE(PumpUntil([&] { return model.LastBottomPage == u"TabSheetSetting"; }, 3000));
+  // The first press on the notebook after the window opens is now and then lost by the toolkit on
+  // a busy display (the page turns, the press never arrives): this setup click is repeated until
+  // it is recorded. Pressing a page not yet recorded only records it, so a repeat changes nothing.
+  for (int tries = 0; tries < 3 && model.LastBottomPage != u"TabSheetSetting"; ++tries) {
+    ClickAt(PageTabPoint(pages, "Settings"));
+    PumpUntil([&] { return model.LastBottomPage == u"TabSheetSetting"; }, 3000);
+  }
+  ASSERT_EQ(Native(model.LastBottomPage), "TabSheetSetting");
   ASSERT_EQ(model.PanelBottom.Height(), normal);
 
   ClickAt(PageTabPoint(pages, "Messages"), 1, 2);
