@@ -7,9 +7,10 @@ set(KOVRA_THREAD_TESTS
     "threads_dump_load|analyser_tests|DumpLoadThreads.*:DumpLoader.*:GeneratedDump.*:ModuleAccess.*:XmlReaderFiles.ReadersOneAfterAnotherAtOnceAndOnThreads"
     # The served base and the module registry load configurations with workers.
     "threads_served_base|datasource_tests|ServedBase.*:ListRequests.*:InfobaseListRequests.*:Infobase.*:Registry.*"
-    # The relay worker under the relay pass. The memory ceiling of a huge reply is left to the main
-    # test run: the sanitizer's shadow memory would count against it here.
-    "threads_relay|server_tests|RelayPassTest.*:RelayFaultsTest.*:-RelayFaultsTest.AHugeReplyIsRefusedBeforeItIsReadWhole"
+    # The relay worker under the relay pass. The memory ceilings of a huge reply and of a pass's
+    # reply budget are left to the main test run: the sanitizer's shadow memory would count
+    # against them here.
+    "threads_relay|server_tests|RelayPassTest.*:RelayFaultsTest.*:-RelayFaultsTest.AHugeReplyIsRefusedBeforeItIsReadWhole:RelayFaultsTest.QuestionsOfThirtyMegabytesWaitForTheirPassWithinTheBudget"
     # The exchange that starts, drives and stops the relay worker.
     "threads_exchange|server_tests|ExchangeTest.*:ExchangeRoadsTest.*")
 # The programs these need, built by the one target kovra_thread_tests.
