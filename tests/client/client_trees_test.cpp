@@ -9,9 +9,12 @@ namespace {
 
 class ClientTreesTest : public ClientWindowTest {
  protected:
-  void Start(const std::string& bases = "q=Menu,Guest,,0,,Local\r\n") {
+  // Opens the window on the bases (and the in-process served base when asked) and selects the
+  // first tab.
+  void Start(const std::string& bases = "q=Menu,Guest,,0,,Local\r\n", bool served = false) {
     WriteSettings("site\r\n[Setting]\r\nNameSelectBase=Local\r\n[Bases]\r\n" + bases);
     MakeWindow();
+    if (served) OpenServedBase();
     window_->Show();
     top_ = window_->TreeViewTabs.TopNodes().empty() ? nullptr : window_->TreeViewTabs.TopNodes()[0].get();
     window_->NavigationState = 1;
@@ -153,12 +156,8 @@ TEST_F(ClientTreesTest, TheAddressBoxTurnsWwwIntoHttpAndTakesANewAddress) {
 }
 
 TEST_F(ClientTreesTest, EnterAsksTheTypedQuestionUnderANewNumberOnTheStartTabAndAnyOther) {
-  WriteSettings("site\r\n[Setting]\r\nNameSelectBase=Local\r\n[Bases]\r\nq=Menu,Guest,,0,,Local\r\n");
-  MakeWindow();
-  OpenServedBase();
-  window_->Show();
-  top_ = window_->TreeViewTabs.TopNodes()[0].get();
-  window_->NavigationState = 1;
+  Start("q=Menu,Guest,,0,,Local\r\n", true);
+  ASSERT_NE(top_, nullptr);
   TreeNode* second = AddTab(top_, u"q=Menu&view=Other");
   for (TreeNode* tab : {top_, second}) {
     window_->NavigationState = 1;
@@ -181,12 +180,8 @@ TEST_F(ClientTreesTest, EnterAsksTheTypedQuestionUnderANewNumberOnTheStartTabAnd
 }
 
 TEST_F(ClientTreesTest, AddToFavoritesAsksThroughTheBaseTabWithANewRequestNumber) {
-  WriteSettings("site\r\n[Setting]\r\nNameSelectBase=Local\r\n[Bases]\r\nq=Menu,Guest,,0,,Local\r\n");
-  MakeWindow();
-  OpenServedBase();
-  window_->Show();
-  top_ = window_->TreeViewTabs.TopNodes()[0].get();
-  window_->NavigationState = 1;
+  Start("q=Menu,Guest,,0,,Local\r\n", true);
+  ASSERT_NE(top_, nullptr);
   TreeNode* tab = AddTab(top_, u"q=A");
   TClientTab& root = *window_->CurrentBase->RootTab;
   const int32_t before = root.RequestNumber;
