@@ -538,9 +538,9 @@ TEST(PhpExchangeTexts, EscapeSpacesDots) {
   EXPECT_EQ(UnescapeSpacesDots(EscapeSpacesDots(u" . ")), u" . ");
 }
 
-TEST(PhpExchangeTexts, MaskAddressPassword) {
-  EXPECT_EQ(MaskAddressPassword(u"http://u:p@h/x@y"), u"http://u:***@h/x@y");
-  EXPECT_EQ(MaskAddressPassword(u"http://u@h/x"), u"http://u@h/x");
-  EXPECT_EQ(MaskAddressPassword(u"http://h/a:b@c"), u"http://h/a:b@c");
-  EXPECT_EQ(MaskAddressPassword(u"no address"), u"no address");
+TEST(PhpExchangeTexts, MaskAddressUserInfo) {
+  EXPECT_EQ(MaskAddressUserInfo(u"http://u:p@h/x@y"), u"http://***@h/x@y");
+  EXPECT_EQ(MaskAddressUserInfo(u"http://u@h/x"), u"http://***@h/x");
+  EXPECT_EQ(MaskAddressUserInfo(u"http://h/a:b@c"), u"http://h/a:b@c");
+  EXPECT_EQ(MaskAddressUserInfo(u"no address"), u"no address");
 }
