@@ -247,8 +247,8 @@ int TPhpExchange::CheckPhpReady() {
   }
   // The host the HTTP library would connect to must be one of the accepted hosts, whole: the
   // access key goes to it.
-  if (const AStr refusal = RelayAddressRefusal(RelayAddress, Settings.acceptedHosts); !refusal.empty()) {
-    LogMessage(u"Wrong address Php! - " + QuoteOutsideText(shown) + u" - " + refusal);
+  if (!IsAcceptedRelayAddress(RelayAddress, Settings.acceptedHosts)) {
+    LogMessage(u"Wrong address Php! - " + shown);
     return 0;
   }
   session_.reset();

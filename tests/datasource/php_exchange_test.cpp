@@ -113,9 +113,9 @@ TEST_F(PhpExchangeTest, RefusedAddressesAskNothing) {
       {"http://x127.0.0.1:" + port + "/rdbs/A/index.php", "Wrong address Php! - http://x127.0.0.1:" + port + "/rdbs/A/index.php"},
       {"ftp://127.0.0.1:" + port + "/rdbs/A/index.php", "Wrong address Php! - ftp://127.0.0.1:" + port + "/rdbs/A/index.php"},
       {"http://relay.test/rdbs/127.0.0.1/index.php", "Wrong address Php! - http://relay.test/rdbs/127.0.0.1/index.php"},
-      // The password of an address is never logged.
+      // The user info of an address is never logged.
       {"http://user:hunter2@127.0.0.1:" + port + "/rdbs/A/index.php",
-       "Wrong address Php! - http://user:***@127.0.0.1:" + port + "/rdbs/A/index.php"},
+       "Wrong address Php! - http://***@127.0.0.1:" + port + "/rdbs/A/index.php"},
   };
   for (const Case& c : cases) {
     LogClear();

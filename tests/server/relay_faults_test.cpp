@@ -216,21 +216,29 @@ TEST_F(RelayFaultsTest, FailedRequestsAreLoggedOncePerChangeWithTheirCount) {
   EXPECT_EQ(LinesWith("Error! answers are not taken by the relay - "), 1);
   EXPECT_EQ(LinesWith("Error! in SendDataToCR = "), 1);
   EXPECT_EQ(relay_.WaitingCount(), 3u) << "the questions stay on the relay";
-  Pass();
+  // The pause of the answers holds the next list back: its questions could not be answered.
+  relay_.ClearRequests();
+  Tick();
+  EXPECT_TRUE(relay_.RequestsTo("rb-qa.php").empty());
+  Tick();
   EXPECT_TRUE(LoggedLine("Answers are taken by the relay again after 3 failures"));
   EXPECT_EQ(relay_.WaitingCount(), 0u);
 
-  relay_.InjectFault(RelayFault::Http500, 2, "rb-qa.php");  // the list, then the check
+  // A list that fails leaves the link up: the check is not asked again, only the list waits for
+  // its own pause, and one line names the failure and the host.
+  relay_.InjectFault(RelayFault::Http500, 2, "rb-qa.php", "queries");
   LogClear();
-  Tick();
-  Tick();
-  EXPECT_EQ(LinesWith("Error! the relay's list of questions failed - HTTP status 500"), 1);
-  EXPECT_EQ(LinesWith("Site connection failed ("), 1);
-  for (int tick = 0; tick < 10 && w.RelayLinkState() != TFormKovra::RelayState::Ready; ++tick) Tick();
-  ASSERT_EQ(w.RelayLinkState(), TFormKovra::RelayState::Ready);
-  Tick();
-  EXPECT_TRUE(LoggedPart("Relay connection completed - ")) << ::testing::PrintToString(Logged());
-  EXPECT_TRUE(LoggedLine("The relay's list of questions came again after 1 failure"));
+  relay_.ClearRequests();
+  for (int tick = 0; tick < 7; ++tick) Tick();  // 3.5 seconds: the list at 0.5, 1.5 and 3.5 s
+  EXPECT_EQ(LinesWith("Error! the relay's list of questions failed - HTTP status 500 (127.0.0.1:" +
+                      std::to_string(relay_.Port()) + ")"),
+            1)
+      << ::testing::PrintToString(Logged());
+  EXPECT_EQ(LinesWith("Site connection failed ("), 0);
+  EXPECT_EQ(w.RelayLinkState(), TFormKovra::RelayState::Ready);
+  EXPECT_TRUE(LoggedLine("The relay's list of questions came again after 2 failures"))
+      << ::testing::PrintToString(Logged());
+  EXPECT_EQ(relay_.RequestsTo("rb-qa.php").size(), 3u);
 }
 
 TEST_F(RelayFaultsTest, AHundredWrongPasswordsSlowTheirLoginDownWithoutLockingItsOwnerOut) {
@@ -321,9 +329,9 @@ TEST_F(RelayFaultsTest, LongRepliesToAnswerPostsAreReadOnlyAsFarAsTheirStatus) {
 
 TEST_F(RelayFaultsTest, ARedirectIsAFailureLoggedWithItsHostAndTheAnswerIsPostedAgain) {
   TFormKovra& w = StartedOverRelay();
-  // The list of questions answered with a redirect: logged, the relay tried again, nothing lost.
+  // The list of questions answered with a redirect: logged, the list asked again, nothing lost.
   relay_.PutQuestion("7601300", PlainQuestion("Bob", "bob"));
-  relay_.InjectFault(RelayFault::Redirect, 2, "rb-qa.php");  // the list, then the check after it
+  relay_.InjectFault(RelayFault::Redirect, 2, "rb-qa.php");  // the list, and the list again
   LogClear();
   Tick();
   EXPECT_EQ(LinesWith("Error! the relay's list of questions failed - HTTP status 301 to \"moved.example.org\""), 1)
@@ -332,7 +340,8 @@ TEST_F(RelayFaultsTest, ARedirectIsAFailureLoggedWithItsHostAndTheAnswerIsPosted
   for (int tick = 0; tick < 12 && !relay_.AnswerFor("7601300", ""); ++tick) Tick();
   EXPECT_EQ(Answer("7601300").at(1), HomePage());
   EXPECT_EQ(w.RelayLinkState(), TFormKovra::RelayState::Ready);
-  EXPECT_EQ(LinesWith("Site connection failed ("), 1);
+  EXPECT_EQ(LinesWith("Site connection failed ("), 0);
+  EXPECT_TRUE(LoggedLine("The relay's list of questions came again after 2 failures"));
 
   // An answer post answered with a redirect is not taken: posted again at the next pass.
   relay_.PutClientQuestion("7601301", "2", PlainQuestion("Bob", "bob"));
@@ -343,7 +352,8 @@ TEST_F(RelayFaultsTest, ARedirectIsAFailureLoggedWithItsHostAndTheAnswerIsPosted
             1)
       << ::testing::PrintToString(Logged());
   EXPECT_FALSE(relay_.AnswerFor("7601301", "2"));
-  Pass();
+  Tick();
+  Tick();  // the pause of the answers
   EXPECT_EQ(Answer("7601301", "2").at(1), HomePage());
   EXPECT_TRUE(LoggedLine("Answers are taken by the relay again after 1 failure"));
 }
