@@ -278,11 +278,18 @@ int TPhpExchange::GetTextFromUrl(AStrView url) {
   session_->SetTimeouts(Timeouts);
   std::string bytes;
   const HttpResult result = session_->Get(AStrToUtf8(address), bytes, static_cast<size_t>(Settings.limits.replyBytes));
-  if (result.cut) {
+  // A reply refused for its size is logged when replies begin to be refused, and when one is
+  // taken again; not at every request (a client polls).
+  if (result.cut && refusedReplies_++ == 0) {
     LogMessage(u"The reply is longer than " + IntToAStr(Settings.limits.replyBytes) + u" bytes and is refused - " +
                QuoteOutsideText(ForLog(MaskAddressUserInfo(address))));
   }
   if (result.code != kTransportDone || result.cut) return kTransportUrlNotOpened;
+  if (refusedReplies_ != 0) {
+    LogMessage(u"Replies are within " + IntToAStr(Settings.limits.replyBytes) + u" bytes again after " +
+               IntToAStr(refusedReplies_) + (refusedReplies_ == 1 ? u" refusal" : u" refusals"));
+    refusedReplies_ = 0;
+  }
   ResultText = Utf8ToAStr(bytes);
   return kTransportDone;
 }

@@ -219,6 +219,7 @@ class TPhpExchange {
 
   std::unique_ptr<HttpClient> session_;
   std::unique_ptr<RelayWorker> worker_;
+  int refusedReplies_ = 0;  // GetTextFromUrl replies refused for their size in a row
 };
 
 // " " written "_space_", then "." written "_dot_"; and back.

@@ -296,7 +296,7 @@ void TFormKovra::ConsumeRelayQueries(RelayJobResult& result) {
   relayLink_.queries.Succeeded(u"The relay's list of questions came again");
   relay.ResultText.clear();
   relay.IdqList.clear();
-  const bool whole = ReplyLines(reply.bytes, kRelayReplyMaxLines, RelayQuestionList.lines);
+  const bool whole = reply.bytes.empty() || ReplyLines(reply.bytes, kRelayReplyMaxLines, RelayQuestionList.lines);
   // A pass cut short (by the budget of reply bytes or by the line limit) is logged when passes
   // begin to be cut and when one is whole again; the questions left wait for the next pass.
   AStr cut;
@@ -605,10 +605,11 @@ void TFormKovra::ButtonClearOldConnnectClick() {
   FlushMessages(1);
 }
 
-int TFormKovra::CheckConnectionAddress(AStrView address) {
+int TFormKovra::CheckConnectionAddress(AStrView written) {
   Label& error = Get<Label>(u"LabelPhpError");
-  if (address.find(u"/rdbs") != AStrView::npos && address.substr(0, 4) == u"http" &&
-      address.find(u"-XXX-") == AStrView::npos) {
+  // Blanks around the address are no part of it, as when the exchange starts.
+  const AStr address = TrimAll(written);
+  if (address.find(u"/rdbs") != AStr::npos && address.substr(0, 4) == u"http" && address.find(u"-XXX-") == AStr::npos) {
     error.SetCaption(u"");
     return 1;
   }

@@ -253,6 +253,23 @@ TEST_F(PhpExchangeTest, TextIsTrimmedAndReadAsUtf8) {
   EXPECT_EQ(exchange.ResultText, u"");
 }
 
+TEST_F(PhpExchangeTest, RepliesRefusedForTheirSizeAreLoggedOncePerChange) {
+  relay.PutFile("big.txt", std::string(4096, 'x'));
+  relay.PutFile("small.txt", "ok");
+  exchange.Settings.limits.replyBytes = 1024;
+  Connect();
+  for (int poll = 0; poll < 5; ++poll) {
+    EXPECT_EQ(exchange.GetTextFromUrl(Text(relay.Base() + "/big.txt")), kTransportUrlNotOpened);
+    EXPECT_EQ(exchange.ResultText, u"");
+  }
+  EXPECT_EQ(Logged(), std::vector<std::string>{"The reply is longer than 1024 bytes and is refused - " + relay.Base() +
+                                               "/big.txt"});
+  LogClear();
+  EXPECT_EQ(exchange.GetTextFromUrl(Text(relay.Base() + "/small.txt")), 1);
+  EXPECT_EQ(exchange.GetTextFromUrl(Text(relay.Base() + "/small.txt")), 1);
+  EXPECT_EQ(Logged(), std::vector<std::string>{"Replies are within 1024 bytes again after 5 refusals"});
+}
+
 // Posts to "rb-qa.php".
 
 TEST_F(PhpExchangeTest, AnswerPostByteByByte) {
