@@ -500,6 +500,7 @@ TEST_F(RelayFaultsTest, AListThatFailsForAMinuteIsAskedEverLessOftenAndLoggedOnc
   tickUntil(20000);
   // A kind of request that works meanwhile (the list of sessions) does not end the list's pause.
   Clear(0);
+  ASSERT_EQ(relay_.RequestsTo("rb-cc.php").size(), 1u);
   tickUntil(30000);
   relay_.ClearFaults();
   relay_.InjectFault(RelayFault::Found, 1000000, "rb-qa.php", "queries");
