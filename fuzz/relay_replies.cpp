@@ -3,10 +3,12 @@
 // header. Groups stay inside the reply, in order and without overlap; the readers never raise.
 // The first two lines also serve as the post's name and extension for the "rb-cr.php" reader.
 // The bytes are also cut into lines as the relay pass cuts them (with a small line budget), read
-// as groups with a bound on their number, checked as a relay address, and quoted for the log.
+// as groups with a bound on their number, checked as a relay address (its refusal and the form
+// the log shows it in), and quoted for the log.
 #include "datasource/php_exchange.h"
 #include "datasource/relay_replies.h"
 #include "platform/code_pages.h"
+#include "runtime/builtins_strings.h"
 #include "runtime/message_log.h"
 #include "support/fuzz_support.h"
 
@@ -101,6 +103,22 @@ void CheckAddress(AStrView text) {
   if (IsAcceptedRelayAddress(text, {u"localhost", u"127.0.0.1", u"[::1]"})) {
     fuzz::Check(text.size() >= 8, "an accepted address names a scheme and a host");
   }
+  // A refusal is one line; the log's form of an address hides at most its user info, keeping
+  // what stands before and after it as written, and hides all the HTTP library reads as such.
+  const AStr refusal = RelayAddressRefusal(text, {u"localhost", u"127.0.0.1"});
+  fuzz::Check(refusal.find(u'\n') == AStr::npos && refusal.find(u'\r') == AStr::npos, "a refusal is one line");
+  const AStr shown = MaskAddressUserInfo(text);
+  if (shown != text) {
+    const size_t mark = shown.find(u"***@");
+    fuzz::Check(mark != AStr::npos, "hidden user info is written ***", shown);
+    if (mark != AStr::npos) {
+      const AStrView rest = AStrView(shown).substr(mark + 3);
+      fuzz::Check(text.size() >= rest.size() && text.substr(text.size() - rest.size()) == rest,
+                  "what follows the user info stays as written", shown);
+      fuzz::Check(text.substr(0, mark) == AStrView(shown).substr(0, mark), "what precedes it too", shown);
+    }
+  }
+  if (ParseHttpUrl(AStrToUtf8(TrimAll(text))).userInfo) fuzz::Check(shown != text, "user info that is read is hidden");
   const AStr quoted = QuoteOutsideText(text);
   fuzz::Check(quoted.find(u'\n') == AStr::npos && quoted.find(u'\r') == AStr::npos, "a quote is one line");
   fuzz::Check(quoted.size() <= 4 * kLogQuoteLimit + 32, "a quote is short");

@@ -7,6 +7,7 @@
 #include "datasource/relay_replies.h"
 #include "platform/code_pages.h"
 #include "runtime/builtins_strings.h"
+#include "runtime/case_mapping.h"
 #include "runtime/exception.h"
 #include "runtime/file_system.h"
 #include "runtime/message_log.h"
@@ -49,12 +50,119 @@ std::vector<RelayLimitKey> RelayLimitKeys(RelayLimits& limits) {
           {u"SharedQuestionsPerSession", &limits.sessionShare}};
 }
 
-AStr RelayAddressRefusal(AStrView address, const std::vector<AStr>& acceptedHosts, AStr* normalized) {
+namespace {
+
+// An address read as it is written, to name its parts in a refusal and to find its user info
+// where the HTTP library cannot read it: the scheme before the first ":", the authority behind
+// the slashes that follow it.
+struct WrittenAddress {
+  size_t start = 0;                     // the first character that is no blank
+  size_t schemeEnd = AStr::npos;        // the ":" after the scheme; npos when none is written
+  size_t authorityStart = AStr::npos;   // behind the slashes after the scheme
+  size_t authorityEnd = AStr::npos;     // the first "/", "?" or "#" behind it, or the end
+  // The last "@" before the first "/" or "?" behind the scheme: the end of the user info for a
+  // reader that takes a "#" or "\" there as part of a password.
+  size_t lastAt = AStr::npos;
+  AStr scheme;
+  AStr host;                            // the authority behind its user info, up to the port
+  AStr port;                            // the text behind the host's ":"; empty when none
+};
+
+bool IsSchemeCharacter(char16_t c, bool first) {
+  const bool letter = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+  if (first) return letter;
+  return letter || (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.';
+}
+
+WrittenAddress ReadWrittenAddress(AStrView address) {
+  WrittenAddress written;
+  while (written.start < address.size() && address[written.start] <= u' ') ++written.start;  // as TrimAll
+  const size_t colon = address.find(u':', written.start);
+  if (colon == AStrView::npos || colon == written.start) return written;
+  for (size_t i = written.start; i < colon; ++i) {
+    if (!IsSchemeCharacter(address[i], i == written.start)) return written;
+  }
+  written.schemeEnd = colon;
+  written.scheme = AStr(address.substr(written.start, colon - written.start));
+  size_t from = colon + 1;
+  while (from < address.size() && (address[from] == u'/' || address[from] == u'\\')) ++from;
+  written.authorityStart = from;
+  written.authorityEnd = std::min(address.find_first_of(u"/?#", from), address.size());
+  const size_t wide = std::min(address.find_first_of(u"/?", from), address.size());
+  if (const size_t at = address.substr(from, wide - from).rfind(u'@'); at != AStrView::npos) written.lastAt = from + at;
+  // The host and port as written (behind any user info).
+  size_t hostStart = from;
+  if (const size_t at = address.substr(from, written.authorityEnd - from).rfind(u'@'); at != AStrView::npos) {
+    hostStart = from + at + 1;
+  }
+  const AStrView hostPort = address.substr(hostStart, written.authorityEnd - hostStart);
+  size_t portColon = AStrView::npos;
+  if (!hostPort.empty() && hostPort.front() == u'[') {
+    const size_t close = hostPort.find(u']');
+    if (close != AStrView::npos && close + 1 < hostPort.size() && hostPort[close + 1] == u':') portColon = close + 1;
+  } else {
+    portColon = hostPort.rfind(u':');
+  }
+  written.host = AStr(hostPort.substr(0, portColon));
+  if (portColon != AStrView::npos) written.port = AStr(hostPort.substr(portColon + 1));
+  return written;
+}
+
+AStr Quoted(AStrView text) { return u"\"" + QuoteOutsideText(text) + u"\""; }
+
+constexpr char16_t kUserInfoRefused[] = u"it carries a user name or a password (the text before \"@\")";
+
+// What in an address the HTTP library cannot read, in words. Text that may be a password is
+// never quoted.
+AStr UnreadablePart(const WrittenAddress& written, const HttpUrlParts& parts) {
+  if (written.lastAt != AStr::npos) return kUserInfoRefused;
+  switch (parts.fault) {
+    case UrlFault::Scheme:
+      if (written.schemeEnd == AStr::npos) return u"it names no scheme (\"http://\" or \"https://\")";
+      return u"the scheme " + Quoted(written.scheme) + u" (only http and https are spoken)";
+    case UrlFault::Slashes:
+      return u"the slashes after " + Quoted(written.scheme + u":");
+    case UrlFault::UserInfo:
+      return kUserInfoRefused;
+    case UrlFault::Host:
+      if (written.host.empty()) return u"it names no host";
+      return u"the host " + Quoted(written.host);
+    case UrlFault::Port:
+      return u"the port " + Quoted(written.port) + u" is not a number from 1 to 65535";
+    case UrlFault::Path:
+      return u"the path";
+    case UrlFault::Query:
+      return u"the query (after \"?\")";
+    case UrlFault::Fragment:
+      return u"the text after \"#\"";
+    default:
+      return Utf8ToAStr(parts.faultText);
+  }
+}
+
+}  // namespace
+
+AStr RelayAddressRefusal(AStrView written, const std::vector<AStr>& acceptedHosts, AStr* normalized) {
+  // Blanks before and after an address are no part of it, as everywhere in the settings text.
+  const AStr address = TrimAll(written);
+  if (address.empty()) return u"the address is empty";
+  const AStr unreadable = u"the address cannot be read as an http or https address: ";
+  for (size_t i = 0; i < address.size(); ++i) {
+    const char16_t c = address[i];
+    const AStr where = u" at character " + IntToAStr(static_cast<int64_t>(i + 1));
+    if (c == u' ') return unreadable + u"it holds a blank" + where;
+    if (c < 0x20 || c == 0x7F) return unreadable + u"it holds the control character " + QuoteOutsideText(AStr(1, c)) + where;
+  }
   const HttpUrlParts parts = ParseHttpUrl(AStrToUtf8(address));
-  if (!parts.valid) return u"the address cannot be read as an http or https address";
-  if (parts.scheme != "http" && parts.scheme != "https") return u"only http and https addresses are spoken";
-  if (parts.userInfo) return u"the address carries a user name or a password";
-  if (parts.portNumber <= 0) return u"the address names no port a request can go to";
+  if (!parts.valid) return unreadable + UnreadablePart(ReadWrittenAddress(address), parts);
+  if (parts.scheme != "http" && parts.scheme != "https") {
+    return u"only http and https addresses are spoken, not " + Quoted(Utf8ToAStr(parts.scheme));
+  }
+  if (parts.userInfo) {
+    return u"the address carries a user name or a password (the text before \"@\"); its host reads " +
+           Quoted(Utf8ToAStr(parts.host));
+  }
+  if (parts.portNumber <= 0) return u"the address names the port " + Quoted(Utf8ToAStr(parts.port)) + u", which no request can go to";
   const std::string host = ComparableHost(parts.host);
   if (host.empty()) return u"the address names no host";
   for (const AStr& name : acceptedHosts) {
@@ -130,7 +238,9 @@ int TPhpExchange::ConnectPhp() {
 }
 
 int TPhpExchange::CheckPhpReady() {
-  const AStr shown = ForLog(MaskAddressPassword(RelayAddress));
+  // Blanks around the address are no part of it.
+  RelayAddress = TrimAll(RelayAddress);
+  const AStr shown = ForLog(MaskAddressUserInfo(RelayAddress));
   if (RelayAddress.empty()) {
     LogMessage(u"Php address not set! - " + shown);
     return 0;
@@ -168,11 +278,18 @@ int TPhpExchange::GetTextFromUrl(AStrView url) {
   session_->SetTimeouts(Timeouts);
   std::string bytes;
   const HttpResult result = session_->Get(AStrToUtf8(address), bytes, static_cast<size_t>(Settings.limits.replyBytes));
-  if (result.cut) {
+  // A reply refused for its size is logged when replies begin to be refused, and when one is
+  // taken again; not at every request (a client polls).
+  if (result.cut && refusedReplies_++ == 0) {
     LogMessage(u"The reply is longer than " + IntToAStr(Settings.limits.replyBytes) + u" bytes and is refused - " +
-               QuoteOutsideText(ForLog(MaskAddressPassword(address))));
+               QuoteOutsideText(ForLog(MaskAddressUserInfo(address))));
   }
   if (result.code != kTransportDone || result.cut) return kTransportUrlNotOpened;
+  if (refusedReplies_ != 0) {
+    LogMessage(u"Replies are within " + IntToAStr(Settings.limits.replyBytes) + u" bytes again after " +
+               IntToAStr(refusedReplies_) + (refusedReplies_ == 1 ? u" refusal" : u" refusals"));
+    refusedReplies_ = 0;
+  }
   ResultText = Utf8ToAStr(bytes);
   return kTransportDone;
 }
@@ -358,16 +475,33 @@ AStr EscapeSpacesDots(AStrView text) { return ReplaceAll(ReplaceAll(text, u" ", 
 
 AStr UnescapeSpacesDots(AStrView text) { return ReplaceAll(ReplaceAll(text, u"_space_", u" "), u"_dot_", u"."); }
 
-AStr MaskAddressPassword(AStrView address) {
-  const size_t scheme = address.find(u"://");
-  if (scheme == AStrView::npos) return AStr(address);
-  const size_t start = scheme + 3;
-  const size_t end = std::min(address.find(u'/', start), address.size());
-  const size_t at = address.substr(start, end - start).rfind(u'@');
-  if (at == AStrView::npos) return AStr(address);
-  const size_t colon = address.substr(start, at).find(u':');
-  if (colon == AStrView::npos) return AStr(address);
-  return AStr(address.substr(0, start + colon + 1)) + u"***" + AStr(address.substr(start + at));
+AStr MaskAddressUserInfo(AStrView address) {
+  const WrittenAddress written = ReadWrittenAddress(address);
+  const HttpUrlParts parts = ParseHttpUrl(AStrToUtf8(TrimAll(address)));
+  size_t from = written.authorityStart;
+  size_t at = AStr::npos;
+  if (parts.valid) {
+    // The user info the library reads: up to the first "@" of the authority.
+    if (!parts.userInfo) return AStr(address);
+    if (from == AStr::npos) from = written.start;
+    at = address.find(u'@', from);
+  } else {
+    // An address the library cannot read has no reading to go by: the user info is taken as
+    // long as a reader could take it (up to the last "@" before the path), so no password
+    // shows; without a scheme everything before that "@" is hidden.
+    const bool http = SameTextIgnoringCase(written.scheme, u"http") || SameTextIgnoringCase(written.scheme, u"https");
+    at = written.lastAt;
+    if (from == AStr::npos || !http) {
+      from = written.start;
+      if (at == AStr::npos) {
+        const size_t end = std::min(address.find_first_of(u"/?", from), address.size());
+        const size_t last = address.substr(from, end - from).rfind(u'@');
+        if (last != AStrView::npos) at = from + last;
+      }
+    }
+  }
+  if (at == AStr::npos) return AStr(address);
+  return AStr(address.substr(0, from)) + u"***" + AStr(address.substr(at));
 }
 
 }  // namespace kovra

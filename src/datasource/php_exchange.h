@@ -58,12 +58,14 @@ struct RelaySiteSettings {
   RelayLimits limits;
 };
 
-// True when the address is an http or https address, read by the HTTP library, without a user
+// True when the address (blanks around it aside) is an http or https address, read by the HTTP
+// library, without a user
 // name or password, whose host is one of the accepted hosts: the whole host compared ignoring
 // letter case (an IPv6 address in brackets). "www." before a name, a longer name ending in one,
 // or a trailing dot is another host.
 bool IsAcceptedRelayAddress(AStrView address, const std::vector<AStr>& acceptedHosts);
-// Why the address is not accepted as above, in words for the log; empty when it is. normalized,
+// Why the address is not accepted as above, in words for the log that name the part refused
+// (never quoting what may be a password); empty when it is. normalized,
 // when given, receives the address as the HTTP library reads it, which every request then uses:
 // the address checked is the address asked.
 AStr RelayAddressRefusal(AStrView address, const std::vector<AStr>& acceptedHosts, AStr* normalized = nullptr);
@@ -217,13 +219,16 @@ class TPhpExchange {
 
   std::unique_ptr<HttpClient> session_;
   std::unique_ptr<RelayWorker> worker_;
+  int refusedReplies_ = 0;  // GetTextFromUrl replies refused for their size in a row
 };
 
 // " " written "_space_", then "." written "_dot_"; and back.
 AStr EscapeSpacesDots(AStrView text);
 AStr UnescapeSpacesDots(AStrView text);
 
-// An address with the password of its "user:password@" part, if any, written "***".
-AStr MaskAddressPassword(AStrView address);
+// An address as written for the log: its user info (name and password, up to the "@"), if any,
+// written "***"; the scheme, host, port and path stay as written. The user info is the one the
+// HTTP library reads; in an address it cannot read, all a reader could take for user info.
+AStr MaskAddressUserInfo(AStrView address);
 
 }  // namespace kovra

@@ -131,12 +131,18 @@ void RelayWorker::Run() {
           const bool first = result.fetched.empty();
           if (job.passBytes != 0 && !first) {
             const size_t room = job.passBytes > held ? job.passBytes - held : 0;
-            if (room == 0) break;
+            if (room == 0) {
+              result.budgetReached = true;
+              break;
+            }
             fetch.maxReply = std::min(fetch.maxReply, room);
           }
           RelayReply reply = Make(client, fetch);
           // Cut at the room the budget left, not at the reply limit: the question waits.
-          if (reply.result.cut && fetch.maxReply < request.maxReply) break;
+          if (reply.result.cut && fetch.maxReply < request.maxReply) {
+            result.budgetReached = true;
+            break;
+          }
           held += reply.bytes.size();
           result.fetched.emplace_back(AStrToUtf8(group.idq + u"-" + group.num), std::move(reply));
         }

@@ -66,6 +66,7 @@ struct RelayJobResult {
   // Fetched questions: "S-N" and the reply of its "?action=query". A fetch group of the list
   // that is not here was not fetched (the budget, a stop) and waits for the next pass.
   std::vector<std::pair<std::string, RelayReply>> fetched;
+  bool budgetReached = false;        // fetch groups were left for the next pass by the budget
   bool cancelled = false;            // the worker was stopped during the job
 };
 

@@ -213,6 +213,42 @@ std::string HttpFailureText(const HttpResult& result) {
   return "transport code " + std::to_string(result.code);
 }
 
+namespace {
+
+// The part of an address a refusal of the URL parser names.
+UrlFault FaultOf(CURLUcode code) {
+  switch (code) {
+    case CURLUE_BAD_SCHEME:
+    case CURLUE_UNSUPPORTED_SCHEME:
+    case CURLUE_NO_SCHEME:
+      return UrlFault::Scheme;
+    case CURLUE_BAD_SLASHES:
+      return UrlFault::Slashes;
+    case CURLUE_BAD_LOGIN:
+    case CURLUE_BAD_USER:
+    case CURLUE_BAD_PASSWORD:
+    case CURLUE_USER_NOT_ALLOWED:
+      return UrlFault::UserInfo;
+    case CURLUE_BAD_HOSTNAME:
+    case CURLUE_BAD_IPV6:
+    case CURLUE_NO_HOST:
+    case CURLUE_LACKS_IDN:
+      return UrlFault::Host;
+    case CURLUE_BAD_PORT_NUMBER:
+      return UrlFault::Port;
+    case CURLUE_BAD_PATH:
+      return UrlFault::Path;
+    case CURLUE_BAD_QUERY:
+      return UrlFault::Query;
+    case CURLUE_BAD_FRAGMENT:
+      return UrlFault::Fragment;
+    default:
+      return UrlFault::Other;
+  }
+}
+
+}  // namespace
+
 HttpUrlParts ParseHttpUrl(std::string_view url) {
   HttpUrlParts parts;
   if (!HttpClient::LibraryReady()) return parts;
@@ -220,7 +256,11 @@ HttpUrlParts ParseHttpUrl(std::string_view url) {
   if (!handle) return parts;
   const std::string text(url);
   // No scheme is guessed: an address without one is no address of a peer.
-  if (curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return parts;
+  if (const CURLUcode refused = curl_url_set(handle.get(), CURLUPART_URL, text.c_str(), 0); refused != CURLUE_OK) {
+    parts.fault = FaultOf(refused);
+    parts.faultText = curl_url_strerror(refused);
+    return parts;
+  }
   auto take = [&handle](CURLUPart part, std::string& into) {
     char* value = nullptr;
     if (curl_url_get(handle.get(), part, &value, 0) != CURLUE_OK || value == nullptr) return false;
@@ -228,7 +268,14 @@ HttpUrlParts ParseHttpUrl(std::string_view url) {
     curl_free(value);
     return true;
   };
-  if (!take(CURLUPART_SCHEME, parts.scheme) || !take(CURLUPART_HOST, parts.host)) return parts;
+  if (!take(CURLUPART_SCHEME, parts.scheme)) {
+    parts.fault = UrlFault::Scheme;
+    return parts;
+  }
+  if (!take(CURLUPART_HOST, parts.host)) {
+    parts.fault = UrlFault::Host;
+    return parts;
+  }
   take(CURLUPART_PORT, parts.port);
   std::string number;
   char* value = nullptr;

@@ -30,10 +30,15 @@ struct HttpTimeouts {
   long lowSpeedBytes = 1;   // the speed (bytes a second) below which idleSeconds count
 };
 
+// The part of an address that kept the HTTP library from reading it.
+enum class UrlFault { None, Scheme, Slashes, UserInfo, Host, Port, Path, Query, Fragment, Other };
+
 // The parts of an address as the HTTP library reads it (its own URL parser, so the check and the
 // request agree on where a request goes).
 struct HttpUrlParts {
   bool valid = false;      // the library could read the address
+  UrlFault fault = UrlFault::None;  // when it could not: the part it stopped at
+  std::string faultText;   // ... and the library's words for it
   std::string scheme;      // lower case
   std::string host;        // as written; an IPv6 address keeps its brackets
   std::string port;        // as written; empty when none

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "datasource/php_exchange.h"
+#include "runtime/builtins_strings.h"
 #include "runtime/file_system.h"
 #include "runtime/message_log.h"
 #include "runtime/paths.h"
@@ -153,8 +154,8 @@ bool TFormKovra::StartExchange() {
       return false;
     }
     // An "https://" address stays as it is: the relay is reached over TLS with its certificate
-    // checked.
-    relay.RelayAddress = Get<Edit>(u"EditPhpAddress").Text();
+    // checked. Blanks around it are no part of it, as everywhere in the settings text.
+    relay.RelayAddress = TrimAll(Get<Edit>(u"EditPhpAddress").Text());
     relay.Settings = RelaySite;
     relay.AccessKey = key;
     relay.Timeouts = RelaySite.limits.Timeouts(relay.Timeouts.connectMs);
@@ -169,7 +170,7 @@ bool TFormKovra::StartExchange() {
     AStr normalized;
     const AStr refusal = RelayAddressRefusal(relay.RelayAddress, relay.Settings.acceptedHosts, &normalized);
     if (!refusal.empty()) {
-      LogMessage(u"Wrong address Php! - " + QuoteOutsideText(MaskAddressPassword(relay.RelayAddress)) + u" - " + refusal);
+      LogMessage(u"Wrong address Php! - " + QuoteOutsideText(MaskAddressUserInfo(relay.RelayAddress)) + u" - " + refusal);
       return false;
     }
     relay.RelayAddress = normalized;

@@ -380,23 +380,35 @@ class TFormKovra : public Window {
   bool RereadWithBase(AStrView query);
 
   // ---- The relay link (relay_pass.cpp) ----
-  // Failures of one kind of relay request, logged when the state changes (first failure, first
-  // success after failures) with their number.
+  // One kind of relay request (the readiness check with the relay's files, the list of
+  // questions, the fetched questions, the answer posts, the list of sessions), or one state of
+  // the replies worth a line: the failures since the last success, logged when the state changes
+  // (the first failure, a failure for another reason, the first success after failures) with
+  // their number, and the pause before the kind is asked again. The pause starts at a second and
+  // doubles with every failure up to a minute; only a success of the same kind ends it.
   struct RelayFailures {
-    int count = 0;  // failures since the last success
-    // Counts a failure; the first of a run is logged as the line given.
-    void Failed(AStrView firstLine);
-    // Ends a run of failures: the line given is logged with their number. False when there was none.
-    bool Succeeded(AStrView line);
+    int count = 0;          // failures since the last success
+    int64_t pauseMs = 0;    // the pause the last failure set; 0 while the kind works
+    int64_t waitMs = 0;     // left of that pause, counted down by the exchange ticks
+    AStr reason;            // the reason of the failure logged last
+    // Counts a failure and sets the next pause; the line is logged for the first failure of a
+    // run and for one whose reason differs from the reason logged last.
+    void Failed(AStrView line, AStrView why);
+    // Ends a run of failures: the line is logged with their number (in the words given). False
+    // when there was none.
+    bool Succeeded(AStrView line, AStrView one = u"failure", AStrView many = u"failures");
+    bool Waiting() const { return waitMs > 0; }
+    void Elapse(int64_t ms) { waitMs = waitMs > ms ? waitMs - ms : 0; }
   };
   struct RelayLink {
     RelayState state = RelayState::Off;
-    int64_t pauseMs = 0;     // left before the next check, counted down by exchange ticks
-    int64_t backoffMs = 0;   // the pause after the next failure
     bool everReady = false;  // the relay answered ready once in this run of the exchange
-    RelayFailures connection, queries, answers;
+    AStr host;               // the relay's host and port, for the log lines
+    // The kinds of requests, each with its own failures and pause.
+    RelayFailures connection, queries, fetches, answers, sessions;
     RelayFailures listShape;  // replies to the list of questions that are not (wholly) a list
-    RelayFailures fetches;    // questions of fetch groups that did not come
+    RelayFailures passCut;    // passes cut short by the reply budget or the line limit
+    RelayFailures oversized;  // fetched questions refused for their size
     bool clearingWanted = false;
     int clearingReport = 0;
     int handled = 0;         // groups handled since the last tick asked
@@ -415,6 +427,8 @@ class TFormKovra : public Window {
   void ConsumeRelaySessions(const RelayReply& reply);
   // The connection failed (why): Down, the next check after the pause.
   void RelayDown(AStrView why);
+  // " (host:port)" of the relay, for a failure's log line.
+  AStr RelayHostNote() const;
   int HandleRelayGroups(const StringList& lines, std::vector<std::pair<std::string, RelayReply>>& fetched,
                         std::vector<RelayRequest>& posts);
   RelayLink relayLink_;

@@ -30,7 +30,8 @@ constexpr int kPurposeCrAnswer = 100;  // an answer S-N.a posted to "rb-cr.php"
 // The jobs of the relay link (RelayJob::kind).
 enum RelayJobKind : int { kJobCheck = 1, kJobPublish, kJobQueries, kJobAnswers, kJobSessions };
 
-// The pauses between checks of a relay that is down.
+// The pauses before a kind of request that failed is made again: the first, and the longest the
+// doubling reaches.
 constexpr int64_t kFirstPauseMs = 1000;
 constexpr int64_t kLongestPauseMs = 60000;
 
@@ -61,14 +62,23 @@ void Release(std::string& bytes) { std::string().swap(bytes); }
 
 }  // namespace
 
-void TFormKovra::RelayFailures::Failed(AStrView firstLine) {
-  if (count++ == 0) LogMessage(AStr(firstLine));
+void TFormKovra::RelayFailures::Failed(AStrView line, AStrView why) {
+  if (count++ == 0 || why != reason) LogMessage(AStr(line));
+  reason = AStr(why);
+  // Requests of a kind are made only when its pause is over: failures that come while it runs
+  // belong to the same attempt (the posts of one pass) and lengthen it once.
+  if (waitMs > 0) return;
+  pauseMs = pauseMs == 0 ? kFirstPauseMs : std::min(pauseMs * 2, kLongestPauseMs);
+  waitMs = pauseMs;
 }
 
-bool TFormKovra::RelayFailures::Succeeded(AStrView line) {
+bool TFormKovra::RelayFailures::Succeeded(AStrView line, AStrView one, AStrView many) {
+  pauseMs = 0;
+  waitMs = 0;
   if (count == 0) return false;
-  LogMessage(AStr(line) + u" after " + IntToAStr(count) + (count == 1 ? u" failure" : u" failures"));
+  LogMessage(AStr(line) + u" after " + IntToAStr(count) + u" " + AStr(count == 1 ? one : many));
   count = 0;
+  reason.clear();
   return true;
 }
 
@@ -79,7 +89,8 @@ void TFormKovra::StartRelayLink() {
   relayLink_ = RelayLink();
   relay.Status = kTransportNotReady;  // not 0: the exchange ticks keep the link going
   relayLink_.state = RelayState::Checking;
-  relayLink_.backoffMs = kFirstPauseMs;
+  const HttpUrlParts parts = ParseHttpUrl(AStrToUtf8(relay.RelayAddress));
+  relayLink_.host = Utf8ToAStr(parts.host) + u":" + IntToAStr(parts.portNumber);
   RelayWorker& worker = relay.Worker();
   if (worker.NotifyDescriptor() >= 0) {
     relayLink_.watchedFd = worker.NotifyDescriptor();
@@ -98,17 +109,28 @@ void TFormKovra::StopRelayLink() {
 
 int TFormKovra::RelayPass() {
   if (!base_ || base_->Open == 0) return 0;
+  // The pauses of the kinds of requests that failed run with the exchange ticks.
+  const int64_t tick = Get<Timer>(u"Timer").Interval();
+  for (RelayFailures* kind :
+       {&relayLink_.connection, &relayLink_.queries, &relayLink_.fetches, &relayLink_.answers, &relayLink_.sessions}) {
+    kind->Elapse(tick);
+  }
   RelayWorkDone();
   if (!base_) return 0;
   TPhpExchange& relay = *base_->PhpExchange;
   const int handled = TakeRelayGroupsHandled();
   if (relayLink_.state == RelayState::Off || relay.Worker().Busy()) return handled;
   if (relayLink_.state == RelayState::Down) {
-    relayLink_.pauseMs -= Get<Timer>(u"Timer").Interval();
-    if (relayLink_.pauseMs <= 0) SubmitRelayCheck();
+    if (!relayLink_.connection.Waiting()) SubmitRelayCheck();
   } else if (relayLink_.state == RelayState::Ready) {
-    // The clearing waits for the end of the pass (RelayWorkDone asks for it then).
-    SubmitRelayQueries();
+    // The list waits for its own pause, and for the pause of the answers: the questions it
+    // brings would be run for answers the relay does not take. The clearing otherwise waits for
+    // the end of the pass (RelayWorkDone asks for it then).
+    if (!relayLink_.queries.Waiting() && !relayLink_.answers.Waiting()) {
+      SubmitRelayQueries();
+    } else if (relayLink_.clearingWanted && !relayLink_.sessions.Waiting()) {
+      SubmitRelaySessions();
+    }
   }
   return handled;
 }
@@ -125,7 +147,8 @@ void TFormKovra::RelayWorkDone() {
   std::optional<RelayJobResult> result = worker.TakeResult();
   if (!result || relayLink_.state == RelayState::Off) return;
   ConsumeRelayResult(*result);
-  if (base_ && relayLink_.state == RelayState::Ready && relayLink_.clearingWanted && !worker.Busy()) {
+  if (base_ && relayLink_.state == RelayState::Ready && relayLink_.clearingWanted && !worker.Busy() &&
+      !relayLink_.sessions.Waiting()) {
     SubmitRelaySessions();
   }
 }
@@ -144,11 +167,12 @@ void TFormKovra::RelayDown(AStrView why) {
   TPhpExchange& relay = *base_->PhpExchange;
   relay.Status = kTransportNotReady;
   relayLink_.state = RelayState::Down;
-  relayLink_.pauseMs = relayLink_.backoffMs;
-  relayLink_.backoffMs = std::min(relayLink_.backoffMs * 2, kLongestPauseMs);
-  relayLink_.connection.Failed(u"Site connection failed (" + MaskAddressPassword(relay.RelayAddress) + u") - " +
-                               AStr(why) + u"; it is tried again while the exchange runs");
+  relayLink_.connection.Failed(u"Site connection failed (" + MaskAddressUserInfo(relay.RelayAddress) + u") - " +
+                                   AStr(why) + u"; it is tried again while the exchange runs",
+                               why);
 }
+
+AStr TFormKovra::RelayHostNote() const { return u" (" + relayLink_.host + u")"; }
 
 // ---- Jobs ----
 
@@ -178,7 +202,8 @@ void TFormKovra::SubmitRelayQueries() {
   job.requests.push_back(relay.PrepareGet(relay.ScriptAddress(u"rb-qa.php") + u"?action=queries", u"queries"));
   job.fetchQueryBase = AStrToUtf8(relay.ScriptAddress(u"rb-qa.php") + u"?action=query&idq=");
   job.maxGroups = static_cast<size_t>(std::max(1, relay.Settings.limits.questionsPerPass));
-  job.maxFetches = job.maxGroups;
+  // While fetches wait for their pause, fetch groups wait on the relay.
+  job.maxFetches = relayLink_.fetches.Waiting() ? 0 : job.maxGroups;
   job.passBytes = static_cast<size_t>(std::max(1, relay.Settings.limits.passReplyBytes));
   relay.Worker().Submit(std::move(job));
 }
@@ -250,8 +275,7 @@ void TFormKovra::ConsumeRelayPublish(const RelayJobResult& result) {
     }
   }
   relayLink_.state = RelayState::Ready;
-  relayLink_.backoffMs = kFirstPauseMs;
-  const AStr address = MaskAddressPassword(relay.RelayAddress);
+  const AStr address = MaskAddressUserInfo(relay.RelayAddress);
   if (!relayLink_.connection.Succeeded(u"Relay connection completed - " + address) && !relayLink_.everReady) {
     LogMessage(u"Relay connection completed - " + address);
   }
@@ -263,23 +287,37 @@ void TFormKovra::ConsumeRelayQueries(RelayJobResult& result) {
   TPhpExchange& relay = *base_->PhpExchange;
   RelayReply& reply = result.replies[0];
   if (!Done(reply)) {
-    relayLink_.queries.Failed(u"Error! the relay's list of questions failed - " + FailureOf(reply));
-    RelayDown(u"the list of questions failed");
+    // The link stays: the relay answers ready, only the list fails. It is asked again after its
+    // own pause, which nothing but a list that comes ends.
+    const AStr why = FailureOf(reply);
+    relayLink_.queries.Failed(u"Error! the relay's list of questions failed - " + why + RelayHostNote(), why);
     return;
   }
   relayLink_.queries.Succeeded(u"The relay's list of questions came again");
   relay.ResultText.clear();
   relay.IdqList.clear();
+  const bool whole = reply.bytes.empty() || ReplyLines(reply.bytes, kRelayReplyMaxLines, RelayQuestionList.lines);
+  // A pass cut short (by the budget of reply bytes or by the line limit) is logged when passes
+  // begin to be cut and when one is whole again; the questions left wait for the next pass.
+  AStr cut;
+  if (result.budgetReached) {
+    cut = u"The questions of the relay passed the reply bytes one pass holds (" +
+          IntToAStr(relay.Settings.limits.passReplyBytes) + u", \"RelayPassReplyBytes\"): the rest wait for the next pass";
+  } else if (!whole) {
+    cut = u"The relay's list of questions is longer than " + IntToAStr(static_cast<int64_t>(kRelayReplyMaxLines)) +
+          u" lines: the rest waits for the next pass";
+  }
+  if (cut.empty()) {
+    relayLink_.passCut.Succeeded(u"The questions of the relay fit one pass again", u"pass cut short",
+                                 u"passes cut short");
+  } else {
+    relayLink_.passCut.Failed(cut, cut);
+  }
   if (reply.bytes.empty()) {
     relayLink_.listShape.Succeeded(u"The relay's list of questions reads as a list again");
     return;
   }
-  const bool whole = ReplyLines(reply.bytes, kRelayReplyMaxLines, RelayQuestionList.lines);
   Release(reply.bytes);
-  if (!whole) {
-    LogMessage(u"The relay's list of questions is longer than " + IntToAStr(static_cast<int64_t>(kRelayReplyMaxLines)) +
-               u" lines: the rest waits for the next pass");
-  }
   std::vector<RelayRequest> posts;
   const int handled = HandleRelayGroups(RelayQuestionList.lines, result.fetched, posts);
   relayLink_.handled += handled;
@@ -309,7 +347,9 @@ void TFormKovra::ConsumeRelayAnswers(const RelayJobResult& result) {
         LogMessage(u"Error! in SendDataToCR = " + label + u", Answer== " + IntToAStr(reply.result.error) +
                    u"\r\nrepeat refresh");
       }
-      relayLink_.answers.Failed(u"Error! answers are not taken by the relay - " + label + u": " + FailureOf(reply));
+      const AStr why = FailureOf(reply);
+      relayLink_.answers.Failed(u"Error! answers are not taken by the relay - " + label + u": " + why + RelayHostNote(),
+                                why);
       continue;
     }
     if (purpose != kPurposeCrAnswer) relay.TakeAnswerReply(reply.bytes);
@@ -325,9 +365,11 @@ void TFormKovra::ConsumeRelaySessions(const RelayReply& reply) {
   // A failed fetch leaves the last reply in the result text: only a fresh list is read.
   relay.QuestionLines.clear();
   if (Done(reply)) {
+    relayLink_.sessions.Succeeded(u"The relay's list of sessions came again");
     ReplyLines(reply.bytes, kRelayReplyMaxLines, relay.QuestionLines);
   } else {
-    relayLink_.queries.Failed(u"Error! the relay's list of sessions failed - " + FailureOf(reply));
+    const AStr why = FailureOf(reply);
+    relayLink_.sessions.Failed(u"Error! the relay's list of sessions failed - " + why + RelayHostNote(), why);
   }
 
   int remained = 0;
@@ -375,10 +417,13 @@ void TFormKovra::ClearOldConnections(int report) {
     if (report != 0) LogMessage(u"Start the exchange first...");
     return;
   }
-  // The list is asked for by the worker as soon as it is free and the relay is ready.
+  // The list is asked for by the worker as soon as it is free, the relay is ready and the list's
+  // pause after a failure is over.
   relayLink_.clearingWanted = true;
   relayLink_.clearingReport = std::max(relayLink_.clearingReport, report);
-  if (relayLink_.state == RelayState::Ready && !relay.Worker().Busy()) SubmitRelaySessions();
+  if (relayLink_.state == RelayState::Ready && !relay.Worker().Busy() && !relayLink_.sessions.Waiting()) {
+    SubmitRelaySessions();
+  }
 }
 
 // ---- The groups of one list ----
@@ -405,7 +450,7 @@ int TFormKovra::HandleRelayGroups(const StringList& lines, std::vector<std::pair
   if (skipped.empty()) {
     relayLink_.listShape.Succeeded(u"The relay's list of questions reads as a list again");
   } else {
-    relayLink_.listShape.Failed(skipped);
+    relayLink_.listShape.Failed(skipped, u"not a list");
   }
 
   for (const RelayGroup& group : groups) {
@@ -421,12 +466,23 @@ int TFormKovra::HandleRelayGroups(const StringList& lines, std::vector<std::pair
         if (name == key) question = &reply;
       }
       if (question == nullptr) continue;
-      if (!Done(*question) && !question->result.cut) {
-        relayLink_.fetches.Failed(u"Error! a question of the relay could not be fetched - " + AStr(idq) + u"-" + num +
-                                  u": " + FailureOf(*question));
+      if (question->result.cut) {
+        relayLink_.oversized.Failed(u"Error! a question of the relay is longer than " +
+                                        IntToAStr(relay.Settings.limits.replyBytes) +
+                                        u" bytes (\"RelayReplyLimit\") and is refused - " + idq + u"-" + num +
+                                        RelayHostNote(),
+                                    u"size");
+      } else if (!Done(*question)) {
+        const AStr why = FailureOf(*question);
+        relayLink_.fetches.Failed(u"Error! a question of the relay could not be fetched - " + idq + u"-" + num + u": " +
+                                      why + RelayHostNote(),
+                                  why);
         continue;
+      } else {
+        relayLink_.fetches.Succeeded(u"Questions of the relay are fetched again");
+        relayLink_.oversized.Succeeded(u"Questions of the relay are within the reply limit again", u"refusal",
+                                       u"refusals");
       }
-      if (Done(*question)) relayLink_.fetches.Succeeded(u"Questions of the relay are fetched again");
     }
     AStr q;
     CurrentLogin = u"0";
@@ -549,10 +605,11 @@ void TFormKovra::ButtonClearOldConnnectClick() {
   FlushMessages(1);
 }
 
-int TFormKovra::CheckConnectionAddress(AStrView address) {
+int TFormKovra::CheckConnectionAddress(AStrView written) {
   Label& error = Get<Label>(u"LabelPhpError");
-  if (address.find(u"/rdbs") != AStrView::npos && address.substr(0, 4) == u"http" &&
-      address.find(u"-XXX-") == AStrView::npos) {
+  // Blanks around the address are no part of it, as when the exchange starts.
+  const AStr address = TrimAll(written);
+  if (address.find(u"/rdbs") != AStr::npos && address.substr(0, 4) == u"http" && address.find(u"-XXX-") == AStr::npos) {
     error.SetCaption(u"");
     return 1;
   }

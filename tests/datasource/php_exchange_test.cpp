@@ -113,9 +113,9 @@ TEST_F(PhpExchangeTest, RefusedAddressesAskNothing) {
       {"http://x127.0.0.1:" + port + "/rdbs/A/index.php", "Wrong address Php! - http://x127.0.0.1:" + port + "/rdbs/A/index.php"},
       {"ftp://127.0.0.1:" + port + "/rdbs/A/index.php", "Wrong address Php! - ftp://127.0.0.1:" + port + "/rdbs/A/index.php"},
       {"http://relay.test/rdbs/127.0.0.1/index.php", "Wrong address Php! - http://relay.test/rdbs/127.0.0.1/index.php"},
-      // The password of an address is never logged.
+      // The user info of an address is never logged.
       {"http://user:hunter2@127.0.0.1:" + port + "/rdbs/A/index.php",
-       "Wrong address Php! - http://user:***@127.0.0.1:" + port + "/rdbs/A/index.php"},
+       "Wrong address Php! - http://***@127.0.0.1:" + port + "/rdbs/A/index.php"},
   };
   for (const Case& c : cases) {
     LogClear();
@@ -251,6 +251,23 @@ TEST_F(PhpExchangeTest, TextIsTrimmedAndReadAsUtf8) {
   EXPECT_EQ(exchange.ResultText, u"Меню\r\n");
   EXPECT_EQ(exchange.GetTextFromUrl(Text(relay.Base() + "/none.txt")), kTransportUrlNotOpened);
   EXPECT_EQ(exchange.ResultText, u"");
+}
+
+TEST_F(PhpExchangeTest, RepliesRefusedForTheirSizeAreLoggedOncePerChange) {
+  relay.PutFile("big.txt", std::string(4096, 'x'));
+  relay.PutFile("small.txt", "ok");
+  exchange.Settings.limits.replyBytes = 1024;
+  Connect();
+  for (int poll = 0; poll < 5; ++poll) {
+    EXPECT_EQ(exchange.GetTextFromUrl(Text(relay.Base() + "/big.txt")), kTransportUrlNotOpened);
+    EXPECT_EQ(exchange.ResultText, u"");
+  }
+  EXPECT_EQ(Logged(), std::vector<std::string>{"The reply is longer than 1024 bytes and is refused - " + relay.Base() +
+                                               "/big.txt"});
+  LogClear();
+  EXPECT_EQ(exchange.GetTextFromUrl(Text(relay.Base() + "/small.txt")), 1);
+  EXPECT_EQ(exchange.GetTextFromUrl(Text(relay.Base() + "/small.txt")), 1);
+  EXPECT_EQ(Logged(), std::vector<std::string>{"Replies are within 1024 bytes again after 5 refusals"});
 }
 
 // Posts to "rb-qa.php".
@@ -538,9 +555,9 @@ TEST(PhpExchangeTexts, EscapeSpacesDots) {
   EXPECT_EQ(UnescapeSpacesDots(EscapeSpacesDots(u" . ")), u" . ");
 }
 
-TEST(PhpExchangeTexts, MaskAddressPassword) {
-  EXPECT_EQ(MaskAddressPassword(u"http://u:p@h/x@y"), u"http://u:***@h/x@y");
-  EXPECT_EQ(MaskAddressPassword(u"http://u@h/x"), u"http://u@h/x");
-  EXPECT_EQ(MaskAddressPassword(u"http://h/a:b@c"), u"http://h/a:b@c");
-  EXPECT_EQ(MaskAddressPassword(u"no address"), u"no address");
+TEST(PhpExchangeTexts, MaskAddressUserInfo) {
+  EXPECT_EQ(MaskAddressUserInfo(u"http://u:p@h/x@y"), u"http://***@h/x@y");
+  EXPECT_EQ(MaskAddressUserInfo(u"http://u@h/x"), u"http://***@h/x");
+  EXPECT_EQ(MaskAddressUserInfo(u"http://h/a:b@c"), u"http://h/a:b@c");
+  EXPECT_EQ(MaskAddressUserInfo(u"no address"), u"no address");
 }

@@ -106,13 +106,29 @@ class RelayFaultsTest : public ExchangeTest {
 TEST_F(RelayFaultsTest, AnAddressWhoseHostIsNotAcceptedNeverGetsTheAccessKey) {
   MakeForRelay();
   const std::string port = std::to_string(relay_.Port());
-  for (const std::string& address : {"http://127.0.0.1@127.0.0.2:" + port + "/rdbs/ID-1/index.php",
-                                     "http://127.0.0.1.evil.invalid:" + port + "/rdbs/ID-1/index.php"}) {
-    EditOf(u"EditPhpAddress").SetText(Utf8ToAStr(address));
+  const std::string tail = "/rdbs/ID-1/index.php";
+  struct Case {
+    std::string address;
+    std::string logged;  // the line logged: the user info hidden, never the host or port
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1@127.0.0.2:" + port + tail,
+       "http://***@127.0.0.2:" + port + tail + " - the address carries a user name or a password"},
+      {"http://127.0.0.1.evil.invalid:" + port + tail,
+       "http://127.0.0.1.evil.invalid:" + port + tail + " - the host 127.0.0.1.evil.invalid is not one of the relay hosts"},
+      // A "#" ends the host part for the HTTP library: the host is 127.0.0.2, and nothing is hidden.
+      {"http://127.0.0.2:" + port + "#@127.0.0.1:" + port + tail,
+       "http://127.0.0.2:" + port + "#@127.0.0.1:" + port + tail + " - the host 127.0.0.2 is not one of the relay hosts"},
+      // A "\\" does not: what stands before the "@" is user info, hidden whole; host and port show.
+      {"http://127.0.0.2:" + port + "\\@127.0.0.1:" + port + tail,
+       "http://***@127.0.0.1:" + port + tail + " - the address carries a user name or a password"},
+  };
+  for (const Case& c : cases) {
+    EditOf(u"EditPhpAddress").SetText(Utf8ToAStr(c.address));
     LogClear();
     Start();
-    EXPECT_FALSE(Running()) << address;
-    EXPECT_TRUE(LoggedPart("Wrong address Php! - ")) << address;
+    EXPECT_FALSE(Running()) << c.address;
+    EXPECT_TRUE(LoggedPart("Wrong address Php! - " + c.logged)) << ::testing::PrintToString(Logged());
   }
   EXPECT_TRUE(relay_.Requests().empty());
 }
@@ -216,21 +232,29 @@ TEST_F(RelayFaultsTest, FailedRequestsAreLoggedOncePerChangeWithTheirCount) {
   EXPECT_EQ(LinesWith("Error! answers are not taken by the relay - "), 1);
   EXPECT_EQ(LinesWith("Error! in SendDataToCR = "), 1);
   EXPECT_EQ(relay_.WaitingCount(), 3u) << "the questions stay on the relay";
-  Pass();
+  // The pause of the answers holds the next list back: its questions could not be answered.
+  relay_.ClearRequests();
+  Tick();
+  EXPECT_TRUE(relay_.RequestsTo("rb-qa.php").empty());
+  Tick();
   EXPECT_TRUE(LoggedLine("Answers are taken by the relay again after 3 failures"));
   EXPECT_EQ(relay_.WaitingCount(), 0u);
 
-  relay_.InjectFault(RelayFault::Http500, 2, "rb-qa.php");  // the list, then the check
+  // A list that fails leaves the link up: the check is not asked again, only the list waits for
+  // its own pause, and one line names the failure and the host.
+  relay_.InjectFault(RelayFault::Http500, 2, "rb-qa.php", "queries");
   LogClear();
-  Tick();
-  Tick();
-  EXPECT_EQ(LinesWith("Error! the relay's list of questions failed - HTTP status 500"), 1);
-  EXPECT_EQ(LinesWith("Site connection failed ("), 1);
-  for (int tick = 0; tick < 10 && w.RelayLinkState() != TFormKovra::RelayState::Ready; ++tick) Tick();
-  ASSERT_EQ(w.RelayLinkState(), TFormKovra::RelayState::Ready);
-  Tick();
-  EXPECT_TRUE(LoggedPart("Relay connection completed - ")) << ::testing::PrintToString(Logged());
-  EXPECT_TRUE(LoggedLine("The relay's list of questions came again after 1 failure"));
+  relay_.ClearRequests();
+  for (int tick = 0; tick < 7; ++tick) Tick();  // 3.5 seconds: the list at 0.5, 1.5 and 3.5 s
+  EXPECT_EQ(LinesWith("Error! the relay's list of questions failed - HTTP status 500 (127.0.0.1:" +
+                      std::to_string(relay_.Port()) + ")"),
+            1)
+      << ::testing::PrintToString(Logged());
+  EXPECT_EQ(LinesWith("Site connection failed ("), 0);
+  EXPECT_EQ(w.RelayLinkState(), TFormKovra::RelayState::Ready);
+  EXPECT_TRUE(LoggedLine("The relay's list of questions came again after 2 failures"))
+      << ::testing::PrintToString(Logged());
+  EXPECT_EQ(relay_.RequestsTo("rb-qa.php").size(), 3u);
 }
 
 TEST_F(RelayFaultsTest, AHundredWrongPasswordsSlowTheirLoginDownWithoutLockingItsOwnerOut) {
@@ -321,9 +345,9 @@ TEST_F(RelayFaultsTest, LongRepliesToAnswerPostsAreReadOnlyAsFarAsTheirStatus) {
 
 TEST_F(RelayFaultsTest, ARedirectIsAFailureLoggedWithItsHostAndTheAnswerIsPostedAgain) {
   TFormKovra& w = StartedOverRelay();
-  // The list of questions answered with a redirect: logged, the relay tried again, nothing lost.
+  // The list of questions answered with a redirect: logged, the list asked again, nothing lost.
   relay_.PutQuestion("7601300", PlainQuestion("Bob", "bob"));
-  relay_.InjectFault(RelayFault::Redirect, 2, "rb-qa.php");  // the list, then the check after it
+  relay_.InjectFault(RelayFault::Redirect, 2, "rb-qa.php");  // the list, and the list again
   LogClear();
   Tick();
   EXPECT_EQ(LinesWith("Error! the relay's list of questions failed - HTTP status 301 to \"moved.example.org\""), 1)
@@ -332,7 +356,8 @@ TEST_F(RelayFaultsTest, ARedirectIsAFailureLoggedWithItsHostAndTheAnswerIsPosted
   for (int tick = 0; tick < 12 && !relay_.AnswerFor("7601300", ""); ++tick) Tick();
   EXPECT_EQ(Answer("7601300").at(1), HomePage());
   EXPECT_EQ(w.RelayLinkState(), TFormKovra::RelayState::Ready);
-  EXPECT_EQ(LinesWith("Site connection failed ("), 1);
+  EXPECT_EQ(LinesWith("Site connection failed ("), 0);
+  EXPECT_TRUE(LoggedLine("The relay's list of questions came again after 2 failures"));
 
   // An answer post answered with a redirect is not taken: posted again at the next pass.
   relay_.PutClientQuestion("7601301", "2", PlainQuestion("Bob", "bob"));
@@ -343,7 +368,8 @@ TEST_F(RelayFaultsTest, ARedirectIsAFailureLoggedWithItsHostAndTheAnswerIsPosted
             1)
       << ::testing::PrintToString(Logged());
   EXPECT_FALSE(relay_.AnswerFor("7601301", "2"));
-  Pass();
+  Tick();
+  Tick();  // the pause of the answers
   EXPECT_EQ(Answer("7601301", "2").at(1), HomePage());
   EXPECT_TRUE(LoggedLine("Answers are taken by the relay again after 1 failure"));
 }
@@ -363,6 +389,7 @@ TEST_F(RelayFaultsTest, TheAddressesTheHostCheckAcceptsAreTheAddressesAsked) {
       {"http:/127.0.0.1:" + port + tail, &relay_},
       {"http://127.0.0.1:0" + port + tail, &relay_},
       {"http://[::1]:" + std::to_string(relay6.Port()) + tail, &relay6},
+      {" \thttp://127.0.0.1:" + port + tail + "  ", &relay_},  // blanks around the address
   };
   TFormKovra& w = MakeForRelay();
   int n = 0;
@@ -388,7 +415,8 @@ TEST_F(RelayFaultsTest, TheAddressesTheHostCheckAcceptsAreTheAddressesAsked) {
   Start();
   EXPECT_FALSE(Running());
   EXPECT_TRUE(LoggedPart("Wrong address Php! - ")) << ::testing::PrintToString(Logged());
-  EXPECT_TRUE(LoggedPart("cannot be read as an http or https address"));
+  EXPECT_TRUE(LoggedPart("cannot be read as an http or https address: the port \"" + port + "x\" is not a number"))
+      << ::testing::PrintToString(Logged());
 }
 
 TEST_F(RelayFaultsTest, AFloodOfOneSharedFolderSessionDelaysNeitherAnotherSessionNorTheRelay) {
@@ -440,6 +468,119 @@ TEST_F(RelayFaultsTest, AReplyThatIsNoListIsLoggedOnceAndAGroupOfferedTwiceIsAns
   relay_.ClearRequests();
   EXPECT_EQ(Pass(), 1 + 1);
   EXPECT_EQ(relay_.RequestsTo("rb-cr.php").size(), 1u) << "answered once";
+}
+
+// How many times the relay was asked for its list of questions, and for its readiness.
+size_t AskedFor(const TestRelay& relay, const std::string& action) {
+  size_t count = 0;
+  for (const RecordedRequest& request : relay.RequestsTo("rb-qa.php")) count += request.Query("action") == action ? 1 : 0;
+  return count;
+}
+
+// The list of questions answered 500 and then 302 for a minute while the check would still
+// answer ready: the list is asked after pauses that double, each change is logged once, and the
+// question that waited is answered within one pause of the relay mending. The minute is the
+// exchange's own: ticks of the loop on its manual clock.
+TEST_F(RelayFaultsTest, AListThatFailsForAMinuteIsAskedEverLessOftenAndLoggedOncePerChange) {
+  TFormKovra& w = StartedOverRelay();
+  ASSERT_EQ(w.Get<Timer>(u"Timer").Interval(), 500);
+  const std::string host = " (127.0.0.1:" + std::to_string(relay_.Port()) + ")";
+  relay_.PutQuestion("7601800", PlainQuestion("Bob", "bob"));
+  relay_.InjectFault(RelayFault::Http500, 1000000, "rb-qa.php", "queries");
+  relay_.ClearRequests();
+  const size_t linesBefore = Logged().size();
+  const int64_t start = clock_.NowMs();
+  std::vector<int64_t> asked;  // the moments the list was asked, from the start
+  auto tickUntil = [&](int64_t until) {
+    while (clock_.NowMs() - start < until) {
+      Tick();
+      while (asked.size() < AskedFor(relay_, "queries")) asked.push_back(clock_.NowMs() - start);
+    }
+  };
+  tickUntil(20000);
+  // A kind of request that works meanwhile (the list of sessions) does not end the list's pause.
+  Clear(0);
+  ASSERT_EQ(relay_.RequestsTo("rb-cc.php").size(), 1u);
+  tickUntil(30000);
+  relay_.ClearFaults();
+  relay_.InjectFault(RelayFault::Found, 1000000, "rb-qa.php", "queries");
+  tickUntil(60000);
+
+  EXPECT_LE(asked.size(), 10u);
+  EXPECT_GE(asked.size(), 5u) << "the list is still asked";
+  for (size_t i = 2; i < asked.size(); ++i) {
+    EXPECT_GE(asked[i] - asked[i - 1], std::min<int64_t>(2 * (asked[i - 1] - asked[i - 2]), 60000))
+        << "the pause doubles: " << ::testing::PrintToString(asked);
+  }
+  const std::vector<std::string> logged = Logged();
+  EXPECT_LE(logged.size() - linesBefore, 4u) << ::testing::PrintToString(logged);
+  EXPECT_EQ(LinesWith("Error! the relay's list of questions failed - HTTP status 500" + host), 1);
+  EXPECT_EQ(LinesWith("Error! the relay's list of questions failed - HTTP status 302 to \"moved.example.org\"" + host), 1);
+  EXPECT_EQ(AskedFor(relay_, "check"), 0u) << "the relay answers ready: the link stays";
+  EXPECT_EQ(w.RelayLinkState(), TFormKovra::RelayState::Ready);
+  EXPECT_EQ(relay_.WaitingCount(), 1u);
+
+  // Mended: the question is answered at the end of the pause that runs.
+  relay_.ClearFaults();
+  const int64_t mended = clock_.NowMs() - start;
+  const int64_t pause = std::min<int64_t>(2 * (asked.back() - asked[asked.size() - 2]), 60000);
+  const size_t failures = asked.size();
+  while (!relay_.AnswerFor("7601800", "") && clock_.NowMs() - start < mended + 2 * pause) Tick();
+  ASSERT_TRUE(relay_.AnswerFor("7601800", ""));
+  EXPECT_LE(clock_.NowMs() - start - mended, pause);
+  EXPECT_EQ(Answer("7601800").at(1), HomePage());
+  EXPECT_TRUE(LoggedLine("The relay's list of questions came again after " + std::to_string(failures) + " failures"))
+      << ::testing::PrintToString(Logged());
+}
+
+TEST_F(RelayFaultsTest, PassesCutShortByTheReplyBudgetAreLoggedOnce) {
+  MakeForRelay();
+  form().RelaySite.limits.passReplyBytes = 3 << 20;
+  Start();
+  AddLogin(u"Bob", u"bob", false);
+  for (int i = 0; i < 8; ++i) {
+    relay_.PutClientQuestion(std::to_string(7601900 + i), "2", PlainQuestion("Bob", "bob"), true);
+  }
+  relay_.SetReplyPadding(1u << 20);  // each fetched question: two fit in one pass's budget
+  LogClear();
+  int passes = 0;
+  while (relay_.WaitingCount() > 0 && passes < 10) {
+    Pass();
+    ++passes;
+  }
+  relay_.SetReplyPadding(0);
+  EXPECT_EQ(relay_.WaitingCount(), 0u);
+  EXPECT_EQ(passes, 4) << "two questions a pass";
+  EXPECT_EQ(LinesWith("The questions of the relay passed the reply bytes one pass holds (3145728, \"RelayPassReplyBytes\")"),
+            1)
+      << ::testing::PrintToString(Logged());
+  EXPECT_TRUE(LoggedLine("The questions of the relay fit one pass again after 3 passes cut short"))
+      << ::testing::PrintToString(Logged());
+}
+
+TEST_F(RelayFaultsTest, AQuestionRefusedForItsSizeIsLoggedOnceHoweverOftenOneIsOffered) {
+  MakeForRelay();
+  form().RelaySite.limits.replyBytes = 1 << 20;
+  Start();
+  AddLogin(u"Bob", u"bob", false);
+  relay_.SetReplyPadding(2u << 20);
+  LogClear();
+  for (int i = 0; i < 5; ++i) {
+    const std::string idq = std::to_string(7602000 + i);
+    relay_.PutClientQuestion(idq, "2", PlainQuestion("Bob", "bob"), true);
+    EXPECT_EQ(Pass(), 1 + 1);
+    EXPECT_EQ(Answer(idq, "2"), (std::vector<std::string>{"answer", "q=empty"})) << "answered, not run";
+  }
+  EXPECT_EQ(LinesWith("Error! a question of the relay is longer than 1048576 bytes (\"RelayReplyLimit\") and is refused - "
+                      "7602000-2 (127.0.0.1:" + std::to_string(relay_.Port()) + ")"),
+            1)
+      << ::testing::PrintToString(Logged());
+  EXPECT_EQ(LinesWith("and is refused"), 1);
+  relay_.SetReplyPadding(0);
+  relay_.PutClientQuestion("7602010", "2", PlainQuestion("Bob", "bob"), true);
+  Pass();
+  EXPECT_TRUE(LoggedLine("Questions of the relay are within the reply limit again after 5 refusals"))
+      << ::testing::PrintToString(Logged());
 }
 
 TEST_F(RelayFaultsTest, TheLimitsTheUpdateSiteAndTheQrServiceAreSettingsWithTheShippedDefaults) {

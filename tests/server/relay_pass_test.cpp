@@ -240,6 +240,7 @@ TEST_F(RelayPassTest, TheAddressCheckGuardsTheClearingButton) {
       {u"http://site/rdbs/XXX-XXX-XXX-XXX/index.php", 0},
       {u"http://site/relay/ID-1/index.php", 0},
       {u"ftp://site/rdbs/ID-1/index.php", 0},
+      {u" \thttp://site/rdbs/ID-1/index.php ", 1},  // blanks around it are no part of it
   };
   for (const Case& c : cases) {
     EXPECT_EQ(w.CheckConnectionAddress(c.address), c.accepted) << AStrToUtf8(c.address);

@@ -270,9 +270,14 @@ void TestRelay::SetSessionState(const std::string& idq, const std::string& state
   sessions_.emplace_back(idq, state);
 }
 
-void TestRelay::InjectFault(RelayFault fault, int times, const std::string& script) {
+void TestRelay::InjectFault(RelayFault fault, int times, const std::string& script, const std::string& action) {
   std::lock_guard<std::mutex> lock(mutex_);
-  faults_.push_back({fault, times, script});
+  faults_.push_back({fault, times, script, action});
+}
+
+void TestRelay::ClearFaults() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  faults_.clear();
 }
 
 void TestRelay::SetTrickleMs(int ms) {
@@ -344,9 +349,10 @@ TestRelay::Question* TestRelay::FindQuestion(const std::string& idq, const std::
 }
 
 // Called with the mutex held.
-std::optional<RelayFault> TestRelay::TakeFault(const std::string& script) {
+std::optional<RelayFault> TestRelay::TakeFault(const RecordedRequest& request) {
   for (auto it = faults_.begin(); it != faults_.end(); ++it) {
-    if (!it->script.empty() && it->script != script) continue;
+    if (!it->script.empty() && it->script != request.script) continue;
+    if (!it->action.empty() && it->action != request.Query("action")) continue;
     const RelayFault fault = it->fault;
     if (--it->times <= 0) faults_.erase(it);
     return fault;
@@ -390,7 +396,7 @@ void TestRelay::Handle(const httplib::Request& request, httplib::Response& respo
   {
     std::lock_guard<std::mutex> lock(mutex_);
     requests_.push_back(record);
-    fault = TakeFault(record.script);
+    fault = TakeFault(record);
     if (fault) ++faultsGiven_;
   }
   if (fault == RelayFault::Http500) {
@@ -408,8 +414,8 @@ void TestRelay::Handle(const httplib::Request& request, httplib::Response& respo
     response.set_content("fault", "text/plain");
     return;
   }
-  if (fault == RelayFault::Redirect) {
-    response.status = 301;
+  if (fault == RelayFault::Redirect || fault == RelayFault::Found) {
+    response.status = fault == RelayFault::Found ? 302 : 301;
     response.set_header("Location", "https://moved.example.org" + request.path);
     response.set_content("<html><body>Moved</body></html>\r\n", "text/html");
     return;

@@ -62,6 +62,7 @@ enum class RelayFault {
   Trickle,       // the usual reply, one byte every SetTrickleMs, without a length
   HugeReply,     // SetHugeReplyBytes of valid question groups, made while sent, without a length
   Redirect,      // status 301 to "https://moved.example.org" + the same path; nothing is served
+  Found,         // the same with status 302
 };
 
 // How the relay replies to a client's question post ("rb-cr.php", S-N.q) when an answer for it
@@ -117,8 +118,11 @@ class TestRelay {
   // once, then forgotten.
   void SetSessionState(const std::string& idq, const std::string& state);
 
-  // Faults: the next `times` requests (of the script, when one is named) get the fault.
-  void InjectFault(RelayFault fault, int times = 1, const std::string& script = "");
+  // Faults: the next `times` requests (of the script, when one is named, and with the query
+  // parameter "action" of that value, when one is named) get the fault.
+  void InjectFault(RelayFault fault, int times = 1, const std::string& script = "", const std::string& action = "");
+  // Forgets the faults not yet given.
+  void ClearFaults();
   void SetSlowReplyMs(int ms);
   void SetTrickleMs(int ms);
   // The size of a HugeReply; its groups ask "q=Menu" of the login "Bob" for the sessions
@@ -154,6 +158,7 @@ class TestRelay {
     RelayFault fault;
     int times;
     std::string script;
+    std::string action;
   };
 
   bool Start(int port);
@@ -165,7 +170,7 @@ class TestRelay {
   std::string QueriesReply() const;
   Question* FindQuestion(const std::string& idq, const std::string& num);
   void NoteSession(const std::string& idq);
-  std::optional<RelayFault> TakeFault(const std::string& script);
+  std::optional<RelayFault> TakeFault(const RecordedRequest& request);
   void WaitSlow();
 
   mutable std::mutex mutex_;
