@@ -91,7 +91,7 @@ TEST(ServerProgramTest, TheWindowOpensAndLaunchesTheExchangeWithoutToolkitWarnin
       90000))
       << program.output();
   window = window.substr(0, window.find('\n'));
-  // The keys go to the window under the pointer.
+  // The keys go to the window under the pointer, which also holds the keyboard focus.
   const std::string shape = XDo({"getwindowgeometry", "--shell", window});
   int x = 0, y = 0;
   ASSERT_EQ(sscanf(shape.c_str() + shape.find("X="), "X=%d\nY=%d", &x, &y), 2) << shape;
@@ -102,8 +102,9 @@ TEST(ServerProgramTest, TheWindowOpensAndLaunchesTheExchangeWithoutToolkitWarnin
   // give the window its focus gets the keys again until the exchange starts.
   const bool launched = program.WaitUntil(
       [&] {
+        XDo({"windowfocus", window});
         XDo({"key", "shift+Tab", "space"});
-        return program.WaitUntil([&] { return program.output().find(started) != std::string::npos; }, 3000);
+        return program.WaitUntil([&] { return program.output().find(started) != std::string::npos; }, 10000);
       },
       60000);
   EXPECT_TRUE(launched) << program.output();
