@@ -26,7 +26,10 @@ int HexDigit(char16_t c) {
 
 // A page that shows a text as it is, escaped, in UTF-8.
 AStr PlainTextPage(const StringList& lines) {
-  AStr page = u"<!DOCTYPE html>\r\n<html><head><meta charset=\"utf-8\"></head><body><pre>\r\n";
+  // The lines wrap within the view (a long path included), so that no reason is cut off.
+  AStr page =
+      u"<!DOCTYPE html>\r\n<html><head><meta charset=\"utf-8\"></head><body>"
+      u"<pre style=\"white-space:pre-wrap;overflow-wrap:anywhere\">\r\n";
   for (const AStr& line : lines) page += EscapeContentText(line) + u"\r\n";
   page += u"</pre></body></html>\r\n";
   return page;

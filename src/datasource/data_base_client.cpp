@@ -238,7 +238,8 @@ AStr TDataBaseClient::ClientQuery(TClientTab& tab) {
       } else if (tab.RequestNumber == 1) {
         if (KeyFilePath.empty()) {
           error = kNoKeyFileSet;
-        } else if (!FileExists(base->KeyFilePath)) {
+        } else if (KeyFileFault(base->KeyFilePath, 0) == kKeyFileNotFound) {
+          // Anything else at the path (a folder, a device) is named by the reason below.
           error = kKeyFileMissing + KeyFilePath;
         } else {
           error = BuildLoginQuestion();

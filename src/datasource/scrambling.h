@@ -46,9 +46,13 @@ inline constexpr char16_t kEmptyScrambledData[] = u"empty decrypt data";
 inline constexpr char16_t kScrambledSumMismatch[] = u"error decrypt data, SsIn->Count = ";
 // What the program tells a user whose key file is too short (DefineDataForCrypt gives -4).
 inline constexpr char16_t kKeyFileTooSmall[] = u"File smaller than 8 Mb!";
-// Why the file cannot be a key file of `least` bytes or more: "is not found", "is not a regular
-// file", "is shorter than 8 MiB" (or than the number of bytes), "can not be read"; "" when it can.
+// Why the file cannot be a key file of `least` bytes or more: "is not found"; what the path names
+// instead of a file ("is a folder, not a file", "is a device, not a file", "is a named pipe
+// (FIFO), not a file", "is a socket, not a file", else "is not a regular file"); "is shorter
+// than 8 MiB" (or than the number of bytes); "can not be read". "" when it can.
 AStr KeyFileFault(AStrView path, int64_t least = kKeyUnitCount);
+inline constexpr char16_t kKeyFileNotFound[] = u"is not found";
+inline constexpr char16_t kKeyFileShort[] = u"is shorter than 8 MiB";
 // The stream operations' result when no key data can be loaded.
 inline constexpr uint32_t kNoKeyStreamSum = 4294967295u;
 

@@ -129,10 +129,15 @@ bool HaveKeyData(TDataBaseServer& base) {
 
 AStr KeyFileFault(AStrView path, int64_t least) {
   struct stat info {};
-  if (stat(PathToNative(path).c_str(), &info) != 0) return u"is not found";
+  if (stat(PathToNative(path).c_str(), &info) != 0) return kKeyFileNotFound;
+  // What the path names instead of a file, so that the user knows what to change.
+  if (S_ISDIR(info.st_mode)) return u"is a folder, not a file";
+  if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return u"is a device, not a file";
+  if (S_ISFIFO(info.st_mode)) return u"is a named pipe (FIFO), not a file";
+  if (S_ISSOCK(info.st_mode)) return u"is a socket, not a file";
   if (!S_ISREG(info.st_mode)) return u"is not a regular file";
   if (info.st_size < least) {
-    return least == kKeyUnitCount ? AStr(u"is shorter than 8 MiB")
+    return least == kKeyUnitCount ? AStr(kKeyFileShort)
                                   : u"is shorter than " + Utf8ToAStr(std::to_string(least)) + u" bytes";
   }
   const int fd = open(PathToNative(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

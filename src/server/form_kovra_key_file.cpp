@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "client/form_client_props.h"
+#include "datasource/scrambling.h"
 #include "runtime/file_system.h"
 #include "runtime/message_log.h"
 #include "runtime/paths.h"
@@ -16,7 +17,7 @@ namespace kovra {
 namespace {
 
 // The smallest key file: the served base's key length in bytes.
-constexpr int64_t kKeyFileBytes = 8388608;
+constexpr int64_t kKeyFileBytes = kKeyUnitCount;
 // The name of a key file made without a relay id to name it after, before ".cry".
 constexpr char16_t kKeyFileName[] = u"Kovra";
 
@@ -38,12 +39,14 @@ void TFormKovra::SBSelFileCryClick(bool sender) {
   } else {
     const AStr normal = NormalizeSeparators(text);
     const AStr resolved = !normal.empty() && normal[0] == u'/' ? normal : base_->SettingsFolder + normal;
-    if (!FileExists(resolved)) {
+    const AStr fault = KeyFileFault(resolved, kKeyFileBytes);
+    if (fault == kKeyFileNotFound) {
       about.SetCaption(u"File not found!");
       return;
     }
-    if (FileSizeOf(resolved) < kKeyFileBytes) {
-      about.SetCaption(u"File smaller than 8 Mb!");
+    if (!fault.empty()) {
+      // A short file is told as ever; a folder, a device or a pipe by what it is.
+      about.SetCaption(fault == kKeyFileShort ? AStr(kKeyFileTooSmall) : u"The path " + fault + u"!");
       return;
     }
     base_->SetCompressionFile(text);

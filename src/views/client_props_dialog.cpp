@@ -174,6 +174,13 @@ DialogResult ClientPropsDialog::Run() {
   model_.Show();
   ShowModel();
   ShowModal();
+  // The windows under the dialog draw the area it covered at once, not at some later change.
+  Hide();
+  for (wxWindow* window : wxTopLevelWindows) {
+    if (window == this || !window->IsShown()) continue;
+    window->Refresh();
+    window->Update();
+  }
   model_.Hide();
   StoreFields();
   const DialogResult result = model_.ModalResult();

@@ -166,14 +166,31 @@ ClientWindowView::ClientWindowView(EventLoop& loop, ClientWindowOptions options)
     if (*alive) KeepLayout();
     event.Skip();
   });
+  // Only a sash the user drags sets the bottom height the model keeps: the splitter also moves it
+  // itself when the window is resized, and the window when it gives the page its share.
+  bottomSplit_->Bind(wxEVT_SPLITTER_SASH_POS_CHANGING, [this](wxSplitterEvent& event) {
+    draggingBottom_ = true;
+    event.Skip();
+  });
   bottomSplit_->Bind(wxEVT_SPLITTER_SASH_POS_CHANGED, [this](wxSplitterEvent& event) {
+    event.Skip();
+    if (!draggingBottom_) return;
+    draggingBottom_ = false;
     const int height = bottomSplit_->GetClientSize().GetHeight() - event.GetSashPosition() - bottomSplit_->GetSashSize();
     model_->PanelBottom.SetSize(model_->PanelBottom.Width(), height);
     model_->PageControlBottom.SetSize(model_->PageControlBottom.Width(), height);
     shownBottomHeight_ = height;
-    event.Skip();
   });
   bottomSplit_->Bind(wxEVT_SPLITTER_DOUBLECLICKED, [](wxSplitterEvent& event) { event.Veto(); });
+  bottomSplit_->Bind(wxEVT_SIZE, [this, alive = alive_](wxSizeEvent& event) {
+    event.Skip();
+    if (!*alive) return;
+    // Once the splitter has placed its panes at the new size.
+    wxWeakRef<ClientWindowView> self(this);
+    CallAfter([self] {
+      if (self) self->FitBottomPanel();
+    });
+  });
   Bind(wxEVT_SIZE, [this, alive = alive_](wxSizeEvent& event) {
     if (*alive) KeepLayout();
     event.Skip();
@@ -599,12 +616,20 @@ void ClientWindowView::ShowLayout() {
     basesSplit_->Unsplit(basesPanel_);
   }
   favButton_->Show(m.PanelTopLeft.Visible() && m.BitBtnFav.Visible());
-  // The bottom panel at the model's height (it is collapsed and restored by the model).
-  const int height = m.PanelBottom.Height();
-  if (height > 0 && height != shownBottomHeight_ && bottomSplit_->GetClientSize().GetHeight() > height) {
-    shownBottomHeight_ = height;
-    bottomSplit_->SetSashPosition(bottomSplit_->GetClientSize().GetHeight() - height - bottomSplit_->GetSashSize());
-  }
+  FitBottomPanel();
+}
+
+void ClientWindowView::FitBottomPanel() {
+  // The bottom panel at the model's height (it is collapsed and restored by the model), but never
+  // more than half of the room below the top panel: a low window keeps at least half for the
+  // page. The model keeps its height for when the window grows again.
+  const int height = model_->PanelBottom.Height();
+  const int room = bottomSplit_->GetClientSize().GetHeight() - bottomSplit_->GetSashSize();
+  if (height <= 0 || room <= 0) return;
+  const int shown = std::min(height, room / 2);
+  if (shown == shownBottomHeight_ && bottomSplit_->GetSashPosition() == room - shown) return;
+  shownBottomHeight_ = shown;
+  bottomSplit_->SetSashPosition(room - shown);
 }
 
 void ClientWindowView::KeepLayout() {

@@ -73,6 +73,7 @@ class ClientWindowView : public wxFrame {
   void ShowTabImages();
   void ShowPages();
   void ShowLayout();
+  void FitBottomPanel();
   void KeepLayout();
   TreeNode* NodeOf(const std::map<void*, TreeNode*>& byItem, const wxTreeItemId& item) const;
   void OnTabSelected(wxTreeEvent& event);
@@ -109,7 +110,8 @@ class ClientWindowView : public wxFrame {
   std::vector<AStr> shownBases_;
   std::vector<AStr> shownTabs_;
   ClientTray* tray_ = nullptr;
-  int shownBottomHeight_ = -1;  // the model's bottom height the splitter was last given
+  int shownBottomHeight_ = -1;  // the bottom height the splitter was last given
+  bool draggingBottom_ = false;  // the user drags the bottom splitter's sash
   bool editingBase_ = false;
   bool refreshing_ = false;
   bool refreshPosted_ = false;

@@ -70,6 +70,9 @@ const std::vector<PageContent>& PageLayout() {
   return layout;
 }
 
+// A page's size in the window at its first size, before the page control sizes it.
+const wxSize kFirstPageSize(800, 400);
+
 const std::vector<const char16_t*> kTopControls = {u"PanelTop", u"ButtonShowDebug", u"ButtonClient", u"CBConnect",
                                                    u"LabelVersion", u"LabelProgramSite"};
 
@@ -182,6 +185,10 @@ ServerWindowView::ServerWindowView(EventLoop& loop, ServerWindowOptions options)
   Bind(wxEVT_CLOSE_WINDOW, &ServerWindowView::OnClose, this);
   ObserveModel();
   ShowModel();
+  // The focus starts on the page control. Left to the toolkit, it went to the first control it
+  // met on any page, shown or not (the directories list), and moved from there without the
+  // window having known of it.
+  pages_->SetFocus();
 }
 
 ServerWindowView::~ServerWindowView() {
@@ -203,7 +210,10 @@ void ServerWindowView::BuildTop(wxWindow* parent, wxSizer* sizer) {
 }
 
 wxWindow* ServerWindowView::BuildPage(wxWindow* parent, AStrView pageName) {
-  auto* window = new wxScrolledWindow(parent, wxID_ANY);
+  // Made at the size a page has in the window at its first size: laid out at the toolkit's
+  // default size, its controls would get less room than they can be drawn in (and the toolkit
+  // says so on standard error) before the page control gives the page its real size.
+  auto* window = new wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, kFirstPageSize);
   window->SetScrollRate(0, 10);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   for (const PageContent& content : PageLayout()) {
@@ -492,7 +502,11 @@ void ServerWindowView::ShowModel() {
   for (int i = 0; i < 6; ++i) status_->SetStatusText(ToWx(bar.PanelText(i)), i);
   SetTitle(ToWx(model_->Caption()));
   if (tray_ != nullptr) static_cast<ServerTray*>(tray_)->ShowModel();
-  for (const auto& [page, window] : pageWindows_) window->Layout();
+  // A page scrolls to show what does not fit: its controls keep at least their own size.
+  for (const auto& [page, window] : pageWindows_) {
+    window->FitInside();
+    window->Layout();
+  }
   Layout();
   refreshing_ = false;
 }

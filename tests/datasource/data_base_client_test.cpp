@@ -2,6 +2,7 @@
 // merging posted values, the refusals of roads that send nothing, the login question's errors,
 // answers that cannot be unscrambled, and the files an answer names.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <set>
@@ -250,12 +251,18 @@ TEST_F(DataBaseClientTest, AScrambledBaseWithoutItsKeyFileSendsNothing) {
 TEST_F(DataBaseClientTest, KeyFileAndCompressionErrorsNameTheFileAndTheReason) {
   folder_.Write("short.cry", std::string(4096, 'k'));
   const AStr shortKey = folder_.Path("short.cry");
+  folder_.MakeFolder("keys.cry");
+  const AStr folderKey = folder_.Path("keys.cry");
+  const AStr pipeKey = folder_.Path("pipe.cry");
+  ASSERT_EQ(mkfifo(AStrToUtf8(pipeKey).c_str(), 0600), 0);
   struct Case {
     AStr keyFile;  // "" for a base without compression
     AStr answer;
   };
   const Case cases[] = {
-      {u"/dev/zero", u"Error! DefineDataForCrypt - the key file /dev/zero is not a regular file"},
+      {u"/dev/zero", u"Error! DefineDataForCrypt - the key file /dev/zero is a device, not a file"},
+      {folderKey, u"Error! DefineDataForCrypt - the key file " + folderKey + u" is a folder, not a file"},
+      {pipeKey, u"Error! DefineDataForCrypt - the key file " + pipeKey + u" is a named pipe (FIFO), not a file"},
       {shortKey, u"Error! DefineDataForCrypt - the key file " + shortKey + u" is shorter than 8 MiB"},
       {u"", AStr(u"Error! file no idq") + kServerAsksForCompression},
   };

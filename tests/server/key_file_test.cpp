@@ -1,10 +1,13 @@
-// The key file controls: the size check at 8388608 bytes, a file chosen inside the settings
+// The key file controls: the size check at 8388608 bytes, a folder, a device or a pipe named for
+// what it is, a file chosen inside the settings
 // directory kept relative to it, a cancelled dialog changing nothing, and a new key file named
 // after the relay id only when that id is a plain file name.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 
 #include "periphery_fixture.h"
 #include "runtime/file_system.h"
@@ -30,20 +33,35 @@ class KeyFile : public PeripheryTest {
   Button& Create() { return form().Get<Button>(u"BBCreateFileCrypt"); }
 };
 
-TEST_F(KeyFile, TheSizeDecidesWhetherAFileIsAKey) {
+TEST_F(KeyFile, TheSizeAndKindOfThePathDecideWhetherItIsAKeyAndTheLabelSaysWhy) {
   struct Case {
     const char* name;
-    int64_t size;
-    const char16_t* about;  // nullptr: the checksum line
-  };
-  const Case cases[] = {
-      {"exact.bin", 8388608, nullptr},
-      {"short.bin", 8388607, u"File smaller than 8 Mb!"},
+    std::function<AStr()> make;  // the path typed in
+    const char16_t* about;       // nullptr: the checksum line
   };
   Make();
+  const AStr settings = form().Base()->SettingsFolder;
+  const Case cases[] = {
+      {"a file of 8 MiB", [&] { return KeyOf("exact.bin", 8388608); }, nullptr},
+      {"a byte short", [&] { return KeyOf("short.bin", 8388607); }, u"File smaller than 8 Mb!"},
+      {"missing", [] { return AStr(u"no-such.bin"); }, u"File not found!"},
+      {"a folder",
+       [&] {
+         EnsureDirectory(settings + u"keys.cry");
+         return AStr(u"keys.cry");
+       },
+       u"The path is a folder, not a file!"},
+      {"a device", [] { return AStr(u"/dev/zero"); }, u"The path is a device, not a file!"},
+      {"a named pipe",
+       [&] {
+         EXPECT_EQ(mkfifo(AStrToUtf8(settings + u"pipe.cry").c_str(), 0600), 0);
+         return settings + u"pipe.cry";
+       },
+       u"The path is a named pipe (FIFO), not a file!"},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const AStr path = KeyOf(c.name, c.size);
+    const AStr path = c.make();
     EditOf(u"EditPfneCry").SetText(path);
     form().SBSelFileCryClick(false);
     if (c.about == nullptr) {
@@ -53,9 +71,6 @@ TEST_F(KeyFile, TheSizeDecidesWhetherAFileIsAKey) {
       EXPECT_EQ(About().Caption(), c.about);
     }
   }
-  EditOf(u"EditPfneCry").SetText(u"no-such.bin");
-  form().SBSelFileCryClick(false);
-  EXPECT_EQ(About().Caption(), u"File not found!");
   EditOf(u"EditPfneCry").SetText(u"");
   form().SBSelFileCryClick(false);
   EXPECT_EQ(About().Caption(), u"You can select any file larger than 8 MB");

@@ -232,7 +232,7 @@ TEST_F(ClientCodePages, TheAddressBoxAsksOnEveryTabAndAHitOpensColouredCode) {
 }
 
 // The first launch on a display: the user presses the dialog's cancel button. No base is kept,
-// none is asked, and the settings file names none.
+// none is asked, the settings file names none, and nothing of the dialog stays on the screen.
 TEST(ClientFirstLaunchCancel, CancellingTheDialogKeepsNoBase) {
   TempFolder folder;
   ASSERT_TRUE(folder.ok());
@@ -258,6 +258,8 @@ TEST(ClientFirstLaunchCancel, CancellingTheDialogKeepsNoBase) {
 
   wxUIActionSimulator input;
   bool pressed = false;
+  wxRect dialogArea;
+  wxImage dialogShown;
   wxTimer driver;
   driver.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
     for (wxWindow* window : wxTopLevelWindows) {
@@ -269,7 +271,9 @@ TEST(ClientFirstLaunchCancel, CancellingTheDialogKeepsNoBase) {
         pressed = true;
         driver.Stop();
         Pump(150);
-        SaveScreenshot(CaptureWindow(window), "client_first_launch_cancel.png");
+        dialogArea = window->GetScreenRect();
+        dialogShown = CaptureWindow(window);
+        SaveScreenshot(dialogShown, "client_first_launch_cancel.png");
         input.MouseMove(button->GetScreenRect().GetPosition() + button->GetSize() / 2);
         Pump(50);
         input.MouseClick();
@@ -283,6 +287,18 @@ TEST(ClientFirstLaunchCancel, CancellingTheDialogKeepsNoBase) {
   driver.Stop();
   ASSERT_TRUE(pressed) << "no dialog with a cancel button on the screen";
   Pump(300);
+  // Where the dialog was, the window below shows itself as it draws itself when asked again: no
+  // painted remains of the dialog.
+  const wxRect area = dialogArea.Intersect(view->GetScreenRect());
+  ASSERT_FALSE(area.IsEmpty());
+  const wxImage left = CaptureScreen(area);
+  SaveScreenshot(left, "client_first_launch_after_cancel.png");
+  view->Refresh();
+  view->Update();
+  Pump(400);
+  const wxImage redrawn = CaptureScreen(area);
+  EXPECT_LT(DifferingShare(left, redrawn), 0.01) << "parts of the dialog stay painted";
+  EXPECT_GT(DifferingShare(left, dialogShown.GetSubImage(wxRect(area.GetPosition() - dialogArea.GetPosition(), area.GetSize()))), 0.2);
   EXPECT_EQ(model.CurrentBase, nullptr);
   EXPECT_EQ(model.TreeViewFavs.AllNodes().size(), 1u) << "only the root of the bases";
   EXPECT_TRUE(model.TreeViewTabs.AllNodes().empty()) << "nothing asked";

@@ -1,6 +1,10 @@
 // Reads the screen of the virtual display straight from the X server.
 #include "screen_capture.h"
 
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <wx/window.h>
+
 // Xlib last and only here: its macros (None, Status, Bool ...) clash with names of the program.
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
@@ -77,6 +81,24 @@ bool ProcessShowsWindow(long pid) {
   }
   XCloseDisplay(display);
   return found;
+}
+
+void RequestClose(wxWindow* window) {
+  GdkWindow* shown = gtk_widget_get_window(window->GetHandle());
+  if (shown == nullptr) return;
+  const ::Window target = GDK_WINDOW_XID(shown);
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = target;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, target, False, NoEventMask, &event);
+  XFlush(display);
+  XCloseDisplay(display);
 }
 
 }  // namespace kovra::testing

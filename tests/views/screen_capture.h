@@ -50,6 +50,10 @@ wxImage CaptureScreen(const wxRect& rect);
 // _NET_WM_PID is the process's id, mapped and viewable).
 bool ProcessShowsWindow(long pid);
 
+// Asks the top-level window to close as a desktop's close box does: the window manager's
+// message WM_DELETE_WINDOW, sent through the display.
+void RequestClose(wxWindow* window);
+
 // The screen area of a window once it is drawn: raised, repainted, and the loop run until the
 // display shows it.
 inline wxImage CaptureWindow(wxWindow* window) {

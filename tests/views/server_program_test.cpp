@@ -1,7 +1,13 @@
 // The program itself as a server on the display: started with a settings file, it shows its
 // window, and a stop signal closes it in order (the exchange stopped, the settings written) and
-// ends it cleanly, nothing used after the loop it ran on is gone.
+// ends it cleanly, nothing used after the loop it ran on is gone; neither its start nor the
+// exchange launched from its window writes a toolkit warning or debug line.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
 
 #include "support/running_program.h"
 #include "screen_capture.h"
@@ -23,6 +29,89 @@ TEST(ServerProgramTest, AStopSignalClosesTheShownWindowAndEndsTheProgramCleanly)
   EXPECT_TRUE(program.ExitedCleanly()) << program.output();
   EXPECT_NE(program.output().find("Stop requested"), std::string::npos) << program.output();
   EXPECT_NE(program.output().find("Shutdown completed."), std::string::npos) << program.output();
+}
+
+// Runs xdotool with the arguments and gives what it printed ("" when it failed).
+std::string XDo(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), "xdotool");
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  int out[2];
+  if (pipe(out) != 0) return "";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    close(out[0]);
+    close(out[1]);
+    execvp("xdotool", argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  std::string printed;
+  char buffer[256];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) printed.append(buffer, static_cast<size_t>(n));
+  close(out[0]);
+  int status = -1;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? printed : "";
+}
+
+// The lines of the output that the toolkit or the widget library writes for its developers.
+std::string ToolkitLines(const std::string& output) {
+  std::string found;
+  size_t start = 0;
+  while (start < output.size()) {
+    size_t end = output.find('\n', start);
+    if (end == std::string::npos) end = output.size();
+    const std::string line = output.substr(start, end - start);
+    if (line.find("Gtk-CRITICAL") != std::string::npos || line.find("Gtk-WARNING") != std::string::npos ||
+        line.find("Debug:") != std::string::npos) {
+      found += line + "\n";
+    }
+    start = end + 1;
+  }
+  return found;
+}
+
+// The window of the first run opens, and the user launches the exchange from the keyboard (the
+// check box stands before the pages); nothing of it is a toolkit warning or a debug line.
+TEST(ServerProgramTest, TheWindowOpensAndLaunchesTheExchangeWithoutToolkitWarningsOrDebugLines) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.ok());
+  folder.Write("server/Kovra.ini", "");
+  Program program({folder.Native("server/Kovra.ini")}, Program::Launch{KOVRA_PROGRAM, folder.Native("config"), true, {}});
+  ASSERT_GT(program.pid(), 0);
+  std::string window;
+  ASSERT_TRUE(program.WaitUntil(
+      [&] {
+        window = XDo({"search", "--onlyvisible", "--pid", std::to_string(program.pid())});
+        return !window.empty();
+      },
+      90000))
+      << program.output();
+  window = window.substr(0, window.find('\n'));
+  // The keys go to the window under the pointer, which also holds the keyboard focus.
+  const std::string shape = XDo({"getwindowgeometry", "--shell", window});
+  int x = 0, y = 0;
+  ASSERT_EQ(sscanf(shape.c_str() + shape.find("X="), "X=%d\nY=%d", &x, &y), 2) << shape;
+  XDo({"mousemove", std::to_string(x + 400), std::to_string(y + 300)});
+  const std::string started = "Only in-app sharing is enabled";
+  EXPECT_EQ(program.output().find(started), std::string::npos) << "the exchange waits for the user";
+  // Shift+Tab from the pages reaches "Launch an exchange"; Space ticks it. A machine slow to
+  // give the window its focus gets the keys again until the exchange starts.
+  const bool launched = program.WaitUntil(
+      [&] {
+        XDo({"windowfocus", window});
+        XDo({"key", "shift+Tab", "space"});
+        return program.WaitUntil([&] { return program.output().find(started) != std::string::npos; }, 10000);
+      },
+      60000);
+  EXPECT_TRUE(launched) << program.output();
+  program.Signal(SIGTERM);
+  ASSERT_TRUE(program.WaitForEnd(90000)) << program.output();
+  EXPECT_TRUE(program.ExitedCleanly()) << program.output();
+  EXPECT_EQ(ToolkitLines(program.output()), "") << program.output();
 }
 
 }  // namespace

@@ -1,0 +1,75 @@
+// The client window made low: the bottom pages give way so that the page keeps at least half of
+// the height below the top panel, and take their own height back when the window grows again.
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/notebook.h>
+#include <wx/webview.h>
+
+#include <string>
+
+#include "client/form_client.h"
+#include "client_page_wait.h"
+#include "screen_capture.h"
+#include "support/temp_folder.h"
+#include "views/client_window_view.h"
+#include "views/wx_browser_view.h"
+#include "views/wx_desktop.h"
+#include "views/wx_event_loop.h"
+
+namespace kovra::testing {
+namespace {
+
+TEST(ClientSmallWindow, AtLowSizesThePageKeepsAtLeastHalfTheHeight) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.ok());
+  setenv("XDG_CONFIG_HOME", folder.Native("config").c_str(), 1);
+  folder.Write("bin/kovra-Client.ini",
+               "site\r\n[Setting]\r\nFormBounds=10,10,400,300\r\n[Bases]\r\nq=Menu,Guest,,0,,Local\r\n");
+  WxDesktop desktop;
+  SetCurrentDesktop(&desktop);
+  WxEventLoop loop;
+  ClientWindowOptions options;
+  options.programFile = folder.Path("bin/kovra");
+  auto* view = new ClientWindowView(loop, std::move(options));
+  view->Show();
+  TFormClient& model = view->Model();
+  model.Show();
+  ASSERT_TRUE(ClientPageShown(*view)) << AStrToUtf8(model.MemoInform.Text());
+  wxWebView* web = view->Browser().Web();
+  auto* pages = dynamic_cast<wxNotebook*>(wxWindow::FindWindowByName("PageControlBottom", view));
+  ASSERT_NE(pages, nullptr);
+  const int bottomHeight = model.PanelBottom.Height();
+  ASSERT_GT(bottomHeight, 100) << "the bottom panel's own height";
+
+  const struct {
+    int width, height;
+  } sizes[] = {{400, 300}, {500, 260}, {1024, 700}, {400, 300}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+    view->SetSize(10, 10, size.width, size.height);
+    // The page and the bottom pages share the room below the top panel.
+    const bool fits = PumpUntil(
+        [&] {
+          const int page = web->GetParent()->GetSize().GetHeight();
+          const int bottom = pages->GetSize().GetHeight();
+          return page >= bottom || (bottom == bottomHeight && page > bottom);
+        },
+        5000);
+    Pump(200);
+    const int page = web->GetParent()->GetSize().GetHeight();
+    const int bottom = pages->GetSize().GetHeight();
+    EXPECT_TRUE(fits) << "page " << page << ", bottom pages " << bottom;
+    EXPECT_GE(page, bottom);
+    if (size.height >= 700) EXPECT_EQ(bottom, bottomHeight) << "a high window shows the bottom pages at their height";
+    EXPECT_EQ(model.PanelBottom.Height(), bottomHeight) << "the height kept for the settings is the user's";
+    EXPECT_TRUE(SaveScreenshot(CaptureWindow(view), "client_window_" + std::to_string(size.width) + "x" +
+                                                       std::to_string(size.height) + ".png"));
+  }
+  view->Destroy();
+  wxTheApp->Yield(true);
+  SetCurrentDesktop(nullptr);
+  unsetenv("XDG_CONFIG_HOME");
+}
+
+}  // namespace
+}  // namespace kovra::testing
