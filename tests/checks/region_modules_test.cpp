@@ -83,7 +83,9 @@ TEST_F(RegionModules, RegionOpensAsAreaAndRussianKeywordsMakeNoRoutines) {
 }
 
 // Each search text, the text grep counts in the module files, and the rows found as
-// "Type.Name|Location|LineNumber|Page", in walk order.
+// "Type.Name|Location|LineNumber|Page", in walk order. A hit in a routine, or in the module's
+// begin row, is numbered by its line in that row, whose page shows it; any other hit outside
+// routines by its line in the whole module (the line of the module file), whose page shows it.
 struct SearchCase {
   const char16_t* text;
   const char* grep;
@@ -96,35 +98,42 @@ TEST_F(RegionModules, SearchFindsEveryLineOfEveryRow) {
       {u"Message(", "Message(", {"CommonModule.Tools|Functions.Unused|2|", "CommonModule.Tools|Functions.Log|2|"}},
       // Between regions the lines stand in the row of the region line that follows them, yet in
       // no region: they are located by the module alone.
-      {u"BetweenMarker", "BetweenMarker", {"CommonModule.Tools|Functions|1|"}},
-      {u"МаркерМеждуОбластями", "МаркерМеждуОбластями", {"CommonModule.ОбщегоНазначения|Functions|1|"}},
+      {u"BetweenMarker", "BetweenMarker", {"CommonModule.Tools|Functions|16|"}},
+      {u"МаркерМеждуОбластями", "МаркерМеждуОбластями", {"CommonModule.ОбщегоНазначения|Functions|18|"}},
       // After the last routine, inside a region, and after a nested region.
-      {u"TrailingMarker", "TrailingMarker", {"CommonModule.Tools|Functions.Private|1|"}},
+      {u"TrailingMarker", "TrailingMarker", {"CommonModule.Tools|Functions.Private|24|"}},
       // Before an "#Если" line and inside its block: the row of the "#Если" line (named by its
       // text) and of the "#КонецЕсли" line hold them, the region around them locates them.
-      {u"ВложенныйМаркер", "ВложенныйМаркер", {"CommonModule.ОбщегоНазначения|Functions.СлужебныеПроцедурыИФункции|1|"}},
-      {u"МаркерВнутриЕсли", "МаркерВнутриЕсли", {"CommonModule.ОбщегоНазначения|Functions.СлужебныеПроцедурыИФункции|1|"}},
+      {u"ВложенныйМаркер", "ВложенныйМаркер", {"CommonModule.ОбщегоНазначения|Functions.СлужебныеПроцедурыИФункции|33|"}},
+      {u"МаркерВнутриЕсли", "МаркерВнутриЕсли", {"CommonModule.ОбщегоНазначения|Functions.СлужебныеПроцедурыИФункции|36|"}},
+      // The region's own line and its closing line stand in the region.
+      {u"#Region Private", "#Region Private", {"CommonModule.Tools|Functions.Private|18|"}},
+      {u"#КонецОбласти",
+       "#КонецОбласти",
+       {"CommonModule.ОбщегоНазначения|Functions.ПрограммныйИнтерфейс|16|",
+        "CommonModule.ОбщегоНазначения|Functions.Реквизиты|31|",
+        "CommonModule.ОбщегоНазначения|Functions.СлужебныеПроцедурыИФункции|39|"}},
       // In the Russian module, whose routines are region text.
-      {u"Сообщение.Текст", "Сообщение.Текст", {"CommonModule.ОбщегоНазначения|Functions.ПрограммныйИнтерфейс|8|"}},
+      {u"Сообщение.Текст", "Сообщение.Текст", {"CommonModule.ОбщегоНазначения|Functions.ПрограммныйИнтерфейс|12|"}},
       // With and without the dot: the module's begin holds the name without one, and so does the
       // module's own name among its properties.
       {u"ОбщегоНазначения.",
        "ОбщегоНазначения.",
-       {"CommonModule.Callers|Functions.Run|3|", "CommonModule.Tools|Functions.Private|2|",
-        "CommonModule.ОбщегоНазначения|Functions.ПрограммныйИнтерфейс|1|",
-        "CommonModule.ОбщегоНазначения|Functions.ПрограммныйИнтерфейс|3|",
-        "CommonModule.ОбщегоНазначения|Functions|1|", "CommonModule.ОбщегоНазначения|Functions.Реквизиты|3|"}},
+       {"CommonModule.Callers|Functions.Run|3|", "CommonModule.Tools|Functions.Private|25|",
+        "CommonModule.ОбщегоНазначения|Functions.ПрограммныйИнтерфейс|5|",
+        "CommonModule.ОбщегоНазначения|Functions.ПрограммныйИнтерфейс|7|",
+        "CommonModule.ОбщегоНазначения|Functions|18|", "CommonModule.ОбщегоНазначения|Functions.Реквизиты|26|"}},
       {u"ОбщегоНазначения",
        "ОбщегоНазначения",
        {"CommonModule.ОбщегоНазначения|Name||Properties", "CommonModule.Callers|Functions.Run|3|",
-        "CommonModule.Tools|Functions.Private|2|", "CommonModule.ОбщегоНазначения|Functions.BeginModule|1|",
-        "CommonModule.ОбщегоНазначения|Functions.ПрограммныйИнтерфейс|1|",
-        "CommonModule.ОбщегоНазначения|Functions.ПрограммныйИнтерфейс|3|",
-        "CommonModule.ОбщегоНазначения|Functions|1|", "CommonModule.ОбщегоНазначения|Functions.Реквизиты|3|"}},
+        "CommonModule.Tools|Functions.Private|25|", "CommonModule.ОбщегоНазначения|Functions.BeginModule|1|",
+        "CommonModule.ОбщегоНазначения|Functions.ПрограммныйИнтерфейс|5|",
+        "CommonModule.ОбщегоНазначения|Functions.ПрограммныйИнтерфейс|7|",
+        "CommonModule.ОбщегоНазначения|Functions|18|", "CommonModule.ОбщегоНазначения|Functions.Реквизиты|26|"}},
       // Lower case finds the words in any case.
       {u"общегоназначения.сообщитьпользователю", "ОбщегоНазначения.СообщитьПользователю",
-       {"CommonModule.Callers|Functions.Run|3|", "CommonModule.Tools|Functions.Private|2|",
-        "CommonModule.ОбщегоНазначения|Functions.Реквизиты|3|"}},
+       {"CommonModule.Callers|Functions.Run|3|", "CommonModule.Tools|Functions.Private|25|",
+        "CommonModule.ОбщегоНазначения|Functions.Реквизиты|26|"}},
   };
   for (const SearchCase& c : cases) {
     SCOPED_TRACE(AStrToUtf8(c.text));
