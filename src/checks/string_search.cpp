@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <chrono>
+#include <limits>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -625,6 +626,11 @@ struct Search {
     cursor_.type = module->ColumnByKey(K().Type);
     cursor_.name = module->ColumnByKey(K().Name);
     cursor_.words = module->ColumnByKey(K().TextWords);
+    // A module whose word set lacks "#" has no region line: none is looked for.
+    cursor_.regionLines = moduleWords == nullptr || moduleWords->sorted == 0 ||
+                          std::binary_search(moduleWords->values.items,
+                                             moduleWords->values.items + moduleWords->values.count,
+                                             int64_t{wid::Hash});
     const ValueTableColumn* nameColumn = cursor_.name;
     const ValueTableColumn* wordsColumn = cursor_.words;
     const int64_t rowCount = module->RowCount();
@@ -656,6 +662,8 @@ struct Search {
         analyser.CurrentFunctionRow = ChildAt(module, i);
         moduleRowOn_ = kind != RowKind::Routine;
         cursorRow_ = i;
+        cursorRowKind_ = kind;
+        cursorRowWords_ = words;
         MatchArray(words, !withoutComments);
         moduleRowOn_ = false;
       }
@@ -686,8 +694,10 @@ struct Search {
 
   // The regions of a module and the lines of its text are read only as far as a hit outside
   // routines needs them, once at most: a search whose hits all stand in routines reads no region
-  // line, and a region's name is spelt out only when a hit names it. The whole module's text is
-  // every row's words one after the other, as its page shows it.
+  // line, a module without "#" is not read for regions at all, its lines are counted only for a
+  // hit that its region or the module names, and a region's name is spelt out only when a hit
+  // names it. The whole module's text is every row's words one after the other, as its page
+  // shows it.
   struct OpenRegion {
     const int64_t* items = nullptr;  // the words of the row that opened it
     int64_t from = 0, to = 0;        // its name: the words after the region word up to the line's end
@@ -696,27 +706,39 @@ struct Search {
   };
   struct ModuleCursor {
     const ValueTableColumn *type = nullptr, *name = nullptr, *words = nullptr;
-    int64_t row = 0;         // the row read
-    int64_t at = 0;          // its words are read up to here
-    int64_t lineBreaks = 0;  // the line breaks of the module text read so far
-    std::vector<OpenRegion> regions;  // the regions open, innermost last
+    bool regionLines = true;          // the module may hold region lines
+    int64_t row = 0;                  // the text is read up to this row
+    int64_t at = 0;                   // and this position in its words
+    int64_t lineBreaks = 0;           // the line breaks read
+    std::vector<OpenRegion> regions;  // the regions open there, innermost last
   };
   ModuleCursor cursor_;
-  int64_t cursorRow_ = 0;     // the row being matched
+  int64_t cursorRow_ = 0;  // the row being matched, its kind and its words
+  RowKind cursorRowKind_ = RowKind::Routine;
+  const Array* cursorRowWords_ = nullptr;
   bool moduleRowOn_ = false;  // the row matched is module text outside routines
 
-  // Reads the module up to the position in the row: its line breaks and, in the rows outside
-  // routines, its region lines.
+  // Reads the module text on to the position in the row, in one pass over each word: the line
+  // breaks counted and, where the module may hold them, the region lines of the rows outside
+  // routines read.
   void AdvanceCursor(int64_t row, int64_t position) {
     ModuleCursor& c = cursor_;
     while (c.row < row || (c.row == row && c.at < position)) {
-      const Array* words = RowWords(c.row);
+      const Array* words = c.row == cursorRow_ ? cursorRowWords_ : RowWords(c.row);
       const int64_t count = words == nullptr ? 0 : words->values.count;
-      const int64_t* items = count == 0 ? nullptr : words->values.items;
       const int64_t end = c.row < row ? count : std::min(position, count);
       if (c.at < end) {
-        c.lineBreaks += std::count(items + c.at, items + end, int64_t{wid::LineBreak});
-        if (KindOfRow(c.row) != RowKind::Routine) ReadRegionLines(items, count, c.at, end);
+        const int64_t* items = words->values.items;
+        const bool regions =
+            c.regionLines && (c.row == cursorRow_ ? cursorRowKind_ : KindOfRow(c.row)) != RowKind::Routine;
+        // No word has a negative id: looking for one only counts the line breaks.
+        const int64_t sought = regions ? int64_t{wid::Hash} : std::numeric_limits<int64_t>::min();
+        int64_t lineStart = 0;
+        for (int64_t at = c.at; at < end; ++at) {
+          at = FindCountingLines(items, at, end, sought, c.lineBreaks, lineStart, true);
+          if (at == end) break;
+          if (regions) ReadRegionLine(items, count, at);
+        }
       }
       if (c.row == row) {
         c.at = std::max(c.at, end);
@@ -763,21 +785,17 @@ struct Search {
     return at < count && items[at] == wid::Hash ? at : -1;
   }
 
-  // The region lines whose "#" stands in [from, to) of a row's words, in text order.
-  void ReadRegionLines(const int64_t* items, int64_t count, int64_t from, int64_t to) {
-    for (int64_t at = from; at < to; ++at) {
-      at = std::find(items + at, items + to, int64_t{wid::Hash}) - items;
-      if (at == to) break;
-      int64_t before = at - 1;
-      while (before >= 0 && (items[before] == wid::Blank || items[before] == wid::Tab)) --before;
-      if (before >= 0 && items[before] != wid::LineBreak) continue;  // not the first thing on its line
-      int64_t nameFrom = 0, nameTo = 0;
-      const int kind = RegionLineAt(items, count, at, nameFrom, nameTo);
-      if (kind == 1) {
-        cursor_.regions.push_back(OpenRegion{items, nameFrom, nameTo, AStr(), false});
-      } else if (kind == -1 && !cursor_.regions.empty()) {
-        cursor_.regions.pop_back();
-      }
+  // The region line whose "#" stands at the position of a row's words, if it is one.
+  void ReadRegionLine(const int64_t* items, int64_t count, int64_t hash) {
+    int64_t before = hash - 1;
+    while (before >= 0 && (items[before] == wid::Blank || items[before] == wid::Tab)) --before;
+    if (before >= 0 && items[before] != wid::LineBreak) return;  // not the first thing on its line
+    int64_t nameFrom = 0, nameTo = 0;
+    const int kind = RegionLineAt(items, count, hash, nameFrom, nameTo);
+    if (kind == 1) {
+      cursor_.regions.push_back(OpenRegion{items, nameFrom, nameTo, AStr(), false});
+    } else if (kind == -1 && !cursor_.regions.empty()) {
+      cursor_.regions.pop_back();
     }
   }
 
@@ -795,23 +813,26 @@ struct Search {
   // line given) and gives the line number it is recorded with. The "#Region" line itself and
   // the "#EndRegion" line stand in their region.
   int64_t PlaceHitOutsideRoutines(int64_t lineStart, int64_t rowLine) {
-    AdvanceCursor(cursorRow_, lineStart);
-    const Array* words = RowWords(cursorRow_);
-    const int64_t count = words == nullptr ? 0 : words->values.count;
-    const int64_t* items = count == 0 ? nullptr : words->values.items;
-    const int64_t hash = items == nullptr ? -1 : HashOpeningLine(items, count, lineStart);
+    const int64_t count = cursorRowWords_ == nullptr ? 0 : cursorRowWords_->values.count;
+    const int64_t* items = count == 0 ? nullptr : cursorRowWords_->values.items;
+    int64_t hash = -1;
+    if (cursor_.regionLines) {
+      AdvanceCursor(cursorRow_, lineStart);
+      if (items != nullptr) hash = HashOpeningLine(items, count, lineStart);
+    }
     int64_t nameFrom = 0, nameTo = 0;
     if (hash >= 0 && RegionLineAt(items, count, hash, nameFrom, nameTo) == 1) {
       OpenRegion opening{items, nameFrom, nameTo, AStr(), false};
       analyser.CurrentFunction.assign(RegionName(opening));
     } else if (!cursor_.regions.empty()) {
       analyser.CurrentFunction.assign(RegionName(cursor_.regions.back()));
-    } else if (KindOfRow(cursorRow_) == RowKind::BeginOrEnd) {
+    } else if (cursorRowKind_ == RowKind::BeginOrEnd) {
       analyser.CurrentFunction.assign(CellTextView(cursor_.name, cursorRow_));
       return rowLine;
     } else {
       analyser.CurrentFunction.clear();
     }
+    AdvanceCursor(cursorRow_, lineStart);
     return cursor_.lineBreaks + 1;
   }
 
