@@ -623,6 +623,7 @@ struct Search {
     // i read at i (a row's index is its position), so the rows themselves, which lie apart in
     // memory, are never read.
     cursor_ = ModuleCursor{};
+    lineRegion_ = OpenRegion{};
     cursor_.type = module->ColumnByKey(K().Type);
     cursor_.name = module->ColumnByKey(K().Name);
     cursor_.words = module->ColumnByKey(K().TextWords);
@@ -711,8 +712,17 @@ struct Search {
     int64_t at = 0;                   // and this position in its words
     int64_t lineBreaks = 0;           // the line breaks read
     std::vector<OpenRegion> regions;  // the regions open there, innermost last
+    int64_t rowsCounted = 0;          // the line breaks of the rows before this one are counted
+    int64_t breaksBeforeRows = 0;
+    // The last hit named: its row, its line start and the innermost region open there (none
+    // when `open` is false).
+    int64_t hitRow = -1;
+    int64_t hitAt = 0;
+    bool hitOpen = false;
+    OpenRegion hitRegion;
   };
   ModuleCursor cursor_;
+  OpenRegion lineRegion_;  // the region opened by the line of the last hit on such a line
   int64_t cursorRow_ = 0;  // the row being matched, its kind and its words
   RowKind cursorRowKind_ = RowKind::Routine;
   const Array* cursorRowWords_ = nullptr;
@@ -809,31 +819,101 @@ struct Search {
     return region.name;
   }
 
+  // The innermost region open at the line start of the row being matched. Looked for back from
+  // the line, down to the last hit named in the row or the place the forward reading reached in
+  // it, whichever is nearer: between two hits there is seldom a region line, so each hit reads
+  // little. Where that cannot tell (more regions closed on the way back than opened, below a
+  // place whose open regions are not all known), the module is read forward up to the line.
+  // Gives null when no region is open.
+  OpenRegion* RegionOpenAt(int64_t lineStart) {
+    ModuleCursor& c = cursor_;
+    const int64_t count = cursorRowWords_ == nullptr ? 0 : cursorRowWords_->values.count;
+    const int64_t* items = count == 0 ? nullptr : cursorRowWords_->values.items;
+    const bool hitBelow = c.hitRow == cursorRow_ && c.hitAt <= lineStart;
+    const bool cursorBelow = c.row == cursorRow_ && c.at <= lineStart;
+    int64_t floor = 0;
+    if (hitBelow) floor = c.hitAt;
+    if (cursorBelow) floor = std::max(floor, c.at);
+    int64_t depth = 0;  // regions closed on the way back and not yet matched by their opening
+    for (int64_t at = lineStart - 1; at >= floor; --at) {
+      if (items[at] != wid::Hash) continue;
+      int64_t before = at - 1;
+      while (before >= 0 && (items[before] == wid::Blank || items[before] == wid::Tab)) --before;
+      if (before >= 0 && items[before] != wid::LineBreak) continue;  // not the first thing on its line
+      int64_t nameFrom = 0, nameTo = 0;
+      const int kind = RegionLineAt(items, count, at, nameFrom, nameTo);
+      if (kind == -1) {
+        ++depth;
+      } else if (kind == 1 && depth > 0) {
+        --depth;
+      } else if (kind == 1) {
+        if (!(c.hitOpen && c.hitRegion.items == items && c.hitRegion.from == nameFrom)) {
+          c.hitRegion = OpenRegion{items, nameFrom, nameTo, AStr(), false};
+        }
+        c.hitOpen = true;
+        return &c.hitRegion;
+      }
+    }
+    if (hitBelow && floor == c.hitAt && (depth == 0 || !c.hitOpen)) {
+      return c.hitOpen ? &c.hitRegion : nullptr;  // as at the last hit
+    }
+    if (!(cursorBelow && floor == c.at)) {
+      AdvanceCursor(cursorRow_, lineStart);
+      depth = 0;
+    }
+    const auto open = static_cast<int64_t>(c.regions.size());
+    if (depth >= open) {
+      c.hitOpen = false;
+      return nullptr;
+    }
+    const OpenRegion& region = c.regions[static_cast<size_t>(open - 1 - depth)];
+    if (!(c.hitOpen && c.hitRegion.items == region.items && c.hitRegion.from == region.from)) {
+      c.hitRegion = region;
+    }
+    c.hitOpen = true;
+    return &c.hitRegion;
+  }
+
   // Names the hit on the line that starts at the position of the row being matched (the row's
   // line given) and gives the line number it is recorded with. The "#Region" line itself and
   // the "#EndRegion" line stand in their region.
   int64_t PlaceHitOutsideRoutines(int64_t lineStart, int64_t rowLine) {
+    ModuleCursor& c = cursor_;
     const int64_t count = cursorRowWords_ == nullptr ? 0 : cursorRowWords_->values.count;
     const int64_t* items = count == 0 ? nullptr : cursorRowWords_->values.items;
-    int64_t hash = -1;
-    if (cursor_.regionLines) {
-      AdvanceCursor(cursorRow_, lineStart);
-      if (items != nullptr) hash = HashOpeningLine(items, count, lineStart);
+    OpenRegion* region = nullptr;
+    if (c.regionLines && items != nullptr) {
+      const int64_t hash = HashOpeningLine(items, count, lineStart);
+      int64_t nameFrom = 0, nameTo = 0;
+      if (hash >= 0 && RegionLineAt(items, count, hash, nameFrom, nameTo) == 1) {
+        // The hit's own line opens a region: the line stands in it. The last hit named stays
+        // as it was, since the region is not open yet where this line starts.
+        if (!(lineRegion_.items == items && lineRegion_.from == nameFrom)) {
+          lineRegion_ = OpenRegion{items, nameFrom, nameTo, AStr(), false};
+        }
+        region = &lineRegion_;
+      } else {
+        region = RegionOpenAt(lineStart);
+        c.hitRow = cursorRow_;
+        c.hitAt = lineStart;
+      }
     }
-    int64_t nameFrom = 0, nameTo = 0;
-    if (hash >= 0 && RegionLineAt(items, count, hash, nameFrom, nameTo) == 1) {
-      OpenRegion opening{items, nameFrom, nameTo, AStr(), false};
-      analyser.CurrentFunction.assign(RegionName(opening));
-    } else if (!cursor_.regions.empty()) {
-      analyser.CurrentFunction.assign(RegionName(cursor_.regions.back()));
+    if (region != nullptr) {
+      analyser.CurrentFunction.assign(RegionName(*region));
     } else if (cursorRowKind_ == RowKind::BeginOrEnd) {
-      analyser.CurrentFunction.assign(CellTextView(cursor_.name, cursorRow_));
+      analyser.CurrentFunction.assign(CellTextView(c.name, cursorRow_));
       return rowLine;
     } else {
       analyser.CurrentFunction.clear();
     }
-    AdvanceCursor(cursorRow_, lineStart);
-    return cursor_.lineBreaks + 1;
+    // The line in the whole module: the line breaks of the rows before, and the line in the row.
+    for (; c.rowsCounted < cursorRow_; ++c.rowsCounted) {
+      const Array* words = RowWords(c.rowsCounted);
+      if (words == nullptr) continue;
+      c.breaksBeforeRows += std::count(words->values.items, words->values.items + words->values.count,
+                                       int64_t{wid::LineBreak});
+    }
+    return c.breaksBeforeRows + rowLine;
   }
 
   void SearchItemTexts(ValueTreeRow* object) {
