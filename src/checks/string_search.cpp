@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <bit>
 #include <chrono>
-#include <limits>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -693,12 +692,11 @@ struct Search {
     return static_cast<const Array*>(ObjectOfKindIn(Cell(cursor_.words, i), KindArray));
   }
 
-  // The regions of a module and the lines of its text are read only as far as a hit outside
-  // routines needs them, once at most: a search whose hits all stand in routines reads no region
-  // line, a module without "#" is not read for regions at all, its lines are counted only for a
-  // hit that its region or the module names, and a region's name is spelt out only when a hit
-  // names it. The whole module's text is every row's words one after the other, as its page
-  // shows it.
+  // The regions of a module are read only as far as a hit outside routines needs them: a search
+  // whose hits all stand in routines reads no region line, a module without "#" is not read for
+  // regions at all, a hit's region is mostly found by reading back a few lines from it, and a
+  // region's name is spelt out only when a hit names it. The whole module's text is every row's
+  // words one after the other, as its page shows it.
   struct OpenRegion {
     const int64_t* items = nullptr;  // the words of the row that opened it
     int64_t from = 0, to = 0;        // its name: the words after the region word up to the line's end
@@ -710,7 +708,6 @@ struct Search {
     bool regionLines = true;          // the module may hold region lines
     int64_t row = 0;                  // the text is read up to this row
     int64_t at = 0;                   // and this position in its words
-    int64_t lineBreaks = 0;           // the line breaks read
     std::vector<OpenRegion> regions;  // the regions open there, innermost last
     int64_t rowsCounted = 0;          // the line breaks of the rows before this one are counted
     int64_t breaksBeforeRows = 0;
@@ -728,26 +725,21 @@ struct Search {
   const Array* cursorRowWords_ = nullptr;
   bool moduleRowOn_ = false;  // the row matched is module text outside routines
 
-  // Reads the module text on to the position in the row, in one pass over each word: the line
-  // breaks counted and, where the module may hold them, the region lines of the rows outside
-  // routines read.
+  // Reads the region lines of the module text outside routines on to the position in the row.
   void AdvanceCursor(int64_t row, int64_t position) {
     ModuleCursor& c = cursor_;
     while (c.row < row || (c.row == row && c.at < position)) {
       const Array* words = c.row == cursorRow_ ? cursorRowWords_ : RowWords(c.row);
       const int64_t count = words == nullptr ? 0 : words->values.count;
       const int64_t end = c.row < row ? count : std::min(position, count);
-      if (c.at < end) {
+      if (c.at < end && c.regionLines &&
+          (c.row == cursorRow_ ? cursorRowKind_ : KindOfRow(c.row)) != RowKind::Routine) {
         const int64_t* items = words->values.items;
-        const bool regions =
-            c.regionLines && (c.row == cursorRow_ ? cursorRowKind_ : KindOfRow(c.row)) != RowKind::Routine;
-        // No word has a negative id: looking for one only counts the line breaks.
-        const int64_t sought = regions ? int64_t{wid::Hash} : std::numeric_limits<int64_t>::min();
-        int64_t lineStart = 0;
+        int64_t lines = 0, lineStart = 0;  // not needed: the search for "#" counts them anyway
         for (int64_t at = c.at; at < end; ++at) {
-          at = FindCountingLines(items, at, end, sought, c.lineBreaks, lineStart, true);
+          at = FindCountingLines(items, at, end, int64_t{wid::Hash}, lines, lineStart, true);
           if (at == end) break;
-          if (regions) ReadRegionLine(items, count, at);
+          ReadRegionLine(items, count, at);
         }
       }
       if (c.row == row) {
