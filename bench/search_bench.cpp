@@ -5,8 +5,9 @@
 // the first such search after a read, which also indexes the objects' words, and a word of the
 // dictionary that no object holds.
 // Counters: milliseconds per MB of module text. Also the unlimited search of the common word
-// beside "grep -rc" over the same module texts written as files, and the similar words of a
-// dictionary of 300 000 words.
+// beside "grep -rc" over the same module texts written as files, the search of a word on many
+// lines of modules that the parser does not cut into routines, with and without regions, and
+// the similar words of a dictionary of 300 000 words.
 #include "bench_main.h"
 #include "generated_configuration.h"
 #include <benchmark/benchmark.h>
@@ -118,6 +119,81 @@ BENCHMARK(BM_FirstSearchCommonWordWithDot)->Arg(78)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_SearchWordNoObjectHolds)->Arg(78)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SearchLowerWordNoObjectHolds)->Arg(78)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SearchCommonWordUnlimited)->Arg(78)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Modules written with keywords the parser does not cut into routines (Russian routines in a
+// module whose regions are written "#Region"): each is one big row of module text outside
+// routines, every hit in it located by its region and numbered by its line in the module. The
+// same modules with each region line turned into a comment line of the same place: the search
+// with regions must cost about what it costs without them.
+struct UncutModules {
+  std::unique_ptr<ClassRMT> analyser = std::make_unique<ClassRMT>();
+  int64_t bytes = 0;
+  int64_t rows = 0;  // rows of the module groups
+
+  explicit UncutModules(bool regions) {
+    InitAnalyser(*analyser, false);
+    analyser->InitPredefinedWords();
+    ValueTreeRow* kindRow = analyser->TableConfiguration->AddRow(-1);
+    kindRow->kind = KindValueTableRow;
+    kindRow->SetS(names::Name, u"CommonModule");
+    kindRow->SetSByName(u"Catalogue", u"CommonModules");
+    kindRow->SetLByName(u"IdType", analyser->GetWordId(u"CommonModule"));
+    kindRow->SetOByName(u"VT", NewValueTree(kConfigurationItemColumns));
+    auto* objects = static_cast<ValueTreeRow*>(kindRow->GetV(names::VT));
+    for (int m = 0; m < 40; ++m) {
+      ValueTreeRow* item = analyser->FindOrAddObjectRow(objects, u"CommonModule", u"Uncut" + IntToAStr(m), false);
+      StringList lines{u"Перем КэшМодуля;"};
+      for (int r = 0; r < 30; ++r) {
+        lines.push_back(regions ? u"#Region Part" + IntToAStr(r) : u"// Region Part" + IntToAStr(r));
+        for (int f = 0; f < 12; ++f) {
+          const AStr name = u"Процедура" + IntToAStr(r) + u"_" + IntToAStr(f);
+          lines.push_back(u"Процедура " + name + u"(Параметр) Экспорт");
+          lines.push_back(u"\tОстаток = Параметр + " + IntToAStr(f) + u";");
+          lines.push_back(u"\tЕсли Остаток > 10 Тогда");
+          lines.push_back(u"\t\tСообщить(\"Остаток \" + Остаток);");
+          lines.push_back(u"\tКонецЕсли;");
+          if (r == 15 && f == 6) lines.push_back(u"\tРедкийМаркер = 1;");
+          lines.push_back(u"КонецПроцедуры");
+          lines.push_back(u"");
+        }
+        lines.push_back(regions ? AStr(u"#EndRegion") : AStr(u"// EndRegion"));
+      }
+      for (const AStr& line : lines) bytes += static_cast<int64_t>(line.size()) + 1;
+      int64_t last = 0;
+      ParseModuleText(*analyser, item, lines, 1, last, 0, u"Functions");
+      UpdateWordsForQuickSearch(*analyser, item);
+      if (const ValueTreeRow* group = GetModule(*analyser, u"CommonModule", u"Uncut" + IntToAStr(m) + u".Functions")) {
+        rows += group->RowCount();
+      }
+    }
+  }
+  double MB() const { return static_cast<double>(bytes) / (1 << 20); }
+};
+
+UncutModules& UncutModulesOf(bool regions) {
+  static std::unique_ptr<UncutModules> made[2];
+  if (made[regions] == nullptr) made[regions] = std::make_unique<UncutModules>(regions);
+  return *made[regions];
+}
+
+// Argument 0: a word on one line of each module; 1: a word on three lines of each routine, with
+// no limit of rows.
+void UncutSearchBench(benchmark::State& state, bool regions) {
+  LogClear();
+  UncutModules& modules = UncutModulesOf(regions);
+  ClassRMT& a = *modules.analyser;
+  const AStrView word = state.range(0) == 0 ? AStrView(u"РедкийМаркер") : AStrView(u"остаток");
+  const int64_t limit = state.range(0) == 0 ? 500 : 0;
+  int64_t found = Search(a, word, limit);
+  for (auto _ : state) found = Search(a, word, limit);
+  state.counters["MB"] = modules.MB();
+  state.counters["rows"] = static_cast<double>(found);
+  state.counters["module_rows"] = static_cast<double>(modules.rows);
+}
+void BM_SearchUncutModulesWithRegions(benchmark::State& state) { UncutSearchBench(state, true); }
+void BM_SearchUncutModulesWithoutRegions(benchmark::State& state) { UncutSearchBench(state, false); }
+BENCHMARK(BM_SearchUncutModulesWithoutRegions)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchUncutModulesWithRegions)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // grep -rc over the same files, for the unlimited search beside it.
 void BM_GrepCommonWord(benchmark::State& state) {

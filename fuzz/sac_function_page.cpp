@@ -38,7 +38,8 @@ ClassRMT& Analyser() {
 size_t OwnMarkupAt(const AStr& text, size_t at) {
   static const AStrView kTags[] = {u"<cd1cb>", u"<cd1cg>", u"<cd1cd>", u"<cd1cr>", u"<cd1ci>",
                                    u"<cd1cy>", u"</span>", u"</a>",    u"<br>",    u"&amp;",
-                                   u"&lt;",    u"&gt;",    u"&#91;",   u"&#93;",   u"&#35;"};
+                                   u"&lt;",    u"&gt;",    u"&#91;",   u"&#93;",   u"&#35;",
+                                   u"<span class=\"findstr\">"};
   const AStrView rest = AStrView(text).substr(at);
   for (const AStrView tag : kTags) {
     if (rest.starts_with(tag)) return tag.size();
@@ -80,8 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   Array* own = NewArray();
   own->FindOrAdd(a.GetWordId(u"CostOf"));
+  // Searched for a word of the text, with the hit's line taken from the input, as a hit's link
+  // gives it.
   const AStr coloured = ColourModuleText(a, ArrayInCell(function, names::TextWords), own, u"SAC.VS1.",
-                                         u"Catalog.Projects.Functions", u"");
+                                         u"Catalog.Projects.Functions", u"Cost", static_cast<int64_t>(size % 7));
   FreeArray(own);
   for (size_t at = 0; at < coloured.size();) {
     const size_t markup = OwnMarkupAt(coloured, at);

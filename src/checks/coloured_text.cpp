@@ -1,6 +1,8 @@
 // Coloured module text: one walk over the words, appending to one growing text.
 #include "checks/coloured_text.h"
 
+#include <algorithm>
+
 #include "analyser/class_rmt.h"
 #include "analyser/module_access.h"
 #include "checks/common_function_sets.h"
@@ -30,7 +32,7 @@ bool IsKeywordOrOperator(int64_t id) {
 class Colourer {
  public:
   Colourer(ClassRMT& analyser, const Array* words, const Array* ownIds, AStrView linkBase,
-           AStrView ownPrefix, const Array* phrase)
+           AStrView ownPrefix, const Array* phrase, int64_t markedLine)
       : analyser_(analyser),
         items_(words->values.items),
         count_(words->values.count),
@@ -38,7 +40,19 @@ class Colourer {
         linkBase_(linkBase),
         ownPrefix_(ownPrefix),
         phrase_(phrase),
-        words_(words) {}
+        words_(words) {
+    if (markedLine > 0 && phrase != nullptr) {
+      // The positions of the marked line: after its line break up to the next one.
+      int64_t p = 0;
+      for (int64_t line = 1; line < markedLine && p < count_; ++p) {
+        if (items_[p] == wid::LineBreak) ++line;
+      }
+      if (p < count_ || markedLine == 1) {
+        markedFrom_ = p;
+        markedTo_ = std::find(items_ + p, items_ + count_, int64_t{wid::LineBreak}) - items_;
+      }
+    }
+  }
 
   AStr Run() {
     out_.reserve(static_cast<size_t>(count_) * 8);
@@ -67,6 +81,7 @@ class Colourer {
   AStr Shown(int64_t q) const {
     AStr text = EscapeMarkupText(Text(items_[q]));
     if (phrase_ != nullptr && phrase_->values.count > 0 && MatchWordsAt(words_, phrase_, items_[q], q)) {
+      if (q >= markedFrom_ && q < markedTo_) return u"<span class=\"findstr\">" + text + u"</span>";
       return u"<cd1cy>" + text + u"</span>";
     }
     return text;
@@ -213,6 +228,8 @@ class Colourer {
   AStrView ownPrefix_;
   const Array* phrase_;
   const Array* words_;
+  int64_t markedFrom_ = 0;  // the positions of the marked line: [markedFrom_, markedTo_)
+  int64_t markedTo_ = 0;
   int64_t prev_ = 0;
   int64_t prev2_ = 0;
   AStr out_;
@@ -221,7 +238,7 @@ class Colourer {
 }  // namespace
 
 AStr ColourModuleText(ClassRMT& analyser, const Array* words, const Array* ownFunctionIds,
-                      AStrView linkBase, AStrView ownPrefix, AStrView searchText) {
+                      AStrView linkBase, AStrView ownPrefix, AStrView searchText, int64_t markedLine) {
   if (words == nullptr || words->values.count == 0) return AStr();
   if (CommonFunctionSetOf(analyser, kCommonFunctionIds)->values.count == 0) BuildCommonFunctionSets(analyser);
   if (analyser.MetadataCollectionWords == nullptr || analyser.MetadataCollectionWords->values.count == 0) {
@@ -232,7 +249,7 @@ AStr ColourModuleText(ClassRMT& analyser, const Array* words, const Array* ownFu
     const StringList lines{AStr(searchText)};
     phrase = TextToWords(analyser, &lines);
   }
-  AStr text = Colourer(analyser, words, ownFunctionIds, linkBase, ownPrefix, phrase).Run();
+  AStr text = Colourer(analyser, words, ownFunctionIds, linkBase, ownPrefix, phrase, markedLine).Run();
   if (phrase != nullptr) FreeArray(phrase);
   return text;
 }

@@ -14,8 +14,10 @@ class ClassRMT;
 // target; searchText, tokenised like module text, is highlighted where the whole phrase stands.
 // Every text taken from the words or the configuration is escaped ("&", "<", ">", "[", "]",
 // "#"), so only the tags of this function are markup. Groups starting after position 100000 are
-// replaced by a notice.
+// replaced by a notice. On the line markedLine (from 1; 0 for none), the line of a search hit,
+// the phrase is marked as a search result ("<span class="findstr">") instead of highlighted, so
+// that the page can tell that line's occurrence from the others.
 AStr ColourModuleText(ClassRMT& analyser, const Array* words, const Array* ownFunctionIds,
-                      AStrView linkBase, AStrView ownPrefix, AStrView searchText);
+                      AStrView linkBase, AStrView ownPrefix, AStrView searchText, int64_t markedLine = 0);
 
 }  // namespace kovra

@@ -438,9 +438,11 @@ void TFormClient::BrowserNavigationCompleted(bool success) {
         u"var curaudio = document.getElementById(\"CurrentAudio\"); if (curaudio) curaudio.play();");
   }
   if (success && TitleScriptPending <= 0 && TextContains(EditAddress.Text(), u"findstr=")) {
-    // A module text opened for a searched word shows its first occurrence, wherever it stands.
+    // A module text opened for a searched word shows the occurrence of the hit it was opened
+    // at (marked as a search result), else its first occurrence, wherever it stands.
     browser_->ExecuteScript(
-        u"var found = document.querySelector(\".cd1c .cd1cy\"); if (found) found.scrollIntoView({block: \"center\"});");
+        u"var found = document.querySelector(\".cd1c .findstr\") || document.querySelector(\".cd1c .cd1cy\"); "
+        u"if (found) found.scrollIntoView({block: \"center\"});");
   }
 }
 

@@ -230,7 +230,7 @@ void TSearchByFilesConfigurationsModule::AddColouredTextField(ValueTreeRow* pare
   if (Context == nullptr || Analyser == nullptr || parent == nullptr) return;
   TWebContext& c = *Context;
   const AStr text = u"<br>" + ColourModuleText(*Analyser, words, names, u"SAC." + VariantName + u".",
-                                               modulePath, FindString);
+                                               modulePath, FindString, FindLine);
   c.SetTabPropertyValue(u"TextFunction", u"HTML", text);
   AddFormElement(c, parent, u"Field", u"TextFunction", u"Kind=Text1C;WidthColumn=100;Title=_");
 }

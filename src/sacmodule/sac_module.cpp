@@ -11,6 +11,7 @@
 #include "runtime/builtins_strings.h"
 #include "runtime/builtins_values.h"
 #include "runtime/objects.h"
+#include "runtime/str_to_number.h"
 #include "runtime/unique_strings.h"
 #include "users/store_names.h"
 #include "web/form_tree.h"
@@ -126,6 +127,7 @@ AStr TSearchByFilesConfigurationsModule::Answer(TWebContext& c) {
   Analyser = nullptr;
   MainConfiguration = 0;
   FindString.clear();
+  FindLine = 0;
 
   // 2-3. Help and history answer any question.
   if (c.CurrentActions == u"Reference") return HelpPage();
@@ -170,6 +172,9 @@ AStr TSearchByFilesConfigurationsModule::Answer(TWebContext& c) {
   }
   // 7.
   FindString = GetTabProperty(c.CurrentTabProperties, u"findstr", u"");
+  // The line of the hit whose link opened the tab (a result row's "findline"): its occurrence
+  // is marked and brought into view.
+  FindLine = StrToNumber(GetTabProperty(c.CurrentTabProperties, u"findline", u""));
   // 8. Actions.
   AStr& action = c.CurrentActions;
   if (!action.empty()) {

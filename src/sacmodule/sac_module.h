@@ -58,6 +58,7 @@ class TSearchByFilesConfigurationsModule {
   TWebContext* Context = nullptr;   // borrowed
   ClassRMT* Analyser = nullptr;     // borrowed from the module registry
   AStr FindString;                  // the search string of the current tab
+  int64_t FindLine = 0;             // the line of the search hit the tab was opened at; 0: none
   AStr ModuleName;                  // "SearchByFilesConfigurations" while answering
   AStr LinkPrefix;                  // "SAC." + variant + "." or "Dir." + directory + "."
   ValueTreeRow* DirectoryRow = nullptr;  // the directory's external-files node (borrowed)

@@ -11,6 +11,7 @@
 #include "runtime/builtins_strings.h"
 #include "runtime/builtins_values.h"
 #include "runtime/objects.h"
+#include "runtime/str_to_number.h"
 #include "runtime/unique_strings.h"
 #include "sacmodule/file_library.h"
 #include "sacmodule/sac_module.h"
@@ -154,6 +155,11 @@ ValueTable* TSearchByFilesConfigurationsModule::FoundRowsPiece(const ValueTable*
       }
       if (!occurrence.empty() && page != u"Properties") {
         target += u"&findstr=" + QuestionValueText(occurrence);
+        // A hit in module text opens its page at its own line, not at the first occurrence.
+        const AStr lineNumber = hit->GetSByName(u"LineNumber");
+        if (page.empty() && id <= 0 && IsNumberString(lineNumber) && StrToNumber(lineNumber) > 0) {
+          target += u"&findline=" + lineNumber;
+        }
       }
       SetTextCell(row, u"Location", DataLink(target, location));
     }

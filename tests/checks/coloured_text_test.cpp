@@ -34,9 +34,10 @@ class ColouredText : public ::testing::Test {
   }
   void TearDown() override { FreeArray(own_); }
 
-  std::string Colour(AStrView text, AStrView search = u"") {
+  std::string Colour(AStrView text, AStrView search = u"", int64_t markedLine = 0) {
     WordsOf words(analyser_, text);
-    return AStrToUtf8(ColourModuleText(analyser_, words.words, own_, u"SAC.v.", u"Cf.Doc.Functions", search));
+    return AStrToUtf8(
+        ColourModuleText(analyser_, words.words, own_, u"SAC.v.", u"Cf.Doc.Functions", search, markedLine));
   }
 
   ClassRMT analyser_;
@@ -169,6 +170,42 @@ TEST_F(ColouredText, CommonFunctionSetsHoldExportedFunctionsByModuleKind) {
   analyser_.FreeConfigurationTable();
   BuildCommonFunctionSets(analyser_);
   EXPECT_TRUE(ids(kGlobalCommonFunctionIds).empty());
+}
+
+// The line of a search hit: the phrase on that line is marked as the hit, elsewhere highlighted;
+// a line the text does not have marks nothing.
+TEST_F(ColouredText, HitLineMarksItsOccurrence) {
+  const std::u16string text = u"a = Total;\r\n// Total\r\nb = Total + Total;";
+  const std::string highlighted = "<cd1cy>Total</span>";
+  const std::string marked = "<span class=\"findstr\">Total</span>";
+  const struct {
+    int64_t line;
+    const char* expected;
+  } cases[] = {
+      {0, "a <cd1cr>=</span> <cd1cy>Total</span><cd1cr>;</span>\r\n<cd1cg>// <cd1cy>Total</span></span>\r\n"
+          "b <cd1cr>=</span> <cd1cy>Total</span> <cd1cr>+</span> <cd1cy>Total</span><cd1cr>;</span>"},
+      {1, "a <cd1cr>=</span> <span class=\"findstr\">Total</span><cd1cr>;</span>\r\n<cd1cg>// <cd1cy>Total</span>"
+          "</span>\r\nb <cd1cr>=</span> <cd1cy>Total</span> <cd1cr>+</span> <cd1cy>Total</span><cd1cr>;</span>"},
+      {3, "a <cd1cr>=</span> <cd1cy>Total</span><cd1cr>;</span>\r\n<cd1cg>// <cd1cy>Total</span></span>\r\n"
+          "b <cd1cr>=</span> <span class=\"findstr\">Total</span> <cd1cr>+</span> <span class=\"findstr\">Total</span>"
+          "<cd1cr>;</span>"},
+      {4, nullptr},
+      {1000000, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const std::string html = Colour(text, u"Total", c.line);
+    if (c.expected != nullptr) {
+      EXPECT_EQ(html, c.expected);
+    } else {
+      EXPECT_EQ(html, Colour(text, u"Total")) << "nothing marked";
+    }
+  }
+  // Without a search text there is nothing to mark.
+  EXPECT_EQ(Colour(text, u"", 1).find(marked), std::string::npos);
+  EXPECT_EQ(Colour(text, u"", 1).find(highlighted), std::string::npos);
+  // The comment's line marks the occurrence inside the comment.
+  EXPECT_NE(Colour(text, u"Total", 2).find("<cd1cg>// " + marked), std::string::npos);
 }
 
 }  // namespace

@@ -91,9 +91,9 @@ TEST_F(SacSearchPages, WordInAFunctionAndInAProperty) {
   EXPECT_EQ(Value("title"), Text());
   EXPECT_EQ(Value("img"), "Search");
   EXPECT_TRUE(AnswerMentions("Occurrences found: ")) << Dump();
-  // The function hit opens the function with the occurrence to mark; the hit in the
-  // document's own properties opens its properties page, with nothing to mark.
-  EXPECT_TRUE(HasLink("SAC.VS1.Document.Sale.Functions.Posting&findstr=Stock")) << Dump();
+  // The function hit opens the function with the occurrence to mark on the hit's line; the hit
+  // in the document's own properties opens its properties page, with nothing to mark.
+  EXPECT_TRUE(HasLink("SAC.VS1.Document.Sale.Functions.Posting&findstr=Stock&findline=2")) << Dump();
   EXPECT_TRUE(HasLink("SAC.VS1.Document.Sale&page=Properties")) << Dump();
   EXPECT_FALSE(HasLink("SAC.VS1.Document.Sale&page=Properties&findstr=Stock")) << Dump();
   EXPECT_TRUE(AnswerMentions("Records.<span class=\"findstr\">Stock</span>.Write = True;")) << Dump();
@@ -129,7 +129,8 @@ TEST_F(SacSearchPages, MarkupInFoundLinesShowsAsWritten) {
                              "\"&amp;amp;\";"))
       << Dump();
   EXPECT_FALSE(AnswerMentions("\"<b>\"")) << Dump();
-  EXPECT_TRUE(HasLink("SAC.VS1.Catalog.Banks.Functions.BeforeWrite&findstr=Correspondent")) << Dump();
+  EXPECT_TRUE(HasLink("SAC.VS1.Catalog.Banks.Functions.BeforeWrite&findstr=Correspondent&findline=2")) << Dump();
+  EXPECT_TRUE(HasLink("SAC.VS1.Catalog.Banks.Functions.BeforeWrite&findstr=Correspondent&findline=3")) << Dump();
   EXPECT_TRUE(HasLink("SAC.VS1.Catalog.Banks&page=Properties")) << Dump();
   // The other spelling of the word is offered as a search of its own.
   EXPECT_TRUE(AnswerMentions("There are similar words:")) << Dump();
@@ -142,8 +143,9 @@ TEST_F(SacSearchPages, MarkupInFoundLinesShowsAsWritten) {
   const auto links = LinksTo("SAC.VS1.Catalog.Banks.Functions.BeforeWrite");
   ASSERT_EQ(links.size(), 1u) << Dump();
   const Params followed = Followed(links[0].target);
-  ASSERT_EQ(followed.size(), 2u) << links[0].target;
+  ASSERT_EQ(followed.size(), 3u) << links[0].target;
   EXPECT_EQ(followed[1], (std::pair<std::u16string, std::u16string>{u"findstr", u"\"&amp;\""})) << links[0].target;
+  EXPECT_EQ(followed[2], (std::pair<std::u16string, std::u16string>{u"findline", u"2"})) << links[0].target;
 
   // The search string of a search within earlier results is shown escaped too.
   TSearchByFilesConfigurationsModule module;

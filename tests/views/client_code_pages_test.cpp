@@ -189,18 +189,18 @@ TEST_F(ClientCodePages, TheAddressBoxAsksOnEveryTabAndAHitOpensColouredCode) {
   ASSERT_FALSE(hit.IsEmpty()) << Source().substr(0, 3000);
   Click(hit.GetPosition() + wxPoint(4, hit.GetHeight() / 2));
   ASSERT_TRUE(PumpUntil([&] { return model.TreeViewTabs.AllNodes().size() == 2; }, 10000)) << Messages();
-  ASSERT_TRUE(PageHolds("class=\"cd1cy\"")) << Messages() << Source().substr(0, 3000);
+  ASSERT_TRUE(PageHolds("class=\"findstr\"")) << Messages() << Source().substr(0, 3000);
   TreeNode* second = model.TreeViewTabs.Selected();
   ASSERT_NE(second, start);
   EXPECT_EQ(Native(model.EditAddress.Text()),
-            "q=SAC.VS1.CommonModule.Tools&page=Functions&view=ModuleCompletely&findstr=TrailingMarker")
+            "q=SAC.VS1.CommonModule.Tools&page=Functions&view=ModuleCompletely&findstr=TrailingMarker&findline=24")
       << "the box shows the question of the page on screen";
 
   // Keywords, strings and the searched word, each in a colour of its own.
   Pump(300);
   const wxRect keyword = ElementOnScreen(Web(), ".cd1cr", 6);  // "Procedure", "EndProcedure"
   const wxRect literal = ElementOnScreen(Web(), ".cd1cb", 6);
-  const wxRect found = ElementOnScreen(Web(), ".cd1cy", 6);
+  const wxRect found = ElementOnScreen(Web(), ".findstr", 6);  // the hit
   ASSERT_FALSE(keyword.IsEmpty());
   ASSERT_FALSE(literal.IsEmpty());
   ASSERT_FALSE(found.IsEmpty());
@@ -224,7 +224,7 @@ TEST_F(ClientCodePages, TheAddressBoxAsksOnEveryTabAndAHitOpensColouredCode) {
   const std::string kind = "q=SAC.VS1.CommonModule";
   ASSERT_NO_FATAL_FAILURE(AskInAddressBox(kind));
   ASSERT_TRUE(PageHolds("Callers")) << Messages() << Source().substr(0, 2000);
-  EXPECT_EQ(Source().find("class=\"cd1cy\""), std::string::npos) << "the module text is gone";
+  EXPECT_EQ(Source().find("class=\"findstr\""), std::string::npos) << "the module text is gone";
   EXPECT_EQ(model.TreeViewTabs.Selected(), second);
   EXPECT_EQ(model.TreeViewTabs.AllNodes().size(), 2u);
   EXPECT_EQ(Native(model.EditAddress.Text()).rfind(kind, 0), 0u) << Native(model.EditAddress.Text());
