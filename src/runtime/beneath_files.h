@@ -36,13 +36,18 @@ namespace kovra {
 inline constexpr char16_t kLinkLeavesFolder[] = u"The link leaves the served folder";
 // The refusal of a name that is no regular file (a folder, FIFO, device or socket).
 inline constexpr char16_t kNotRegularFile[] = u"Not a file";
-// The refusal of a file above the reader's size cap.
+// The refusal of a file above the reader's size cap (followed by " - ", the name and the limit).
 inline constexpr char16_t kFileTooLarge[] = u"The file is too large";
+// The failure of a read of a file that grew, shrank or was written over while it was read.
+inline constexpr char16_t kFileChanged[] = u"The file changed while it was read";
 
 // Bytes read or copied in one piece.
 inline constexpr size_t kFilePieceBytes = size_t(1) << 20;
 // The default cap of a file read whole into memory.
 inline constexpr int64_t kWholeReadLimit = int64_t(1) << 31;
+// The size limit of one file offered to, or copied for, a local or shared-folder session (a
+// relay session has the settings' own limit).
+inline constexpr int64_t kSharedFolderFileLimit = 10000000000;
 // The default depth to which a tree is walked (folders below the root).
 inline constexpr int kDefaultWalkDepth = 256;
 
@@ -179,7 +184,9 @@ bool ReadOfferedFileBytes(AStrView path, std::string& bytes, AStr& error, int64_
 // and the reason. A failure after some pieces gives -1 too: the receiver drops what it got.
 int64_t ReadOfferedFilePieces(AStrView path, const PieceSink& sink, AStr& error, int64_t limit);
 // Reads an open regular file (size its size when opened) to the sink in pieces; the bytes read.
-// Raises with the name on a read error, past the limit, or when fewer than size bytes came.
+// The limit is counted on the bytes read. Raises with the name on a read error, past the limit
+// (kFileTooLarge), or when the file changed while it was read (kFileChanged: other than size
+// bytes came, or its size or time moved).
 int64_t ReadDescriptorPieces(int fd, AStrView name, int64_t size, const PieceSink& sink, int64_t limit);
 // True when a file name can travel as text: valid UTF-8 without control characters.
 bool IsCarriedName(std::string_view nativeName);

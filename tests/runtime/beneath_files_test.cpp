@@ -159,7 +159,7 @@ TEST_P(Beneath, OnlyRegularFilesAreReadAndEachReaderKeepsItsCap) {
       {u"fifo", notFile + "fifo"},
       {u"fifo-link", notFile + "fifo-link"},
       {u"a", notFile + "a"},
-      {u"huge.bin", tooLarge + "huge.bin"},
+      {u"huge.bin", tooLarge + "huge.bin (more than 67108864 bytes)"},
   };
   constexpr int64_t kCap = int64_t(64) << 20;
   for (const auto& c : cases) {
