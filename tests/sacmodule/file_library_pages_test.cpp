@@ -47,6 +47,9 @@ class LibraryPages : public SacTest {
     folder_.Write("lib/two.mp3", std::string(12, 'y'));
     folder_.Write("lib/pic.jpg", std::string(30, 'p'));
     folder_.Write("lib/<b>&.txt", "x <b>& y\r\n");
+    // The shared folder of the shared-folder sessions: their answer files go there.
+    folder_.MakeFolder("shared");
+    base_.SharedFolder = folder_.Path("shared");
     SetDirectory(folder_.Path("lib"));
     // The read-only profile of Rita may see the directory.
     ValueTable* table = NewValueTable(kAccessibleColumns);
@@ -116,6 +119,25 @@ class LibraryPages : public SacTest {
       if (key.rfind("b:", 0) == 0 && value == name) return true;
     }
     return false;
+  }
+  // The file reference ("pfne") of the answer's download link, decoded; "" when it has none.
+  std::string LinkedReference() const {
+    for (const auto& [key, value] : Pairs()) {
+      const size_t at = value.find("q=loadfile&pfne=");
+      if (key.rfind("c:", 0) != 0 || at == std::string::npos) continue;
+      const std::string encoded = value.substr(at + 16, value.find('&', at + 16) - at - 16);
+      std::string decoded;
+      for (size_t i = 0; i < encoded.size(); ++i) {
+        if (encoded[i] == '%' && i + 2 < encoded.size()) {
+          decoded += static_cast<char>(std::stoi(encoded.substr(i + 1, 2), nullptr, 16));
+          i += 2;
+        } else {
+          decoded += encoded[i] == '+' ? ' ' : encoded[i];
+        }
+      }
+      return decoded;
+    }
+    return "";
   }
   // The number of answer values equal to the text.
   int Count(const std::string& text) const {
@@ -453,22 +475,36 @@ TEST_F(LibraryPages, AudioAndPictureArePlayedAndOfferedForDownload) {
   EXPECT_TRUE(AnswerMentions("Download"));
 }
 
-TEST_F(LibraryPages, DownloadForARelaySessionAddsTheFileToTheAnswer) {
+TEST_F(LibraryPages, DownloadForARelaySessionPostsTheFileBeforeOfferingIt) {
+  TestRelay relay;
+  ConnectRelay(relay);
+  relay.ClearRequests();
+  const auto posts = [&relay] {
+    size_t count = 0;
+    for (const RecordedRequest& request : relay.Requests()) count += request.method == "POST" ? 1 : 0;
+    return count;
+  };
   const std::u16string id = Id(u"long");
   AnswerAs(As(u"Administrator", {{u"q", u"Dir.Lib." + id}, {u"view", u"LoadFile"}}), u"1234567");
   EXPECT_EQ(Text(), "long.txt") << Dump();
   EXPECT_EQ(Value("title"), "Download file");
-  const ValueList* files = context().AnswerFiles;
-  ASSERT_EQ(files->Count(), 1) << Dump();
-  EXPECT_EQ(files->presentations[0], u"fs/1-" + id + u".txt");
-  EXPECT_EQ(files->values[0], folder_.Path("lib/long.txt"));
   EXPECT_TRUE(AnswerMentions("q=loadfile&pfne=fs%2F1-" + AStrToUtf8(id) + ".txt&fne=long.txt")) << Dump();
+  // On the site when the link is offered, and not posted a second time after the answer.
+  EXPECT_EQ(relay.File("fs/1-" + AStrToUtf8(id) + ".txt").value_or("<none>"), folder_.Read("lib/long.txt"));
+  EXPECT_EQ(context().AnswerFiles->Count(), 0) << Dump();
+  EXPECT_EQ(posts(), 1u);
+  // Unchanged, it is not posted again when the page is asked again.
+  AnswerAs(As(u"Administrator", {{u"q", u"Dir.Lib." + id}, {u"view", u"LoadFile"}}), u"1234567");
+  EXPECT_TRUE(AnswerMentions("q=loadfile&pfne=fs%2F1-" + AStrToUtf8(id) + ".txt&fne=long.txt")) << Dump();
+  EXPECT_EQ(posts(), 1u);
 }
 
 TEST_F(LibraryPages, RelaySessionOffersFilesBelowTheLimitOnly) {
   const std::u16string one = Id(u"one");  // 10 bytes
   const std::u16string two = Id(u"two");  // 12 bytes
   context().MaxSizeDownloadFile = 12;
+  TestRelay relay;
+  ConnectRelay(relay);
   AnswerAs(As(u"Administrator", {{u"q", u"Dir.Lib." + two}}), u"1234567");
   EXPECT_TRUE(AnswerMentions("Download the file in parts")) << Dump();
   EXPECT_FALSE(AnswerMentions("fs/1-" + AStrToUtf8(two) + ".mp3"));
@@ -654,8 +690,8 @@ TEST_F(LibraryPages, OddNamesAreDownloadedByteEqualOrListedWithoutALink) {
     const AStr id = IntToAStr(rows[0]->GetL(names::Id));
     EXPECT_NE(page.find("q=Dir.Lib." + AStrToUtf8(id) + "\""), std::string::npos) << page;
     AnswerAs(As(u"Administrator", {{u"q", u"Dir.Lib." + id}, {u"view", u"LoadFile"}}), u"101");
-    ASSERT_EQ(context().AnswerFiles->Count(), 1) << Dump();
-    const std::string reference = AStrToUtf8(context().AnswerFiles->presentations[0]);
+    const std::string reference = LinkedReference();
+    ASSERT_NE(reference, "") << Dump();
     EXPECT_EQ(folder_.Read("shared/" + reference), "content of " + c.disk) << reference;
   }
   // The link to the folder inside is a folder holding the folder's file.
