@@ -161,9 +161,9 @@ bool TDataBaseServer::CopyFileToPublicDir(AStrView localPath, AStrView fileName,
   }
   AStr error;
   try {
-    // Written beneath the shared folder in pieces, through a temporary file renamed over the
-    // target only when the whole file was read within the limit: a failed or stopped read
-    // leaves no file.
+    // Written beneath the shared folder in pieces, through a temporary file of an unguessable name
+    // renamed over the target only when the whole file was read within the limit: a failed or
+    // stopped read leaves no file, and nothing planted at the target or beside it takes the write.
     const BeneathRoot shared(SharedFolder);
     AStr made;
     const StringList folders = SplitAtChars(relativeFolder, u"/", false);
@@ -172,7 +172,7 @@ bool TDataBaseServer::CopyFileToPublicDir(AStrView localPath, AStrView fileName,
       made = made.empty() ? element : made + u"/" + element;
       shared.CreateFolder(made);
     }
-    shared.ReplaceFrom(relative, [&](int fd) {
+    shared.PutFrom(relative, [&](int fd) {
       std::optional<StreamScrambler> scrambler;
       if (scrambled) scrambler.emplace(KeyData, true);
       std::string out;

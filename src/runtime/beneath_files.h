@@ -128,6 +128,11 @@ class BeneathRoot {
   // The same with content written by fill into the temporary file's descriptor (fill raises on
   // failure; the temporary file then goes and the old file stays).
   void ReplaceFrom(AStrView relative, const std::function<void(int fd)>& fill) const;
+  // Writes a file of our own at the name, whatever lies there: the content goes to an unguessable
+  // temporary name beside it and is renamed over the name, so a link or file planted at the name
+  // (or at any temporary name) is replaced as a name, never written through, and cannot stop the
+  // write. A folder at the name raises. fill raises on failure; the old name then stays.
+  void PutFrom(AStrView relative, const std::function<void(int fd)>& fill) const;
   // Makes a new file with the bytes, or a new folder; false when something exists there already.
   bool CreateFile(AStrView relative, std::string_view bytes) const;
   bool CreateFolder(AStrView relative) const;
@@ -152,6 +157,10 @@ class BeneathRoot {
  private:
   int OpenAt(AStrView relative, int flags, bool followLast) const;
   int OpenParent(AStrView relative, std::string& last) const;
+  // Fills a new file of an unguessable name in the parent folder and renames it over last
+  // (keptMode: the permissions to keep, or -1).
+  void WriteAndRename(int parent, const std::string& last, AStrView relative, int keptMode,
+                      const std::function<void(int fd)>& fill) const;
   AStr path_;
   int fd_ = -1;
 };
