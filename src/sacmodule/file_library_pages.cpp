@@ -317,8 +317,9 @@ AStr TSearchByFilesConfigurationsModule::FilePageBeneath(AStr& answerText, Value
     }
   } else if (size < limit) {
     if (InSet(MediaFileKinds, kind.kind) || view == u"LoadFile") {
-      // A name without an extension is the whole name: a final dot would name another file.
-      const AStr fileName = extension.empty() ? name : name + u"." + extension;
+      // The file's own name on disk: a name without an extension gets no final dot, and a name
+      // that ends in one keeps it.
+      const AStr fileName = FileNameOfPath(file.relative);
       fileLink = MakeFileLink(c, row->GetL(names::Id), DirectoryNumber, name, extension, path);
       // The link is offered only for a file that reached the user's road; else the page says why.
       const AStr notSent = SendLinkedFileAtOnce(c, path, fileLink);
