@@ -17,10 +17,14 @@
 // blocking and refused like a device or a folder), in pieces of a bounded buffer, and against a
 // size cap: neither a device nor a file swapped for a huge one can grow the reader.
 //
-// Writes happen inside the resolved folder: a replacement writes a temporary file beside the
-// file it replaces (the file a link inside the root names, when the name is such a link) and
-// renames it over that file; creations are exclusive; renames never replace; deletions remove a
-// link as a link.
+// Writes happen inside the resolved folder: a replacement writes a temporary file of an
+// unguessable name, made exclusively beside the file it replaces (the file a link inside the
+// root names, when the name is such a link), and renames it over that file; creations are
+// exclusive; renames never replace; deletions remove a link as a link.
+//
+// Every read counts the bytes it really reads against its limit, whatever size was listed or
+// seen when the file was opened, and a file that grows, shrinks or is written over while it is
+// read fails the read.
 #pragma once
 #include <sys/types.h>
 

@@ -221,7 +221,7 @@ TEST_F(ReplacingWriters, AFileAppendedToWhileCopiedEndsAsAFailureWithNoFileLeft)
   };
   for (const auto& road : roads) {
     SCOPED_TRACE(road.road);
-    folder_.Write("local/grown.bin", std::string(size_t(64) << 20, 'g'));
+    folder_.Write("local/grown.bin", std::string(size_t(32) << 20, 'g'));
     std::atomic<bool> stop{false};
     std::atomic<int> appended{0};
     // The writer appends a piece every millisecond until the copy is over.
