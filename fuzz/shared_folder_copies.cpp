@@ -134,13 +134,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const AStr sharedText = Utf8ToAStr(shared.string());
   CheckJoin(sharedText, folder);
   CheckJoin(sharedText, fileName);
-  const AStr plantedTarget = SafeJoin(SafeJoin(sharedText, folder), fileName);
-  bool planted = false;
-  if (linkAtTarget && !plantedTarget.empty()) {
-    const fs::path at(AStrToUtf8(plantedTarget));
-    fs::create_directories(at.parent_path(), error);
-    planted = !error && symlink(beside.c_str(), at.c_str()) == 0;
-  }
   if (linkAtFetched) symlink(beside.c_str(), fetched.c_str());
   const std::vector<std::string> besideBefore = EntriesBeside(sandbox, shared);
 
@@ -149,8 +142,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   base.QuestionCompressed = scrambled ? 1 : 0;
 
   // Into the shared folder.
-  const bool copied = base.CopyFileToPublicDir(Utf8ToAStr(local.string()), fileName, folder);
+  bool copied = base.CopyFileToPublicDir(Utf8ToAStr(local.string()), fileName, folder);
   const AStr target = SafeJoin(SafeJoin(sharedText, folder), fileName);
+  if (linkAtTarget && !target.empty()) {
+    // Again, with a link planted at the target in its folder: the outcome is the same.
+    const fs::path at(AStrToUtf8(target));
+    fs::remove(at, error);
+    if (fs::is_directory(fs::symlink_status(at.parent_path(), error)) && symlink(beside.c_str(), at.c_str()) == 0) {
+      const bool unplanted = copied;
+      copied = base.CopyFileToPublicDir(Utf8ToAStr(local.string()), fileName, folder);
+      fuzz::Check(copied == unplanted, "a link planted at the target neither stops a copy nor lets one through",
+                  target);
+    }
+  }
   if (copied) {
     fuzz::Check(!SafeJoin(sharedText, folder).empty() && !target.empty(), "only safe names are copied", target);
     std::string written = ReadAll(AStrToUtf8(target));
@@ -163,8 +167,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Check(fs::is_regular_file(fs::symlink_status(AStrToUtf8(target), error)),
                 "a copy is a file of its own, not a planted link", target);
   }
-  fuzz::Check(!planted || copied || (scrambled && base.KeyData.size() < 2),
-              "a link planted at the target does not stop the copy", target);
   fuzz::Check(ReadAll(beside) == kBesideBytes, "a planted link does not redirect the copy", target);
   fuzz::Check(EntriesBeside(sandbox, shared) == besideBefore, "a copy writes nothing beside the shared folder",
               folder + u" | " + fileName);
