@@ -234,11 +234,13 @@ TEST_F(ReplacingWriters, AFileAppendedToWhileCopiedEndsAsAFailureWithNoFileLeft)
       }
       if (fd >= 0) close(fd);
     });
-    while (appended.load() == 0) usleep(100);
+    for (int waited = 0; appended.load() == 0 && waited < 50000; ++waited) usleep(100);
+    const bool writing = appended.load() > 0;
     why.clear();
-    const bool copied = road.copy();
+    const bool copied = writing && road.copy();
     stop.store(true);
     writer.join();
+    ASSERT_TRUE(writing) << "the writer could not append";
     EXPECT_FALSE(copied);
     EXPECT_TRUE(road.nothingLeft());
     EXPECT_EQ(AStrToUtf8(why).rfind("The file changed while it was read - ", 0), 0u) << AStrToUtf8(why);
