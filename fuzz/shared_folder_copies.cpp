@@ -12,8 +12,16 @@
 // it. Clearing the sessions deletes every "<digits>.ida" file, keeps every file whose name could
 // belong to no session, and touches nothing outside the shared folder.
 //
-// Input, fields cut at NUL bytes: the first byte of field 1 chooses scrambled copies (bit 0);
-// field 2 the folder, field 3 the file name, the rest names of files in the shared folder.
+// Links planted in advance at the copy's target (into the shared folder) and at the fetched
+// file's name (out of it), both naming the file beside the shared folder, neither redirect a
+// write nor stop it: that file keeps its bytes, and a copy made is a regular file of our own.
+//
+// Input, fields cut at NUL bytes: the first byte of field 1 chooses scrambled copies (bit 0), a
+// link planted at the target of the copy into the shared folder (bit 1) and one at the fetched
+// file's name (bit 2); field 2 the folder, field 3 the file name, the rest names of files in the
+// shared folder.
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -117,23 +125,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       !fuzz::WriteWholeFile((sandbox / "a" / "b" / "c" / "123.ida").string(), "outside")) {
     fuzz::Fail("cannot make the sandbox");
   }
-  const std::vector<std::string> besideBefore = EntriesBeside(sandbox, shared);
-
   const std::vector<std::string> fields = NulFields(fuzz::Bytes(data, size));
   const bool scrambled = !fields[0].empty() && (fields[0][0] & 1) != 0;
+  const bool linkAtTarget = !fields[0].empty() && (fields[0][0] & 2) != 0;
+  const bool linkAtFetched = !fields[0].empty() && (fields[0][0] & 4) != 0;
   const AStr folder = fields.size() > 1 ? Utf8ToAStr(fields[1]) : AStr();
   const AStr fileName = fields.size() > 2 ? Utf8ToAStr(fields[2]) : AStr();
   const AStr sharedText = Utf8ToAStr(shared.string());
   CheckJoin(sharedText, folder);
   CheckJoin(sharedText, fileName);
+  if (linkAtFetched) symlink(beside.c_str(), fetched.c_str());
+  const std::vector<std::string> besideBefore = EntriesBeside(sandbox, shared);
 
   const AStr keptShared = base.SharedFolder;
   base.SharedFolder = sharedText;
   base.QuestionCompressed = scrambled ? 1 : 0;
 
   // Into the shared folder.
-  const bool copied = base.CopyFileToPublicDir(Utf8ToAStr(local.string()), fileName, folder);
+  bool copied = base.CopyFileToPublicDir(Utf8ToAStr(local.string()), fileName, folder);
   const AStr target = SafeJoin(SafeJoin(sharedText, folder), fileName);
+  if (linkAtTarget && !target.empty()) {
+    // Again, with a link planted at the target in its folder: the outcome is the same.
+    const fs::path at(AStrToUtf8(target));
+    fs::remove(at, error);
+    if (fs::is_directory(fs::symlink_status(at.parent_path(), error)) && symlink(beside.c_str(), at.c_str()) == 0) {
+      const bool unplanted = copied;
+      copied = base.CopyFileToPublicDir(Utf8ToAStr(local.string()), fileName, folder);
+      fuzz::Check(copied == unplanted, "a link planted at the target neither stops a copy nor lets one through",
+                  target);
+    }
+  }
   if (copied) {
     fuzz::Check(!SafeJoin(sharedText, folder).empty() && !target.empty(), "only safe names are copied", target);
     std::string written = ReadAll(AStrToUtf8(target));
@@ -143,18 +164,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       written = plain;
     }
     fuzz::Check(written == kLocalBytes, "a copy lands where its names say, with the file's bytes", target);
+    fuzz::Check(fs::is_regular_file(fs::symlink_status(AStrToUtf8(target), error)),
+                "a copy is a file of its own, not a planted link", target);
   }
+  fuzz::Check(ReadAll(beside) == kBesideBytes, "a planted link does not redirect the copy", target);
   fuzz::Check(EntriesBeside(sandbox, shared) == besideBefore, "a copy writes nothing beside the shared folder",
               folder + u" | " + fileName);
 
   // Out of the shared folder.
   base.QuestionCompressed = 0;
-  fs::remove(fetched, error);
+  if (!linkAtFetched) fs::remove(fetched, error);
   const bool fetchedOne = base.CopyFileFromPublicDir(Utf8ToAStr(fetched.string()), fileName);
   if (fetchedOne) {
     fuzz::Check(!SafeJoin(sharedText, fileName).empty(), "only a safe name is fetched", fileName);
+    fuzz::Check(fs::is_regular_file(fs::symlink_status(fetched, error)), "a fetched file is a file of its own",
+                fileName);
     fuzz::Check(ReadAll(fetched) != kBesideBytes, "the file beside the shared folder is never fetched", fileName);
   }
+  fuzz::Check(ReadAll(beside) == kBesideBytes, "a link planted at the fetched name does not redirect the copy",
+              fileName);
   fs::remove(fetched, error);
 
   // Files clients left in the shared folder, then the sessions cleared.

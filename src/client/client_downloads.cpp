@@ -2,14 +2,14 @@
 // by the base's road, a link to a local file opened in the shell, and the "Downloads" page that
 // lists that folder.
 //
-// A file is fetched to a temporary name and renamed over the target only when the fetch
-// succeeded, so a failed transfer never leaves half a file or replaces a good one. Names from the
+// A file is fetched to a temporary file of an unguessable name made beneath the downloads
+// folder's descriptor and renamed over the target only when the fetch succeeded, so a failed
+// transfer never leaves half a file or replaces a good one, and nothing planted in the folder (a
+// link at any name) redirects the write or stops it. Names from the
 // page (the file name, the server's file reference) are joined only when they stay inside their
 // folder. Files are fetched, and the shell opens anything, only after the user's own act in the
 // page; a page's script or redirect gets nothing.
 #include "client/form_client.h"
-
-#include <cstdio>
 
 #include "datasource/data_base_server.h"
 #include "runtime/date_text.h"
@@ -37,7 +37,6 @@ void TFormClient::DownloadFileFromLink() {
     AddMessage(u"A file name that leaves the downloads folder is refused", fileName);
     return;
   }
-  const AStr partial = target + u".part";
   try {
     EnsureDirectory(ExtractFolder(target));
   } catch (const Exception& error) {
@@ -48,7 +47,7 @@ void TFormClient::DownloadFileFromLink() {
   switch (CurrentBase->ModeConnection) {
     case kRoadRelay: {
       if (ServedBase == nullptr) break;
-      fetched = ServedBase->DownloadFileFromSite(partial, CurrentBase->Address + u"/cr" + reference) > 0;
+      fetched = ServedBase->DownloadFileFromSite(target, CurrentBase->Address + u"/cr" + reference) > 0;
       if (!fetched) AddMessage(kDownloadFailed, fileName);
       break;
     }
@@ -63,8 +62,8 @@ void TFormClient::DownloadFileFromLink() {
       // Copied in pieces beneath the shared folder, unscrambled by the base's own setting.
       AStr error;
       fetched = ServedBase != nullptr
-                    ? ServedBase->CopySharedFile(CurrentBase->Address, name, partial, CurrentBase->Scrambled != 0, error)
-                    : CopySharedFileInPieces(CurrentBase->Address, name, partial, KeyUnits(), error);
+                    ? ServedBase->CopySharedFile(CurrentBase->Address, name, target, CurrentBase->Scrambled != 0, error)
+                    : CopySharedFileInPieces(CurrentBase->Address, name, target, KeyUnits(), error);
       if (!fetched) {
         AddMessage(u"Error copy file", name + u" - " + error);
         LogMessageDetail(u"Error copy file - " + source + u"->" + target, error);
@@ -76,15 +75,6 @@ void TFormClient::DownloadFileFromLink() {
       break;
     default:
       AddMessage(u"DownloadFileFromLink in work...");
-  }
-  if (fetched) {
-    // rename(2) replaces a file of the same name in one step.
-    if (std::rename(PathToNative(partial).c_str(), PathToNative(target).c_str()) != 0) {
-      AddMessage(kDownloadFailed, fileName);
-      DeleteFileIfExists(partial);
-    }
-  } else {
-    DeleteFileIfExists(partial);
   }
   PageControlBottom.SetActivePage(&TabSheetDownloads);
   if (PageControlBottom.ActivePage() == &TabSheetDownloads) FillDownloadsList();

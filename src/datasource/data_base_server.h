@@ -212,11 +212,20 @@ class TDataBaseServer {
   // runs at a time. While QuestionCompressed is 1 files travel scrambled; when no key data can be
   // loaded then, nothing is sent or written. Names that come from answers (folder, file name)
   // must stay inside the folder they are meant for; other names are refused.
+  // Both outgoing roads read the file in pieces, counting the bytes read against their limit
+  // (the relay: the settings' limit of one offered file; the shared folder:
+  // kSharedFolderFileLimit): a file past it, or one that changed while it was read, is not sent
+  // or written, and LastFileError says why ("" after a success).
   // An answer file posted to the relay site into the folder (scrambled: "cr" + folder): the
   // relay client's code, 0 for a missing file or a refused name. The outcome is logged.
   int SendFileToSite(AStrView localPath, AStrView fileName, AStrView folder);
   // An answer file written into SharedFolder/folder/fileName: true when written.
   bool CopyFileToPublicDir(AStrView localPath, AStrView fileName, AStrView folder);
+  // Sends one answer file the way TransferAnswerFiles does for the question's session (the
+  // site name "folder/name"; mode 1 the shared folder, else the relay): "" when sent, else the
+  // reason. Pages offer a file's link only after this succeeded.
+  AStr SendAnswerFile(AStrView localPath, AStrView siteName, int mode);
+  AStr LastFileError;  // why the last outgoing answer file was not sent ("" when it was)
   // The client's fetch of an answer file from the relay into the local path (folders made,
   // unscrambled while QuestionCompressed is 1): the bytes fetched, 0 when nothing came or
   // nothing could be written, or the relay client's negative code.

@@ -260,6 +260,20 @@ int TDataBaseServer::UpdateIniFileOnSite(AStrView fileName, AStrView baseTypeTex
 
 // ---- Answer files, messages and sessions ----
 
+AStr TDataBaseServer::SendAnswerFile(AStrView localPath, AStrView siteName, int mode) {
+  const size_t slash = siteName.find(u'/');
+  if (slash == AStrView::npos) return u"No folder in the file's name - " + AStr(siteName);
+  const AStr folder(siteName.substr(0, slash));
+  const AStr fileName(siteName.substr(slash + 1));
+  if (mode == 1) return CopyFileToPublicDir(localPath, fileName, folder) ? AStr() : LastFileError;
+  // The answer engine already put "cr" before the name of a scrambling login's file, and
+  // SendFileToSite puts it before the folder of every scrambled file: once is where the client
+  // fetches it (its address, "/cr" and the name the answer gives).
+  const bool prefixed = QuestionCompressed == 1 && StrStartsWith(folder, u"cr");
+  const int code = SendFileToSite(localPath, fileName, prefixed ? AStr(folder.substr(2)) : folder);
+  return code == 1 ? AStr() : LastFileError.empty() ? u"Error sending file to site - " + AStr(siteName) : LastFileError;
+}
+
 void TDataBaseServer::TransferAnswerFiles(int mode) {
   const TWebContext* context = CurrentWebContext;
   if (context == nullptr) return;
@@ -277,20 +291,7 @@ void TDataBaseServer::TransferAnswerFiles(int mode) {
       deleted.push_back(name);
       continue;
     }
-    const size_t slash = name.find(u'/');
-    if (slash == AStr::npos) continue;
-    const AStr folder = name.substr(0, slash);
-    const AStr fileName = name.substr(slash + 1);
-    if (mode == 1) {
-      CopyFileToPublicDir(path, fileName, folder);
-    } else if (QuestionCompressed == 1 && StrStartsWith(folder, u"cr")) {
-      // The answer engine already put "cr" before the name of a scrambling login's file, and
-      // SendFileToSite puts it before the folder of every scrambled file: once is where the
-      // client fetches it (its address, "/cr" and the name the answer gives).
-      SendFileToSite(path, fileName, folder.substr(2));
-    } else {
-      SendFileToSite(path, fileName, folder);
-    }
+    SendAnswerFile(path, name, mode);
   }
   if (!deleted.empty()) {
     if (mode == 1) {

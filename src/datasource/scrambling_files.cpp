@@ -41,25 +41,53 @@ bool SaveWholeFile(AStrView path, const std::string& bytes) {
   }
 }
 
-// The content of a local file for sending, in the relay client's download stream: scrambled
-// (through the request body stream) when asked. False when the file cannot be read or no key
-// data can be loaded; the download stream is then empty.
-bool LoadOutgoingFile(TDataBaseServer& base, AStrView localPath, bool scrambled) {
+// The size limit of one file posted to the relay site: the settings' limit of one offered file.
+int64_t RelayFileLimit() {
+  const TWebContext* context = CurrentWebContext;
+  return context != nullptr && context->MaxSizeDownloadFile > 0 ? context->MaxSizeDownloadFile : kWholeReadLimit;
+}
+
+// Logs a refused link once, with the login and the page of the question.
+void LogRefusedLink(AStrView error) {
+  const TWebContext* context = CurrentWebContext;
+  LogRefusedName(context == nullptr ? AStr() : context->CurrrentLogin, context == nullptr ? AStr() : context->Question,
+                 error);
+}
+
+// The content of a local file for sending, in the relay client's download stream, read in pieces
+// and counted against the limit as it is read, scrambled piece by piece when asked. "" when it
+// came whole; else the reason, and the download stream is empty.
+AStr LoadOutgoingFile(TDataBaseServer& base, AStrView localPath, bool scrambled, int64_t limit) {
   TPhpExchange& relay = *base.PhpExchange;
   relay.DownloadStream.clear();
+  relay.RequestBody.clear();
+  if (scrambled && base.KeyData.empty()) base.DefineDataForCrypt();
+  if (scrambled && base.KeyData.size() < 2) return kNoKeyDataError;
+  std::optional<StreamScrambler> scrambler;
+  if (scrambled) scrambler.emplace(KeyUnits(base.KeyData), true);
+  std::string out;
   AStr error;
   // A file of a served folder is read beneath that folder again: a link swapped in since the
   // page offered it is refused here.
-  const bool read = ReadOfferedFileBytes(localPath, scrambled ? relay.RequestBody : relay.DownloadStream, error);
-  if (!read && IsLeavingLinkRefusal(error)) {
-    const TWebContext* context = CurrentWebContext;
-    LogRefusedName(context == nullptr ? AStr() : context->CurrrentLogin,
-                   context == nullptr ? AStr() : context->Question, error);
+  const int64_t read = ReadOfferedFilePieces(
+      localPath,
+      [&](std::string_view piece) {
+        if (!scrambler) return relay.DownloadStream.append(piece), void();
+        scrambler->Piece(piece, out);
+        relay.DownloadStream.append(out);
+      },
+      error, limit);
+  if (read < 0) {
+    relay.DownloadStream.clear();
+    relay.DownloadStream.shrink_to_fit();
+    if (IsLeavingLinkRefusal(error)) LogRefusedLink(error);
+    return error.empty() ? AStr(u"Cannot read file - ") + AStr(localPath) : error;
   }
-  if (!scrambled) return read;
-  if (read) base.ScrambleStream(relay.RequestBody, relay.DownloadStream);
-  relay.RequestBody.clear();
-  return read && !base.KeyData.empty();
+  if (scrambler) {
+    scrambler->Finish(out);
+    relay.DownloadStream.append(out);
+  }
+  return AStr();
 }
 
 // Saves the relay client's download stream at the local path, unscrambled (through the request
@@ -77,36 +105,65 @@ bool SaveIncomingFile(TDataBaseServer& base, AStrView localPath, bool scrambled)
 }  // namespace
 
 int TDataBaseServer::SendFileToSite(AStrView localPath, AStrView fileName, AStrView folder) {
-  if (!FileExists(localPath)) return 0;
+  LastFileError.clear();
+  if (!FileExists(localPath)) {
+    LastFileError = u"File not found - " + AStr(localPath);
+    return 0;
+  }
   const bool scrambled = QuestionCompressed == 1;
   AStr form;
   if (!folder.empty()) form = AStr(scrambled ? u"folder=cr" : u"folder=") + AStr(folder);
   int code = 0;
-  if (IsSafeSiteName(folder, fileName) && LoadOutgoingFile(*this, localPath, scrambled)) {
-    code = PhpExchange->AnswerSendData(u"", form, fileName, kPostDownloadStream);
+  if (!IsSafeSiteName(folder, fileName)) {
+    LastFileError = u"A file name that leaves the site's folder is refused - " + AStr(fileName);
+  } else {
+    LastFileError = LoadOutgoingFile(*this, localPath, scrambled, RelayFileLimit());
+    if (LastFileError.empty()) {
+      code = PhpExchange->AnswerSendData(u"", form, fileName, kPostDownloadStream);
+      if (code != 1) LastFileError = u"Error sending file to site, code " + IntToAStr(code);
+    }
+    // The posted copy is not kept: the next post starts from an empty stream.
+    PhpExchange->DownloadStream.clear();
+    PhpExchange->DownloadStream.shrink_to_fit();
   }
-  LogMessage((code == 1 ? u"File sent to the site - " : u"Error sending file to site - ") +
-             AStr(localPath) + u" -> " + form + u", fne=" + AStr(fileName));
+  const AStr line = (code == 1 ? u"File sent to the site - " : u"Error sending file to site - ") + AStr(localPath) +
+                    u" -> " + form + u", fne=" + AStr(fileName);
+  if (code == 1 || LastFileError.empty()) {
+    LogMessage(line);
+  } else {
+    LogMessageDetail(line, LastFileError);
+  }
   return code;
 }
 
 bool TDataBaseServer::CopyFileToPublicDir(AStrView localPath, AStrView fileName,
                                           AStrView folder) {
-  if (SharedFolder.empty()) return false;
+  LastFileError.clear();
+  if (SharedFolder.empty()) {
+    LastFileError = u"The shared folder is not set";
+    return false;
+  }
   // Both names come from the answer: the file must land inside the shared folder.
   const AStr target = SafeJoin(SharedFolder, folder);
-  if (target.empty() || SafeJoin(target, fileName).empty()) return false;
+  if (target.empty() || SafeJoin(target, fileName).empty()) {
+    LastFileError = u"A file name that leaves the shared folder is refused - " + AStr(fileName);
+    return false;
+  }
   const AStr relativeFolder = NormalizeSeparators(folder);
   const AStr relative = relativeFolder.empty() ? NormalizeSeparators(fileName)
                                                : JoinPath(relativeFolder, NormalizeSeparators(fileName));
   // A file of a scrambled question is always scrambled: the client unscrambles what it copies.
   const bool scrambled = QuestionCompressed == 1;
   if (scrambled && KeyData.empty()) DefineDataForCrypt();
-  if (scrambled && KeyData.size() < 2) return false;
+  if (scrambled && KeyData.size() < 2) {
+    LastFileError = kNoKeyDataError;
+    return false;
+  }
   AStr error;
   try {
-    // Written beneath the shared folder in pieces, through a temporary file renamed over the
-    // target only when the whole file was read: a failed read leaves no partial file.
+    // Written beneath the shared folder in pieces, through a temporary file of an unguessable name
+    // renamed over the target only when the whole file was read within the limit: a failed or
+    // stopped read leaves no file, and nothing planted at the target or beside it takes the write.
     const BeneathRoot shared(SharedFolder);
     AStr made;
     const StringList folders = SplitAtChars(relativeFolder, u"/", false);
@@ -115,7 +172,7 @@ bool TDataBaseServer::CopyFileToPublicDir(AStrView localPath, AStrView fileName,
       made = made.empty() ? element : made + u"/" + element;
       shared.CreateFolder(made);
     }
-    shared.ReplaceFrom(relative, [&](int fd) {
+    shared.PutFrom(relative, [&](int fd) {
       std::optional<StreamScrambler> scrambler;
       if (scrambled) scrambler.emplace(KeyData, true);
       std::string out;
@@ -129,7 +186,7 @@ bool TDataBaseServer::CopyFileToPublicDir(AStrView localPath, AStrView fileName,
             scrambler->Piece(piece, out);
             put(out);
           },
-          error, std::numeric_limits<int64_t>::max());
+          error, kSharedFolderFileLimit);
       if (read < 0) throw Exception(error);
       if (scrambler) {
         scrambler->Finish(out);
@@ -140,10 +197,9 @@ bool TDataBaseServer::CopyFileToPublicDir(AStrView localPath, AStrView fileName,
   } catch (const Exception& failed) {
     if (error.empty()) error = failed.Message();
   }
+  LastFileError = error;
   if (IsLeavingLinkRefusal(error)) {
-    const TWebContext* context = CurrentWebContext;
-    LogRefusedName(context == nullptr ? AStr() : context->CurrrentLogin,
-                   context == nullptr ? AStr() : context->Question, error);
+    LogRefusedLink(error);
   } else {
     LogMessageDetail(u"Error copy file to the shared folder - " + AStr(localPath), error);
   }
@@ -168,7 +224,7 @@ bool CopySharedFileInPieces(AStrView sharedFolder, AStrView reference, AStrView 
                       scrambler->Piece(piece, out);
                       writer.Append(out);
                     },
-                    std::numeric_limits<int64_t>::max());
+                    kSharedFolderFileLimit);
     if (scrambler) {
       scrambler->Finish(out);
       writer.Append(out);

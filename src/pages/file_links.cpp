@@ -1,10 +1,14 @@
 // File links of the answer and the console's run of a text.
 #include "pages/file_links.h"
 
+#include "datasource/data_base_server.h"
 #include "runtime/builtins_strings.h"
+#include "runtime/date_text.h"
+#include "runtime/file_system.h"
 #include "runtime/unique_strings.h"
 #include "web/dispatcher.h"
 #include "web/element_properties.h"
+#include "web/session_tab_store.h"
 #include "web/web_context.h"
 
 namespace kovra {
@@ -35,14 +39,60 @@ AStr MakeFileLink(TWebContext& context, int64_t item, int64_t group, AStrView ba
     link = FileUrl(path);
   } else if (session.size() < 7 && StrStartsWith(path, u"//")) {
     link = FileUrl(path);
-  } else if (item != 0) {
-    link = u"fs/" + SiteFileElement(IntToString(group) + u"-" + IntToString(item) + u"." +
-                                    AStr(extension));
   } else {
-    link = u"fs/" + SiteFileElement(AStr(baseName) + u"." + AStr(extension));
+    // A file without an extension keeps its name: a final dot would name another file.
+    const AStr suffix = extension.empty() ? AStr() : u"." + AStr(extension);
+    link = u"fs/" + SiteFileElement((item != 0 ? IntToString(group) + u"-" + IntToString(item) : AStr(baseName)) +
+                                    suffix);
   }
   context.AnswerFiles->Add(localPath, link);
   return link;
+}
+
+AStr SendLinkedFileAtOnce(TWebContext& context, AStrView localPath, AStrView link) {
+  const AStr& session = context.CurrentSession;
+  if (ServedBase == nullptr || session.size() < 2 || StrStartsWith(link, u"file:")) return AStr();
+  ValueList* files = context.AnswerFiles;
+  int64_t entry = -1;
+  for (int64_t i = files->Count() - 1; i >= 0 && entry < 0; --i) {
+    if (files->presentations[static_cast<size_t>(i)] == link && files->values[static_cast<size_t>(i)] == localPath) {
+      entry = i;
+    }
+  }
+  if (entry < 0) return AStr();
+  DeleteParameterEntry(files, entry);
+  // The name on the site as the answer's file list gives it after the answer.
+  const AStr siteName = context.LoginDeflate != 0 ? u"cr" + AStr(link) : AStr(link);
+  const Type64 moment = GetFileMoment(localPath);
+  ValueTable* cache = context.SiteFileCache;
+  ValueTreeRow* cached = nullptr;
+  int64_t cachedAt = -1;
+  for (int64_t i = 0; cache != nullptr && i < cache->RowCount() && cached == nullptr; ++i) {
+    ValueTreeRow* row = (*cache->rows)[static_cast<size_t>(i)];
+    if (CellText(row, names::FileNameOnSite) == siteName) {
+      cached = row;
+      cachedAt = i;
+    }
+  }
+  if (cached != nullptr && moment != EmptyMoment && moment != 0 && CellValue(cached, names::MomentChange) == moment) {
+    return AStr();
+  }
+  const AStr reason = ServedBase->SendAnswerFile(localPath, siteName, session.size() <= 6 ? 1 : 2);
+  if (cache == nullptr) return reason;
+  if (!reason.empty()) {
+    // Not on the site: the next question tries again.
+    if (cached != nullptr) cache->DeleteRow(cachedAt);
+    return reason;
+  }
+  if (cached == nullptr) {
+    cached = AppendTableRow(cache);
+    SetCellText(cached, names::FileNameOnSite, siteName);
+    SetCellText(cached, names::PathToFile, localPath);
+  }
+  cached->SetL(names::MomentChange, moment);
+  cached->SetL(names::Length, Int64ToType64(FileSizeOf(localPath)));
+  cached->SetL(names::MomentUnloading, CurrentMoment());
+  return AStr();
 }
 
 AStr RunConsoleQuery(TWebContext& context, AStrView text, ValueTable* result,

@@ -26,6 +26,14 @@ inline constexpr char16_t kConsoleReadOnlyMessage[] =
 AStr MakeFileLink(TWebContext& context, int64_t item, int64_t group, AStrView baseName,
                   AStrView extension, AStrView localPath);
 
+// Sends the file of a link MakeFileLink just made at once, by the question's road (the shared
+// folder for a session id of 2 to 6 characters, the relay for a longer one), so that a page offers
+// the link only for a file that reached its place: "" when it did (or when the link is a local
+// "file:" address, or no served base sends files), else the reason. The file then leaves the
+// answer's file list either way, so it is not sent again after the answer; a file the site
+// already holds unchanged (the site file cache) is not sent again at all.
+AStr SendLinkedFileAtOnce(TWebContext& context, AStrView localPath, AStrView link);
+
 // Runs the console text on the data side and returns its "ResultExecution" ("" when none); the
 // rows go into the result table (emptied of rows and columns first). A login that is not
 // read-only running a "SELECT" text asks for the marks column and passes the parameters (rows

@@ -38,6 +38,12 @@ constexpr size_t kMaxServedRoots = 256;
 
 AStr Reason(int error) { return Utf8ToAStr(std::strerror(error)); }
 
+// The refusal of a file past a reader's limit names the limit it met.
+[[noreturn]] void ThrowTooLarge(AStrView name, int64_t limit) {
+  throw Exception(AStr(kFileTooLarge) + u" - " + AStr(name) + u" (more than " + Utf8ToAStr(std::to_string(limit)) +
+                  u" bytes)");
+}
+
 [[noreturn]] void ThrowRefused(AStrView name) { throw Exception(AStr(kLinkLeavesFolder) + u" - " + AStr(name)); }
 
 [[noreturn]] void ThrowFailed(AStrView what, AStrView name, int error) {
@@ -268,7 +274,7 @@ int BeneathRoot::OpenRegular(AStrView relative, int64_t& size) const {
 std::string BeneathRoot::ReadBytes(AStrView relative, int64_t limit) const {
   int64_t size = 0;
   Fd fd(OpenRegular(relative, size));
-  if (size > limit) throw Exception(AStr(kFileTooLarge) + u" - " + AStr(relative));
+  if (size > limit) ThrowTooLarge(relative, limit);
   std::string bytes;
   bytes.reserve(static_cast<size_t>(size));
   ReadDescriptorPieces(fd.get(), relative, size, [&bytes](std::string_view piece) { bytes.append(piece); }, limit);
@@ -278,7 +284,7 @@ std::string BeneathRoot::ReadBytes(AStrView relative, int64_t limit) const {
 int64_t BeneathRoot::ReadPieces(AStrView relative, const PieceSink& sink, int64_t limit) const {
   int64_t size = 0;
   Fd fd(OpenRegular(relative, size));
-  if (size > limit) throw Exception(AStr(kFileTooLarge) + u" - " + AStr(relative));
+  if (size > limit) ThrowTooLarge(relative, limit);
   return ReadDescriptorPieces(fd.get(), relative, size, sink, limit);
 }
 
@@ -327,28 +333,39 @@ void BeneathRoot::ReplaceFrom(AStrView relative, const std::function<void(int fd
     return;
   }
   if (exists && !S_ISREG(info.st_mode)) throw Exception(u"Not a file - " + AStr(relative));
+  WriteAndRename(parent.get(), last, relative, exists ? static_cast<int>(info.st_mode & 07777) : -1, fill);
+}
 
-  static unsigned counter = 0;
+void BeneathRoot::PutFrom(AStrView relative, const std::function<void(int fd)>& fill) const {
+  std::string last;
+  Fd parent(OpenParent(relative, last));
+  struct stat info {};
+  const bool exists = fstatat(parent.get(), last.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+  if (exists && S_ISDIR(info.st_mode)) throw Exception(u"Not a file - " + AStr(relative));
+  WriteAndRename(parent.get(), last, relative, exists && S_ISREG(info.st_mode) ? static_cast<int>(info.st_mode & 07777) : -1,
+                 fill);
+}
+
+void BeneathRoot::WriteAndRename(int parent, const std::string& last, AStrView relative, int keptMode,
+                                 const std::function<void(int fd)>& fill) const {
+  // An unguessable name made exclusively: a name planted beside the file neither takes the
+  // write nor stops it.
   std::string temporary;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temporary = last + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-    fd = openat(parent.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
+  const int fd = CreateUnguessableFile(parent, "." + last + ".tmp", 0666, temporary);
   if (fd < 0) ThrowFailed(u"Cannot create file", relative, errno);
   Fd file(fd);
   Observe(fd, path_, relative);
-  if (exists) fchmod(fd, info.st_mode & 07777);
+  if (keptMode >= 0) fchmod(fd, static_cast<mode_t>(keptMode));
   try {
     fill(fd);
   } catch (...) {
-    unlinkat(parent.get(), temporary.c_str(), 0);
+    unlinkat(parent, temporary.c_str(), 0);
     throw;
   }
-  if (fsync(fd) != 0 || renameat(parent.get(), temporary.c_str(), parent.get(), last.c_str()) != 0) {
+  // rename(2) replaces a link at the name as a link.
+  if (fsync(fd) != 0 || renameat(parent, temporary.c_str(), parent, last.c_str()) != 0) {
     const int error = errno;
-    unlinkat(parent.get(), temporary.c_str(), 0);
+    unlinkat(parent, temporary.c_str(), 0);
     ThrowFailed(u"Cannot create file", relative, error);
   }
 }
@@ -561,6 +578,8 @@ AStr OfferedRelative(AStrView path, AStr& root) {
 }  // namespace
 
 int64_t ReadDescriptorPieces(int fd, AStrView name, int64_t size, const PieceSink& sink, int64_t limit) {
+  struct stat before {};
+  if (fstat(fd, &before) != 0) ThrowFailed(u"Cannot read file", name, errno);
   std::vector<char> buffer(kFilePieceBytes);
   int64_t total = 0;
   for (;;) {
@@ -570,12 +589,19 @@ int64_t ReadDescriptorPieces(int fd, AStrView name, int64_t size, const PieceSin
       ThrowFailed(u"Cannot read file", name, errno);
     }
     if (got == 0) break;
-    if (total + got > limit) throw Exception(AStr(kFileTooLarge) + u" - " + AStr(name));
+    // Counted on the bytes read: a file that grew past the limit since it was listed or opened
+    // stops here, and a file that grew at all is no copy of the file that was opened.
+    if (total + got > limit) ThrowTooLarge(name, limit);
+    if (total + got > size) throw Exception(AStr(kFileChanged) + u" - " + AStr(name));
     total += got;
     sink(std::string_view(buffer.data(), static_cast<size_t>(got)));
   }
-  // A file cut short while it was read is not taken for the whole file.
-  if (total < size) throw Exception(u"The file changed while it was read - " + AStr(name));
+  // A file cut short, or written over in place, while it was read is not taken for the file.
+  struct stat after {};
+  if (total < size || fstat(fd, &after) != 0 || after.st_size != before.st_size ||
+      after.st_mtim.tv_sec != before.st_mtim.tv_sec || after.st_mtim.tv_nsec != before.st_mtim.tv_nsec) {
+    throw Exception(AStr(kFileChanged) + u" - " + AStr(name));
+  }
   return total;
 }
 
@@ -600,7 +626,7 @@ int64_t ReadOfferedFilePieces(AStrView path, const PieceSink& sink, AStr& error,
     if (fstat(fd, &info) != 0) ThrowFailed(u"Cannot read file", path, errno);
     if (!S_ISREG(info.st_mode)) throw Exception(AStr(kNotRegularFile) + u" - " + AStr(path));
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (info.st_size > limit) throw Exception(AStr(kFileTooLarge) + u" - " + AStr(path));
+    if (info.st_size > limit) ThrowTooLarge(path, limit);
     return ReadDescriptorPieces(fd, path, static_cast<int64_t>(info.st_size), sink, limit);
   } catch (const Exception& refused) {
     error = refused.Message();

@@ -17,10 +17,14 @@
 // blocking and refused like a device or a folder), in pieces of a bounded buffer, and against a
 // size cap: neither a device nor a file swapped for a huge one can grow the reader.
 //
-// Writes happen inside the resolved folder: a replacement writes a temporary file beside the
-// file it replaces (the file a link inside the root names, when the name is such a link) and
-// renames it over that file; creations are exclusive; renames never replace; deletions remove a
-// link as a link.
+// Writes happen inside the resolved folder: a replacement writes a temporary file of an
+// unguessable name, made exclusively beside the file it replaces (the file a link inside the
+// root names, when the name is such a link), and renames it over that file; creations are
+// exclusive; renames never replace; deletions remove a link as a link.
+//
+// Every read counts the bytes it really reads against its limit, whatever size was listed or
+// seen when the file was opened, and a file that grows, shrinks or is written over while it is
+// read fails the read.
 #pragma once
 #include <sys/types.h>
 
@@ -36,13 +40,18 @@ namespace kovra {
 inline constexpr char16_t kLinkLeavesFolder[] = u"The link leaves the served folder";
 // The refusal of a name that is no regular file (a folder, FIFO, device or socket).
 inline constexpr char16_t kNotRegularFile[] = u"Not a file";
-// The refusal of a file above the reader's size cap.
+// The refusal of a file above the reader's size cap (followed by " - ", the name and the limit).
 inline constexpr char16_t kFileTooLarge[] = u"The file is too large";
+// The failure of a read of a file that grew, shrank or was written over while it was read.
+inline constexpr char16_t kFileChanged[] = u"The file changed while it was read";
 
 // Bytes read or copied in one piece.
 inline constexpr size_t kFilePieceBytes = size_t(1) << 20;
 // The default cap of a file read whole into memory.
 inline constexpr int64_t kWholeReadLimit = int64_t(1) << 31;
+// The size limit of one file offered to, or copied for, a local or shared-folder session (a
+// relay session has the settings' own limit).
+inline constexpr int64_t kSharedFolderFileLimit = 10000000000;
 // The default depth to which a tree is walked (folders below the root).
 inline constexpr int kDefaultWalkDepth = 256;
 
@@ -123,6 +132,11 @@ class BeneathRoot {
   // The same with content written by fill into the temporary file's descriptor (fill raises on
   // failure; the temporary file then goes and the old file stays).
   void ReplaceFrom(AStrView relative, const std::function<void(int fd)>& fill) const;
+  // Writes a file of our own at the name, whatever lies there: the content goes to an unguessable
+  // temporary name beside it and is renamed over the name, so a link or file planted at the name
+  // (or at any temporary name) is replaced as a name, never written through, and cannot stop the
+  // write. A folder at the name raises. fill raises on failure; the old name then stays.
+  void PutFrom(AStrView relative, const std::function<void(int fd)>& fill) const;
   // Makes a new file with the bytes, or a new folder; false when something exists there already.
   bool CreateFile(AStrView relative, std::string_view bytes) const;
   bool CreateFolder(AStrView relative) const;
@@ -147,6 +161,10 @@ class BeneathRoot {
  private:
   int OpenAt(AStrView relative, int flags, bool followLast) const;
   int OpenParent(AStrView relative, std::string& last) const;
+  // Fills a new file of an unguessable name in the parent folder and renames it over last
+  // (keptMode: the permissions to keep, or -1).
+  void WriteAndRename(int parent, const std::string& last, AStrView relative, int keptMode,
+                      const std::function<void(int fd)>& fill) const;
   AStr path_;
   int fd_ = -1;
 };
@@ -179,7 +197,9 @@ bool ReadOfferedFileBytes(AStrView path, std::string& bytes, AStr& error, int64_
 // and the reason. A failure after some pieces gives -1 too: the receiver drops what it got.
 int64_t ReadOfferedFilePieces(AStrView path, const PieceSink& sink, AStr& error, int64_t limit);
 // Reads an open regular file (size its size when opened) to the sink in pieces; the bytes read.
-// Raises with the name on a read error, past the limit, or when fewer than size bytes came.
+// The limit is counted on the bytes read. Raises with the name on a read error, past the limit
+// (kFileTooLarge), or when the file changed while it was read (kFileChanged: other than size
+// bytes came, or its size or time moved).
 int64_t ReadDescriptorPieces(int fd, AStrView name, int64_t size, const PieceSink& sink, int64_t limit);
 // True when a file name can travel as text: valid UTF-8 without control characters.
 bool IsCarriedName(std::string_view nativeName);

@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -390,32 +391,62 @@ int64_t File::IsFile() const { return 1 - directory; }
 
 // ---- Whole-file writes ----
 
-AtomicFileWriter::AtomicFileWriter(AStrView path, bool ownerOnly) : path_(path), target_(PathToNative(path)) {
-  struct stat info {};
-  if (lstat(target_.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-    // A linked file stays linked: the new content replaces the file the link names.
-    if (char* resolved = realpath(target_.c_str(), nullptr)) {
-      target_ = resolved;
-      std::free(resolved);
+int CreateUnguessableFile(int folderFd, const std::string& base, unsigned mode, std::string& made) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  // A short stem keeps the name within the file system's length of a name.
+  const std::string stem = (base.size() > 160 ? base.substr(0, 160) : base) + ".";
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    unsigned char random[16];
+    size_t got = 0;
+    while (got < sizeof random) {
+      const ssize_t n = getrandom(random + got, sizeof random - got, 0);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return -1;
+      got += static_cast<size_t>(n);
     }
+    made = stem;
+    for (const unsigned char byte : random) {
+      made += kDigits[byte >> 4];
+      made += kDigits[byte & 15];
+    }
+    const int fd = openat(folderFd, made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          static_cast<mode_t>(mode));
+    if (fd >= 0 || errno != EEXIST) return fd;
   }
-  const bool exists = stat(target_.c_str(), &info) == 0;
+  errno = EEXIST;
+  return -1;
+}
+
+AtomicFileWriter::AtomicFileWriter(AStrView path, bool ownerOnly) : path_(path) {
+  const std::string target = PathToNative(path);
+  const size_t slash = target.rfind('/');
+  last_ = slash == std::string::npos ? target : target.substr(slash + 1);
+  const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash == 0 ? 1 : slash);
+  if (last_.empty() || last_ == "." || last_ == "..") ThrowFileError(u"Cannot create file", path, EISDIR);
+  // Every step below works beneath this descriptor: a folder renamed or swapped meanwhile does
+  // not move the write elsewhere.
+  folder_ = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder_ < 0) ThrowFileError(u"Cannot create file", path, errno);
+  struct stat info {};
+  // The name itself, never what a link there names.
+  const bool exists = fstatat(folder_, last_.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode);
   if (exists) {
     // A writer that holds the file open keeps it: the whole-file write is refused, as an open
     // for writing would be.
-    const Descriptor current(open(target_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const Descriptor current(openat(folder_, last_.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     if (current.ok() && flock(current.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+      close(folder_);
+      folder_ = -1;
       ThrowFileError(u"Cannot create file", path, EBUSY);
     }
   }
-
-  static unsigned counter = 0;
-  for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-    temporary_ = target_ + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-    fd_ = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ownerOnly ? 0600 : 0666);
-    if (fd_ < 0 && errno != EEXIST) break;
+  fd_ = CreateUnguessableFile(folder_, "." + last_ + ".tmp", ownerOnly ? 0600 : 0666, temporary_);
+  if (fd_ < 0) {
+    const int error = errno;
+    close(folder_);
+    folder_ = -1;
+    ThrowFileError(u"Cannot create file", path, error);
   }
-  if (fd_ < 0) ThrowFileError(u"Cannot create file", path, errno);
   if (ownerOnly) {
     fchmod(fd_, 0600);
   } else if (exists) {
@@ -424,9 +455,11 @@ AtomicFileWriter::AtomicFileWriter(AStrView path, bool ownerOnly) : path_(path),
 }
 
 AtomicFileWriter::~AtomicFileWriter() {
-  if (fd_ < 0) return;
-  close(fd_);
-  unlink(temporary_.c_str());
+  if (fd_ >= 0) {
+    close(fd_);
+    unlinkat(folder_, temporary_.c_str(), 0);
+  }
+  if (folder_ >= 0) close(folder_);
 }
 
 void AtomicFileWriter::Append(std::string_view bytes) {
@@ -436,12 +469,13 @@ void AtomicFileWriter::Append(std::string_view bytes) {
 
 void AtomicFileWriter::Commit() {
   if (fd_ < 0) ThrowFileError(u"Cannot create file", path_, EBADF);
-  const bool done = fsync(fd_) == 0 && rename(temporary_.c_str(), target_.c_str()) == 0;
+  // rename(2) replaces a link at the name as a link: the file it named stays as it was.
+  const bool done = fsync(fd_) == 0 && renameat(folder_, temporary_.c_str(), folder_, last_.c_str()) == 0;
   const int error = errno;
   close(fd_);
   fd_ = -1;
   if (!done) {
-    unlink(temporary_.c_str());
+    unlinkat(folder_, temporary_.c_str(), 0);
     ThrowFileError(u"Cannot create file", path_, error);
   }
 }

@@ -101,12 +101,15 @@ int64_t DeletePath(AStrView path, AStrView mask, bool wipe);
 // DeletePath(path, "", no wipe) with every error swallowed; true unless an error was raised.
 bool DeletePathQuietly(AStrView path);
 
-// Writes a whole file safely: the bytes go to a temporary name in the same folder, which is then
-// renamed over the path, so a crash never leaves half a file; an existing file keeps its
-// permissions, and a link keeps naming the file it names. The folder must exist. Raises an
-// Exception with the file system's reason when that fails, or when another writer holds the
-// file open (Utf8TextWriter). With ownerOnly the file is readable and writable by its owner only,
-// from the first byte on, whatever it was before (for files that hold secrets).
+// Writes a whole file safely: the bytes go to a new file of an unguessable name in the same
+// folder, made exclusively beneath the folder's descriptor, which is then renamed over the path,
+// so a crash never leaves half a file; an existing file keeps its permissions. Whatever lies at
+// the path (a link included) is replaced by the new file, never written through: a link planted
+// at the path or at any temporary name neither redirects the write nor blocks it. The folder must
+// exist. Raises an Exception with the file system's reason when that fails, or when another
+// writer holds the file open (Utf8TextWriter). With ownerOnly the file is readable and writable
+// by its owner only, from the first byte on, whatever it was before (for files that hold
+// secrets).
 void WriteFileAtomically(AStrView path, std::string_view bytes, bool ownerOnly = false);
 
 // The same write for content that comes in pieces: Append each piece, then Commit, which syncs
@@ -124,10 +127,17 @@ class AtomicFileWriter {
 
  private:
   AStr path_;
-  std::string target_;
-  std::string temporary_;
+  std::string last_;       // the target's name in its folder
+  std::string temporary_;  // the temporary file's name in the same folder
+  int folder_ = -1;        // the target's folder, held open
   int fd_ = -1;
 };
+
+// Makes a new file beneath the folder's descriptor under the name base + "." + 32 random
+// hexadecimal digits (O_EXCL, no link followed), trying fresh names while one is taken: a name
+// planted in advance can neither be guessed nor stop the write. The descriptor (open for
+// writing) and the name made; -1 with errno when the folder refuses.
+int CreateUnguessableFile(int folderFd, const std::string& base, unsigned mode, std::string& made);
 
 // Writes all the bytes to a descriptor, going on after an interrupted write; false when the
 // write fails.

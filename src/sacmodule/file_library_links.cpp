@@ -129,7 +129,15 @@ AStr PathDecorationTitle(ClassRMT& analyser, const ValueTreeRow* tree, const Val
   if (row != nullptr) {
     path = EscapeMarkupText(analyser.GetFromPropertyStructureString(row, u"Description"));
     if (row->GetL(names::IsDirectory) != 1) {
-      path += u"." + EscapeMarkupText(analyser.GetFromPropertyStructureString(row, u"Extension"));
+      // The file's own name: no final dot for a name without an extension, the kept one for a
+      // name that ends in a dot.
+      const AStr own = analyser.GetFromPropertyStructureString(row, u"FileName");
+      const AStr extension = analyser.GetFromPropertyStructureString(row, u"Extension");
+      if (!own.empty()) {
+        path = EscapeMarkupText(own);
+      } else if (!extension.empty()) {
+        path += u"." + EscapeMarkupText(extension);
+      }
     }
     int64_t parent = row->GetL(names::IdParent);
     // As many steps as the tree has rows at most, so a damaged chain cannot loop.

@@ -41,7 +41,7 @@ namespace kovra {
 namespace {
 
 // The size limit of a file offered to a local or shared-folder session.
-constexpr int64_t kLocalSizeLimit = 10000000000;
+constexpr int64_t kLocalSizeLimit = kSharedFolderFileLimit;
 
 constexpr char16_t kAllFilesView[] = u"ShowAllFiles";
 
@@ -317,10 +317,26 @@ AStr TSearchByFilesConfigurationsModule::FilePageBeneath(AStr& answerText, Value
     }
   } else if (size < limit) {
     if (InSet(MediaFileKinds, kind.kind) || view == u"LoadFile") {
-      const AStr fileName = name + u"." + extension;
+      // The file's own name on disk: a name without an extension gets no final dot, and a name
+      // that ends in one keeps it.
+      const AStr fileName = FileNameOfPath(file.relative);
       fileLink = MakeFileLink(c, row->GetL(names::Id), DirectoryNumber, name, extension, path);
-      c.AddLinkRow(u"q=loadfile&pfne=" + UrlEncodeValue(fileLink) + u"&fne=" + UrlEncodeValue(fileName),
-                   u"Download", u"");
+      // The link is offered only for a file that reached the user's road; else the page says why.
+      const AStr notSent = SendLinkedFileAtOnce(c, path, fileLink);
+      if (!notSent.empty()) {
+        fileLink.clear();
+        const AStr why = u"The file is not offered for download - " + notSent;
+        c.AddErrorRow(why, u"");
+        if (view == u"LoadFile") {
+          c.PageTitle = u"Download file";
+          AddFormElement(c, root, u"Decoration", u"Decoration1", u"Title=" + EscapeTitleValue(why));
+          answerText = fileName;
+          return answerText;
+        }
+      } else {
+        c.AddLinkRow(u"q=loadfile&pfne=" + UrlEncodeValue(fileLink) + u"&fne=" + UrlEncodeValue(fileName),
+                     u"Download", u"");
+      }
       if (view == u"LoadFile") {
         c.PageTitle = u"Download file";
         AddFormElement(c, root, u"Decoration", u"Decoration1", u"Title=Click on the link to download the file");
@@ -387,13 +403,13 @@ AStr TSearchByFilesConfigurationsModule::FilePageBeneath(AStr& answerText, Value
     ValueTreeRow* search = AddFormElement(c, root, u"Group", u"StringSearch", u"Grouping=Horizontal");
     AddFormElement(c, search, u"Field", u"findstr", u"WidthColumn=50;Title=String search");
     AddFormElement(c, search, u"Button", u"Find", u"Action=FindLineInFile");
-  } else if (kind.kind == u"Audio" && size < limit) {
+  } else if (kind.kind == u"Audio" && size < limit && !fileLink.empty()) {
     AStr nextRandom = c.GetSessionWideProperty(u"NextRandom");
     const AStr next = NeighbourFileLink(a, tree, parts, extension, u"", c.MaxSizeDownloadFile, nextRandom, RandomNumber);
     AddFormElement(c, root, u"Audio", u"Audio",
                    u"Source=" + EscapeTitleValue(fileLink) + u";Length=" + IntToAStr(size) + u";Next=" +
                        EscapeTitleValue(next));
-  } else if (kind.kind == u"Picture" && size < limit) {
+  } else if (kind.kind == u"Picture" && size < limit && !fileLink.empty()) {
     AddFormElement(c, root, u"Image", u"Image",
                    u"Source=" + EscapeTitleValue(fileLink) + u";Length=" + IntToAStr(size));
   }

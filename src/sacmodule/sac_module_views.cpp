@@ -11,6 +11,7 @@
 #include "runtime/objects.h"
 #include "runtime/unique_strings.h"
 #include "web/form_tree.h"
+#include "web/markup_escape.h"
 #include "web/web_context.h"
 #include "words/word_texts.h"
 
@@ -80,10 +81,19 @@ AStr LoadModule(Module& m, const ValueTreeRow* objectRow) {
     return error.Message();
   }
   RegisterServedRoot(file.root);
-  const AStr fileName = name + u"." + extension;
+  // A name without an extension is the whole name: a final dot would name another file.
+  const AStr fileName = extension.empty() ? name : name + u"." + extension;
   const AStr link = MakeFileLink(c, 0, 0, name, extension, path);
-  c.AddLinkRow(u"q=loadfile&pfne=" + link + u"&fne=" + fileName, u"Download", u"");
   c.PageTitle = u"Download file";
+  // The link is offered only for a file that reached the user's road; else the page says why.
+  const AStr notSent = SendLinkedFileAtOnce(c, path, link);
+  if (!notSent.empty()) {
+    const AStr why = u"The file is not offered for download - " + notSent;
+    c.AddErrorRow(why, u"");
+    AddFormElement(c, c.RootFormRow, u"Decoration", u"Decoration1", u"Title=" + EscapeTitleValue(why));
+    return fileName;
+  }
+  c.AddLinkRow(u"q=loadfile&pfne=" + link + u"&fne=" + fileName, u"Download", u"");
   AddFormElement(c, c.RootFormRow, u"Decoration", u"Decoration1",
                  u"Title=Click on the link to download the file");
   return fileName;

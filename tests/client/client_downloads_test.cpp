@@ -3,6 +3,8 @@
 // file links opened in the shell; the Downloads page.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "client/client_window_fixture.h"
@@ -41,6 +43,27 @@ TEST_F(ClientDownloadsTest, TheSharedFolderRoadCopiesTheFileAndReplacesAnOldOne)
   ASSERT_EQ(window_->ListViewDownloads.RowCount(), 1);
   EXPECT_EQ(U8(window_->ListViewDownloads.Row(0).Cell(1)), "report.txt");
   EXPECT_EQ(U8(window_->ListViewDownloads.Row(0).Cell(2)), "11");
+}
+
+// Links planted in the Downloads folder at the file's name and at its old temporary name, both
+// naming a file outside, neither take the download nor stop it; a name without an extension
+// arrives under that very name.
+TEST_F(ClientDownloadsTest, LinksPlantedInTheDownloadsFolderNeitherTakeNorStopADownload) {
+  folder_.Write("shared/files/1-7", "read me");
+  folder_.Write("outside/victim.txt", "victim");
+  folder_.MakeFolder("bin/kovra-Client/Downloads");
+  for (const char* name : {"README", "README.part", "README."}) {
+    ASSERT_EQ(symlink(folder_.Native("outside/victim.txt").c_str(),
+                      folder_.Native(std::string("bin/kovra-Client/Downloads/") + name).c_str()),
+              0);
+  }
+  window_->CurrentBase->ModeConnection = kRoadSharedFolder;
+  window_->CurrentBase->Address = folder_.Path("shared");
+  Follow(u"q=loadfile&pfne=files%2F1-7&fne=README");
+  EXPECT_EQ(folder_.Read("outside/victim.txt"), "victim");
+  EXPECT_TRUE(std::filesystem::is_regular_file(
+      std::filesystem::symlink_status(folder_.Native("bin/kovra-Client/Downloads/README"))));
+  EXPECT_EQ(Downloaded("README"), "read me");
 }
 
 // The server lays a scrambled session's files under "cr" + the reference, scrambled; a plain

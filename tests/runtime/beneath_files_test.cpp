@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 
 #include <filesystem>
 #include <string>
@@ -159,7 +160,7 @@ TEST_P(Beneath, OnlyRegularFilesAreReadAndEachReaderKeepsItsCap) {
       {u"fifo", notFile + "fifo"},
       {u"fifo-link", notFile + "fifo-link"},
       {u"a", notFile + "a"},
-      {u"huge.bin", tooLarge + "huge.bin"},
+      {u"huge.bin", tooLarge + "huge.bin (more than 67108864 bytes)"},
   };
   constexpr int64_t kCap = int64_t(64) << 20;
   for (const auto& c : cases) {
@@ -215,6 +216,55 @@ TEST_P(Beneath, PiecesAreBoundedAndWholeFilesArriveByteEqual) {
   EXPECT_EQ(joined, content);
   EXPECT_LE(largest, kFilePieceBytes);
   EXPECT_THROW(BeneathRoot(folder_.Path("root")).ReadPieces(u"big.txt", [](std::string_view) {}, 100), Exception);
+}
+
+// A file changed by another writer while it is read in pieces fails the read, whatever the change:
+// the reader counts the bytes it really reads, not the size it saw when it opened the file.
+TEST_P(Beneath, AFileChangedWhileReadFailsTheRead) {
+  const std::string content(3 * kFilePieceBytes, 'c');
+  const std::string path = folder_.Native("root/changing.bin");
+  const struct {
+    const char* change;
+    std::function<void()> act;  // done by the sink at the first piece
+    int64_t limit;
+    std::string expected;
+  } cases[] = {
+      {"appended", [&] {
+         const int fd = open(path.c_str(), O_WRONLY | O_APPEND);
+         ASSERT_EQ(write(fd, "more", 4), 4);
+         close(fd);
+       },
+       int64_t(1) << 40, "The file changed while it was read - changing.bin"},
+      {"appended past the limit", [&] {
+         const int fd = open(path.c_str(), O_WRONLY | O_APPEND);
+         const std::string more(2 * kFilePieceBytes, 'm');
+         ASSERT_EQ(write(fd, more.data(), more.size()), static_cast<ssize_t>(more.size()));
+         close(fd);
+       },
+       int64_t(content.size()) + 1, "The file is too large - changing.bin (more than 3145729 bytes)"},
+      {"written over in place", [&] {
+         usleep(20000);  // a later time than the file was opened with
+         const int fd = open(path.c_str(), O_WRONLY);
+         ASSERT_EQ(pwrite(fd, "xx", 2, int64_t(content.size()) - 2), 2);
+         close(fd);
+       },
+       int64_t(1) << 40, "The file changed while it was read - changing.bin"},
+      {"cut short", [&] { ASSERT_EQ(truncate(path.c_str(), kFilePieceBytes + 10), 0); }, int64_t(1) << 40,
+       "The file changed while it was read - changing.bin"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change);
+    folder_.Write("root/changing.bin", content);
+    int pieces = 0;
+    std::string failure;
+    try {
+      BeneathRoot(folder_.Path("root"))
+          .ReadPieces(u"changing.bin", [&](std::string_view) { if (pieces++ == 0) c.act(); }, c.limit);
+    } catch (const Exception& error) {
+      failure = AStrToUtf8(error.Message());
+    }
+    EXPECT_EQ(failure, c.expected);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(KernelAndWalk, Beneath, ::testing::Bool(),

@@ -400,11 +400,12 @@ TEST_F(FileTree, AtomicWriteReplacesWholeFileAndLeavesNoTemporary) {
   struct stat info {};
   ASSERT_EQ(stat(root.Native("a.txt").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
-  // Through a link the linked file is replaced and the link stays a link.
+  // A link at the name is replaced by the new file: the file it named stays as it was.
   WriteFileAtomically(root.Path("link-out"), "via link");
-  EXPECT_EQ(outside.Read("keep.txt"), "via link");
+  EXPECT_EQ(outside.Read("keep.txt"), "keep");
+  EXPECT_EQ(root.Read("link-out"), "via link");
   ASSERT_EQ(lstat(root.Native("link-out").c_str(), &info), 0);
-  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  EXPECT_TRUE(S_ISREG(info.st_mode));
   StringList list;
   ListFolderFiles(root.Path(), list);
   EXPECT_EQ(list.size(), 7u);

@@ -218,7 +218,8 @@ TEST(PathDecoration, LinksEveryFolderAboveTheRowAndShowsNamesAsWritten) {
   EXPECT_EQ(PathDecorationTitle(*analyser, tree, ChildAt(tree, 2), u"Lib"),
             top + u" \\ <a[Dir.Lib.1]>a</a> \\ <a[Dir.Lib.2]>b&amp;&lt;c&gt;</a> \\ f&#91;1&#93;.txt");
   EXPECT_EQ(PathDecorationTitle(*analyser, tree, ChildAt(tree, 1), u"Lib"), top + u" \\ <a[Dir.Lib.1]>a</a> \\ b&amp;&lt;c&gt;");
-  EXPECT_EQ(PathDecorationTitle(*analyser, tree, ChildAt(tree, 3), u"Lib"), top + u" \\ noext.");
+  // A file without an extension shows its own name, with no final dot.
+  EXPECT_EQ(PathDecorationTitle(*analyser, tree, ChildAt(tree, 3), u"Lib"), top + u" \\ noext");
   EXPECT_EQ(PathDecorationTitle(*analyser, tree, nullptr, u"Lib"), top);
   // A parent that names no row ends the path.
   ChildAt(tree, 0)->SetL(names::IdParent, 99);

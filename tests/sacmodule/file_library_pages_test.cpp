@@ -5,6 +5,8 @@
 // new folders and text files; moves to the previous and next file; downloads; a read-only login;
 // names that hold markup; the property table of a row.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include "analyser/analyser_init.h"
 #include "analyser/analyser_test_helpers.h"
 #include "analyser/class_rmt.h"
+#include "client/form_client.h"
 #include "numbered_lines.h"
 #include "runtime/array_strings.h"
 #include "runtime/beneath_files.h"
@@ -47,6 +50,9 @@ class LibraryPages : public SacTest {
     folder_.Write("lib/two.mp3", std::string(12, 'y'));
     folder_.Write("lib/pic.jpg", std::string(30, 'p'));
     folder_.Write("lib/<b>&.txt", "x <b>& y\r\n");
+    // The shared folder of the shared-folder sessions: their answer files go there.
+    folder_.MakeFolder("shared");
+    base_.SharedFolder = folder_.Path("shared");
     SetDirectory(folder_.Path("lib"));
     // The read-only profile of Rita may see the directory.
     ValueTable* table = NewValueTable(kAccessibleColumns);
@@ -116,6 +122,25 @@ class LibraryPages : public SacTest {
       if (key.rfind("b:", 0) == 0 && value == name) return true;
     }
     return false;
+  }
+  // The file reference ("pfne") of the answer's download link, decoded; "" when it has none.
+  std::string LinkedReference() const {
+    for (const auto& [key, value] : Pairs()) {
+      const size_t at = value.find("q=loadfile&pfne=");
+      if (key.rfind("c:", 0) != 0 || at == std::string::npos) continue;
+      const std::string encoded = value.substr(at + 16, value.find('&', at + 16) - at - 16);
+      std::string decoded;
+      for (size_t i = 0; i < encoded.size(); ++i) {
+        if (encoded[i] == '%' && i + 2 < encoded.size()) {
+          decoded += static_cast<char>(std::stoi(encoded.substr(i + 1, 2), nullptr, 16));
+          i += 2;
+        } else {
+          decoded += encoded[i] == '+' ? ' ' : encoded[i];
+        }
+      }
+      return decoded;
+    }
+    return "";
   }
   // The number of answer values equal to the text.
   int Count(const std::string& text) const {
@@ -453,22 +478,36 @@ TEST_F(LibraryPages, AudioAndPictureArePlayedAndOfferedForDownload) {
   EXPECT_TRUE(AnswerMentions("Download"));
 }
 
-TEST_F(LibraryPages, DownloadForARelaySessionAddsTheFileToTheAnswer) {
+TEST_F(LibraryPages, DownloadForARelaySessionPostsTheFileBeforeOfferingIt) {
+  TestRelay relay;
+  ConnectRelay(relay);
+  relay.ClearRequests();
+  const auto posts = [&relay] {
+    size_t count = 0;
+    for (const RecordedRequest& request : relay.Requests()) count += request.method == "POST" ? 1 : 0;
+    return count;
+  };
   const std::u16string id = Id(u"long");
   AnswerAs(As(u"Administrator", {{u"q", u"Dir.Lib." + id}, {u"view", u"LoadFile"}}), u"1234567");
   EXPECT_EQ(Text(), "long.txt") << Dump();
   EXPECT_EQ(Value("title"), "Download file");
-  const ValueList* files = context().AnswerFiles;
-  ASSERT_EQ(files->Count(), 1) << Dump();
-  EXPECT_EQ(files->presentations[0], u"fs/1-" + id + u".txt");
-  EXPECT_EQ(files->values[0], folder_.Path("lib/long.txt"));
   EXPECT_TRUE(AnswerMentions("q=loadfile&pfne=fs%2F1-" + AStrToUtf8(id) + ".txt&fne=long.txt")) << Dump();
+  // On the site when the link is offered, and not posted a second time after the answer.
+  EXPECT_EQ(relay.File("fs/1-" + AStrToUtf8(id) + ".txt").value_or("<none>"), folder_.Read("lib/long.txt"));
+  EXPECT_EQ(context().AnswerFiles->Count(), 0) << Dump();
+  EXPECT_EQ(posts(), 1u);
+  // Unchanged, it is not posted again when the page is asked again.
+  AnswerAs(As(u"Administrator", {{u"q", u"Dir.Lib." + id}, {u"view", u"LoadFile"}}), u"1234567");
+  EXPECT_TRUE(AnswerMentions("q=loadfile&pfne=fs%2F1-" + AStrToUtf8(id) + ".txt&fne=long.txt")) << Dump();
+  EXPECT_EQ(posts(), 1u);
 }
 
 TEST_F(LibraryPages, RelaySessionOffersFilesBelowTheLimitOnly) {
   const std::u16string one = Id(u"one");  // 10 bytes
   const std::u16string two = Id(u"two");  // 12 bytes
   context().MaxSizeDownloadFile = 12;
+  TestRelay relay;
+  ConnectRelay(relay);
   AnswerAs(As(u"Administrator", {{u"q", u"Dir.Lib." + two}}), u"1234567");
   EXPECT_TRUE(AnswerMentions("Download the file in parts")) << Dump();
   EXPECT_FALSE(AnswerMentions("fs/1-" + AStrToUtf8(two) + ".mp3"));
@@ -481,6 +520,80 @@ TEST_F(LibraryPages, RelaySessionOffersFilesBelowTheLimitOnly) {
   // A local session knows no such limit.
   Answer(As(u"Administrator", {{u"q", u"Dir.Lib." + two}}));
   EXPECT_TRUE(AnswerMentions("fs/1-" + AStrToUtf8(two) + ".mp3")) << Dump();
+}
+
+// The peak memory of the process so far, in bytes.
+int64_t PeakMemory() {
+  rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  return int64_t(usage.ru_maxrss) * 1024;
+}
+
+// A file listed small by the walk and swapped for a huge one before it is asked for: each road
+// stops at its own limit whatever the listing said, sends nothing, leaves no file, logs once and
+// tells the user which limit the file met; no memory is spent on the file.
+TEST_F(LibraryPages, AFileSwappedForABiggerOneAfterTheWalkStopsAtTheRoadsLimit) {
+  folder_.Write("lib/swap.bin", std::string(1024, 's'));
+  const std::u16string id = Id(u"swap");
+  const std::string reference = "fs/1-" + AStrToUtf8(id) + ".bin";
+  TestRelay relay;
+  ConnectRelay(relay);
+  const struct {
+    const char16_t* session;
+    int64_t size;        // of the sparse file swapped in
+    std::string limit;   // as the page names it
+  } roads[] = {
+      {u"1234567", int64_t(3) << 29, "(more than 31457280 bytes)"},  // the relay: 1.5 GiB
+      {u"101", int64_t(103) << 27, "(more than 10000000000 bytes)"},  // the shared folder: 10.3 GiB
+  };
+  for (const auto& road : roads) {
+    SCOPED_TRACE(AStrToUtf8(road.session));
+    std::filesystem::remove(lib_ + "/swap.bin");
+    const int fd = open((lib_ + "/swap.bin").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, road.size), 0);
+    close(fd);
+    LogClear();
+    const int64_t before = PeakMemory();
+    AnswerAs(As(u"Administrator", {{u"q", u"Dir.Lib." + id}, {u"view", u"LoadFile"}}), road.session);
+    EXPECT_LT(PeakMemory() - before, int64_t(64) << 20);
+    EXPECT_EQ(LinkedReference(), "") << Dump();
+    EXPECT_TRUE(AnswerMentions("The file is not offered for download - The file is too large - swap.bin " +
+                               road.limit))
+        << Dump();
+    EXPECT_FALSE(relay.File(reference).has_value());
+    EXPECT_FALSE(std::filesystem::exists(folder_.Native("shared/fs")) &&
+                 !std::filesystem::is_empty(folder_.Native("shared/fs")));
+    int logged = 0;
+    for (int64_t i = 0; i < LogCount(); ++i) logged += AStrToUtf8(LogLine(i)).find("too large") != std::string::npos;
+    EXPECT_EQ(logged, 1);
+  }
+}
+
+// A file without an extension is offered, copied and shown under its own name, and a name that
+// ends in a dot keeps it.
+TEST_F(LibraryPages, AFileWithoutAnExtensionKeepsItsOwnName) {
+  folder_.Write("lib/README", "read me\n");
+  folder_.Write("lib/--help", "help\n");
+  folder_.Write("lib/ends with dot.", "dot\n");
+  const struct {
+    const char16_t* description;
+    std::string name;
+  } files[] = {{u"README", "README"}, {u"--help", "--help"}, {u"ends with dot", "ends with dot."}};
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.name);
+    const std::u16string id = Id(file.description);
+    AnswerAs(As(u"Administrator", {{u"q", u"Dir.Lib." + id}, {u"view", u"LoadFile"}}), u"101");
+    EXPECT_TRUE(AnswerMentions("&fne=" + AStrToUtf8(UrlEncodeValue(Utf8ToAStr(file.name))))) << Dump();
+    EXPECT_EQ(Text(), file.name);
+    const std::string reference = LinkedReference();
+    EXPECT_EQ(reference, "fs/1-" + AStrToUtf8(id));
+    EXPECT_EQ(folder_.Read("shared/" + reference), folder_.Read("lib/" + file.name));
+    // The path the page shows ends with the name itself.
+    AnswerAs(As(u"Administrator", {{u"q", u"Dir.Lib." + id}}), u"101");
+    EXPECT_TRUE(AnswerMentions(" \\ " + file.name)) << Dump();
+    EXPECT_FALSE(AnswerMentions(" \\ " + file.name + ".")) << Dump();
+  }
 }
 
 TEST_F(LibraryPages, PropertiesPageLinksTheLocalFileAndFolder) {
@@ -654,8 +767,8 @@ TEST_F(LibraryPages, OddNamesAreDownloadedByteEqualOrListedWithoutALink) {
     const AStr id = IntToAStr(rows[0]->GetL(names::Id));
     EXPECT_NE(page.find("q=Dir.Lib." + AStrToUtf8(id) + "\""), std::string::npos) << page;
     AnswerAs(As(u"Administrator", {{u"q", u"Dir.Lib." + id}, {u"view", u"LoadFile"}}), u"101");
-    ASSERT_EQ(context().AnswerFiles->Count(), 1) << Dump();
-    const std::string reference = AStrToUtf8(context().AnswerFiles->presentations[0]);
+    const std::string reference = LinkedReference();
+    ASSERT_NE(reference, "") << Dump();
     EXPECT_EQ(folder_.Read("shared/" + reference), "content of " + c.disk) << reference;
   }
   // The link to the folder inside is a folder holding the folder's file.

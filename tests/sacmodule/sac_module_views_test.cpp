@@ -66,12 +66,16 @@ class SacModuleViews : public SacObjectTest {
 
 TEST_F(SacModuleViews, LoadModuleLinksTheFileForTheSessionAsked) {
   const std::string path = DumpFile("Catalogs/Employees/Ext/ObjectModule.bsl");
-  // A relay session: the file goes with the answer under its site name.
+  // A relay session: the file is posted to the site under its site name before the link is
+  // offered, so it does not go again with the answer.
+  TestRelay relay;
+  ConnectRelay(relay);
   AskFrom(u"1234567", u"Bob", {{u"q", u"SAC.VS1.Catalog.Employees"}, {u"view", u"LoadModule"}});
   EXPECT_EQ(Text(), "Employees.bsl") << Dump();
   EXPECT_EQ(Value("title"), "Download file");
   EXPECT_EQ(Links(), "Download=q=loadfile&pfne=fs/Employees.bsl&fne=Employees.bsl|") << Dump();
-  EXPECT_EQ(AnswerFiles(), "fs/Employees.bsl=" + path + "|");
+  EXPECT_EQ(AnswerFiles(), "");
+  EXPECT_EQ(relay.File("fs/Employees.bsl").value_or("<none>"), ReadFile(path));
   EXPECT_TRUE(AnswerMentions("Click on the link to download the file")) << Dump();
 
   // The client inside the server's process opens the file where it lies.
@@ -92,10 +96,23 @@ TEST_F(SacModuleViews, LoadModuleOfAnExternalModuleUsesItsOwnFile) {
   const std::string source = folder_.Native("external") + "/Helper.cpp";
   WriteFile(source, "int Helper(int value) {\n  return value + 1;\n}\n");
   WriteFile(VariantFile("VS2"), "[ParametersCheckingModules]\r\nCatalogExternalModules=" + source + "\r\n");
+  TestRelay relay;
+  ConnectRelay(relay);
+  // A file above the relay's limit of one file is offered by no link; the page says which limit
+  // it met, and nothing reaches the site.
+  context().MaxSizeDownloadFile = 10;
+  AskFrom(u"1234567", u"Bob", {{u"q", u"SAC.VS2.ExternalModule.Helper"}, {u"view", u"LoadModule"}});
+  EXPECT_EQ(Links(), "") << Dump();
+  EXPECT_TRUE(AnswerMentions("The file is not offered for download - The file is too large - ")) << Dump();
+  EXPECT_TRUE(AnswerMentions("(more than 10 bytes)")) << Dump();
+  EXPECT_EQ(AnswerFiles(), "");
+  EXPECT_FALSE(relay.File("fs/Helper.cpp").has_value());
+
+  context().MaxSizeDownloadFile = 31457280;
   AskFrom(u"1234567", u"Bob", {{u"q", u"SAC.VS2.ExternalModule.Helper"}, {u"view", u"LoadModule"}});
   EXPECT_EQ(Text(), "Helper.cpp") << Dump();
   EXPECT_EQ(Links(), "Download=q=loadfile&pfne=fs/Helper.cpp&fne=Helper.cpp|") << Dump();
-  EXPECT_EQ(AnswerFiles(), "fs/Helper.cpp=" + source + "|");
+  EXPECT_EQ(relay.File("fs/Helper.cpp").value_or("<none>"), ReadFile(source));
 }
 
 TEST_F(SacModuleViews, ModuleEditorIsNotBuiltAndAReadOnlyUserGetsTheObject) {

@@ -18,6 +18,7 @@
 #include "runtime/objects.h"
 #include "runtime/password_digest.h"
 #include "support/temp_folder.h"
+#include "support/test_relay.h"
 #include "users/accessible_objects.h"
 #include "users/settings_store.h"
 #include "web/web_context.h"
@@ -52,6 +53,17 @@ class ServedBaseTest : public ::testing::Test {
   }
 
   TWebContext& context() { return *CurrentWebContext; }
+
+  // Points the served base's relay client at the loopback relay site, so that the answer files
+  // of a relay session are posted somewhere real.
+  void ConnectRelay(const TestRelay& relay) {
+    ASSERT_TRUE(relay.Running());
+    TPhpExchange& exchange = *base_.PhpExchange;
+    exchange.RelayAddress = Utf8ToAStr(relay.RelayAddress());
+    exchange.Timeouts.connectMs = 2000;
+    exchange.Timeouts.totalMs = 3000;
+    ASSERT_EQ(exchange.ConnectPhp(), 1);
+  }
 
   ValueTreeRow* AddLogin(AStrView name, AStrView password, AStrView includ, AStrView rights,
                          AStrView properties) {
