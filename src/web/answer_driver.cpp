@@ -12,6 +12,7 @@
 #include "runtime/exception.h"
 #include "runtime/file_system.h"
 #include "runtime/message_log.h"
+#include "runtime/passing_strings.h"
 #include "runtime/paths.h"
 #include "runtime/table_file.h"
 #include "runtime/text_helpers.h"
@@ -335,6 +336,7 @@ int DeleteSessionData(TWebContext& context) {
     DeleteSessionRows(loginSessions, held);
   }
   ForgetLongTexts(context, sessions);
+  ForgetSessionHoldings(context, held);
   // The texts only those rows held, and the memory they took, go back.
   if (ownQuestion && !held.empty()) SweepPassingTexts();
   // The messages come after the sweep, so that the next question's sweep may free their texts
@@ -347,7 +349,9 @@ AStr KindListPresentation(AStrView kind) {
   return PresentationFromName(KindToCollectionName(kind));
 }
 
-void AnswerQuestion(TWebContext& context) {
+namespace {
+
+void AnswerOneQuestion(TWebContext& context) {
   const Type64 start = CurrentMoment();
   ClearAnswer(context);
 
@@ -439,6 +443,15 @@ void AnswerQuestion(TWebContext& context) {
       WriteHistoryRecord(context, start, JoinPath(loginFolder, u"History"), kHistoryDayLength, u"");
     }
   }
+}
+
+}  // namespace
+
+void AnswerQuestion(TWebContext& context) {
+  AnswerOneQuestion(context);
+  // Tabs or sessions that went in this question (or a clearing asked by a user) leave texts no
+  // row holds: they and their memory go once many did, not only at a later question.
+  if (PassingSweepDue()) SweepPassingTexts();
 }
 
 }  // namespace kovra

@@ -65,9 +65,6 @@ int TWebContext::ApplyPostedValues(int flag) {
     }
   }
 
-  // What this question posts is stamped from here on; posted extras of earlier questions past
-  // the tab's bound go once the posting is taken in.
-  const uint64_t questionPostings = NextPostingStamp();
   SeenGroups seen;
   // The count is read again for every entry.
   for (int64_t i = 0; i < QuestionParameters->Count(); ++i) {
@@ -79,10 +76,9 @@ int TWebContext::ApplyPostedValues(int flag) {
       const AStr property = TextAfter(name, u":");
       ValueTreeRow* row = FindPropertyRow(tab, property);
       if (row == nullptr) {
-        SetPostedTabProperty(tab, property, value, u"");
+        SetTabProperty(tab, property, value, u"", u"", u"");
         continue;
       }
-      if (row->useStamp != 0) StampPostedRow(row);
       if (CellEquals(row, names::Value, value)) continue;
       const AStr type = CellText(row, names::Type);
       if (IsLongTextType(type)) {
@@ -108,12 +104,8 @@ int TWebContext::ApplyPostedValues(int flag) {
       if (parts.size() < 3) {
         throw Exception(u"Error! the link " + name + u" has no object or row: " + value);
       }
-      // A link the page did not make is a posted extra.
-      const ValueTreeRow* before = FindPropertyRow(tab, property);
-      const bool extra = before == nullptr || before->useStamp != 0;
       if (IsUUIDString(parts[2])) {
-        ValueTreeRow* link = AddTabLink(property, parts[0], parts[1], parts[2]);
-        if (extra) StampPostedRow(link);
+        AddTabLink(property, parts[0], parts[1], parts[2]);
         continue;
       }
       const ValueTreeRow* target = GetTabRow(CurrentSession, parts[1], StrToNumber(parts[2]));
@@ -125,8 +117,7 @@ int TWebContext::ApplyPostedValues(int flag) {
       const AStr type = CellText(target, names::Type);
       const AStr objectName = CellText(target, names::Name);
       const AStr ui = CellText(target, names::UI);
-      ValueTreeRow* link = AddTabLink(property, type, objectName, ui);
-      if (extra) StampPostedRow(link);
+      AddTabLink(property, type, objectName, ui);
       continue;
     }
 
@@ -144,7 +135,7 @@ int TWebContext::ApplyPostedValues(int flag) {
         seen[group] = GroupSeen::kPosted;
       }
       if (key == u"all") {
-        SetPostedTabProperty(tab, group, u"1", u"chall");
+        SetTabProperty(tab, group, u"1", u"chall", u"", u"");
         seen[group] = GroupSeen::kAllRows;
         continue;
       }
@@ -154,7 +145,7 @@ int TWebContext::ApplyPostedValues(int flag) {
         continue;
       }
       if (group != u"List") {
-        SetPostedTabProperty(tab, group, u"1", key);
+        SetTabProperty(tab, group, u"1", key, u"", u"");
         continue;
       }
       // The rows of the list are marks of the tab table itself, addressed by their number.
@@ -173,34 +164,30 @@ int TWebContext::ApplyPostedValues(int flag) {
     if (NameSetHolds(ServiceQuestionKeys, name)) continue;
     const std::vector<ValueTreeRow*> rows = PropertyRows(tab, name);
     for (ValueTreeRow* row : rows) {
-      if (row->useStamp != 0) StampPostedRow(row);
       // A tab keeps the q of its first question.
       if (name == u"q") continue;
       if (name == u"page") PreviousPage = CellText(row, names::Value);
       if (!CellEquals(row, names::Value, value)) SetCellText(row, names::Value, value);
     }
-    if (rows.empty() && !value.empty()) SetPostedTabProperty(tab, name, value, u"");
+    // A box left unticked ("ch:" with another value than "1") holds no state of its own: it
+    // makes no row (a client posts every earlier tick of its tab again so).
+    if (rows.empty() && !value.empty() && !StrStartsWith(name, u"ch:")) {
+      SetTabProperty(tab, name, value, u"", u"", u"");
+    }
   }
-
-  DropPostedExtras(tab, MaxPostedPropertiesPerTab(), questionPostings);
 
   const bool update = CurrentActions == u"Update";
   for (int64_t i = 0; i < tab->RowCount(); ++i) {
     ValueTreeRow* row = RowAt(tab, i);
     const AStr property = CellText(row, names::Property);
-    // The tab's question, view, page and owner are its own state, never dropped as extras.
     if (property == u"q") {
       Question = CellText(row, names::Value);
-      row->useStamp = 0;
     } else if (property == u"view") {
       CurrrentView = CellText(row, names::Value);
-      row->useStamp = 0;
     } else if (property == u"page") {
       CurrentPage = CellText(row, names::Value);
-      row->useStamp = 0;
     } else if (property == u"TabOwner") {
       FormListAsChoice = 1;
-      row->useStamp = 0;
     }
     if (update && (StrStartsWith(property, u"pda:") || StrStartsWith(property, u"pdn:") ||
                    StrStartsWith(property, u"pds:"))) {

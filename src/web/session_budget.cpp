@@ -1,0 +1,162 @@
+// The budget of what a session holds of posted names and values: counting a session's rows, the
+// most a question would add to its tab, and the refusal of a question that would pass the budget
+// before anything of it is applied.
+#include <algorithm>
+#include <unordered_set>
+#include <vector>
+
+#include "runtime/builtins_strings.h"
+#include "runtime/message_log.h"
+#include "runtime/str_to_number.h"
+#include "runtime/text_helpers.h"
+#include "runtime/unique_strings.h"
+#include "web/session_bounds.h"
+#include "web/session_tab_store.h"
+#include "web/web_context.h"
+
+namespace kovra {
+
+namespace {
+
+// The bytes a cell is counted as: the text of a string value; numbers, moments and the empty
+// text live in the value itself.
+int64_t CountedCellBytes(Type64 value) {
+  if (!IsStringValue(value)) return 0;
+  const AStr* text = InternedText(StringNumberOf(value));
+  return text == nullptr ? 0 : CountedTextBytes(*text);
+}
+
+// The bytes of one properties table: its rows, their texts and the long texts of its fields.
+int64_t TableHeldBytes(const TWebContext& context, const ValueTable* table) {
+  if (table == nullptr || table->Cols == nullptr) return 0;
+  int64_t bytes = table->RowCount() * kPropertyRowBytes;
+  for (const ValueTableColumn* column : *table->Cols) {
+    for (int64_t i = 0; i < column->values.count; ++i) bytes += CountedCellBytes(column->values.items[i]);
+  }
+  const ValueList* store = context.LongTextStore;
+  if (store == nullptr) return bytes;
+  for (const ValueTreeRow* row : *table->rows) {
+    if (!IsLongTextType(CellText(row, names::Type))) continue;
+    const int64_t n = StrToNumber(CellText(row, names::Value));
+    if (n > 0 && n < store->Count()) bytes += CountedTextBytes(store->values[static_cast<size_t>(n)]);
+  }
+  return bytes;
+}
+
+// The growth of a value replaced by another.
+int64_t ReplacedBytes(const ValueTreeRow* row, AStrView value) {
+  return std::max<int64_t>(0, CountedTextBytes(value) - CountedTextBytes(CellText(row, names::Value)));
+}
+
+}  // namespace
+
+int64_t CountedTextBytes(AStrView text) {
+  return text.empty() ? 0 : kTextBytes + 4 * static_cast<int64_t>(text.size());
+}
+
+int64_t TWebContext::MaxPostedBytesPerSession() const {
+  const ValueTreeRow* setting = FindPropertyRow(TableGeneralParameters, kPostedBytesSetting);
+  if (setting == nullptr) return kDefaultPostedBytes;
+  const int64_t limit = StrToNumber(TrimAll(CellText(setting, names::Value)));
+  return limit <= 0 ? kDefaultPostedBytes : limit;
+}
+
+int64_t SessionHeldBytes(const TWebContext& context, const ValueTable* sessions, AStrView session) {
+  Type64 word = 0;
+  if (sessions == nullptr || !LookupTextValue(session, word)) return 0;
+  std::vector<ValueTreeRow*> rows;
+  sessions->RowsByKey(rows, names::Session, word);
+  int64_t bytes = 0;
+  for (const ValueTreeRow* row : rows) bytes += TableHeldBytes(context, RowPropertiesTable(row));
+  return bytes;
+}
+
+int64_t PostedGrowthBytes(const TWebContext& context, const ValueTable* tab) {
+  const ValueList* question = context.QuestionParameters;
+  int64_t bytes = 0;
+  // Rows this question makes, each counted once however often it is posted.
+  std::unordered_set<AStr> made;
+  auto newRow = [&](const AStr& key, int64_t texts) {
+    if (made.insert(key).second) bytes += kPropertyRowBytes + texts;
+  };
+  for (int64_t i = 0; i < question->Count(); ++i) {
+    const AStr& name = question->presentations[static_cast<size_t>(i)];
+    const AStr& value = question->values[static_cast<size_t>(i)];
+    if (StrStartsWith(name, u"p:") || StrStartsWith(name, u"rt:")) {
+      // A field value, or a link (its type, name and key are parts of the value).
+      const AStr property = TextAfter(name, u":");
+      const ValueTreeRow* row = FindPropertyRow(tab, property);
+      if (row == nullptr) {
+        newRow(property, CountedTextBytes(property) + CountedTextBytes(value));
+      } else if (StrStartsWith(name, u"rt:") || IsLongTextType(CellText(row, names::Type))) {
+        bytes += CountedTextBytes(value);
+      } else {
+        bytes += ReplacedBytes(row, value);
+      }
+      continue;
+    }
+    if (StrStartsWith(name, u"ch:")) {
+      // A tick makes a mark of (group, key); a box left unticked makes nothing.
+      const AStr rest = TextAfter(name, u":");
+      if (value != u"1" || rest.find(u':') == AStr::npos) continue;
+      const AStr group = TextBefore(rest, u":");
+      AStr key = TextAfter(rest, u":");
+      if (key == u"all") key = u"chall";
+      if (group == u"List" || key.empty() || FindPropertyUiRow(tab, group, key) != nullptr) continue;
+      newRow(group + u'\n' + key, CountedTextBytes(group) + CountedTextBytes(key) + CountedTextBytes(value));
+      continue;
+    }
+    if (NameSetHolds(context.ServiceQuestionKeys, name)) continue;
+    const ValueTreeRow* row = FindPropertyRow(tab, name);
+    if (row != nullptr) {
+      bytes += ReplacedBytes(row, value);
+    } else if (!value.empty()) {
+      newRow(name, CountedTextBytes(name) + CountedTextBytes(value));
+    }
+  }
+  return bytes;
+}
+
+bool AdmitPostedValues(TWebContext& c) {
+  ValueTable* sessions = c.LoginSessionsTable;
+  if (sessions == nullptr) return true;
+  // The tab the question will be taken into; a new one (or one not held) starts empty.
+  const ValueTable* tab = nullptr;
+  if (!c.CurrentTab.empty() && c.Question != u"Menu") tab = SessionTabTable(sessions, c.CurrentSession, c.CurrentTab);
+  const int64_t growth = PostedGrowthBytes(c, tab);
+  if (growth == 0) return true;
+  const int64_t budget = c.MaxPostedBytesPerSession();
+  auto found = c.SessionHoldings.find(c.CurrentSession);
+  if (found == c.SessionHoldings.end() || found->second.sessions != sessions) {
+    TWebContext::SessionHolding first;
+    first.sessions = sessions;
+    first.bytes = SessionHeldBytes(c, sessions, c.CurrentSession);
+    found = c.SessionHoldings.insert_or_assign(c.CurrentSession, first).first;
+  }
+  TWebContext::SessionHolding& holding = found->second;
+  // The count is at least what the session holds: counted again only when it says the question
+  // would not fit (rows of dropped tabs, values replaced by shorter ones give room back).
+  if (holding.bytes + growth > budget) holding.bytes = SessionHeldBytes(c, sessions, c.CurrentSession);
+  if (holding.bytes + growth <= budget) {
+    holding.bytes += growth;
+    holding.refusalLogged = false;
+    return true;
+  }
+  const AStr reason = u"its session would hold more than " + IntToAStr(budget) +
+                      u" bytes of posted names and values";
+  if (!holding.refusalLogged) {
+    holding.refusalLogged = true;
+    LogMessage(u"Error! a question of the session " + c.CurrentSession + u" of the login " + c.CurrrentLogin +
+               u" is refused: " + reason + u" (" + IntToAStr(holding.bytes) + u" held, " + IntToAStr(growth) +
+               u" more posted)");
+  }
+  c.AnswerText = AStr(kSessionBudgetRefusal) + u": " + reason;
+  return false;
+}
+
+void ForgetSessionHoldings(TWebContext& context, const std::vector<AStr>& sessionIds) {
+  if (context.SessionHoldings.empty()) return;
+  for (const AStr& id : sessionIds) context.SessionHoldings.erase(id);
+}
+
+}  // namespace kovra
