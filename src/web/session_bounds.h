@@ -56,13 +56,15 @@ inline constexpr char16_t kSessionBudgetRefusal[] = u"Error! the question is too
 
 // The bytes a text is counted as ("" costs nothing).
 int64_t CountedTextBytes(AStrView text);
+// The bytes one properties table holds: its rows, their texts and the long texts of its fields.
+int64_t TabHeldBytes(const TWebContext& context, const ValueTable* table);
 // The bytes the rows of one session hold in a sessions table: every property row of its tabs and
 // of its session-wide row, with the long texts its fields hold. One walk over the session's rows.
 int64_t SessionHeldBytes(const TWebContext& context, const ValueTable* sessions, AStrView session);
 // The most bytes the question's parameters (QuestionParameters) would add to a tab's properties
-// when they are taken in; a null tab is a new one. Found through the tab's index, so the cost is
-// that of the question alone.
-int64_t PostedGrowthBytes(const TWebContext& context, const ValueTable* tab);
+// when they are taken in (TabHeldBytes after it is at most TabHeldBytes before it and this); a
+// null tab is a new one. Found through the tab's index, so the cost is that of the question alone.
+int64_t PostedGrowthBytes(TWebContext& context, const ValueTable* tab);
 // Checks the question against its session's budget before anything of it is applied: true when
 // it may go on. Otherwise the answer text is the refusal, the login is cleared (so the answer
 // driver stops, as for a refused login) and the log gets one line for the session until a

@@ -7,7 +7,9 @@
 
 #include "runtime/builtins_strings.h"
 #include "runtime/message_log.h"
+#include "runtime/builtins_values.h"
 #include "runtime/str_to_number.h"
+#include "runtime/string_list.h"
 #include "runtime/text_helpers.h"
 #include "runtime/unique_strings.h"
 #include "web/session_bounds.h"
@@ -26,8 +28,9 @@ int64_t CountedCellBytes(Type64 value) {
   return text == nullptr ? 0 : CountedTextBytes(*text);
 }
 
-// The bytes of one properties table: its rows, their texts and the long texts of its fields.
-int64_t TableHeldBytes(const TWebContext& context, const ValueTable* table) {
+}  // namespace
+
+int64_t TabHeldBytes(const TWebContext& context, const ValueTable* table) {
   if (table == nullptr || table->Cols == nullptr) return 0;
   int64_t bytes = table->RowCount() * kPropertyRowBytes;
   for (const ValueTableColumn* column : *table->Cols) {
@@ -43,9 +46,11 @@ int64_t TableHeldBytes(const TWebContext& context, const ValueTable* table) {
   return bytes;
 }
 
+namespace {
+
 // The growth of a value replaced by another.
 int64_t ReplacedBytes(const ValueTreeRow* row, AStrView value) {
-  return std::max<int64_t>(0, CountedTextBytes(value) - CountedTextBytes(CellText(row, names::Value)));
+  return std::max<int64_t>(0, CountedTextBytes(value) - CountedCellBytes(CellValue(row, names::Value)));
 }
 
 }  // namespace
@@ -67,51 +72,84 @@ int64_t SessionHeldBytes(const TWebContext& context, const ValueTable* sessions,
   std::vector<ValueTreeRow*> rows;
   sessions->RowsByKey(rows, names::Session, word);
   int64_t bytes = 0;
-  for (const ValueTreeRow* row : rows) bytes += TableHeldBytes(context, RowPropertiesTable(row));
+  for (const ValueTreeRow* row : rows) bytes += TabHeldBytes(context, RowPropertiesTable(row));
   return bytes;
 }
 
-int64_t PostedGrowthBytes(const TWebContext& context, const ValueTable* tab) {
+int64_t PostedGrowthBytes(TWebContext& context, const ValueTable* tab) {
   const ValueList* question = context.QuestionParameters;
   int64_t bytes = 0;
-  // Rows this question makes, each counted once however often it is posted.
+  // Rows this question makes, each counted once however often it is posted; a later value of
+  // the same row is counted again.
   std::unordered_set<AStr> made;
-  auto newRow = [&](const AStr& key, int64_t texts) {
-    if (made.insert(key).second) bytes += kPropertyRowBytes + texts;
+  auto newRow = [&](const AStr& key, int64_t nameBytes, int64_t valueBytes) {
+    bytes += made.insert(key).second ? kPropertyRowBytes + nameBytes + valueBytes : valueBytes;
   };
   for (int64_t i = 0; i < question->Count(); ++i) {
     const AStr& name = question->presentations[static_cast<size_t>(i)];
     const AStr& value = question->values[static_cast<size_t>(i)];
-    if (StrStartsWith(name, u"p:") || StrStartsWith(name, u"rt:")) {
-      // A field value, or a link (its type, name and key are parts of the value).
+    if (StrStartsWith(name, u"p:")) {
+      // A field value; a moment or time is stored in a form of up to 14 digits.
       const AStr property = TextAfter(name, u":");
       const ValueTreeRow* row = FindPropertyRow(tab, property);
       if (row == nullptr) {
-        newRow(property, CountedTextBytes(property) + CountedTextBytes(value));
-      } else if (StrStartsWith(name, u"rt:") || IsLongTextType(CellText(row, names::Type))) {
+        newRow(property, CountedTextBytes(property), CountedTextBytes(value));
+        continue;
+      }
+      const AStr type = CellText(row, names::Type);
+      if (IsLongTextType(type)) {
         bytes += CountedTextBytes(value);
+      } else if (type == u"Time" || type == u"Date" || type == u"DateTime" || type == u"Moment") {
+        bytes += CountedTextBytes(value) + 4 * 14;
       } else {
         bytes += ReplacedBytes(row, value);
       }
       continue;
     }
+    if (StrStartsWith(name, u"rt:")) {
+      // A link: its type, name and key come from the value or from the tab row it names.
+      const AStr property = TextAfter(name, u":");
+      const StringList parts = SplitAtChars(value, u".", true);
+      if (parts.size() < 3) continue;
+      int64_t texts = CountedTextBytes(u"-");
+      if (IsUUIDString(parts[2])) {
+        texts += CountedTextBytes(parts[0]) + CountedTextBytes(parts[1]) + CountedTextBytes(parts[2]);
+      } else if (const ValueTreeRow* target =
+                     context.GetTabRow(context.CurrentSession, parts[1], StrToNumber(parts[2]))) {
+        for (const Type64 column : {names::Type, names::Name, names::UI}) {
+          texts += CountedCellBytes(CellValue(target, column));
+        }
+      }
+      if (FindPropertyRow(tab, property) == nullptr) {
+        newRow(property, CountedTextBytes(property), texts);
+      } else {
+        bytes += texts;
+      }
+      continue;
+    }
     if (StrStartsWith(name, u"ch:")) {
-      // A tick makes a mark of (group, key); a box left unticked makes nothing.
+      // A tick makes or sets a mark of (group, key); a box left unticked makes nothing.
       const AStr rest = TextAfter(name, u":");
       if (value != u"1" || rest.find(u':') == AStr::npos) continue;
       const AStr group = TextBefore(rest, u":");
       AStr key = TextAfter(rest, u":");
       if (key == u"all") key = u"chall";
-      if (group == u"List" || key.empty() || FindPropertyUiRow(tab, group, key) != nullptr) continue;
-      newRow(group + u'\n' + key, CountedTextBytes(group) + CountedTextBytes(key) + CountedTextBytes(value));
+      if (key.empty()) continue;
+      const int64_t tick = CountedTextBytes(value);
+      if (group == u"List") {
+        bytes += tick;
+      } else if (const ValueTreeRow* row = FindPropertyUiRow(tab, group, key)) {
+        bytes += ReplacedBytes(row, value);
+      } else {
+        newRow(group + u'\n' + key, CountedTextBytes(group) + CountedTextBytes(key), tick);
+      }
       continue;
     }
     if (NameSetHolds(context.ServiceQuestionKeys, name)) continue;
-    const ValueTreeRow* row = FindPropertyRow(tab, name);
-    if (row != nullptr) {
+    if (const ValueTreeRow* row = FindPropertyRow(tab, name)) {
       bytes += ReplacedBytes(row, value);
     } else if (!value.empty()) {
-      newRow(name, CountedTextBytes(name) + CountedTextBytes(value));
+      newRow(name, CountedTextBytes(name), CountedTextBytes(value));
     }
   }
   return bytes;
