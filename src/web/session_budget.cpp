@@ -2,6 +2,7 @@
 // most a question would add to its tab, and the refusal of a question that would pass the budget
 // before anything of it is applied.
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -48,8 +49,10 @@ int64_t TabHeldBytes(const TWebContext& context, const ValueTable* table) {
 
 namespace {
 
-// The growth of a value replaced by another.
+// The growth of a value replaced by another. A "Number" row may first have been set to "0" by the
+// same question (an ordinary question clears the ticked number boxes it does not post again).
 int64_t ReplacedBytes(const ValueTreeRow* row, AStrView value) {
+  if (CellEquals(row, names::Type, u"Number")) return CountedTextBytes(value);
   return std::max<int64_t>(0, CountedTextBytes(value) - CountedCellBytes(CellValue(row, names::Value)));
 }
 
@@ -79,11 +82,18 @@ int64_t SessionHeldBytes(const TWebContext& context, const ValueTable* sessions,
 int64_t PostedGrowthBytes(TWebContext& context, const ValueTable* tab) {
   const ValueList* question = context.QuestionParameters;
   int64_t bytes = 0;
-  // Rows this question makes, each counted once however often it is posted; a later value of
-  // the same row is counted again.
+  // Rows this question makes (by property and key), each counted once however often it is
+  // posted, a later value of the same row counted again; and how many it makes of each property,
+  // all of which a later value of that name sets.
   std::unordered_set<AStr> made;
-  auto newRow = [&](const AStr& key, int64_t nameBytes, int64_t valueBytes) {
-    bytes += made.insert(key).second ? kPropertyRowBytes + nameBytes + valueBytes : valueBytes;
+  std::unordered_map<AStr, int64_t> madeOf;
+  auto newRow = [&](const AStr& property, const AStr& key, int64_t nameBytes, int64_t valueBytes) {
+    if (!made.insert(property + u'\n' + key).second) {
+      bytes += valueBytes;
+      return;
+    }
+    bytes += kPropertyRowBytes + nameBytes + valueBytes;
+    ++madeOf[property];
   };
   for (int64_t i = 0; i < question->Count(); ++i) {
     const AStr& name = question->presentations[static_cast<size_t>(i)];
@@ -93,7 +103,7 @@ int64_t PostedGrowthBytes(TWebContext& context, const ValueTable* tab) {
       const AStr property = TextAfter(name, u":");
       const ValueTreeRow* row = FindPropertyRow(tab, property);
       if (row == nullptr) {
-        newRow(property, CountedTextBytes(property), CountedTextBytes(value));
+        newRow(property, AStr(), CountedTextBytes(property), CountedTextBytes(value));
         continue;
       }
       const AStr type = CellText(row, names::Type);
@@ -121,16 +131,16 @@ int64_t PostedGrowthBytes(TWebContext& context, const ValueTable* tab) {
         }
       }
       if (FindPropertyRow(tab, property) == nullptr) {
-        newRow(property, CountedTextBytes(property), texts);
+        newRow(property, AStr(), CountedTextBytes(property), texts);
       } else {
         bytes += texts;
       }
       continue;
     }
-    if (StrStartsWith(name, u"ch:")) {
-      // A tick makes or sets a mark of (group, key); a box left unticked makes nothing.
+    if (StrStartsWith(name, u"ch:") && value == u"1") {
+      // A tick makes or sets a mark of (group, key).
       const AStr rest = TextAfter(name, u":");
-      if (value != u"1" || rest.find(u':') == AStr::npos) continue;
+      if (rest.find(u':') == AStr::npos) continue;
       const AStr group = TextBefore(rest, u":");
       AStr key = TextAfter(rest, u":");
       if (key == u"all") key = u"chall";
@@ -141,15 +151,19 @@ int64_t PostedGrowthBytes(TWebContext& context, const ValueTable* tab) {
       } else if (const ValueTreeRow* row = FindPropertyUiRow(tab, group, key)) {
         bytes += ReplacedBytes(row, value);
       } else {
-        newRow(group + u'\n' + key, CountedTextBytes(group) + CountedTextBytes(key), tick);
+        newRow(group, key, CountedTextBytes(group) + CountedTextBytes(key), tick);
       }
       continue;
     }
     if (NameSetHolds(context.ServiceQuestionKeys, name)) continue;
-    if (const ValueTreeRow* row = FindPropertyRow(tab, name)) {
-      bytes += ReplacedBytes(row, value);
-    } else if (!value.empty()) {
-      newRow(name, CountedTextBytes(name), CountedTextBytes(value));
+    // Every row of the name takes the value; a box left unticked makes no row.
+    const std::vector<ValueTreeRow*> rows = PropertyRows(tab, name);
+    for (const ValueTreeRow* row : rows) bytes += ReplacedBytes(row, value);
+    if (const auto earlier = madeOf.find(name); earlier != madeOf.end()) {
+      bytes += earlier->second * CountedTextBytes(value);
+    }
+    if (rows.empty() && !value.empty() && !StrStartsWith(name, u"ch:")) {
+      newRow(name, AStr(), CountedTextBytes(name), CountedTextBytes(value));
     }
   }
   return bytes;
