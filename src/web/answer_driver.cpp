@@ -14,6 +14,7 @@
 #include "runtime/message_log.h"
 #include "runtime/passing_strings.h"
 #include "runtime/paths.h"
+#include "runtime/row_key_index.h"
 #include "runtime/table_file.h"
 #include "runtime/text_helpers.h"
 #include "runtime/unique_strings.h"
@@ -238,10 +239,22 @@ void ResetShownMarks(TWebContext& context) {
   // a mark to look up, so the cost is one pass over each list whatever their lengths.
   std::unordered_map<AStr, int64_t> firstByValue;
   bool made = false;
+  // Rows are told apart by the words of their cells, without a text made for each row.
+  Type64 one = 0;
+  if (!LookupTextValue(u"1", one)) return;
+  const ValueTableColumn* properties = table->ColumnByKey(names::Property);
+  const ValueTableColumn* values = table->ColumnByKey(names::Value);
+  if (properties == nullptr || values == nullptr) return;
   for (int64_t r = 0; r < table->RowCount(); ++r) {
     ValueTreeRow* row = (*table->rows)[static_cast<size_t>(r)];
-    const AStr property = CellText(row, names::Property);
-    if (!StrStartsWith(property, u"ch:") || CellText(row, names::Value) != u"1") continue;
+    if (row->index >= values->values.count || row->index >= properties->values.count ||
+        KeyWord(values->values.items[row->index]) != one) {
+      continue;
+    }
+    const Type64 name = properties->values.items[row->index];
+    const AStr* text = IsStringValue(name) ? InternedText(StringNumberOf(name)) : nullptr;
+    if (text == nullptr || !text->starts_with(u"ch:")) continue;
+    const AStr property = *text;
     if (!made) {
       made = true;
       firstByValue.reserve(static_cast<size_t>(answer->Count()));

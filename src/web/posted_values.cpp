@@ -10,6 +10,7 @@
 #include "runtime/builtins_values.h"
 #include "runtime/exception.h"
 #include "runtime/message_log.h"
+#include "runtime/row_key_index.h"
 #include "runtime/str_to_number.h"
 #include "runtime/string_list.h"
 #include "runtime/text_helpers.h"
@@ -27,6 +28,18 @@ using SeenGroups = std::map<AStr, GroupSeen>;
 
 ValueTreeRow* RowAt(const ValueTable* table, int64_t i) {
   return (*table->rows)[static_cast<size_t>(i)];
+}
+
+// The word a text is held as in cells; 0 when no cell can hold it (the text is held nowhere).
+Type64 WordOf(AStrView text) {
+  Type64 word = 0;
+  return LookupTextValue(text, word) ? word : 0;
+}
+
+// The word of a row's cell in a column (a never-written cell reads as the empty text).
+Type64 CellWord(const ValueTableColumn* column, const ValueTreeRow* row) {
+  if (column == nullptr || row->index < 0 || row->index >= column->values.count) return KeyWord(0);
+  return KeyWord(column->values.items[row->index]);
 }
 
 
@@ -55,13 +68,15 @@ int TWebContext::ApplyPostedValues(int flag) {
   ValueTable* tab = CurrentTabProperties;
   if (tab == nullptr) return 1;
 
+  // The words of the texts every row is compared with, found once: a walk over a tab of many
+  // rows costs one comparison a row.
+  const Type64 one = WordOf(u"1");
+  const ValueTableColumn* values = tab->ColumnByKey(names::Value);
   // An ordinary question posts every ticked number box again: those not posted become "0".
-  if (flag == 1) {
-    for (int64_t i = 0; i < tab->RowCount(); ++i) {
-      ValueTreeRow* row = RowAt(tab, i);
-      if (CellEquals(row, names::Value, u"1") && CellEquals(row, names::Type, u"Number")) {
-        SetCellText(row, names::Value, u"0");
-      }
+  if (const Type64 number = WordOf(u"Number"); flag == 1 && one != 0 && number != 0) {
+    const ValueTableColumn* types = tab->ColumnByKey(names::Type);
+    for (ValueTreeRow* row : *tab->rows) {
+      if (CellWord(values, row) == one && CellWord(types, row) == number) SetCellText(row, names::Value, u"0");
     }
   }
 
@@ -177,28 +192,35 @@ int TWebContext::ApplyPostedValues(int flag) {
   }
 
   const bool update = CurrentActions == u"Update";
-  for (int64_t i = 0; i < tab->RowCount(); ++i) {
-    ValueTreeRow* row = RowAt(tab, i);
-    const AStr property = CellText(row, names::Property);
-    if (property == u"q") {
+  const bool pageLeft = seen.empty() && !PreviousPage.empty();
+  const ValueTableColumn* properties = tab->ColumnByKey(names::Property);
+  const Type64 q = WordOf(u"q");
+  const Type64 view = WordOf(u"view");
+  const Type64 page = WordOf(u"page");
+  const Type64 owner = WordOf(u"TabOwner");
+  for (ValueTreeRow* row : *tab->rows) {
+    const Type64 property = CellWord(properties, row);
+    if (property == q) {
       Question = CellText(row, names::Value);
-    } else if (property == u"view") {
+    } else if (property == view) {
       CurrrentView = CellText(row, names::Value);
-    } else if (property == u"page") {
+    } else if (property == page) {
       CurrentPage = CellText(row, names::Value);
-    } else if (property == u"TabOwner") {
+    } else if (property == owner) {
       FormListAsChoice = 1;
     }
-    if (update && (StrStartsWith(property, u"pda:") || StrStartsWith(property, u"pdn:") ||
-                   StrStartsWith(property, u"pds:"))) {
+    if (update) {
       // Every long table of the tab starts again at its first piece.
-      SetCellText(row, names::Value, u"");
+      const AStr name = CellText(row, names::Property);
+      if (StrStartsWith(name, u"pda:") || StrStartsWith(name, u"pdn:") || StrStartsWith(name, u"pds:")) {
+        SetCellText(row, names::Value, u"");
+      }
     }
     // Another page of the tab was shown before and nothing was ticked on it: the marks of the
     // tables of the page left behind are dropped.
-    if (seen.empty() && !PreviousPage.empty() && CellEquals(row, names::Value, u"1") &&
-        !CellText(row, names::UI).empty() && CellText(row, names::Type).empty() &&
-        CellText(row, names::Name).empty() && Find(property, PreviousPage) >= 2) {
+    if (pageLeft && one != 0 && CellWord(values, row) == one && !CellText(row, names::UI).empty() &&
+        CellText(row, names::Type).empty() && CellText(row, names::Name).empty() &&
+        Find(CellText(row, names::Property), PreviousPage) >= 2) {
       SetCellText(row, names::Value, u"");
     }
   }
