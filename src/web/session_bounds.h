@@ -49,12 +49,13 @@ inline constexpr int64_t kDefaultPostedBytes = 16777216;
 // kPropertyRowBytes (the row, its six cells and its entries in the table's indexes) and each text
 // it holds as kTextBytes and four bytes a unit (the interned entry with its lookup copy). The
 // figures are those the soak benchmark measures for rows of new names.
-inline constexpr int64_t kPropertyRowBytes = 288;
+inline constexpr int64_t kPropertyRowBytes = 384;
 inline constexpr int64_t kTextBytes = 96;
 // The answer to a refused question.
 inline constexpr char16_t kSessionBudgetRefusal[] = u"Error! the question is too large";
 
-// The bytes a text is counted as ("" costs nothing).
+// The bytes a text is counted as ("" and the one-digit texts, held once by the process, cost
+// nothing).
 int64_t CountedTextBytes(AStrView text);
 // The bytes one properties table holds: its rows, their texts and the long texts of its fields.
 int64_t TabHeldBytes(const TWebContext& context, const ValueTable* table);

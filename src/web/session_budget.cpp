@@ -21,10 +21,14 @@ namespace kovra {
 
 namespace {
 
-// The bytes a cell is counted as: the text of a string value; numbers, moments and the empty
-// text live in the value itself.
+// The texts interned first at start-up: "1" to "9" and seven type names.
+constexpr int64_t kSeedTexts = 16;
+
+// The bytes a cell is counted as: the text of a string value; moments, identifiers, the empty
+// text and the seeds of the interned table ("1" to "9" and the first type names, made at start-up
+// and shared by every cell) cost the cell nothing.
 int64_t CountedCellBytes(Type64 value) {
-  if (!IsStringValue(value)) return 0;
+  if (!IsStringValue(value) || StringNumberOf(value) <= kSeedTexts) return 0;
   const AStr* text = InternedText(StringNumberOf(value));
   return text == nullptr ? 0 : CountedTextBytes(*text);
 }
@@ -59,7 +63,9 @@ int64_t ReplacedBytes(const ValueTreeRow* row, AStrView value) {
 }  // namespace
 
 int64_t CountedTextBytes(AStrView text) {
-  return text.empty() ? 0 : kTextBytes + 4 * static_cast<int64_t>(text.size());
+  // A tick's "1" and the other one-digit seeds are held once by the process.
+  if (text.empty() || (text.size() == 1 && text[0] >= u'1' && text[0] <= u'9')) return 0;
+  return kTextBytes + 4 * static_cast<int64_t>(text.size());
 }
 
 int64_t TWebContext::MaxPostedBytesPerSession() const {
@@ -87,6 +93,8 @@ int64_t PostedGrowthBytes(TWebContext& context, const ValueTable* tab) {
   // all of which a later value of that name sets.
   std::unordered_set<AStr> made;
   std::unordered_map<AStr, int64_t> madeOf;
+  made.reserve(static_cast<size_t>(question->Count()));
+  madeOf.reserve(static_cast<size_t>(question->Count()));
   auto newRow = [&](const AStr& property, const AStr& key, int64_t nameBytes, int64_t valueBytes) {
     if (!made.insert(property + u'\n' + key).second) {
       bytes += valueBytes;
