@@ -55,7 +55,7 @@ inline constexpr int64_t kTextBytes = 96;
 inline constexpr char16_t kSessionBudgetRefusal[] = u"Error! the question is too large";
 
 // The bytes a text is counted as ("" and the one-digit texts, held once by the process, cost
-// nothing).
+// nothing); a cell of a moment or an identifier costs nothing either.
 int64_t CountedTextBytes(AStrView text);
 // The bytes one properties table holds: its rows, their texts and the long texts of its fields.
 int64_t TabHeldBytes(const TWebContext& context, const ValueTable* table);

@@ -21,14 +21,10 @@ namespace kovra {
 
 namespace {
 
-// The texts interned first at start-up: "1" to "9" and seven type names.
-constexpr int64_t kSeedTexts = 16;
-
-// The bytes a cell is counted as: the text of a string value; moments, identifiers, the empty
-// text and the seeds of the interned table ("1" to "9" and the first type names, made at start-up
-// and shared by every cell) cost the cell nothing.
+// The bytes a cell is counted as: the text of a string value; moments, identifiers and the empty
+// text cost the cell nothing.
 int64_t CountedCellBytes(Type64 value) {
-  if (!IsStringValue(value) || StringNumberOf(value) <= kSeedTexts) return 0;
+  if (!IsStringValue(value)) return 0;
   const AStr* text = InternedText(StringNumberOf(value));
   return text == nullptr ? 0 : CountedTextBytes(*text);
 }
@@ -63,8 +59,8 @@ int64_t ReplacedBytes(const ValueTreeRow* row, AStrView value) {
 }  // namespace
 
 int64_t CountedTextBytes(AStrView text) {
-  // A tick's "1" and the other one-digit seeds are held once by the process.
-  if (text.empty() || (text.size() == 1 && text[0] >= u'1' && text[0] <= u'9')) return 0;
+  // A tick's "1", a cleared box's "0" and the other digits are held once by the process.
+  if (text.empty() || (text.size() == 1 && text[0] >= u'0' && text[0] <= u'9')) return 0;
   return kTextBytes + 4 * static_cast<int64_t>(text.size());
 }
 
