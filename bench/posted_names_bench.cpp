@@ -2,8 +2,9 @@
 // the login "Analyst": a question posting N new names, the next question of the same tab posting
 // N other new names, and then plain questions of the tab, for N = 1 000 and 16 000. Each is
 // timed; the time per posted name shows whether a question's cost grows with the names posted
-// before (it must not: the tab finds its properties through an index and keeps a bounded number
-// of posted extras). The rows the tab holds after each question are reported.
+// before (it must not: the tab finds its properties through an index). Every posted name stays
+// in the tab; the session's budget of posted bytes is set high enough here that both postings are
+// taken. The rows the tab holds after each question are reported.
 //
 // Each N runs in a process of its own (forked). Arguments: the counts to run; none runs both.
 #include <sys/wait.h>
@@ -17,11 +18,13 @@
 #include <vector>
 
 #include "bench_questions.h"
+#include "runtime/builtins_strings.h"
 #include "runtime/collections.h"
 #include "runtime/unique_strings.h"
 #include "users/settings_save.h"
 #include "users/settings_store.h"
 #include "web/answer_driver.h"
+#include "web/session_bounds.h"
 #include "web/session_tab_store.h"
 #include "web/web_context.h"
 
@@ -57,6 +60,7 @@ void RunCount(int64_t count) {
   auto* context = new TWebContext;
   context->CatalogExternalSettings = Utf8ToAStr(folder.string());
   LoadSettingsStore(*context);
+  SetGeneralParameter(*context, kPostedBytesSetting, u"1073741824", u"Number.12", u"1");
   Client client{u"1000000", AStr()};
   // Warm-up: the first question makes the tab, the settings and the page.
   for (int64_t n = 0; n < 20; ++n) Timed(*context, client, n, {});
@@ -68,14 +72,14 @@ void RunCount(int64_t count) {
   const std::vector<AStr> first = NewNames(count, u"first");
   const std::vector<AStr> second = NewNames(count, u"second");
   const double firstSeconds = Timed(*context, client, 200, first);
+  const bool firstTaken = !StrStartsWith(context->AnswerText, u"Error!");
   const int64_t rowsAfterFirst = TabRows(*context, client);
   const double secondSeconds = Timed(*context, client, 201, second);
+  const bool secondTaken = !StrStartsWith(context->AnswerText, u"Error!");
   const int64_t rowsAfterSecond = TabRows(*context, client);
-  // The first plain question drops the posted extras past the bound (and their texts go).
-  const double dropping = Timed(*context, client, 299, {});
+  // The first plain question after them, and the median and largest of the next 20.
+  const double firstAfter = Timed(*context, client, 299, {});
   const int64_t rowsAfterDropping = TabRows(*context, client);
-  // The median of the next 20, and the largest: one of them frees the texts of the dropped
-  // extras (the sweep of passing texts comes with a later question).
   std::vector<double> times;
   for (int64_t n = 0; n < 20; ++n) times.push_back(Timed(*context, client, 300 + n, {}));
   const double largest = *std::max_element(times.begin(), times.end());
@@ -85,13 +89,13 @@ void RunCount(int64_t count) {
 
   std::printf("%6lld new names in one tab\n", static_cast<long long>(count));
   std::printf("  plain question before:         %9.3f ms median\n", plain * 1e3);
-  std::printf("  question posting %6lld names: %9.3f ms (%6.2f us a name), tab rows %lld\n",
+  std::printf("  question posting %6lld names: %9.3f ms (%6.2f us a name), %s, tab rows %lld\n",
               static_cast<long long>(count), firstSeconds * 1e3, firstSeconds * 1e6 / count,
-              static_cast<long long>(rowsAfterFirst));
-  std::printf("  next one posting %6lld others: %9.3f ms (%6.2f us a name), tab rows %lld\n",
+              firstTaken ? "taken" : "refused", static_cast<long long>(rowsAfterFirst));
+  std::printf("  next one posting %6lld others: %9.3f ms (%6.2f us a name), %s, tab rows %lld\n",
               static_cast<long long>(count), secondSeconds * 1e3, secondSeconds * 1e6 / count,
-              static_cast<long long>(rowsAfterSecond));
-  std::printf("  plain question dropping them:  %9.3f ms, tab rows %lld\n", dropping * 1e3,
+              secondTaken ? "taken" : "refused", static_cast<long long>(rowsAfterSecond));
+  std::printf("  first plain question after:    %9.3f ms, tab rows %lld\n", firstAfter * 1e3,
               static_cast<long long>(rowsAfterDropping));
   std::printf("  plain questions after:         %9.3f ms median (%.2fx before), largest %.3f ms, "
               "tab rows %lld\n",

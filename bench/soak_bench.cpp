@@ -5,12 +5,17 @@
 //   3: 1 000 sessions, each client sending back the tab id its last answer gave it;
 //   5: as 3, each question also posting a parameter of a name new to the process.
 // Shape 6 clears 200 000 session ids that no session holds.
+// Shape 7: one session, 20 new tabs each posting 40 000 names new to the process, then the tabs
+// dropped (200 plain questions, each in a new tab, push them past "MaxTabsPerSession"); shape 8
+// the same with 10 000 names a tab. The peak resident memory against the session's budget of
+// posted bytes, the questions taken and refused, and the memory once the tabs are gone (after
+// malloc_trim) are reported.
 // Every 20 000 questions it reports the resident memory, the interned texts held and the cost of
 // a question; at the end "ClearSessions" deletes every session made and the same is reported
 // with the time the clearing took. A fourth run clears 20 000 sessions held at once.
 //
 // Each shape runs in a process of its own (forked), so no run's freed memory hides another's.
-// Arguments: the shapes to run (1 to 6); none runs them all.
+// Arguments: the shapes to run (1 to 8); none runs them all.
 #include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +31,7 @@
 #include <vector>
 
 #include "bench_questions.h"
+#include "runtime/builtins_strings.h"
 #include "runtime/collections.h"
 #include "runtime/passing_strings.h"
 #include "runtime/unique_strings.h"
@@ -233,12 +239,75 @@ void RunUnknownClearing() {
   Close(run);
 }
 
+// The peak resident memory of the process since the last ResetPeak, in bytes.
+int64_t PeakResidentBytes() {
+  FILE* file = std::fopen("/proc/self/status", "r");
+  if (file == nullptr) return 0;
+  char line[256];
+  long kb = 0;
+  while (std::fgets(line, sizeof line, file) != nullptr) {
+    if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) break;
+  }
+  std::fclose(file);
+  return static_cast<int64_t>(kb) * 1024;
+}
+
+void ResetPeak() {
+  FILE* file = std::fopen("/proc/self/clear_refs", "w");
+  if (file == nullptr) return;
+  std::fputs("5", file);
+  std::fclose(file);
+}
+
+// One session, 20 new tabs each posting perTab new names, then the tabs dropped.
+void RunBudget(int64_t perTab) {
+  std::printf("one session, 20 new tabs each posting %lld new names, then the tabs dropped\n",
+              static_cast<long long>(perTab));
+  Run run = Open(0);
+  Client client{u"1000000", AStr()};
+  for (int64_t n = 0; n < 20; ++n) Ask(*run.context, client, false, n);
+  malloc_trim(0);
+  const int64_t startResident = ResidentBytes();
+  const int64_t startInterned = InternedLiveCount();
+  ResetPeak();
+  const int64_t budget = run.context->MaxPostedBytesPerSession();
+  int taken = 0;
+  int refused = 0;
+  double seconds = 0;
+  for (int64_t t = 0; t < 20; ++t) {
+    std::vector<AStr> names;
+    names.reserve(static_cast<size_t>(perTab));
+    for (int64_t i = 0; i < perTab; ++i) names.push_back(u"tab " + IntToAStr(t) + u" name " + IntToAStr(i));
+    const auto start = Clock::now();
+    AskQuestion(*run.context, client, u"History", false, u"note", u"text", names);
+    seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    if (StrStartsWith(run.context->AnswerText, u"Error! the question is too large")) {
+      ++refused;
+    } else {
+      ++taken;
+    }
+  }
+  const int64_t peak = PeakResidentBytes();
+  std::printf("  budget %.1f MB; %d questions taken, %d refused, %.1f ms a question; held %.1f MB counted\n",
+              Mb(budget), taken, refused, seconds * 1e3 / 20,
+              Mb(SessionHeldBytes(*run.context, run.context->LoginSessionsTable, client.session)));
+  std::printf("  peak growth %+8.1f MB (budget + 10 MB = %.1f MB)\n", Mb(peak - startResident),
+              Mb(budget) + 10);
+  Report("after the 20 tabs:", startResident, startInterned);
+  for (int64_t n = 0; n < 200; ++n) Ask(*run.context, client, false, 100 + n);
+  std::printf("  session rows held: %lld\n", static_cast<long long>(run.context->LoginSessionsTable->RowCount()));
+  Report("after 200 new plain tabs:", startResident, startInterned);
+  malloc_trim(0);
+  Report("after malloc_trim:", startResident, startInterned);
+  Close(run);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<int> shapes;
   for (int i = 1; i < argc; ++i) shapes.push_back(std::atoi(argv[i]));
-  if (shapes.empty()) shapes = {1, 2, 3, 4, 5, 6};
+  if (shapes.empty()) shapes = {1, 2, 3, 4, 5, 6, 7, 8};
   for (int shape : shapes) {
     std::fflush(stdout);
     const pid_t child = fork();
@@ -248,6 +317,8 @@ int main(int argc, char** argv) {
         RunClearing();
       } else if (shape == 6) {
         RunUnknownClearing();
+      } else if (shape == 7 || shape == 8) {
+        RunBudget(shape == 7 ? 40000 : 10000);
       } else if ((shape >= 1 && shape <= 3) || shape == 5) {
         RunShape(shape);
       }

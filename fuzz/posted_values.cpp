@@ -2,7 +2,9 @@
 // into a tab. The context, its settings store in a temporary folder and a session with one kept
 // tab (the target of relative links) are made once and left alone; each run takes its pairs
 // into a new tab of typed rows, then frees that tab and the long texts it stored. The only
-// refusal is a link without an object or row; nothing else may raise or crash.
+// refusal is a link without an object or row; nothing else may raise or crash. What the session
+// budget reckons a question adds to the tab before it is taken in is at least what the tab then
+// holds more.
 //
 // Input: the first byte chooses the question (bit 0: an ordinary question, flag 1; bit 1: the
 // action "Update"); the rest is name NUL value NUL name NUL value ...
@@ -12,6 +14,7 @@
 #include "support/fuzz_support.h"
 #include "users/accessible_objects.h"
 #include "users/settings_store.h"
+#include "web/session_bounds.h"
 #include "web/session_tab_store.h"
 #include "web/web_context.h"
 
@@ -91,8 +94,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   context.PreviousPage.clear();
   context.FormListAsChoice = 0;
 
+  const int64_t held = TabHeldBytes(context, tab);
+  const int64_t growth = PostedGrowthBytes(context, tab);
+  fuzz::Check(growth >= 0, "the growth reckoned is not negative");
   try {
     fuzz::Check(context.ApplyPostedValues((choice & 1) != 0 ? 1 : 0) == 1, "ApplyPostedValues returns 1");
+    fuzz::Check(TabHeldBytes(context, tab) <= held + growth, "the tab grows by at most the growth reckoned");
   } catch (const Exception& error) {
     fuzz::Check(error.Message().starts_with(u"Error! the link "), "only a bad link is refused", error.Message());
   }

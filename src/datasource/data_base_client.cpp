@@ -16,8 +16,10 @@
 #include <time.h>
 
 #include <chrono>
+#include <deque>
 #include <exception>
 #include <thread>
+#include <unordered_map>
 
 #include "datasource/login_question.h"
 #include "datasource/php_exchange.h"
@@ -426,6 +428,18 @@ AStr MergeTabParameters(TDataBaseClient& /*client*/, StringList& tabLines, const
       }
     }
   }
+  // The first pair of each name and the blanked pairs in order, found through an index: a tab
+  // the client posts every earlier tick of again is merged in one pass, however many it holds.
+  // Keys are copies: the lines may move as pairs are appended.
+  std::unordered_map<AStr, size_t> firstOfName;
+  std::deque<size_t> blanks;
+  for (size_t i = 0; i + 1 < tabLines.size(); i += 2) {
+    if (tabLines[i].empty()) {
+      blanks.push_back(i);
+    } else {
+      firstOfName.try_emplace(tabLines[i], i);
+    }
+  }
   AStr query;
   for (size_t p = 0; p + 1 < posted.size(); p += 2) {
     const AStr& name = posted[p];
@@ -434,24 +448,25 @@ AStr MergeTabParameters(TDataBaseClient& /*client*/, StringList& tabLines, const
     if (!query.empty()) query += u"&";
     query += name + u"=" + value;
     size_t target = tabLines.size();
-    for (size_t i = 0; i + 1 < tabLines.size(); i += 2) {
-      if (tabLines[i] == name) {
-        target = i;
-        break;
-      }
-    }
-    if (target == tabLines.size()) {
-      for (size_t i = 0; i + 1 < tabLines.size(); i += 2) {
-        if (tabLines[i].empty()) {
-          target = i;
-          tabLines[i] = name;
-          break;
-        }
-      }
+    if (name.empty()) {
+      // An empty name is the name of the first blanked pair.
+      if (!blanks.empty()) target = blanks.front();
+    } else if (const auto found = firstOfName.find(name); found != firstOfName.end()) {
+      target = found->second;
+    } else if (!blanks.empty()) {
+      target = blanks.front();
+      blanks.pop_front();
+      tabLines[target] = name;
+      firstOfName.emplace(name, target);
     }
     if (target == tabLines.size()) {
       tabLines.push_back(name);
       tabLines.push_back(value);
+      if (name.empty()) {
+        blanks.push_back(target);
+      } else {
+        firstOfName.emplace(name, target);
+      }
     } else {
       tabLines[target + 1] = value;
     }

@@ -40,9 +40,14 @@ bool IsPassingHolder(const ValueTreeRow* table);
 void ForgetPassingHolder(const ValueTreeRow* table);
 
 // True once enough passing texts were made since the last sweep (twice as many as it left, and
-// at least kPassingSweepMinimum) that a sweep pays for its walk over the holders.
+// at least kPassingSweepMinimum), or enough rows of passing holders went (NotePassingRowsGone:
+// an eighth of the texts it left, and at least kPassingSweepMinimum), that a sweep pays for its
+// walk over the holders.
 bool PassingSweepDue();
 inline constexpr int64_t kPassingSweepMinimum = 4096;
+// Counts rows of passing holders deleted (a tab or a session gone): the texts only they held wait
+// for the next sweep, which is due once many went.
+void NotePassingRowsGone(int64_t rows);
 // Frees every passing text that no cell of a live passing holder holds; returns how many.
 int64_t SweepPassingStrings();
 

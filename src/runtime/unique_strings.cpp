@@ -35,6 +35,7 @@ struct PassingTexts {
   std::vector<int64_t> freed;
   std::unordered_set<const ValueTreeRow*> holders;
   int64_t leftBySweep = 0;
+  int64_t rowsGone = 0;  // rows of passing holders deleted since the last sweep
 };
 PassingTexts* Passing = nullptr;
 }  // namespace
@@ -163,10 +164,16 @@ void ForgetPassingHolder(const ValueTreeRow* table) {
 bool PassingSweepDue() {
   if (Passing == nullptr) return false;
   const auto count = static_cast<int64_t>(Passing->numbers.size());
-  return count >= kPassingSweepMinimum && count >= 2 * Passing->leftBySweep;
+  if (count >= kPassingSweepMinimum && count >= 2 * Passing->leftBySweep) return true;
+  return count > 0 && Passing->rowsGone >= std::max(kPassingSweepMinimum, Passing->leftBySweep / 8);
+}
+
+void NotePassingRowsGone(int64_t rows) {
+  if (Passing != nullptr && rows > 0) Passing->rowsGone += rows;
 }
 
 int64_t SweepPassingStrings() {
+  if (Passing != nullptr && Passing->numbers.empty()) Passing->rowsGone = 0;
   if (Passing == nullptr || Passing->numbers.empty()) return 0;
   // Marks the passing numbers some holder's cell holds; every other cell is skipped at the cost
   // of one comparison.
@@ -214,6 +221,7 @@ int64_t SweepPassingStrings() {
     Passing->numbers.rehash(0);
   }
   Passing->leftBySweep = static_cast<int64_t>(Passing->numbers.size());
+  Passing->rowsGone = 0;
   return freed;
 }
 

@@ -18,6 +18,7 @@
 #include "runtime/message_log.h"
 #include "runtime/text_helpers.h"
 #include "server/form_kovra.h"
+#include "server/shared_folder_pass.h"
 
 namespace kovra {
 
@@ -428,6 +429,20 @@ void TFormKovra::ClearOldConnections(int report) {
 
 // ---- The groups of one list ----
 
+namespace {
+
+// The bytes a question's lines take as the relay sends them: UTF-8, each line with its end.
+int64_t QuestionBytes(const StringList& lines) {
+  int64_t bytes = 0;
+  for (const AStr& line : lines) {
+    bytes += 2;
+    for (const char16_t unit : line) bytes += unit < 0x80 ? 1 : (unit < 0x800 || (unit >= 0xD800 && unit < 0xE000)) ? 2 : 3;
+  }
+  return bytes;
+}
+
+}  // namespace
+
 int TFormKovra::HandleRelayGroups(const StringList& lines, std::vector<std::pair<std::string, RelayReply>>& fetched,
                                   std::vector<RelayRequest>& posts) {
   TDataBaseServer& base = *base_;
@@ -493,6 +508,7 @@ int TFormKovra::HandleRelayGroups(const StringList& lines, std::vector<std::pair
     relay.QuestionLines.clear();
     bool scrambled = false;
     bool loginFailed = false;
+    bool tooLarge = false;
     // Files the question sends to the relay go with its answer, in the same job.
     relay.DeferredPosts = &posts;
 
@@ -524,6 +540,13 @@ int TFormKovra::HandleRelayGroups(const StringList& lines, std::vector<std::pair
           Release(question->bytes);
           break;
         case RelayGroupKind::Lines:
+          // A question larger than the shared folder reads is refused whole, as it is there.
+          if (QuestionBytes(group.lines) > kSharedQuestionLimit) {
+            tooLarge = true;
+            LogMessage(u"Error! the question of the relay is larger than " + IntToAStr(kSharedQuestionLimit) +
+                       u" bytes and is not run - " + idq + (num.empty() ? AStr() : u"-" + num));
+            break;
+          }
           relay.QuestionLines = group.lines;
           scrambled = group.scrambled;
           q = group.q;
@@ -534,6 +557,9 @@ int TFormKovra::HandleRelayGroups(const StringList& lines, std::vector<std::pair
       if (loginFailed) {
         relay.AnswerLines = {base.AnswerErrorText};
         relay.ResultText = base.AnswerErrorText;
+      } else if (tooLarge) {
+        relay.AnswerLines = {u"a", kQuestionTooLargeText};
+        relay.ResultText = kQuestionTooLargeText;
       } else if (!scrambled && q.empty()) {
         // Nothing to run: the answer holds only its header, never the lines of the question
         // answered before.

@@ -12,7 +12,9 @@
 #include "runtime/exception.h"
 #include "runtime/file_system.h"
 #include "runtime/message_log.h"
+#include "runtime/passing_strings.h"
 #include "runtime/paths.h"
+#include "runtime/row_key_index.h"
 #include "runtime/table_file.h"
 #include "runtime/text_helpers.h"
 #include "runtime/unique_strings.h"
@@ -237,10 +239,22 @@ void ResetShownMarks(TWebContext& context) {
   // a mark to look up, so the cost is one pass over each list whatever their lengths.
   std::unordered_map<AStr, int64_t> firstByValue;
   bool made = false;
+  // Rows are told apart by the words of their cells, without a text made for each row.
+  Type64 one = 0;
+  if (!LookupTextValue(u"1", one)) return;
+  const ValueTableColumn* properties = table->ColumnByKey(names::Property);
+  const ValueTableColumn* values = table->ColumnByKey(names::Value);
+  if (properties == nullptr || values == nullptr) return;
   for (int64_t r = 0; r < table->RowCount(); ++r) {
     ValueTreeRow* row = (*table->rows)[static_cast<size_t>(r)];
-    const AStr property = CellText(row, names::Property);
-    if (!StrStartsWith(property, u"ch:") || CellText(row, names::Value) != u"1") continue;
+    if (row->index >= values->values.count || row->index >= properties->values.count ||
+        KeyWord(values->values.items[row->index]) != one) {
+      continue;
+    }
+    const Type64 name = properties->values.items[row->index];
+    const AStr* text = IsStringValue(name) ? InternedText(StringNumberOf(name)) : nullptr;
+    if (text == nullptr || !text->starts_with(u"ch:")) continue;
+    const AStr property = *text;
     if (!made) {
       made = true;
       firstByValue.reserve(static_cast<size_t>(answer->Count()));
@@ -335,6 +349,7 @@ int DeleteSessionData(TWebContext& context) {
     DeleteSessionRows(loginSessions, held);
   }
   ForgetLongTexts(context, sessions);
+  ForgetSessionHoldings(context, held);
   // The texts only those rows held, and the memory they took, go back.
   if (ownQuestion && !held.empty()) SweepPassingTexts();
   // The messages come after the sweep, so that the next question's sweep may free their texts
@@ -347,7 +362,9 @@ AStr KindListPresentation(AStrView kind) {
   return PresentationFromName(KindToCollectionName(kind));
 }
 
-void AnswerQuestion(TWebContext& context) {
+namespace {
+
+void AnswerOneQuestion(TWebContext& context) {
   const Type64 start = CurrentMoment();
   ClearAnswer(context);
 
@@ -439,6 +456,15 @@ void AnswerQuestion(TWebContext& context) {
       WriteHistoryRecord(context, start, JoinPath(loginFolder, u"History"), kHistoryDayLength, u"");
     }
   }
+}
+
+}  // namespace
+
+void AnswerQuestion(TWebContext& context) {
+  AnswerOneQuestion(context);
+  // Tabs or sessions that went in this question (or a clearing asked by a user) leave texts no
+  // row holds: they and their memory go once many did, not only at a later question.
+  if (PassingSweepDue()) SweepPassingTexts();
 }
 
 }  // namespace kovra

@@ -42,6 +42,7 @@
 #include "web/login_properties.h"
 #include "web/page_helpers.h"
 #include "web/periods.h"
+#include "web/session_bounds.h"
 #include "web/session_tab_store.h"
 #include "web/web_context.h"
 
@@ -503,6 +504,13 @@ void DispatchQuestion(TWebContext& c) {
   }
   if (SetUpLogin(c) == 0) {
     RefuseLogin(c, c.AnswerText);
+    return;
+  }
+  // A question that would carry its session past the budget of posted values changes nothing.
+  if (!AdmitPostedValues(c)) {
+    const AStr refusal = c.AnswerText;
+    RefuseLogin(c, refusal);
+    c.SetAnswerParameter(u"a", refusal);
     return;
   }
 

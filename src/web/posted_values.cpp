@@ -10,6 +10,7 @@
 #include "runtime/builtins_values.h"
 #include "runtime/exception.h"
 #include "runtime/message_log.h"
+#include "runtime/row_key_index.h"
 #include "runtime/str_to_number.h"
 #include "runtime/string_list.h"
 #include "runtime/text_helpers.h"
@@ -27,6 +28,18 @@ using SeenGroups = std::map<AStr, GroupSeen>;
 
 ValueTreeRow* RowAt(const ValueTable* table, int64_t i) {
   return (*table->rows)[static_cast<size_t>(i)];
+}
+
+// The word a text is held as in cells; 0 when no cell can hold it (the text is held nowhere).
+Type64 WordOf(AStrView text) {
+  Type64 word = 0;
+  return LookupTextValue(text, word) ? word : 0;
+}
+
+// The word of a row's cell in a column (a never-written cell reads as the empty text).
+Type64 CellWord(const ValueTableColumn* column, const ValueTreeRow* row) {
+  if (column == nullptr || row->index < 0 || row->index >= column->values.count) return KeyWord(0);
+  return KeyWord(column->values.items[row->index]);
 }
 
 
@@ -55,19 +68,18 @@ int TWebContext::ApplyPostedValues(int flag) {
   ValueTable* tab = CurrentTabProperties;
   if (tab == nullptr) return 1;
 
+  // The words of the texts every row is compared with, found once: a walk over a tab of many
+  // rows costs one comparison a row.
+  const Type64 one = WordOf(u"1");
+  const ValueTableColumn* values = tab->ColumnByKey(names::Value);
   // An ordinary question posts every ticked number box again: those not posted become "0".
-  if (flag == 1) {
-    for (int64_t i = 0; i < tab->RowCount(); ++i) {
-      ValueTreeRow* row = RowAt(tab, i);
-      if (CellEquals(row, names::Value, u"1") && CellEquals(row, names::Type, u"Number")) {
-        SetCellText(row, names::Value, u"0");
-      }
+  if (const Type64 number = WordOf(u"Number"); flag == 1 && one != 0 && number != 0) {
+    const ValueTableColumn* types = tab->ColumnByKey(names::Type);
+    for (ValueTreeRow* row : *tab->rows) {
+      if (CellWord(values, row) == one && CellWord(types, row) == number) SetCellText(row, names::Value, u"0");
     }
   }
 
-  // What this question posts is stamped from here on; posted extras of earlier questions past
-  // the tab's bound go once the posting is taken in.
-  const uint64_t questionPostings = NextPostingStamp();
   SeenGroups seen;
   // The count is read again for every entry.
   for (int64_t i = 0; i < QuestionParameters->Count(); ++i) {
@@ -79,10 +91,9 @@ int TWebContext::ApplyPostedValues(int flag) {
       const AStr property = TextAfter(name, u":");
       ValueTreeRow* row = FindPropertyRow(tab, property);
       if (row == nullptr) {
-        SetPostedTabProperty(tab, property, value, u"");
+        SetTabProperty(tab, property, value, u"", u"", u"");
         continue;
       }
-      if (row->useStamp != 0) StampPostedRow(row);
       if (CellEquals(row, names::Value, value)) continue;
       const AStr type = CellText(row, names::Type);
       if (IsLongTextType(type)) {
@@ -108,12 +119,8 @@ int TWebContext::ApplyPostedValues(int flag) {
       if (parts.size() < 3) {
         throw Exception(u"Error! the link " + name + u" has no object or row: " + value);
       }
-      // A link the page did not make is a posted extra.
-      const ValueTreeRow* before = FindPropertyRow(tab, property);
-      const bool extra = before == nullptr || before->useStamp != 0;
       if (IsUUIDString(parts[2])) {
-        ValueTreeRow* link = AddTabLink(property, parts[0], parts[1], parts[2]);
-        if (extra) StampPostedRow(link);
+        AddTabLink(property, parts[0], parts[1], parts[2]);
         continue;
       }
       const ValueTreeRow* target = GetTabRow(CurrentSession, parts[1], StrToNumber(parts[2]));
@@ -125,8 +132,7 @@ int TWebContext::ApplyPostedValues(int flag) {
       const AStr type = CellText(target, names::Type);
       const AStr objectName = CellText(target, names::Name);
       const AStr ui = CellText(target, names::UI);
-      ValueTreeRow* link = AddTabLink(property, type, objectName, ui);
-      if (extra) StampPostedRow(link);
+      AddTabLink(property, type, objectName, ui);
       continue;
     }
 
@@ -144,7 +150,7 @@ int TWebContext::ApplyPostedValues(int flag) {
         seen[group] = GroupSeen::kPosted;
       }
       if (key == u"all") {
-        SetPostedTabProperty(tab, group, u"1", u"chall");
+        SetTabProperty(tab, group, u"1", u"chall", u"", u"");
         seen[group] = GroupSeen::kAllRows;
         continue;
       }
@@ -154,7 +160,7 @@ int TWebContext::ApplyPostedValues(int flag) {
         continue;
       }
       if (group != u"List") {
-        SetPostedTabProperty(tab, group, u"1", key);
+        SetTabProperty(tab, group, u"1", key, u"", u"");
         continue;
       }
       // The rows of the list are marks of the tab table itself, addressed by their number.
@@ -173,45 +179,48 @@ int TWebContext::ApplyPostedValues(int flag) {
     if (NameSetHolds(ServiceQuestionKeys, name)) continue;
     const std::vector<ValueTreeRow*> rows = PropertyRows(tab, name);
     for (ValueTreeRow* row : rows) {
-      if (row->useStamp != 0) StampPostedRow(row);
       // A tab keeps the q of its first question.
       if (name == u"q") continue;
       if (name == u"page") PreviousPage = CellText(row, names::Value);
       if (!CellEquals(row, names::Value, value)) SetCellText(row, names::Value, value);
     }
-    if (rows.empty() && !value.empty()) SetPostedTabProperty(tab, name, value, u"");
+    // A box left unticked ("ch:" with another value than "1") holds no state of its own: it
+    // makes no row (a client posts every earlier tick of its tab again so).
+    if (rows.empty() && !value.empty() && !StrStartsWith(name, u"ch:")) {
+      SetTabProperty(tab, name, value, u"", u"", u"");
+    }
   }
 
-  DropPostedExtras(tab, MaxPostedPropertiesPerTab(), questionPostings);
-
   const bool update = CurrentActions == u"Update";
-  for (int64_t i = 0; i < tab->RowCount(); ++i) {
-    ValueTreeRow* row = RowAt(tab, i);
-    const AStr property = CellText(row, names::Property);
-    // The tab's question, view, page and owner are its own state, never dropped as extras.
-    if (property == u"q") {
+  const bool pageLeft = seen.empty() && !PreviousPage.empty();
+  const ValueTableColumn* properties = tab->ColumnByKey(names::Property);
+  const Type64 q = WordOf(u"q");
+  const Type64 view = WordOf(u"view");
+  const Type64 page = WordOf(u"page");
+  const Type64 owner = WordOf(u"TabOwner");
+  for (ValueTreeRow* row : *tab->rows) {
+    const Type64 property = CellWord(properties, row);
+    if (property == q) {
       Question = CellText(row, names::Value);
-      row->useStamp = 0;
-    } else if (property == u"view") {
+    } else if (property == view) {
       CurrrentView = CellText(row, names::Value);
-      row->useStamp = 0;
-    } else if (property == u"page") {
+    } else if (property == page) {
       CurrentPage = CellText(row, names::Value);
-      row->useStamp = 0;
-    } else if (property == u"TabOwner") {
+    } else if (property == owner) {
       FormListAsChoice = 1;
-      row->useStamp = 0;
     }
-    if (update && (StrStartsWith(property, u"pda:") || StrStartsWith(property, u"pdn:") ||
-                   StrStartsWith(property, u"pds:"))) {
+    if (update) {
       // Every long table of the tab starts again at its first piece.
-      SetCellText(row, names::Value, u"");
+      const AStr name = CellText(row, names::Property);
+      if (StrStartsWith(name, u"pda:") || StrStartsWith(name, u"pdn:") || StrStartsWith(name, u"pds:")) {
+        SetCellText(row, names::Value, u"");
+      }
     }
     // Another page of the tab was shown before and nothing was ticked on it: the marks of the
     // tables of the page left behind are dropped.
-    if (seen.empty() && !PreviousPage.empty() && CellEquals(row, names::Value, u"1") &&
-        !CellText(row, names::UI).empty() && CellText(row, names::Type).empty() &&
-        CellText(row, names::Name).empty() && Find(property, PreviousPage) >= 2) {
+    if (pageLeft && one != 0 && CellWord(values, row) == one && !CellText(row, names::UI).empty() &&
+        CellText(row, names::Type).empty() && CellText(row, names::Name).empty() &&
+        Find(CellText(row, names::Property), PreviousPage) >= 2) {
       SetCellText(row, names::Value, u"");
     }
   }

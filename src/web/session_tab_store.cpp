@@ -166,9 +166,6 @@ ValueTable* EnsurePropertiesTable(ValueTreeRow* sessionRow) {
   return table;
 }
 
-// The order of the last posting of posted extras in this process.
-uint64_t lastPosting = 0;
-
 // The order of the last use of tab rows in this process: every row handed out by
 // GetTabPropertiesTable gets the next number.
 uint64_t lastTabUse = 0;
@@ -189,55 +186,16 @@ const AStr kMaxTab = u"MaxTab";
 
 }  // namespace
 
+ValueTable* SessionTabTable(const ValueTable* sessions, AStrView session, AStrView tab) {
+  return RowPropertiesTable(FindSessionRow(sessions, session, tab));
+}
+
 ValueTreeRow* FindPropertyUiRow(const ValueTable* table, AStrView property, AStrView ui) {
   return FindRowByTwoTexts(table, names::Property, property, names::UI, ui);
 }
 
 std::vector<ValueTreeRow*> PropertyRows(const ValueTable* table, AStrView property) {
   return RowsByText(table, names::Property, property);
-}
-
-uint64_t NextPostingStamp() { return lastPosting + 1; }
-
-void StampPostedRow(ValueTreeRow* row) {
-  if (row != nullptr) row->useStamp = ++lastPosting;
-}
-
-ValueTreeRow* SetPostedTabProperty(ValueTable* table, AStrView property, AStrView value,
-                                   AStrView ui) {
-  if (table == nullptr) return nullptr;
-  ValueTreeRow* row = FindPropertyUiRow(table, property, ui);
-  if (row == nullptr) {
-    row = AppendTableRow(table);
-    SetCellText(row, names::Property, property);
-    SetCellText(row, names::UI, ui);
-    StampPostedRow(row);
-  } else if (row->useStamp != 0) {
-    StampPostedRow(row);
-  }
-  SetCellText(row, names::Value, value);
-  SetCellText(row, names::Type, u"");
-  SetCellText(row, names::Name, u"");
-  return row;
-}
-
-int64_t DropPostedExtras(ValueTable* table, int64_t limit, uint64_t keepFrom) {
-  if (table == nullptr || table->RowCount() <= limit) return 0;
-  std::vector<ValueTreeRow*> older;
-  int64_t posted = 0;
-  for (ValueTreeRow* row : *table->rows) {
-    if (row->useStamp == 0) continue;
-    ++posted;
-    if (row->useStamp < keepFrom) older.push_back(row);
-  }
-  const int64_t excess = std::min<int64_t>(posted - limit, static_cast<int64_t>(older.size()));
-  if (excess <= 0) return 0;
-  const auto cut = older.begin() + static_cast<std::ptrdiff_t>(excess);
-  std::nth_element(older.begin(), cut - 1, older.end(),
-                   [](const ValueTreeRow* a, const ValueTreeRow* b) { return a->useStamp < b->useStamp; });
-  std::vector<bool> doomed(static_cast<size_t>(table->RowCount()), false);
-  for (auto it = older.begin(); it != cut; ++it) doomed[static_cast<size_t>((*it)->index)] = true;
-  return DeleteRows(table, doomed);
 }
 
 void SetTabProperty(ValueTable* table, AStrView property, AStrView value, AStrView ui,
@@ -249,8 +207,6 @@ void SetTabProperty(ValueTable* table, AStrView property, AStrView value, AStrVi
     SetCellText(row, names::Property, property);
     SetCellText(row, names::UI, ui);
   }
-  // Set by a page: the page's own from now on.
-  row->useStamp = 0;
   SetCellText(row, names::Value, value);
   SetCellText(row, names::Type, type);
   SetCellText(row, names::Name, name);
@@ -275,7 +231,6 @@ ValueTreeRow* SetTabPropertyRow(ValueTable* table, AStrView property, AStrView v
                                 AStrView ui, AStrView type, AStrView name, AStrView typesOffered) {
   if (table == nullptr) return nullptr;
   ValueTreeRow* row = FindOrAddPropertyRow(table, property);
-  row->useStamp = 0;
   SetCellText(row, names::Value, value);
   SetCellText(row, names::Type, type);
   SetCellText(row, names::Name, name);
@@ -317,10 +272,18 @@ int64_t DeleteSessionRows(ValueTable* sessions, const std::vector<AStr>& session
   if (column == nullptr) return 0;
   std::vector<bool> doomed(static_cast<size_t>(sessions->RowCount()), false);
   bool any = false;
+  int64_t properties = 0;
   for (int64_t i = 0; i < column->values.count; ++i) {
-    if (words.contains(KeyWord(column->values.items[i]))) doomed[static_cast<size_t>(i)] = any = true;
+    if (!words.contains(KeyWord(column->values.items[i]))) continue;
+    doomed[static_cast<size_t>(i)] = any = true;
+    if (const ValueTable* table = RowPropertiesTable((*sessions->rows)[static_cast<size_t>(i)])) {
+      properties += table->RowCount();
+    }
   }
-  return any ? DeleteRows(sessions, doomed) : 0;
+  if (!any) return 0;
+  // The texts only those rows held go at the next sweep.
+  NotePassingRowsGone(properties + 1);
+  return DeleteRows(sessions, doomed);
 }
 
 void ForgetLongTexts(TWebContext& context, const std::vector<AStr>& sessionIds) {
@@ -408,7 +371,6 @@ int TWebContext::SetSessionTabProperty(AStrView login, AStrView session, AStrVie
     row = AppendTableRow(properties);
     SetCellText(row, names::Property, property);
   }
-  row->useStamp = 0;
   SetCellText(row, names::Value, value);
   SetCellText(row, names::Type, type);
   return 1;
@@ -462,7 +424,6 @@ ValueTreeRow* TWebContext::AddTabLink(AStrView property, AStrView type, AStrView
   ValueTable* table = CurrentTabProperties;
   if (table == nullptr) return nullptr;
   ValueTreeRow* row = FindOrAddPropertyRow(table, property);
-  row->useStamp = 0;
   SetCellText(row, names::Type, type);
   SetCellText(row, names::Name, name);
   SetCellText(row, names::UI, ui);
@@ -543,13 +504,6 @@ int64_t TWebContext::MaxTabsPerSession() const {
   return limit < kLowestTabLimit ? kLowestTabLimit : limit;
 }
 
-int64_t TWebContext::MaxPostedPropertiesPerTab() const {
-  const ValueTreeRow* setting = FindPropertyRow(TableGeneralParameters, kPostedPropertyLimitSetting);
-  if (setting == nullptr) return kDefaultPostedPropertyLimit;
-  const int64_t limit = StrToNumber(TrimAll(CellText(setting, names::Value)));
-  return limit <= 0 ? kDefaultPostedPropertyLimit : limit;
-}
-
 int64_t MaxSessionsPerLogin(const TWebContext& context) {
   const ValueTreeRow* setting = FindPropertyRow(context.TableGeneralParameters, kSessionLimitSetting);
   if (setting == nullptr) return kDefaultSessionLimit;
@@ -595,6 +549,7 @@ void DropSessionsAboveBound(TWebContext& context, ValueTable* sessions, const Va
   for (size_t i = 0; i < dropped; ++i) ids.push_back(CellText(idle[i], names::Session));
   DeleteSessionRows(sessions, ids);
   ForgetLongTexts(context, ids);
+  ForgetSessionHoldings(context, ids);
   for (const AStr& id : ids) ForgetSessionLogin(id);
 }
 
@@ -663,6 +618,8 @@ void TWebContext::DropTabRow(ValueTable* sessions, ValueTreeRow* row) {
       }
     }
   }
+  // The texts only the tab's rows held go at the next sweep.
+  if (const ValueTable* properties = RowPropertiesTable(row)) NotePassingRowsGone(properties->RowCount() + 1);
   sessions->DeleteRow(row->index);
 }
 

@@ -11,12 +11,9 @@
 // Property and UI, go through the tables' keyed indexes (row_key_index.h) and give the first
 // row in table order, as a walk from the top does.
 //
-// A tab keeps the properties its pages define (DefineTabProperty, SetTabProperty, links, marks
-// and piece state set by the pages) for as long as the tab lives. Properties made from posted
-// names that no page defined are posted extras: each carries the order of the question that
-// posted it last (the row's useStamp; 0 for a property of the page's own), and a tab keeps at
-// most MaxPostedPropertiesPerTab of them from earlier questions: past it the extras posted
-// longest ago go first, whatever the current question posted stays for its page to read.
+// A tab keeps every property its pages define and every value, tick and link a question posts
+// into it until the page's own rules clear them or the tab or its session goes; what a session
+// holds in all its tabs together is bounded in bytes instead (session_bounds.h).
 //
 // A session keeps at most MaxTabsPerSession tabs (the general parameter kTabLimitSetting,
 // default kDefaultTabLimit): opening one more drops the tab used longest ago with its long
@@ -73,6 +70,9 @@ bool IsLongTextType(AStrView type);
 bool HasSessionRows(const ValueTable* sessions, AStrView session);
 // The properties table owned by a (session, tab) row; null when none.
 ValueTable* RowPropertiesTable(const ValueTreeRow* sessionRow);
+// The properties table of the first (session, tab) row of a sessions table; null when none. Makes
+// nothing.
+ValueTable* SessionTabTable(const ValueTable* sessions, AStrView session, AStrView tab);
 
 // The first row whose Property and UI equal the texts, or a new one with them; then Value, Type
 // and Name are set. TypesForChoose is left alone. Null table: nothing.
@@ -91,20 +91,6 @@ std::vector<ValueTreeRow*> PropertyRows(const ValueTable* table, AStrView proper
 // The first row whose Property and UI equal the texts; null when none.
 ValueTreeRow* FindPropertyUiRow(const ValueTable* table, AStrView property, AStrView ui);
 
-// ---- Posted extras ----
-// The order the next posting gets; rows stamped from it on were posted by the question that
-// began there.
-uint64_t NextPostingStamp();
-// Marks a row as posted by the current question (stamps it with the next posting order).
-void StampPostedRow(ValueTreeRow* row);
-// As SetTabProperty with empty Type and Name, for a property a question posts: a new row is a
-// posted extra, a posted extra is stamped again, a property of the page's own stays so.
-ValueTreeRow* SetPostedTabProperty(ValueTable* table, AStrView property, AStrView value,
-                                   AStrView ui);
-// Drops posted extras stamped before keepFrom, the oldest first, until the table holds no more
-// than limit posted extras (or none older is left); returns how many rows went.
-int64_t DropPostedExtras(ValueTable* table, int64_t limit, uint64_t keepFrom);
-
 // Seconds after which a tab row not used is dropped at the save (7 days).
 inline constexpr int64_t kTabRowLifetimeSeconds = 604800;
 
@@ -113,10 +99,5 @@ inline constexpr int64_t kTabRowLifetimeSeconds = 604800;
 inline constexpr char16_t kTabLimitSetting[] = u"MaxTabsPerSession";
 inline constexpr int64_t kDefaultTabLimit = 200;
 inline constexpr int64_t kLowestTabLimit = 2;
-
-// The general parameter that sets how many posted extras a tab keeps from earlier questions, and
-// its default: the tab state a browser posts (action, sort, a search text) is a handful of names.
-inline constexpr char16_t kPostedPropertyLimitSetting[] = u"MaxPostedPropertiesPerTab";
-inline constexpr int64_t kDefaultPostedPropertyLimit = 16;
 
 }  // namespace kovra

@@ -119,8 +119,6 @@ AStr TWebContext::DefineTabProperty(AStrView name, AStrView types, AStrView defa
 
   // The tab's row of the property: a long text shown again takes the place of its earlier text.
   ValueTreeRow* found = FindPropertyRow(tab, name);
-  // The page defines the property: it is the page's own, never dropped as a posted extra.
-  if (found != nullptr) found->useStamp = 0;
   if (!force) {
     if (found == nullptr) {
       remember = !keepOut && !IsLongTextType(typesText);

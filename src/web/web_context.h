@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "runtime/astr.h"
@@ -126,6 +127,16 @@ class TWebContext {
   };
   std::vector<LongTextOwner> LongTextOwners;
   std::vector<int64_t> FreeLongTextPositions;
+  // What each session (by id) holds of posted names and values, as counted by the budget of
+  // session_bounds.h: the bytes are at least what its rows of the login table named here held at
+  // the last count plus what questions posted since (pages' own writes are counted at the next
+  // count); refusalLogged keeps the log to one line while its questions are refused.
+  struct SessionHolding {
+    const ValueTable* sessions = nullptr;
+    int64_t bytes = 0;
+    bool refusalLogged = false;
+  };
+  std::unordered_map<AStr, SessionHolding> SessionHoldings;
   ValueTable* TableTypesFiles = nullptr;      // "TypeFile,Similar,Presentation"
   ValueTable* FileLibraryDirectories = nullptr;  // "Path,Name,FilterByExtentions"
   int LoginDeflate = 0;                       // the current login's Deflate flag
@@ -199,10 +210,10 @@ class TWebContext {
   // The most tabs a session keeps: the general parameter "MaxTabsPerSession" when it holds a
   // positive number (raised to 2), else 200.
   int64_t MaxTabsPerSession() const;
-  // The most properties made from posted names that no page defined a tab keeps from earlier
-  // questions: the general parameter "MaxPostedPropertiesPerTab" when it holds a positive number,
-  // else 16.
-  int64_t MaxPostedPropertiesPerTab() const;
+  // The most bytes a session may hold of posted names and values in all its tabs together:
+  // the general parameter "MaxPostedBytesPerSession" when it holds a positive number, else
+  // 16 MiB (session_bounds.h).
+  int64_t MaxPostedBytesPerSession() const;
 
   // ---- Bound tab properties (tab_properties.cpp). ----
   AStr DefineTabProperty(AStrView name, AStrView types, AStrView defaultValue, bool force,

@@ -185,6 +185,73 @@ TEST_F(DataBaseClientTest, MergingPostedValuesResetsTicksAndFillsTheBlankedActio
   EXPECT_EQ(blanked, (StringList{u"", u"", u"q", u"Menu"})) << "the emptied pair keeps its place";
 }
 
+// The merge as the rule says it, pair by pair: the first pair of the name, else the first blanked
+// pair (which takes the name), else a new pair.
+void MergeByTheRule(StringList& tab, const StringList& posted) {
+  for (size_t p = 0; p + 1 < posted.size(); p += 2) {
+    if (posted[p] == u"view" && posted[p + 1].empty()) continue;
+    size_t target = tab.size();
+    for (size_t i = 0; i + 1 < tab.size() && target == tab.size(); i += 2) {
+      if (tab[i] == posted[p]) target = i;
+    }
+    for (size_t i = 0; i + 1 < tab.size() && target == tab.size(); i += 2) {
+      if (tab[i].empty()) {
+        target = i;
+        tab[i] = posted[p];
+      }
+    }
+    if (target == tab.size()) {
+      tab.push_back(posted[p]);
+      tab.push_back(posted[p + 1]);
+    } else {
+      tab[target + 1] = posted[p + 1];
+    }
+  }
+}
+
+TEST_F(DataBaseClientTest, MergingFollowsTheRuleForRepeatedEmptyAndBlankedNames) {
+  const struct {
+    const char* what;
+    StringList tab;
+    StringList posted;
+  } cases[] = {
+      {"a name posted twice", {u"a", u"1"}, {u"b", u"1", u"b", u"2", u"a", u"3"}},
+      {"blanks filled in order, then found by name", {u"action", u"x", u"q", u"M", u"action", u"y"},
+       {u"c", u"1", u"d", u"2", u"c", u"3", u"e", u"4"}},
+      {"an empty name sets the first blank", {u"action", u"x", u"q", u"M"}, {u"", u"v", u"f", u"1", u"", u"w"}},
+      {"an empty name appended becomes a blank", {u"q", u"M"}, {u"", u"v", u"g", u"1", u"h", u"2"}},
+      {"a name that shares a prefix", {u"ch:a:1", u"1"}, {u"ch:a:10", u"1", u"ch:a:1", u"1"}},
+  };
+  for (const auto& c : cases) {
+    StringList expected = c.tab;
+    StringList merged = c.tab;
+    for (size_t i = 0; i + 1 < expected.size(); i += 2) {
+      if (expected[i] == u"action") {
+        expected[i].clear();
+        expected[i + 1].clear();
+      }
+    }
+    MergeByTheRule(expected, c.posted);
+    MergeTabParameters(client_, merged, c.posted, 1);
+    EXPECT_EQ(merged, expected) << c.what;
+  }
+  // A tab that holds thousands of earlier ticks: every one sent back as "0", the new ones added.
+  StringList tab;
+  StringList posted;
+  for (int i = 0; i < 5000; ++i) {
+    tab.push_back(u"ch:T:" + IntToAStr(i));
+    tab.push_back(u"1");
+    posted.push_back(u"ch:T:" + IntToAStr(5000 + i));
+    posted.push_back(u"1");
+  }
+  MergeTabParameters(client_, tab, posted, 1);
+  ASSERT_EQ(tab.size(), 20000u);
+  EXPECT_EQ(tab[1], u"0");
+  EXPECT_EQ(tab[9999], u"0");
+  EXPECT_EQ(tab[10000], u"ch:T:5000");
+  EXPECT_EQ(tab[19999], u"1");
+}
+
 TEST_F(DataBaseClientTest, SetParameterOnTicksTheFirstPairOrAppendsOne) {
   StringList pairs = {u"a", u"0", u"b", u"0", u"a", u"0"};
   SetParameterOn(pairs, u"a");

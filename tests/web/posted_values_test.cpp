@@ -108,47 +108,41 @@ TEST_F(PostedValues, LongTextsGoToTheStore) {
   EXPECT_EQ(context_->DefineTabProperty(u"Note", u"Text", u"", false, false), u"a long\r\ntext");
 }
 
-TEST_F(PostedValues, PostedNamesPastTheBoundGoOldestFirstWhileThePagesOwnStay) {
-  SetCellText(FindOrAddPropertyRow(context_->TableGeneralParameters, kPostedPropertyLimitSetting),
-              names::Value, u"3");
+TEST_F(PostedValues, EverythingPostedStaysOverLaterQuestions) {
   context_->DefineTabProperty(u"Amount", u"Number", u"5", false, false);
   Post({{u"q", u"Catalog.Goods"}, {u"p:Amount", u"7"}, {u"sort", u"Name"}, {u"Memo", u"hello"}});
-  // A posted name the page then defines is the page's own.
-  EXPECT_EQ(context_->DefineTabProperty(u"Memo", u"String", u"", false, false), u"hello");
-  Question();
-  Post({{u"x1", u"1"}, {u"findstr", u"abc"}});
-  EXPECT_EQ(Value(u"sort"), u"Name");  // sort, x1 and findstr: three extras, none goes
-  Question();
-  Post({{u"findstr", u"abc"}});
-  Question();
-  Post({{u"x2", u"2"}});
-  EXPECT_EQ(Find(u"sort"), nullptr);  // posted longest ago
-  EXPECT_EQ(Value(u"findstr"), u"abc");  // posted again since
-  EXPECT_EQ(Value(u"x1"), u"1");
-  EXPECT_EQ(Value(u"x2"), u"2");
-
-  // What a question posts stays for its page, however much it is.
+  // 2 000 names, fields and ticks in one question, then questions that post other things.
   Question();
   for (int i = 0; i < 2000; ++i) {
     context_->QuestionParameters->Add(IntToAStr(i), u"y" + IntToAStr(i));
+    context_->QuestionParameters->Add(u"v" + IntToAStr(i), u"p:F" + IntToAStr(i));
+    context_->QuestionParameters->Add(u"1", u"ch:Goods:k" + IntToAStr(i));
   }
-  Post({{u"ch:Goods:k", u"1"}});
+  Post({});
+  for (int i = 0; i < 40; ++i) {
+    Question();
+    context_->QuestionParameters->Add(u"1", u"x" + IntToAStr(i));
+    Post({{u"findstr", u"abc"}});
+  }
+  EXPECT_EQ(Value(u"sort"), u"Name");
+  EXPECT_EQ(Value(u"Memo"), u"hello");
   EXPECT_EQ(Value(u"y0"), u"0");
   EXPECT_EQ(Value(u"y1999"), u"1999");
-  EXPECT_EQ(Find(u"findstr"), nullptr);
-  EXPECT_EQ(Find(u"x2"), nullptr);
-
-  // The next question keeps the newest three of them.
-  Question();
-  Post({});
-  EXPECT_EQ(Find(u"y1997"), nullptr);
-  EXPECT_EQ(Value(u"y1998"), u"1998");
-  EXPECT_EQ(Value(u"y1999"), u"1999");
-  EXPECT_EQ(Value(u"Goods", u"k"), u"1");
-  EXPECT_EQ(table_->RowCount(), 3 + 3);  // q, Amount and Memo are the page's own
+  EXPECT_EQ(Value(u"F0"), u"v0");
+  EXPECT_EQ(Value(u"F1999"), u"v1999");
+  EXPECT_EQ(Value(u"Goods", u"k0"), u"1");
+  EXPECT_EQ(Value(u"Goods", u"k1999"), u"1");
+  EXPECT_EQ(Value(u"x0"), u"1");
+  EXPECT_EQ(Value(u"x39"), u"1");
   EXPECT_EQ(context_->Question, u"Catalog.Goods");
   EXPECT_EQ(Value(u"Amount"), u"7");
-  EXPECT_EQ(Value(u"Memo"), u"hello");
+
+  // A box left unticked makes no row; a tick posted again as "0" leaves its mark alone.
+  const int64_t rows = table_->RowCount();
+  Question();
+  Post({{u"ch:Goods:k0", u"0"}, {u"ch:Goods:new", u""}, {u"ch:Other:k", u"0"}});
+  EXPECT_EQ(table_->RowCount(), rows);
+  EXPECT_EQ(Value(u"Goods", u"k0"), u"1");
 }
 
 TEST_F(PostedValues, TickedRowsReplaceTheGroupsMarks) {

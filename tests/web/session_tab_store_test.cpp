@@ -9,6 +9,7 @@
 #include "runtime/unique_strings.h"
 #include "web/dispatcher.h"
 #include "web/page_helpers.h"
+#include "web/session_bounds.h"
 #include "web/session_tab_store.h"
 #include "web_test_support.h"
 
@@ -297,17 +298,17 @@ TEST_F(TabLimit, TheSettingAndItsDefault) {
   }
 }
 
-TEST_F(TabLimit, ThePostedExtrasSettingAndItsDefault) {
-  EXPECT_EQ(context_->MaxPostedPropertiesPerTab(), 16);
+TEST_F(TabLimit, ThePostedBytesSettingAndItsDefault) {
+  EXPECT_EQ(context_->MaxPostedBytesPerSession(), 16777216);
   const struct {
     const char16_t* setting;
     int64_t limit;
-  } cases[] = {{u"40", 40}, {u" 3 ", 3}, {u"1", 1}, {u"0", 16}, {u"-3", 16}, {u"many", 16},
-               {u"", 16}};
+  } cases[] = {{u"40000", 40000}, {u" 3 ", 3}, {u"0", 16777216}, {u"-3", 16777216},
+               {u"many", 16777216}, {u"", 16777216}};
   for (const auto& c : cases) {
-    SetCellText(FindOrAddPropertyRow(context_->TableGeneralParameters, kPostedPropertyLimitSetting),
+    SetCellText(FindOrAddPropertyRow(context_->TableGeneralParameters, kPostedBytesSetting),
                 names::Value, c.setting);
-    EXPECT_EQ(context_->MaxPostedPropertiesPerTab(), c.limit) << AStrToUtf8(c.setting);
+    EXPECT_EQ(context_->MaxPostedBytesPerSession(), c.limit) << AStrToUtf8(c.setting);
   }
 }
 
