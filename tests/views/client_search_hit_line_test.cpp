@@ -16,6 +16,7 @@
 
 #include "client/form_client.h"
 #include "client_page_wait.h"
+#include "client_served_window.h"
 #include "datasource/data_base_server.h"
 #include "screen_capture.h"
 #include "support/temp_folder.h"
@@ -74,12 +75,10 @@ Placed PlaceOf(wxWebView* web, const std::string& selector) {
   return placed;
 }
 
-class ClientSearchHitLine : public ::testing::Test {
+class ClientSearchHitLine : public ClientServedWindow {
  protected:
   void SetUp() override {
     ASSERT_TRUE(folder_.ok());
-    setenv("XDG_CONFIG_HOME", folder_.Native("config").c_str(), 1);
-    SetCurrentDesktop(&desktop_);
     // The dump with region modules and one long module more.
     const std::string dump = folder_.Native("dump");
     std::filesystem::copy(std::string(KOVRA_FIXTURES) + "/dump_regions", dump, std::filesystem::copy_options::recursive);
@@ -97,72 +96,15 @@ class ClientSearchHitLine : public ::testing::Test {
 
     folder_.Write("settings/SearchAndCheck/VS1.ini",
                   "[ParametersCheckingModules]\r\nCatalgModulesConfiguration=" + dump + "\r\n");
-    folder_.Write("bin/kovra-Client.ini",
-                  "site\r\n[Setting]\r\nFormBounds=10,10,1024,700\r\n[Bases]\r\nq=Menu,Administrator,admin,0,,Local\r\n");
-    ClientWindowOptions options;
-    options.programFile = folder_.Path("bin/kovra");
-    view_ = new ClientWindowView(loop_, std::move(options));
-    ASSERT_TRUE(view_->Browser().Created()) << "the web engine did not start";
-    ASSERT_NE(ServedBase, nullptr);
-    ServedBase->SettingsFolder = folder_.Path("settings") + u"/";
-    ServedBase->Connect(1);
-    ASSERT_EQ(ServedBase->Open, 1);
-    view_->Show();
-    Model().Show();
-    ASSERT_TRUE(ClientPageShown(*view_)) << Messages();
-  }
-  void TearDown() override {
-    if (ServedBase != nullptr) ServedBase->Connect(0);
-    if (view_ != nullptr) {
-      view_->Destroy();
-      wxTheApp->Yield(true);
-    }
-    SetCurrentDesktop(nullptr);
-    unsetenv("XDG_CONFIG_HOME");
-  }
-
-  TFormClient& Model() { return view_->Model(); }
-  wxWebView* Web() { return view_->Browser().Web(); }
-  std::string Messages() { return Native(Model().MemoInform.Text()); }
-  std::string Source() { return Web()->GetPageSource().utf8_string(); }
-  bool PageHolds(const std::string& text) {
-    return PumpUntil([&] { return ClientPageShown(*view_) && Source().find(text) != std::string::npos; }, 30000);
-  }
-
-  void Click(const wxPoint& point) {
-    input_.MouseMove(point);
-    Pump(50);
-    input_.MouseClick();
-    Pump(150);
-  }
-  void AskInAddressBox(const std::string& question) {
-    auto* box = dynamic_cast<wxTextCtrl*>(wxWindow::FindWindowByName("EditAddress", view_));
-    ASSERT_NE(box, nullptr);
-    Click(box->GetScreenRect().GetPosition() + wxPoint(20, box->GetSize().GetHeight() / 2));
-    input_.Char('a', wxMOD_CONTROL);
-    Pump(50);
-    input_.Text(question.c_str());
-    Pump(150);
-    input_.Char(WXK_RETURN);
-    Pump(150);
+    ASSERT_NO_FATAL_FAILURE(OpenWindow("10,10,1024,700"));
   }
   // Clicks the result link whose address holds the text, scrolled into view first.
   void ClickLink(const std::string& hrefPart) {
-    wxString out;
-    const std::string script = "(function(){var e=document.querySelector('a[href*=\"" + hrefPart +
-                               "\"]');if(!e)return '';e.scrollIntoView({block:'center'});var r=e.getBoundingClientRect();"
-                               "return [Math.round(r.left),Math.round(r.top),Math.round(r.height)].join(',');})()";
-    ASSERT_TRUE(Web()->RunScript(script, &out) && !out.empty()) << hrefPart << "\n" << Source().substr(0, 4000);
-    int x = 0, y = 0, h = 0;
-    ASSERT_EQ(std::sscanf(out.utf8_string().c_str(), "%d,%d,%d", &x, &y, &h), 3);
-    Click(Web()->GetScreenPosition() + wxPoint(x + 4, y + h / 2));
+    const wxRect link = ElementOnScreen(Web(), "a[href*=\"" + hrefPart + "\"]");
+    ASSERT_FALSE(link.IsEmpty()) << hrefPart << "\n" << Source().substr(0, 4000);
+    Click(link.GetPosition() + wxPoint(4, link.GetHeight() / 2));
   }
 
-  TempFolder folder_;
-  WxDesktop desktop_;
-  WxEventLoop loop_;
-  ClientWindowView* view_ = nullptr;
-  wxUIActionSimulator input_;
   int farLine_ = 0;
 };
 
