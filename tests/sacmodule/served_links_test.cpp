@@ -78,12 +78,7 @@ class ServedLinks : public SacTest {
     GrantLibrary(u"Readers", u"1");
     GrantLibrary(u"Analysts", u"");
 
-    ASSERT_TRUE(relay_.Running());
-    TPhpExchange& relay = *base_.PhpExchange;
-    relay.RelayAddress = Utf8ToAStr(relay_.RelayAddress());
-    relay.Timeouts.connectMs = 2000;
-    relay.Timeouts.totalMs = 3000;
-    ASSERT_EQ(relay.ConnectPhp(), 1);
+    ASSERT_NO_FATAL_FAILURE(ConnectRelay(relay_));
   }
 
   void Link(const std::string& target, const std::string& name) {
