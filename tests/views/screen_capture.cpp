@@ -52,33 +52,45 @@ wxImage CaptureScreen(const wxRect& asked) {
   return image;
 }
 
-bool ProcessShowsWindow(long pid) {
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) return false;
-  const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
-  bool found = false;
+namespace {
+
+// Whether the window or a window below it (down to `depth` levels) is viewable and carries the
+// process id `pid` in _NET_WM_PID. A window manager puts each top-level window into a frame of
+// its own, so the program's windows are then grandchildren of the root, not children.
+bool ShowsWindowOf(Display* display, ::Window window, Atom pidAtom, long pid, int depth) {
   ::Window root = 0;
   ::Window parent = 0;
   ::Window* children = nullptr;
   unsigned int count = 0;
-  if (pidAtom != 0 && XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) != 0) {
-    for (unsigned int i = 0; i < count && !found; ++i) {
-      XWindowAttributes attributes;
-      if (XGetWindowAttributes(display, children[i], &attributes) == 0 || attributes.map_state != IsViewable) continue;
-      Atom type = 0;
-      int format = 0;
-      unsigned long items = 0;
-      unsigned long after = 0;
-      unsigned char* data = nullptr;
-      if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
-                             &data) == Success &&
-          data != nullptr) {
-        found = format == 32 && items == 1 && static_cast<long>(*reinterpret_cast<unsigned long*>(data)) == pid;
-      }
-      if (data != nullptr) XFree(data);
+  if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) return false;
+  bool found = false;
+  for (unsigned int i = 0; i < count && !found; ++i) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, children[i], &attributes) == 0 || attributes.map_state != IsViewable) continue;
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                           &data) == Success &&
+        data != nullptr) {
+      found = format == 32 && items == 1 && static_cast<long>(*reinterpret_cast<unsigned long*>(data)) == pid;
     }
-    if (children != nullptr) XFree(children);
+    if (data != nullptr) XFree(data);
+    if (!found && depth > 1) found = ShowsWindowOf(display, children[i], pidAtom, pid, depth - 1);
   }
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+}  // namespace
+
+bool ProcessShowsWindow(long pid) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return false;
+  const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
+  const bool found = pidAtom != 0 && ShowsWindowOf(display, DefaultRootWindow(display), pidAtom, pid, 3);
   XCloseDisplay(display);
   return found;
 }
