@@ -72,6 +72,9 @@ class ClientWindowView : public wxFrame {
   void ShowTree(wxTreeCtrl* tree, TreeView& model, std::map<void*, TreeNode*>& byItem, std::vector<AStr>& shown);
   void ShowTabImages();
   void ShowPages();
+  // Gives the panes and the window the least sizes their controls need (the bases panel's too
+  // while it is shown).
+  void KeepLeastSizes();
   void ShowLayout();
   void FitBottomPanel();
   void KeepLayout();
@@ -94,6 +97,8 @@ class ClientWindowView : public wxFrame {
   wxSplitterWindow* tabsSplit_ = nullptr;    // the tabs tree at the left of the web view
   wxWindow* basesPanel_ = nullptr;
   wxWindow* allPanel_ = nullptr;
+  wxWindow* topPanel_ = nullptr;
+  wxWindow* rightPanel_ = nullptr;  // the web view and its status line
   wxButton* favButton_ = nullptr;
   wxTreeCtrl* bases_ = nullptr;
   wxTreeCtrl* tabs_ = nullptr;

@@ -5,6 +5,9 @@
 #include <gtk/gtk.h>
 #include <wx/window.h>
 
+#include <cstring>
+#include <mutex>
+
 // Xlib last and only here: its macros (None, Status, Bool ...) clash with names of the program.
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
@@ -93,6 +96,43 @@ bool ProcessShowsWindow(long pid) {
   const bool found = pidAtom != 0 && ShowsWindowOf(display, DefaultRootWindow(display), pidAtom, pid, 3);
   XCloseDisplay(display);
   return found;
+}
+
+namespace {
+
+std::mutex g_warningsLock;
+std::vector<std::string> g_warnings;
+
+// Notes the toolkit's warnings and criticals, then writes every message as GLib would.
+GLogWriterOutput NoteToolkitWarning(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer data) {
+  if ((level & (G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING)) != 0) {
+    const char* domain = "";
+    const char* message = "";
+    for (gsize i = 0; i < count; ++i) {
+      if (std::strcmp(fields[i].key, "GLIB_DOMAIN") == 0 && fields[i].length < 0) domain = static_cast<const char*>(fields[i].value);
+      if (std::strcmp(fields[i].key, "MESSAGE") == 0 && fields[i].length < 0) message = static_cast<const char*>(fields[i].value);
+    }
+    if (std::strcmp(domain, "Gtk") == 0) {
+      const std::lock_guard<std::mutex> hold(g_warningsLock);
+      g_warnings.push_back(std::string((level & G_LOG_LEVEL_CRITICAL) != 0 ? "Gtk-CRITICAL: " : "Gtk-WARNING: ") + message);
+    }
+  }
+  return g_log_writer_default(level, fields, count, data);
+}
+
+}  // namespace
+
+std::vector<std::string> TakeToolkitWarnings() {
+  // GLib takes one writer per process, for good.
+  static const bool watching = [] {
+    g_log_set_writer_func(NoteToolkitWarning, nullptr, nullptr);
+    return true;
+  }();
+  (void)watching;
+  const std::lock_guard<std::mutex> hold(g_warningsLock);
+  std::vector<std::string> taken;
+  taken.swap(g_warnings);
+  return taken;
 }
 
 void RequestClose(wxWindow* window) {

@@ -50,6 +50,10 @@ wxImage CaptureScreen(const wxRect& rect);
 // _NET_WM_PID is the process's id, mapped and viewable).
 bool ProcessShowsWindow(long pid);
 
+// The toolkit's warnings (GTK's "Gtk-CRITICAL" and "Gtk-WARNING" lines) written since the last
+// call, taken away; the first call starts watching for them. They still reach standard error.
+std::vector<std::string> TakeToolkitWarnings();
+
 // Asks the top-level window to close as a desktop's close box does: the window manager's
 // message WM_DELETE_WINDOW, sent through the display.
 void RequestClose(wxWindow* window);

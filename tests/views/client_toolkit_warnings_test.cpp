@@ -1,0 +1,84 @@
+// The client window on a desktop with a window manager writes no toolkit warning: not while it is
+// made and shown, not at any size down to the least it allows (with the bases panel hidden and
+// shown), not when the bottom pages are switched or the bottom panel collapsed at that size.
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/notebook.h>
+
+#include <string>
+#include <vector>
+
+#include "client/form_client.h"
+#include "client_page_wait.h"
+#include "screen_capture.h"
+#include "support/temp_folder.h"
+#include "views/client_window_view.h"
+#include "views/wx_desktop.h"
+#include "views/wx_event_loop.h"
+
+namespace kovra::testing {
+namespace {
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+TEST(ClientToolkitWarnings, NoneAtStartAtAnySizeOrWhenPagesSwitch) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.ok());
+  setenv("XDG_CONFIG_HOME", folder.Native("config").c_str(), 1);
+  folder.Write("bin/kovra-Client.ini", "site\r\n[Bases]\r\nq=Menu,Guest,,0,,Local\r\n");
+  WxDesktop desktop;
+  SetCurrentDesktop(&desktop);
+  WxEventLoop loop;
+  TakeToolkitWarnings();
+  ClientWindowOptions options;
+  options.programFile = folder.Path("bin/kovra");
+  auto* view = new ClientWindowView(loop, std::move(options));
+  view->Show();
+  TFormClient& model = view->Model();
+  model.Show();
+  ASSERT_TRUE(ClientPageShown(*view)) << AStrToUtf8(model.MemoInform.Text());
+  EXPECT_EQ(Joined(TakeToolkitWarnings()), "") << "at start";
+
+  const struct {
+    int width, height;
+  } sizes[] = {{1024, 700}, {800, 600}, {640, 400}, {500, 300}, {400, 260}, {300, 200}, {1, 1}, {1024, 700}};
+  for (const bool bases : {false, true}) {
+    if (bases != model.PanelBases.Visible()) model.BitBtnFav.Click();
+    for (const auto& size : sizes) {
+      const std::string step = std::string(bases ? "with" : "without") + " the bases panel at " +
+                               std::to_string(size.width) + " x " + std::to_string(size.height);
+      view->SetSize(size.width, size.height);
+      Pump(300);
+      EXPECT_EQ(Joined(TakeToolkitWarnings()), "") << step << " (the window is " << view->GetSize().GetWidth() << " x "
+                                                   << view->GetSize().GetHeight() << ")";
+    }
+  }
+  // At the least size every bottom page is shown in turn, then the bottom panel is collapsed (a
+  // second left click on the tab of the page clicked last) and restored.
+  view->SetSize(1, 1);
+  Pump(300);
+  for (Page* page : {&model.TabSheetDownloads, &model.TabSheetSetting, &model.TabSheetAbout, &model.TabSheetMessages}) {
+    model.PageControlBottom.SetActivePage(page);
+    Pump(300);
+    EXPECT_EQ(Joined(TakeToolkitWarnings()), "") << "showing the page " << AStrToUtf8(page->Caption());
+  }
+  for (const int size : {1024, 1}) {
+    view->SetSize(size, size);
+    for (int click = 0; click < 3; ++click) {
+      model.PageControlBottom.MouseDown(MouseButton::Left, 10, 0);
+      Pump(300);
+      EXPECT_EQ(Joined(TakeToolkitWarnings()), "") << "a left click on the Messages tab at " << size;
+    }
+  }
+  view->Destroy();
+  wxTheApp->Yield(true);
+  SetCurrentDesktop(nullptr);
+  unsetenv("XDG_CONFIG_HOME");
+}
+
+}  // namespace
+}  // namespace kovra::testing
