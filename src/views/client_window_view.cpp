@@ -32,6 +32,7 @@
 #include "views/model_list_ctrl.h"
 #include "views/model_menu.h"
 #include "views/wx_browser_view.h"
+#include "views/wx_desktop.h"
 #include "views/wx_text.h"
 
 namespace kovra {
@@ -153,11 +154,7 @@ ClientWindowView::ClientWindowView(EventLoop& loop, ClientWindowOptions options)
 
   // The bottom panel and its page control are one area here: it starts at the saved height.
   m.PanelBottom.SetSize(m.PanelBottom.Width(), m.PageControlBottom.Height());
-  if (m.Bounds.maximized) {
-    Maximize();
-  } else if (m.Bounds.width > 0 && m.Bounds.height > 0) {
-    SetSize(m.Bounds.left, m.Bounds.top, m.Bounds.width, m.Bounds.height);
-  }
+  if (m.Bounds.width > 0 && m.Bounds.height > 0) SetSize(m.Bounds.width, m.Bounds.height);
 
   if (wxTaskBarIcon::IsAvailable()) {
     tray_ = new ClientTray(m);
@@ -689,9 +686,26 @@ void ClientWindowView::FitBottomPanel() {
   bottomSplit_->SetSashPosition(room - shown);
 }
 
+bool ClientWindowView::Show(bool show) {
+  // The first show puts the window at the bounds the settings file keeps (a hosted window reads
+  // them after it is made).
+  if (show && !placed_) {
+    placed_ = true;
+    const WindowBounds& bounds = model_->Bounds;
+    if (bounds.maximized) {
+      Maximize();
+    } else if (bounds.width > 0 && bounds.height > 0) {
+      PlaceWindow(*this, wxRect(bounds.left, bounds.top, bounds.width, bounds.height));
+    }
+  }
+  return wxFrame::Show(show);
+}
+
 void ClientWindowView::KeepLayout() {
   TFormClient& m = *model_;
   // What the settings file keeps: the bounds, the width of the bases panel and of the tabs tree.
+  // Before its first show the window has no place of its own yet.
+  if (!placed_) return;
   if (IsMaximized()) {
     m.Bounds.maximized = true;
   } else if (!IsIconized()) {

@@ -43,6 +43,8 @@ class ClientWindowView : public wxFrame {
   WxBrowserView& Browser() { return *browser_; }
   // Shows every control of the model as it is now.
   void ShowModel();
+  // The first show places the window at the model's bounds, inside the screen's work area.
+  bool Show(bool show = true) override;
   // True when a tray icon is shown for the window.
   bool HasTray() const { return tray_ != nullptr; }
 
@@ -117,6 +119,7 @@ class ClientWindowView : public wxFrame {
   ClientTray* tray_ = nullptr;
   int shownBottomHeight_ = -1;  // the bottom height the splitter was last given
   bool draggingBottom_ = false;  // the user drags the bottom splitter's sash
+  bool placed_ = false;  // shown once, at the model's bounds
   bool editingBase_ = false;
   bool refreshing_ = false;
   bool refreshPosted_ = false;

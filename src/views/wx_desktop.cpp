@@ -1,10 +1,16 @@
-// wxWidgets dialogs, clipboard and screen behind the desktop interface.
+// wxWidgets dialogs, clipboard and screen behind the desktop interface, and the placing of windows.
 #include "views/wx_desktop.h"
+
+#include <gtk/gtk.h>
 
 #include <algorithm>
 
+#include <wx/app.h>
 #include <wx/clipbrd.h>
 #include <wx/dirdlg.h>
+#include <wx/display.h>
+#include <wx/toplevel.h>
+#include <wx/weakref.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/dcscreen.h>
@@ -18,6 +24,65 @@
 #include "views/wx_text.h"
 
 namespace kovra {
+
+wxRect WorkAreaFor(const wxRect& rect) {
+  int best = wxNOT_FOUND;
+  int bestShare = -1;
+  for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) {
+    const wxRect common = wxDisplay(i).GetGeometry().Intersect(rect);
+    const int share = common.IsEmpty() ? 0 : common.GetWidth() * common.GetHeight();
+    if (share > bestShare) {
+      best = static_cast<int>(i);
+      bestShare = share;
+    }
+  }
+  return best == wxNOT_FOUND ? wxRect() : wxDisplay(static_cast<unsigned>(best)).GetClientArea();
+}
+
+wxRect FitInside(const wxRect& rect, const wxRect& area) {
+  if (area.IsEmpty()) return rect;
+  wxRect fitted(rect.GetPosition(), wxSize(std::min(rect.GetWidth(), area.GetWidth()),
+                                            std::min(rect.GetHeight(), area.GetHeight())));
+  fitted.x = std::clamp(fitted.x, area.x, area.GetRight() + 1 - fitted.GetWidth());
+  fitted.y = std::clamp(fitted.y, area.y, area.GetBottom() + 1 - fitted.GetHeight());
+  return fitted;
+}
+
+namespace {
+
+// Waits for the window manager to show the window it placed, then moves it to its bounds.
+struct PlacedWindow {
+  wxWeakRef<wxTopLevelWindow> window;
+  wxRect bounds;
+  gulong handler = 0;
+};
+
+gboolean OnMapped(GtkWidget* widget, GdkEvent*, gpointer data) {
+  auto* placed = static_cast<PlacedWindow*>(data);
+  // The move once the toolkit has taken in where the window manager put the window.
+  wxWeakRef<wxTopLevelWindow> window = placed->window;
+  const wxRect bounds = placed->bounds;
+  g_signal_handler_disconnect(widget, placed->handler);  // frees `placed`
+  wxTheApp->CallAfter([window, bounds] {
+    if (window && !window->IsMaximized() && window->GetRect() != bounds) window->SetSize(bounds);
+  });
+  return FALSE;
+}
+
+void FreePlaced(gpointer data, GClosure*) { delete static_cast<PlacedWindow*>(data); }
+
+}  // namespace
+
+void PlaceWindow(wxTopLevelWindow& window, const wxRect& bounds) {
+  wxSize size = bounds.GetSize();
+  size.IncTo(window.GetMinSize());
+  const wxRect fitted = FitInside(wxRect(bounds.GetPosition(), size), WorkAreaFor(wxRect(bounds.GetPosition(), size)));
+  window.SetSize(fitted);
+  GtkWidget* widget = window.GetHandle();
+  if (widget == nullptr || gtk_widget_get_mapped(widget)) return;
+  auto* placed = new PlacedWindow{&window, fitted, 0};
+  placed->handler = g_signal_connect_data(widget, "map-event", G_CALLBACK(OnMapped), placed, FreePlaced, GConnectFlags(0));
+}
 
 DialogResult WxDesktop::MessageBox(AStrView text, AStrView caption, MessageButtons buttons, MessageIcon icon,
                                    int defaultButton) {

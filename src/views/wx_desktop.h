@@ -1,12 +1,26 @@
 // The desktop of a program with a display: message boxes, the input prompt, the file and folder
-// dialogs, the clipboard and modal windows over wxWidgets. A modal window with a view of its own
+// dialogs, the clipboard, modal windows and the placing of windows on the screen over wxWidgets. A modal window with a view of its own
 // (the debug window, the base properties dialog) is shown by that view; any other is run as the
 // headless desktop runs it. The first dialog starts wxWidgets when nothing did yet; where it cannot
 // start, every dialog takes the headless desktop's default answer.
 #pragma once
+#include <wx/gdicmn.h>
+
 #include "platform/desktop.h"
 
+class wxTopLevelWindow;
+
 namespace kovra {
+
+// The work area (the screen less the desktop's panels) of the screen that holds the most of the
+// rectangle, or of the first screen.
+wxRect WorkAreaFor(const wxRect& rect);
+// The rectangle moved, and made smaller where it does not fit, so that it lies inside the area.
+wxRect FitInside(const wxRect& rect, const wxRect& area);
+// Gives a top-level window that is about to be shown its bounds (its outer frame, the window
+// manager's decorations included), kept inside the work area. A window manager places a new window
+// where it likes; once it has, the window is moved back to those bounds.
+void PlaceWindow(wxTopLevelWindow& window, const wxRect& bounds);
 
 class WxDesktop : public HeadlessDesktop {
  public:
