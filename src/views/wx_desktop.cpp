@@ -64,7 +64,11 @@ gboolean OnMapped(GtkWidget* widget, GdkEvent*, gpointer data) {
   const wxRect bounds = placed->bounds;
   g_signal_handler_disconnect(widget, placed->handler);  // frees `placed`
   wxTheApp->CallAfter([window, bounds] {
-    if (window && !window->IsMaximized() && window->GetRect() != bounds) window->SetSize(bounds);
+    if (!window || window->IsMaximized()) return;
+    // The toolkit may not know yet where the window manager put the window: it is asked to move
+    // it whatever it believes.
+    gtk_window_move(GTK_WINDOW(window->GetHandle()), bounds.x, bounds.y);
+    window->SetSize(bounds);
   });
   return FALSE;
 }

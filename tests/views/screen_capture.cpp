@@ -98,6 +98,33 @@ bool ProcessShowsWindow(long pid) {
   return found;
 }
 
+wxRect FrameOnScreen(wxWindow* window) {
+  GdkWindow* shown = gtk_widget_get_window(window->GetHandle());
+  if (shown == nullptr || !gdk_window_is_viewable(shown)) return wxRect();
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return wxRect();
+  // The window manager's frame is the window's ancestor that is a child of the root.
+  ::Window frame = GDK_WINDOW_XID(shown);
+  for (;;) {
+    ::Window root = 0;
+    ::Window parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, frame, &root, &parent, &children, &count) == 0) break;
+    if (children != nullptr) XFree(children);
+    if (parent == root || parent == 0) break;
+    frame = parent;
+  }
+  XWindowAttributes attributes;
+  wxRect rect;
+  if (XGetWindowAttributes(display, frame, &attributes) != 0) {
+    rect = wxRect(attributes.x, attributes.y, attributes.width + 2 * attributes.border_width,
+                  attributes.height + 2 * attributes.border_width);
+  }
+  XCloseDisplay(display);
+  return rect;
+}
+
 namespace {
 
 std::mutex g_warningsLock;
