@@ -88,6 +88,51 @@ void PlaceWindow(wxTopLevelWindow& window, const wxRect& bounds) {
   placed->handler = g_signal_connect_data(widget, "map-event", G_CALLBACK(OnMapped), placed, FreePlaced, GConnectFlags(0));
 }
 
+namespace {
+
+constexpr char kCloseRedirected[] = "kovra-close-redirected";
+
+// A close request to a popup window: a menu in it is closed (it holds the pointer and keys, so
+// the window under it would not hear the request), and the window the popup belongs to is closed
+// instead. The popup itself stays the toolkit's.
+gboolean OnPopupCloseRequest(GtkWidget* popup, GdkEvent*, gpointer) {
+  GtkWidget* child = gtk_bin_get_child(GTK_BIN(popup));
+  if (child != nullptr && GTK_IS_MENU_SHELL(child)) gtk_menu_shell_cancel(GTK_MENU_SHELL(child));
+  GtkWidget* owner = GTK_WIDGET(gtk_window_get_transient_for(GTK_WINDOW(popup)));
+  wxWindow* target = nullptr;
+  for (wxWindow* window : wxTopLevelWindows) {
+    if (owner != nullptr && window->GetHandle() == owner) target = window;
+  }
+  if (target == nullptr) target = wxTheApp->GetTopWindow();
+  wxWeakRef<wxWindow> weak(target);
+  wxTheApp->CallAfter([weak] {
+    if (weak) weak->Close();
+  });
+  return TRUE;
+}
+
+// Runs as every widget is realized: a popup window hears close requests through the handler above.
+gboolean WatchPopup(GSignalInvocationHint*, guint count, const GValue* params, gpointer) {
+  if (count < 1) return TRUE;
+  auto* object = static_cast<GObject*>(g_value_get_object(&params[0]));
+  if (object == nullptr || !GTK_IS_WINDOW(object) || g_object_get_data(object, kCloseRedirected) != nullptr) return TRUE;
+  if (gtk_window_get_window_type(GTK_WINDOW(object)) != GTK_WINDOW_POPUP) return TRUE;
+  g_object_set_data(object, kCloseRedirected, GINT_TO_POINTER(1));
+  g_signal_connect(object, "delete-event", G_CALLBACK(OnPopupCloseRequest), nullptr);
+  return TRUE;  // stay hooked
+}
+
+}  // namespace
+
+WxDesktop::WxDesktop() {
+  static bool watching = false;
+  if (watching || wxTheApp == nullptr) return;
+  const guint realize = g_signal_lookup("realize", GTK_TYPE_WIDGET);
+  if (realize == 0) return;
+  g_signal_add_emission_hook(realize, 0, WatchPopup, nullptr, nullptr);
+  watching = true;
+}
+
 DialogResult WxDesktop::MessageBox(AStrView text, AStrView caption, MessageButtons buttons, MessageIcon icon,
                                    int defaultButton) {
   if (!StartWx()) return HeadlessDesktop::MessageBox(text, caption, buttons, icon, defaultButton);

@@ -24,6 +24,10 @@ void PlaceWindow(wxTopLevelWindow& window, const wxRect& bounds);
 
 class WxDesktop : public HeadlessDesktop {
  public:
+  // Once the toolkit runs, a close request that reaches one of its popup windows (a control's hint,
+  // a menu) goes to the window the popup shows over: tools that close "the window of the program"
+  // can find the hint first, and the toolkit would destroy its own hint window under it.
+  WxDesktop();
   DialogResult MessageBox(AStrView text, AStrView caption, MessageButtons buttons, MessageIcon icon,
                           int defaultButton = 0) override;
   bool InputQuery(AStrView caption, AStrView prompt, AStr& value) override;

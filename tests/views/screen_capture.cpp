@@ -55,48 +55,7 @@ wxImage CaptureScreen(const wxRect& asked) {
   return image;
 }
 
-namespace {
-
-// Whether the window or a window below it (down to `depth` levels) is viewable and carries the
-// process id `pid` in _NET_WM_PID. A window manager puts each top-level window into a frame of
-// its own, so the program's windows are then grandchildren of the root, not children.
-bool ShowsWindowOf(Display* display, ::Window window, Atom pidAtom, long pid, int depth) {
-  ::Window root = 0;
-  ::Window parent = 0;
-  ::Window* children = nullptr;
-  unsigned int count = 0;
-  if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) return false;
-  bool found = false;
-  for (unsigned int i = 0; i < count && !found; ++i) {
-    XWindowAttributes attributes;
-    if (XGetWindowAttributes(display, children[i], &attributes) == 0 || attributes.map_state != IsViewable) continue;
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
-                           &data) == Success &&
-        data != nullptr) {
-      found = format == 32 && items == 1 && static_cast<long>(*reinterpret_cast<unsigned long*>(data)) == pid;
-    }
-    if (data != nullptr) XFree(data);
-    if (!found && depth > 1) found = ShowsWindowOf(display, children[i], pidAtom, pid, depth - 1);
-  }
-  if (children != nullptr) XFree(children);
-  return found;
-}
-
-}  // namespace
-
-bool ProcessShowsWindow(long pid) {
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) return false;
-  const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
-  const bool found = pidAtom != 0 && ShowsWindowOf(display, DefaultRootWindow(display), pidAtom, pid, 3);
-  XCloseDisplay(display);
-  return found;
-}
+bool ProcessShowsWindow(long pid) { return !ShownWindowsOf(pid).empty(); }
 
 wxRect FrameOnScreen(wxWindow* window) {
   GdkWindow* shown = gtk_widget_get_window(window->GetHandle());
@@ -162,10 +121,53 @@ std::vector<std::string> TakeToolkitWarnings() {
   return taken;
 }
 
+std::vector<unsigned long> ShownWindowsOf(long pid) {
+  std::vector<unsigned long> found;
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return found;
+  const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
+  // Level by level from the root: its children, then theirs.
+  std::vector<::Window> level{DefaultRootWindow(display)};
+  for (int depth = 0; depth < 4 && pidAtom != 0 && !level.empty(); ++depth) {
+    std::vector<::Window> next;
+    for (const ::Window window : level) {
+      ::Window root = 0;
+      ::Window parent = 0;
+      ::Window* children = nullptr;
+      unsigned int count = 0;
+      if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) continue;
+      for (unsigned int i = 0; i < count; ++i) {
+        next.push_back(children[i]);
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, children[i], &attributes) == 0 || attributes.map_state != IsViewable) continue;
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                               &data) == Success &&
+            data != nullptr) {
+          if (format == 32 && items == 1 && static_cast<long>(*reinterpret_cast<unsigned long*>(data)) == pid) {
+            found.push_back(children[i]);
+          }
+        }
+        if (data != nullptr) XFree(data);
+      }
+      if (children != nullptr) XFree(children);
+    }
+    level = std::move(next);
+  }
+  XCloseDisplay(display);
+  return found;
+}
+
 void RequestClose(wxWindow* window) {
   GdkWindow* shown = gtk_widget_get_window(window->GetHandle());
-  if (shown == nullptr) return;
-  const ::Window target = GDK_WINDOW_XID(shown);
+  if (shown != nullptr) RequestClose(GDK_WINDOW_XID(shown));
+}
+
+void RequestClose(unsigned long target) {
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return;
   XEvent event{};

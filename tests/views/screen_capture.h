@@ -59,9 +59,16 @@ wxRect FrameOnScreen(wxWindow* window);
 // call, taken away; the first call starts watching for them. They still reach standard error.
 std::vector<std::string> TakeToolkitWarnings();
 
+// The X windows the process shows (viewable, carrying its id in _NET_WM_PID) in the order a tool
+// that looks for "the window of the process" finds them: those nearest to the root first, so a
+// popup over a window (a control's hint) comes before the window a window manager framed.
+std::vector<unsigned long> ShownWindowsOf(long pid);
+
 // Asks the top-level window to close as a desktop's close box does: the window manager's
 // message WM_DELETE_WINDOW, sent through the display.
 void RequestClose(wxWindow* window);
+// The same request sent to an X window.
+void RequestClose(unsigned long window);
 
 // The screen area of a window once it is drawn: raised, repainted, and the loop run until the
 // display shows it.
