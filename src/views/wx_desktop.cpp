@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include <wx/app.h>
+#include <wx/button.h>
 #include <wx/clipbrd.h>
 #include <wx/dirdlg.h>
 #include <wx/display.h>
@@ -14,6 +15,7 @@
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/dcscreen.h>
+#include <wx/textctrl.h>
 #include <wx/textdlg.h>
 
 #include "client/form_client_props.h"
@@ -86,6 +88,40 @@ void PlaceWindow(wxTopLevelWindow& window, const wxRect& bounds) {
   if (widget == nullptr || gtk_widget_get_mapped(widget)) return;
   auto* placed = new PlacedWindow{&window, fitted, 0};
   placed->handler = g_signal_connect_data(widget, "map-event", G_CALLBACK(OnMapped), placed, FreePlaced, GConnectFlags(0));
+}
+
+namespace {
+
+// Presses the button as a click would; false when it is not there to be pressed.
+bool PressButton(wxButton* button) {
+  if (button == nullptr || !button->IsShownOnScreen() || !button->IsEnabled()) return false;
+  wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+  click.SetEventObject(button);
+  button->GetEventHandler()->ProcessEvent(click);
+  return true;
+}
+
+}  // namespace
+
+void UseDialogKeys(wxDialog& dialog, wxButton* defaultButton, wxButton* cancelButton) {
+  if (defaultButton != nullptr) defaultButton->SetDefault();
+  wxWeakRef<wxButton> confirm(defaultButton);
+  wxWeakRef<wxButton> cancel(cancelButton);
+  dialog.Bind(wxEVT_CHAR_HOOK, [&dialog, confirm, cancel](wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    if (key == WXK_ESCAPE && event.GetModifiers() == wxMOD_NONE) {
+      if (!PressButton(cancel.get())) dialog.Close();
+      return;
+    }
+    if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && event.GetModifiers() == wxMOD_NONE) {
+      wxWindow* focus = wxWindow::FindFocus();
+      auto* text = dynamic_cast<wxTextCtrl*>(focus);
+      const bool ownEnter = dynamic_cast<wxButton*>(focus) != nullptr ||
+                            (text != nullptr && text->IsMultiLine() && text->IsEditable());
+      if (!ownEnter && PressButton(confirm.get())) return;
+    }
+    event.Skip();
+  });
 }
 
 namespace {

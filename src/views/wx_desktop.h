@@ -8,6 +8,8 @@
 
 #include "platform/desktop.h"
 
+class wxButton;
+class wxDialog;
 class wxTopLevelWindow;
 
 namespace kovra {
@@ -21,6 +23,10 @@ wxRect FitInside(const wxRect& rect, const wxRect& area);
 // manager's decorations included), kept inside the work area. A window manager places a new window
 // where it likes; once it has, the window is moved back to those bounds.
 void PlaceWindow(wxTopLevelWindow& window, const wxRect& bounds);
+// The keys of a dialog as on any desktop: Esc presses the cancel button (closes the dialog when it
+// has none, or that button is not shown), Enter presses the default button, unless the focus is on
+// another button (which Enter presses itself) or in a text of several lines being edited.
+void UseDialogKeys(wxDialog& dialog, wxButton* defaultButton, wxButton* cancelButton);
 
 class WxDesktop : public HeadlessDesktop {
  public:

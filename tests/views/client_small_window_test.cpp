@@ -60,7 +60,9 @@ TEST(ClientSmallWindow, AtLowSizesThePageKeepsAtLeastHalfTheHeight) {
     const int bottom = pages->GetSize().GetHeight();
     EXPECT_TRUE(fits) << "page " << page << ", bottom pages " << bottom;
     EXPECT_GE(page, bottom);
-    if (size.height >= 700) EXPECT_EQ(bottom, bottomHeight) << "a high window shows the bottom pages at their height";
+    if (size.height >= 700) {
+      EXPECT_EQ(bottom, bottomHeight) << "a high window shows the bottom pages at their height";
+    }
     EXPECT_EQ(model.PanelBottom.Height(), bottomHeight) << "the height kept for the settings is the user's";
     EXPECT_TRUE(SaveScreenshot(CaptureWindow(view), "client_window_" + std::to_string(size.width) + "x" +
                                                        std::to_string(size.height) + ".png"));
