@@ -2,7 +2,8 @@
 // display's test extension moves the pointer, clicks and types): the first-launch dialog is shown
 // and filled, its check answers in the dialog, the typed base opens; a page shows the program's
 // own pictograms (their pixels on the screen); a click on a download link fetches the file into
-// Downloads/, while the page's own script clicking the same kind of link gets nothing.
+// Downloads/, while the page's own script clicking the same kind of link gets nothing. Esc on the
+// first-launch dialog cancels it.
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/button.h>
@@ -231,6 +232,49 @@ TEST(ClientFirstLaunchTest, TheUserFillsTheFirstLaunchDialogSeesPictogramsAndDow
   EXPECT_FALSE(folder.Exists("bin/kovra-Client/Downloads/unasked.txt"));
   Pump(500);
   EXPECT_TRUE(SaveScreenshot(CaptureWindow(view), "client_download_by_click.png"));
+}
+
+// Esc on the first-launch dialog cancels it: the client goes on with no base, as its cancel button
+// leaves it.
+TEST(ClientFirstLaunchTest, EscClosesTheFirstLaunchDialog) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.ok());
+  setenv("XDG_CONFIG_HOME", folder.Native("config").c_str(), 1);
+  folder.MakeFolder("bin");  // no settings file: the first launch
+  WxDesktop desktop;
+  SetCurrentDesktop(&desktop);
+  WxEventLoop loop;
+  ClientWindowOptions options;
+  options.programFile = folder.Path("bin/kovra");
+  auto* view = new ClientWindowView(loop, std::move(options));
+  TFormClient& model = view->Model();
+  ASSERT_TRUE(model.FirstLaunch);
+  std::string heading;
+  wxUIActionSimulator keyboard;
+  WhenModal press([&] {
+    for (wxWindow* window : wxTopLevelWindows) {
+      auto* dialog = dynamic_cast<ClientPropsDialog*>(window);
+      if (dialog == nullptr || !dialog->IsShown()) continue;
+      std::vector<wxStaticText*> labels;
+      Collect(dialog, labels);
+      if (!labels.empty()) heading = labels.front()->GetLabel().utf8_string();
+    }
+    keyboard.Char(WXK_ESCAPE);
+  });
+  view->Show();
+  model.Show();  // the first show runs the dialog until it is closed
+  EXPECT_TRUE(press.Acted());
+  EXPECT_FALSE(press.Rescued()) << "Esc left the dialog open";
+  EXPECT_EQ(heading, "First launch of the client");
+  EXPECT_EQ(model.CurrentBase, nullptr);
+  EXPECT_TRUE(view->IsShown());
+  const std::string settings = folder.Read("bin/kovra-Client.ini");
+  EXPECT_NE(settings.find("[Bases]\r\n"), std::string::npos) << settings;
+  EXPECT_EQ(settings.find("Demo"), std::string::npos) << "the settings keep no base of the first-start list: " << settings;
+  view->Destroy();
+  wxTheApp->Yield(true);
+  SetCurrentDesktop(nullptr);
+  unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace
