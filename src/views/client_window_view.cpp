@@ -28,9 +28,9 @@
 
 #include "runtime/message_log.h"
 #include "runtime/paths.h"
-#include "views/client_tray.h"
 #include "views/model_list_ctrl.h"
 #include "views/model_menu.h"
+#include "views/model_tray.h"
 #include "views/wx_browser_view.h"
 #include "views/wx_desktop.h"
 #include "views/wx_text.h"
@@ -157,7 +157,9 @@ ClientWindowView::ClientWindowView(EventLoop& loop, ClientWindowOptions options)
   if (m.Bounds.width > 0 && m.Bounds.height > 0) SetSize(m.Bounds.width, m.Bounds.height);
 
   if (wxTaskBarIcon::IsAvailable()) {
-    tray_ = new ClientTray(m);
+    // The standalone client and the one the server hosts wear different pictures.
+    tray_ = new ModelTray(m.TrayIconClient,
+                          [](const AStr& picture) { return picture == u"ImageTrayThis" ? wxART_GO_HOME : wxART_HELP_BOOK; });
   } else if (!hosted) {
     // Without a tray the window is never hidden to one: it stays where the user can reach it.
     m.TrayIconClient.SetVisible(false);

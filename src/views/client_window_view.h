@@ -25,7 +25,7 @@ class wxTreeItemId;
 
 namespace kovra {
 
-class ClientTray;
+class ModelTray;
 class ModelListCtrl;
 class WxBrowserView;
 
@@ -116,7 +116,7 @@ class ClientWindowView : public wxFrame {
   std::map<void*, TreeNode*> tabItems_;
   std::vector<AStr> shownBases_;
   std::vector<AStr> shownTabs_;
-  ClientTray* tray_ = nullptr;
+  ModelTray* tray_ = nullptr;
   int shownBottomHeight_ = -1;  // the bottom height the splitter was last given
   bool draggingBottom_ = false;  // the user drags the bottom splitter's sash
   bool placed_ = false;  // shown once, at the model's bounds

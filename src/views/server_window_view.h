@@ -16,9 +16,10 @@
 class wxNotebook;
 class wxNotificationMessage;
 class wxStatusBar;
-class wxTaskBarIcon;
 
 namespace kovra {
+
+class ModelTray;
 
 class ServerWindowView : public wxFrame {
  public:
@@ -58,7 +59,7 @@ class ServerWindowView : public wxFrame {
   std::vector<Page*> shownInner_;
   std::map<Page*, wxWindow*> pageWindows_;
   wxStatusBar* status_ = nullptr;
-  wxTaskBarIcon* tray_ = nullptr;
+  ModelTray* tray_ = nullptr;
   std::unique_ptr<wxNotificationMessage> balloon_;
   wxWeakRef<wxFrame> clientFrame_;
   bool refreshing_ = false;
