@@ -121,6 +121,8 @@ ClientPropsDialog::ClientPropsDialog(TFormClientProps& model)
   ShowModel();
   SetMinSize(wxSize(560, -1));
   Fit();
+  // Never smaller than its fields need: the toolkit would squeeze them below their least size.
+  SetMinSize(GetSize());
   CentreOnScreen();
 }
 

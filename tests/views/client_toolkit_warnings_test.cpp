@@ -1,6 +1,7 @@
 // The client window on a desktop with a window manager writes no toolkit warning: not while it is
 // made and shown, not at any size down to the least it allows (with the bases panel hidden and
-// shown), not when the bottom pages are switched or the bottom panel collapsed at that size.
+// shown), not when the bottom pages are switched or the bottom panel collapsed at that size; nor
+// does its properties dialog, made as small as it allows.
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/notebook.h>
@@ -9,9 +10,11 @@
 #include <vector>
 
 #include "client/form_client.h"
+#include "client/form_client_props.h"
 #include "client_page_wait.h"
 #include "screen_capture.h"
 #include "support/temp_folder.h"
+#include "views/client_props_dialog.h"
 #include "views/client_window_view.h"
 #include "views/wx_desktop.h"
 #include "views/wx_event_loop.h"
@@ -76,6 +79,24 @@ TEST(ClientToolkitWarnings, NoneAtStartAtAnySizeOrWhenPagesSwitch) {
   }
   view->Destroy();
   wxTheApp->Yield(true);
+
+  // The properties dialog, of a base and of a tab, shown and made as small as it allows.
+  for (const bool base : {true, false}) {
+    TFormClientProps properties;
+    properties.PanelBasesSet.SetVisible(base);
+    properties.PanelPars.SetVisible(!base);
+    properties.MemoPars.SetText(u"q\r\nMenu");
+    WhenModal shrink([] {
+      for (wxWindow* window : wxTopLevelWindows) {
+        if (dynamic_cast<ClientPropsDialog*>(window) != nullptr) window->SetSize(1, 1);
+      }
+      Pump(300);
+      EndModalDialogsAndMenus();
+    });
+    properties.ShowModal();
+    EXPECT_TRUE(shrink.Acted());
+    EXPECT_EQ(Joined(TakeToolkitWarnings()), "") << "the properties dialog of a " << (base ? "base" : "tab");
+  }
   SetCurrentDesktop(nullptr);
   unsetenv("XDG_CONFIG_HOME");
 }
