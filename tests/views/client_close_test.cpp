@@ -14,12 +14,14 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "client/form_client.h"
 #include "datasource/data_base_server.h"
+#include "client_page_wait.h"
 #include "screen_capture.h"
 #include "support/temp_folder.h"
 #include "views/client_window_view.h"
@@ -95,17 +97,12 @@ TEST(ClientClose, EveryCloseRequestShortlyAfterALinkClickEndsTheClientAndSavesOn
                  (row.hint ? ", a hint shown" : ""));
     TempFolder folder;
     ASSERT_TRUE(folder.ok());
-    setenv("XDG_CONFIG_HOME", folder.Native("config").c_str(), 1);
     folder.Write("bin/kovra-Client.ini", "site\r\n[Setting]\r\nFormBounds=10,10,1024,700\r\n[Bases]\r\n"
                                          "q=Menu,Administrator,admin,0,,Local\r\n");
-    WxDesktop desktop;
-    SetCurrentDesktop(&desktop);
-    WxEventLoop loop;
-    ClientWindowOptions options;
-    options.programFile = folder.Path("bin/kovra");
-    auto* view = new ClientWindowView(loop, std::move(options));
-    wxWeakRef<ClientWindowView> alive(view);
-    TFormClient& model = view->Model();
+    auto window = std::make_unique<OwnClientWindow>(folder);
+    ClientWindowView* view = window->View();
+    TFormClient& model = window->Model();
+    WxEventLoop& loop = window->Loop();
     ASSERT_NE(ServedBase, nullptr);
     ServedBase->SettingsFolder = folder.Path("settings") + u"/";
     ServedBase->Connect(1);
@@ -191,8 +188,7 @@ TEST(ClientClose, EveryCloseRequestShortlyAfterALinkClickEndsTheClientAndSavesOn
       failure = why;
       loop.Quit();
     });
-    view->Show();
-    model.Show();
+    window->Show();
     loop.Run();
     driver.Stop();
     std::string path;
@@ -200,10 +196,7 @@ TEST(ClientClose, EveryCloseRequestShortlyAfterALinkClickEndsTheClientAndSavesOn
     EXPECT_TRUE(failure.empty()) << failure << " after: " << path;
     EXPECT_EQ(saves, 1) << path;
     EXPECT_NE(folder.Read("bin/kovra-Client.ini").find("[Bases]\r\nq=Menu,Administrator"), std::string::npos) << path;
-    if (alive) alive->Destroy();
-    ASSERT_TRUE(PumpUntil([&] { return !alive; }, 10000)) << "the window was not freed after: " << path;
-    SetCurrentDesktop(nullptr);
-    unsetenv("XDG_CONFIG_HOME");
+    window.reset();
   }
   EXPECT_EQ(TakeToolkitWarnings(), std::vector<std::string>());
 }

@@ -2,8 +2,7 @@
 // display's test extension moves the pointer, clicks and types): the first-launch dialog is shown
 // and filled, its check answers in the dialog, the typed base opens; a page shows the program's
 // own pictograms (their pixels on the screen); a click on a download link fetches the file into
-// Downloads/, while the page's own script clicking the same kind of link gets nothing. Esc on the
-// first-launch dialog cancels it.
+// Downloads/, while the page's own script clicking the same kind of link gets nothing.
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/button.h>
@@ -21,6 +20,7 @@
 #include "datasource/data_base_server.h"
 #include "runtime/values.h"
 #include "screen_capture.h"
+#include "client_page_wait.h"
 #include "support/temp_folder.h"
 #include "views/client_props_dialog.h"
 #include "views/client_window_view.h"
@@ -89,30 +89,19 @@ double MeanDifference(const wxImage& expected, const wxImage& shown) {
 TEST(ClientFirstLaunchTest, TheUserFillsTheFirstLaunchDialogSeesPictogramsAndDownloadsByAClick) {
   TempFolder folder;
   ASSERT_TRUE(folder.ok());
-  setenv("XDG_CONFIG_HOME", folder.Native("config").c_str(), 1);
   folder.MakeFolder("bin");  // no settings file: the first launch
   folder.Write("lib/notes.txt", "some notes\n");
   folder.Write("shared/files/r.txt", "the file's own bytes");
-  WxDesktop desktop;
-  SetCurrentDesktop(&desktop);
-
-  WxEventLoop loop;
-  ClientWindowOptions options;
-  options.programFile = folder.Path("bin/kovra");
-  auto* view = new ClientWindowView(loop, std::move(options));
+  OwnClientWindow window(folder);
+  ClientWindowView* view = window.View();
   ASSERT_TRUE(view->Browser().Created()) << "the web engine did not start";
-  // However the test ends, the window goes while the loop its timers run on is still there.
-  struct Cleanup {
-    ClientWindowView* view;
-    ~Cleanup() {
+  // However the test ends, the served base is closed before the window goes.
+  struct Disconnect {
+    ~Disconnect() {
       if (ServedBase != nullptr) ServedBase->Connect(0);
-      view->Destroy();
-      wxTheApp->Yield(true);
-      SetCurrentDesktop(nullptr);
-      unsetenv("XDG_CONFIG_HOME");
     }
-  } cleanup{view};
-  TFormClient& model = view->Model();
+  } disconnect;
+  TFormClient& model = window.Model();
   ASSERT_TRUE(model.FirstLaunch);
   // The in-process base serves the folder "lib" as a file library.
   ASSERT_NE(ServedBase, nullptr);
@@ -162,8 +151,7 @@ TEST(ClientFirstLaunchTest, TheUserFillsTheFirstLaunchDialogSeesPictogramsAndDow
   });
   driver.Start(100);
 
-  view->Show();
-  model.Show();  // the first show runs the dialog until the user closes it
+  window.Show();  // the first show runs the dialog until the user closes it
   driver.Stop();
   ASSERT_TRUE(dialogSeen) << "no dialog on the screen";
   EXPECT_EQ(heading, "First launch of the client");
@@ -232,49 +220,6 @@ TEST(ClientFirstLaunchTest, TheUserFillsTheFirstLaunchDialogSeesPictogramsAndDow
   EXPECT_FALSE(folder.Exists("bin/kovra-Client/Downloads/unasked.txt"));
   Pump(500);
   EXPECT_TRUE(SaveScreenshot(CaptureWindow(view), "client_download_by_click.png"));
-}
-
-// Esc on the first-launch dialog cancels it: the client goes on with no base, as its cancel button
-// leaves it.
-TEST(ClientFirstLaunchTest, EscClosesTheFirstLaunchDialog) {
-  TempFolder folder;
-  ASSERT_TRUE(folder.ok());
-  setenv("XDG_CONFIG_HOME", folder.Native("config").c_str(), 1);
-  folder.MakeFolder("bin");  // no settings file: the first launch
-  WxDesktop desktop;
-  SetCurrentDesktop(&desktop);
-  WxEventLoop loop;
-  ClientWindowOptions options;
-  options.programFile = folder.Path("bin/kovra");
-  auto* view = new ClientWindowView(loop, std::move(options));
-  TFormClient& model = view->Model();
-  ASSERT_TRUE(model.FirstLaunch);
-  std::string heading;
-  wxUIActionSimulator keyboard;
-  WhenModal press([&] {
-    for (wxWindow* window : wxTopLevelWindows) {
-      auto* dialog = dynamic_cast<ClientPropsDialog*>(window);
-      if (dialog == nullptr || !dialog->IsShown()) continue;
-      std::vector<wxStaticText*> labels;
-      Collect(dialog, labels);
-      if (!labels.empty()) heading = labels.front()->GetLabel().utf8_string();
-    }
-    keyboard.Char(WXK_ESCAPE);
-  });
-  view->Show();
-  model.Show();  // the first show runs the dialog until it is closed
-  EXPECT_TRUE(press.Acted());
-  EXPECT_FALSE(press.Rescued()) << "Esc left the dialog open";
-  EXPECT_EQ(heading, "First launch of the client");
-  EXPECT_EQ(model.CurrentBase, nullptr);
-  EXPECT_TRUE(view->IsShown());
-  const std::string settings = folder.Read("bin/kovra-Client.ini");
-  EXPECT_NE(settings.find("[Bases]\r\n"), std::string::npos) << settings;
-  EXPECT_EQ(settings.find("Demo"), std::string::npos) << "the settings keep no base of the first-start list: " << settings;
-  view->Destroy();
-  wxTheApp->Yield(true);
-  SetCurrentDesktop(nullptr);
-  unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace

@@ -4,17 +4,14 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/display.h>
-#include <wx/weakref.h>
 
 #include <cstdio>
 #include <string>
 
 #include "client/form_client.h"
+#include "client_page_wait.h"
 #include "screen_capture.h"
 #include "support/temp_folder.h"
-#include "views/client_window_view.h"
-#include "views/wx_desktop.h"
-#include "views/wx_event_loop.h"
 
 namespace kovra::testing {
 namespace {
@@ -42,19 +39,13 @@ wxRect ExpectedRect(const char* text) {
 // Starts the client window on the settings file, waits until the window manager shows it at the
 // rectangle (or 5 s), closes it as the desktop's close box does and gives where it stood.
 wxRect StartAndClose(TempFolder& folder, const wxRect& expected) {
-  WxEventLoop loop;
-  ClientWindowOptions options;
-  options.programFile = folder.Path("bin/kovra");
-  auto* view = new ClientWindowView(loop, std::move(options));
-  wxWeakRef<ClientWindowView> alive(view);
-  view->Show();
-  view->Model().Show();
-  PumpUntil([&] { return FrameOnScreen(view) == expected; }, 5000);
+  OwnClientWindow window(folder);
+  window.Show();
+  PumpUntil([&] { return FrameOnScreen(window.View()) == expected; }, 5000);
   Pump(100);
-  const wxRect shown = FrameOnScreen(view);
-  RequestClose(view);
-  if (!PumpUntil([&] { return !alive; }, 5000)) view->Destroy();
-  PumpUntil([&] { return !alive; }, 5000);
+  const wxRect shown = FrameOnScreen(window.View());
+  RequestClose(window.View());
+  PumpUntil([&] { return window.View() == nullptr; }, 5000);
   return shown;
 }
 
@@ -70,13 +61,10 @@ TEST(ClientPlacement, TheWindowOpensInsideTheWorkAreaAtItsSavedPlaceAndAgainTher
       {"900,600,800,500", "224,200,800,500"},  // past the right and bottom edges
       {"-50,-40,600,400", "10,0,600,400"},     // a left off the screen is put at 10, a top above it at 0
   };
-  WxDesktop desktop;
-  SetCurrentDesktop(&desktop);
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string("saved ") + row.saved);
     TempFolder folder;
     ASSERT_TRUE(folder.ok());
-    setenv("XDG_CONFIG_HOME", folder.Native("config").c_str(), 1);
     folder.Write("bin/kovra-Client.ini",
                  std::string("site\r\n[Setting]\r\nFormBounds=") + row.saved + "\r\n[Bases]\r\nq=Menu,Guest,,0,,Local\r\n");
     const wxRect first = StartAndClose(folder, ExpectedRect(row.opens));
@@ -87,8 +75,6 @@ TEST(ClientPlacement, TheWindowOpensInsideTheWorkAreaAtItsSavedPlaceAndAgainTher
     EXPECT_EQ(Text(second), row.opens) << "the second start";
     EXPECT_EQ(SavedBounds(folder), row.opens);
   }
-  SetCurrentDesktop(nullptr);
-  unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace

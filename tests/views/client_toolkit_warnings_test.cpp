@@ -13,11 +13,8 @@
 #include "client/form_client_props.h"
 #include "client_page_wait.h"
 #include "screen_capture.h"
-#include "support/temp_folder.h"
 #include "views/client_props_dialog.h"
 #include "views/client_window_view.h"
-#include "views/wx_desktop.h"
-#include "views/wx_event_loop.h"
 
 namespace kovra::testing {
 namespace {
@@ -31,18 +28,12 @@ std::string Joined(const std::vector<std::string>& lines) {
 TEST(ClientToolkitWarnings, NoneAtStartAtAnySizeOrWhenPagesSwitch) {
   TempFolder folder;
   ASSERT_TRUE(folder.ok());
-  setenv("XDG_CONFIG_HOME", folder.Native("config").c_str(), 1);
   folder.Write("bin/kovra-Client.ini", "site\r\n[Bases]\r\nq=Menu,Guest,,0,,Local\r\n");
-  WxDesktop desktop;
-  SetCurrentDesktop(&desktop);
-  WxEventLoop loop;
   TakeToolkitWarnings();
-  ClientWindowOptions options;
-  options.programFile = folder.Path("bin/kovra");
-  auto* view = new ClientWindowView(loop, std::move(options));
-  view->Show();
-  TFormClient& model = view->Model();
-  model.Show();
+  OwnClientWindow window(folder);
+  ClientWindowView* view = window.View();
+  TFormClient& model = window.Model();
+  window.Show();
   ASSERT_TRUE(ClientPageShown(*view)) << AStrToUtf8(model.MemoInform.Text());
   EXPECT_EQ(Joined(TakeToolkitWarnings()), "") << "at start";
 
@@ -77,9 +68,6 @@ TEST(ClientToolkitWarnings, NoneAtStartAtAnySizeOrWhenPagesSwitch) {
       EXPECT_EQ(Joined(TakeToolkitWarnings()), "") << "a left click on the Messages tab at " << size;
     }
   }
-  view->Destroy();
-  wxTheApp->Yield(true);
-
   // The properties dialog, of a base and of a tab, shown and made as small as it allows.
   for (const bool base : {true, false}) {
     TFormClientProps properties;
@@ -97,8 +85,6 @@ TEST(ClientToolkitWarnings, NoneAtStartAtAnySizeOrWhenPagesSwitch) {
     EXPECT_TRUE(shrink.Acted());
     EXPECT_EQ(Joined(TakeToolkitWarnings()), "") << "the properties dialog of a " << (base ? "base" : "tab");
   }
-  SetCurrentDesktop(nullptr);
-  unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace
