@@ -134,12 +134,13 @@ constexpr char kCloseRedirected[] = "kovra-close-redirected";
 gboolean OnPopupCloseRequest(GtkWidget* popup, GdkEvent*, gpointer) {
   GtkWidget* child = gtk_bin_get_child(GTK_BIN(popup));
   if (child != nullptr && GTK_IS_MENU_SHELL(child)) gtk_menu_shell_cancel(GTK_MENU_SHELL(child));
+  // The window the popup shows over is the one it is transient for; a hidden one (the toolkit's
+  // own holder of a tray menu) is closed by nobody.
   GtkWidget* owner = GTK_WIDGET(gtk_window_get_transient_for(GTK_WINDOW(popup)));
   wxWindow* target = nullptr;
   for (wxWindow* window : wxTopLevelWindows) {
-    if (owner != nullptr && window->GetHandle() == owner) target = window;
+    if (owner != nullptr && window->GetHandle() == owner && window->IsShown()) target = window;
   }
-  if (target == nullptr) target = wxTheApp->GetTopWindow();
   wxWeakRef<wxWindow> weak(target);
   wxTheApp->CallAfter([weak] {
     if (weak) weak->Close();
