@@ -186,8 +186,9 @@ TEST_F(Choosers, MomentChooserWritesTheFieldInItsStoredForm) {
 }
 
 // The day, month and year lists answer the field's date (01 / January / this year for an empty
-// field), and a button pressed with the lists as answered stores the date they show; reopened,
-// the lists show the stored date, not the values posted earlier.
+// field; a year before 1000 as its list writes it), and a button pressed with the lists as
+// answered stores the date they show; reopened, the lists show the stored date, not the values
+// posted earlier.
 TEST_F(Choosers, MomentChooserListsShowTheFieldsDate) {
   const std::string thisYear = std::to_string(Year(CurrentDate()));
   const struct {
@@ -199,6 +200,7 @@ TEST_F(Choosers, MomentChooserListsShowTheFieldsDate) {
   } cases[] = {
       {u"20240507101112", "07", "May", "2024", "20240501000000"},
       {u"", "01", "January", thisYear.c_str(), thisYear + "0101000000"},
+      {u"09991231000000", "31", "December", "999", "09991201000000"},
   };
   const char* const lists[] = {"g:1:0:2", "g:1:1:2", "g:1:2:2"};  // Day, Month, Year
   for (const auto& c : cases) {
