@@ -20,8 +20,8 @@ namespace {
 
 constexpr int64_t kLastShownPosition = 100000;
 constexpr AStrView kTooLongText = u"Текст достаточно большой для отображения! Смотрите модуль по отдельным функциям";
-// How many words before a marked line past the cut the part shown of the text begins (about forty
-// lines of code), so the hit is seen among the lines around it.
+// How many words before a marked line past the cut the part shown of the text begins
+// (some thirty to sixty lines of code), so the hit is seen among the lines around it.
 constexpr int64_t kWordsBeforeMarkedLine = 400;
 
 bool IsBlank(int64_t id) { return id == wid::LineBreak || id == wid::Blank || id == wid::Tab; }
