@@ -85,6 +85,8 @@ void TFormKovra::StopRelayLink() {
   if (relayLink_.watchedFd >= 0) loop_.UnwatchDescriptor(relayLink_.watchedFd);
   relayLink_.watchedFd = -1;
   relayLink_.state = RelayState::Off;
+  // The answers not taken go with the link: the relay offers their questions again.
+  relayLink_.backlog = RelayBacklog();
   // A request in flight is stopped (the library looks at the flag about once a second).
   if (base_ && base_->PhpExchange->HasWorker()) base_->PhpExchange->Worker().Cancel(1800);
 }

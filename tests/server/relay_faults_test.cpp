@@ -581,14 +581,16 @@ TEST_F(RelayFaultsTest, AQuestionRefusedForItsSizeIsLoggedOnceHoweverOftenOneIsO
 TEST_F(RelayFaultsTest, TheLimitsTheUpdateSiteAndTheQrServiceAreSettingsWithTheShippedDefaults) {
   Make().WriteSettings();
   std::string bytes = folder_.Read("program/Kovra.ini");
-  for (const char* key : {"RelayTotalSeconds", "RelayReplyLimit", "UpdateSiteAddress", "QrCodeService"}) {
+  for (const char* key : {"RelayTotalSeconds", "RelayReplyLimit", "RelayRecheckMinutes", "UpdateSiteAddress", "QrCodeService"}) {
     EXPECT_EQ(bytes.find(key), std::string::npos) << key << ": the shipped value writes no key";
   }
   EXPECT_EQ(form().RelaySite.limits.replyBytes, 33554432);
   EXPECT_EQ(form().RelaySite.limits.totalSeconds, 30);
+  EXPECT_EQ(form().RelaySite.limits.recheckMinutes, 10);
 
   folder_.Write("program/Kovra.ini",
                 "//localhost\r\n[Setting]\r\nRelayTotalSeconds=12\r\nRelayLowSpeedBytes=2048\r\nRelayReplyLimit=1000\r\n"
+                "RelayRecheckMinutes=3\r\n"
                 "RelayQuestionsPerPass=x\r\nUpdateSiteAddress=https://updates.example.org/\r\n"
                 "QrCodeService=https://qr.example.org/make\r\n");
   TFormKovra& w = Make();
@@ -596,11 +598,12 @@ TEST_F(RelayFaultsTest, TheLimitsTheUpdateSiteAndTheQrServiceAreSettingsWithTheS
   EXPECT_EQ(w.RelaySite.limits.lowSpeedBytes, 2048);
   EXPECT_EQ(w.RelaySite.limits.replyBytes, 1000);
   EXPECT_EQ(w.RelaySite.limits.questionsPerPass, 100) << "no number keeps the default";
+  EXPECT_EQ(w.RelaySite.limits.recheckMinutes, 3);
   EXPECT_EQ(ServerSiteAddress(), u"https://updates.example.org/");
   EXPECT_EQ(QrCodeServiceAddress, u"https://qr.example.org/make");
   w.WriteSettings();
   bytes = folder_.Read("program/Kovra.ini");
-  for (const char* line : {"\r\nRelayTotalSeconds=12\r\n", "\r\nRelayReplyLimit=1000\r\n",
+  for (const char* line : {"\r\nRelayTotalSeconds=12\r\n", "\r\nRelayReplyLimit=1000\r\n", "\r\nRelayRecheckMinutes=3\r\n",
                            "\r\nUpdateSiteAddress=https://updates.example.org/\r\n",
                            "\r\nQrCodeService=https://qr.example.org/make\r\n"}) {
     EXPECT_NE(bytes.find(line), std::string::npos) << line;
