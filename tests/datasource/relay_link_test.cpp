@@ -3,21 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "datasource/relay_link.h"
-#include "runtime/message_log.h"
+#include "support/logged_texts.h"
 
 using namespace kovra;
+using kovra::testing::LoggedTexts;
 
 namespace {
-
-std::vector<std::string> LoggedTexts() {
-  std::vector<std::string> texts;
-  for (int64_t i = 0; i < LogCount(); ++i) {
-    const std::string line = AStrToUtf8(LogLine(i));
-    const size_t at = line.find(") - ");
-    texts.push_back(at == std::string::npos ? line : line.substr(at + 4));
-  }
-  return texts;
-}
 
 TEST(RelayFailuresBudget, AKindThatFlapsWritesAFewLinesAMinuteAndSumsUpTheRest) {
   LogClear();

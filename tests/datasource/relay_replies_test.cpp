@@ -4,8 +4,10 @@
 
 #include "datasource/relay_replies.h"
 #include "runtime/message_log.h"
+#include "support/logged_texts.h"
 
 using namespace kovra;
+using kovra::testing::LoggedTexts;
 
 namespace {
 
@@ -29,17 +31,6 @@ std::string Describe(const RelayGroup& group) {
   text += " [";
   for (size_t i = 0; i < group.lines.size(); ++i) text += (i ? "|" : "") + Utf8(group.lines[i]);
   return text + "]";
-}
-
-// The texts of the log lines after their time stamps.
-std::vector<std::string> LoggedTexts() {
-  std::vector<std::string> texts;
-  for (int64_t i = 0; i < LogCount(); ++i) {
-    const std::string line = Utf8(LogLine(i));
-    const size_t at = line.find(") - ");
-    texts.push_back(at == std::string::npos ? line : line.substr(at + 4));
-  }
-  return texts;
 }
 
 StringList Lines(std::initializer_list<const char16_t*> lines) {
