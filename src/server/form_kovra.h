@@ -21,6 +21,7 @@
 
 #include "datasource/data_base_server.h"
 #include "datasource/module_registry.h"
+#include "datasource/relay_link.h"
 #include "platform/controls.h"
 #include "platform/event_loop.h"
 #include "platform/list_views.h"
@@ -380,35 +381,27 @@ class TFormKovra : public Window {
   bool RereadWithBase(AStrView query);
 
   // ---- The relay link (relay_pass.cpp) ----
-  // One kind of relay request (the readiness check with the relay's files, the list of
-  // questions, the fetched questions, the answer posts, the list of sessions), or one state of
-  // the replies worth a line: the failures since the last success, logged when the state changes
-  // (the first failure, a failure for another reason, the first success after failures) with
-  // their number, and the pause before the kind is asked again. The pause starts at a second and
-  // doubles with every failure up to a minute; only a success of the same kind ends it.
-  struct RelayFailures {
-    int count = 0;          // failures since the last success
-    int64_t pauseMs = 0;    // the pause the last failure set; 0 while the kind works
-    int64_t waitMs = 0;     // left of that pause, counted down by the exchange ticks
-    AStr reason;            // the reason of the failure logged last
-    // Counts a failure and sets the next pause; the line is logged for the first failure of a
-    // run and for one whose reason differs from the reason logged last.
-    void Failed(AStrView line, AStrView why);
-    // Ends a run of failures: the line is logged with their number (in the words given). False
-    // when there was none.
-    bool Succeeded(AStrView line, AStrView one = u"failure", AStrView many = u"failures");
-    bool Waiting() const { return waitMs > 0; }
-    void Elapse(int64_t ms) { waitMs = waitMs > ms ? waitMs - ms : 0; }
-  };
+  // The kinds of requests, each with its failures, pause and budget of lines (RelayFailures), and
+  // the questions that met trouble of their own (RelayBacklog). Only a failure of the link
+  // itself pauses a kind; a refusal of one answer or one fetched question is that question's.
   struct RelayLink {
     RelayState state = RelayState::Off;
     bool everReady = false;  // the relay answered ready once in this run of the exchange
     AStr host;               // the relay's host and port, for the log lines
-    // The kinds of requests, each with its own failures and pause.
-    RelayFailures connection, queries, fetches, answers, sessions;
-    RelayFailures listShape;  // replies to the list of questions that are not (wholly) a list
-    RelayFailures passCut;    // passes cut short by the reply budget or the line limit
-    RelayFailures oversized;  // fetched questions refused for their size
+    RelayFailures connection{u"The relay's readiness and files"};
+    RelayFailures queries{u"The relay's list of questions"};
+    RelayFailures fetches{u"Questions fetched from the relay"};
+    RelayFailures answers{u"Answers posted to the relay"};
+    RelayFailures sessions{u"The relay's list of sessions"};
+    RelayFailures listShape{u"Lines of the relay's list of questions"};  // lists holding lines that are no group
+    RelayFailures passCut{u"Passes over the relay's questions"};  // cut short by the reply budget or the line limit
+    RelayFailures oversized{u"Questions of the relay over the reply limit"};  // fetched questions refused for their size
+    RelayFailures backlogFull{u"Answers held for the relay"};  // the held answers fill what the link holds
+    RelayBacklog backlog;
+    // The posts of the answers job in flight: the key of each one's question and its place there.
+    std::vector<std::pair<std::string, size_t>> sending;
+    AStr recheckReason;      // why the relay was checked again the last time: logged once per change
+    int64_t idleMs = 0;      // the exchange's time the link has been ready without a question
     bool clearingWanted = false;
     int clearingReport = 0;
     int handled = 0;         // groups handled since the last tick asked
@@ -425,12 +418,21 @@ class TFormKovra : public Window {
   void ConsumeRelayQueries(RelayJobResult& result);
   void ConsumeRelayAnswers(const RelayJobResult& result);
   void ConsumeRelaySessions(const RelayReply& reply);
+  // Posts the held answers that are due (not on a pause of their own), in one job that stops at
+  // the first failure of the link.
+  void SubmitRelayAnswers();
+  // A fetched question's trouble: its reply judged, its own refusals counted, given up at last.
+  // True when the question came and can be answered.
+  bool TakeFetchedQuestion(const RelayGroup& group, const std::string& key, RelayReply* question);
+  // The readiness check and the relay's two files again (why: in words for the log, logged once
+  // per change of reason).
+  void RecheckRelay(AStrView why);
   // The connection failed (why): Down, the next check after the pause.
   void RelayDown(AStrView why);
   // " (host:port)" of the relay, for a failure's log line.
   AStr RelayHostNote() const;
-  int HandleRelayGroups(const StringList& lines, std::vector<std::pair<std::string, RelayReply>>& fetched,
-                        std::vector<RelayRequest>& posts);
+  int HandleRelayGroups(const StringList& lines, const std::vector<RelayGroup>& groups,
+                        std::vector<std::pair<std::string, RelayReply>>& fetched);
   RelayLink relayLink_;
   // What the shared-folder passes remember between ticks: the folders' times, the lists read
   // from them, the files refused (shared_folder_pass.cpp).
