@@ -65,9 +65,11 @@ AStr SendLinkedFileAtOnce(TWebContext& context, AStrView localPath, AStrView lin
   // The name on the site as the answer's file list gives it after the answer.
   const AStr siteName = context.LoginDeflate != 0 ? u"cr" + AStr(link) : AStr(link);
   const Type64 moment = GetFileMoment(localPath);
-  // The file as it is now, by what a writer cannot put back: a file written over in place with
-  // its times put back is copied again.
-  const AStr stamp = FileStampText(localPath);
+  // The road of the session: 1 the shared folder, 2 the relay site.
+  const int mode = session.size() <= 6 ? 1 : 2;
+  // The file as it is now, by what a writer cannot put back (a file written over in place with
+  // its times put back is copied again), and the road its copy went to.
+  const AStr stamp = CopyStampText(localPath, IntToString(mode));
   ValueTable* cache = context.SiteFileCache;
   if (cache != nullptr) cache->AddMissingColumns(kCopyStampColumn);
   ValueTreeRow* cached = nullptr;
@@ -82,7 +84,7 @@ AStr SendLinkedFileAtOnce(TWebContext& context, AStrView localPath, AStrView lin
   if (cached != nullptr && !stamp.empty() && cached->GetSByName(kCopyStampColumn) == stamp) {
     return AStr();
   }
-  const AStr reason = ServedBase->SendAnswerFile(localPath, siteName, session.size() <= 6 ? 1 : 2);
+  const AStr reason = ServedBase->SendAnswerFile(localPath, siteName, mode);
   if (cache == nullptr) return reason;
   if (!reason.empty()) {
     // Not on the site: the next question tries again.

@@ -618,6 +618,11 @@ AStr FileStampText(AStrView path) {
   return Utf8ToAStr(text);
 }
 
+AStr CopyStampText(AStrView path, AStrView destination) {
+  const AStr stamp = FileStampText(path);
+  return stamp.empty() ? stamp : AStr(destination) + u"|" + stamp;
+}
+
 void WaitPastChangeTime(int fd) {
   struct stat info {};
   if (fstat(fd, &info) != 0) return;

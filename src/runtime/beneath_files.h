@@ -78,6 +78,9 @@ bool StampOfDescriptor(int fd, FileStamp& stamp);
 // The stamp of the regular file at the path (links followed) as one text, the key of a cache of
 // copies; "" when there is no regular file there.
 AStr FileStampText(AStrView path);
+// The key of a copy of the file made for a destination (a road, a folder): the destination and
+// the file's stamp; "" when there is no regular file at the path.
+AStr CopyStampText(AStrView path, AStrView destination);
 // The column of a cache of copies (the answer files already on the relay site or in the shared
 // folder) that holds the FileStampText of the file each copy was made from.
 inline constexpr char16_t kCopyStampColumn[] = u"FileStamp";

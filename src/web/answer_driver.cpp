@@ -210,8 +210,8 @@ void ReconcileAnswerFiles(TWebContext& context) {
     }
     ValueTreeRow* row = SiteCacheRow(cache, siteName, path);
     // Unchanged by what a writer cannot put back (a file written over in place with its times
-    // put back goes again).
-    const AStr stamp = FileStampText(path);
+    // put back goes again), on the road of the session (1 the shared folder, 2 the relay site).
+    const AStr stamp = CopyStampText(path, context.CurrentSession.size() <= 6 ? u"1" : u"2");
     if (!stamp.empty() && row->GetSByName(kCopyStampColumn) == stamp) {
       DeleteParameterEntry(files, i);
       continue;
