@@ -576,10 +576,6 @@ AStr OfferedRelative(AStrView path, AStr& root) {
   return relative;
 }
 
-}  // namespace
-
-namespace {
-
 FileStamp StampOf(const struct stat& info) {
   FileStamp stamp;
   stamp.device = static_cast<uint64_t>(info.st_dev);
@@ -677,6 +673,19 @@ bool IsCarriedName(std::string_view nativeName) {
   return IsValidUtf8(nativeName);
 }
 
+int OpenRegularFile(AStrView path, AStrView shown, int64_t& size) {
+  const int fd = path.empty() ? -1 : open(PathToNative(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) ThrowFailed(u"Cannot open file", shown, path.empty() ? ENOENT : errno);
+  Fd file(fd);
+  struct stat info {};
+  if (fstat(fd, &info) != 0) ThrowFailed(u"Cannot read file", shown, errno);
+  if (!S_ISREG(info.st_mode)) throw Exception(AStr(kNotRegularFile) + u" - " + AStr(shown));
+  // Reads block again as on any regular file.
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  size = static_cast<int64_t>(info.st_size);
+  return file.release();
+}
+
 AStr ShownFileName(AStrView path) {
   AStr root;
   const AStr relative = OfferedRelative(path, root);
@@ -699,15 +708,9 @@ int64_t ReadOfferedFilePieces(AStrView path, const PieceSink& sink, AStr& error,
       fd = served.OpenRegular(relative, size);
     } else {
       // A file of no served folder (made by the program for the answer): a regular file only.
-      fd = path.empty() ? -1 : open(PathToNative(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-      if (fd < 0) ThrowFailed(u"Cannot open file", shown, path.empty() ? ENOENT : errno);
+      fd = OpenRegularFile(path, shown, size);
     }
     Fd file(fd);
-    struct stat info {};
-    if (fstat(fd, &info) != 0) ThrowFailed(u"Cannot read file", shown, errno);
-    if (!S_ISREG(info.st_mode)) throw Exception(AStr(kNotRegularFile) + u" - " + shown);
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    size = static_cast<int64_t>(info.st_size);
     if (size > limit) ThrowTooLarge(shown, limit);
     // A copy offered to a user must tell a write over the file however its times are set after.
     WaitPastChangeTime(fd);

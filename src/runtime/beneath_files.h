@@ -233,6 +233,10 @@ int64_t ReadOfferedFilePieces(AStrView path, const PieceSink& sink, AStr& error,
 // (kFileTooLarge), or when the file changed while it was read (kFileChanged: other than size
 // bytes came, or its stamp at the end is not its stamp at the start).
 int64_t ReadDescriptorPieces(int fd, AStrView name, int64_t size, const PieceSink& sink, int64_t limit);
+// Opens the regular file at the path (links followed) for reading and gives its size; the caller
+// closes the descriptor. A FIFO is opened without blocking and, like a folder or a device, raises
+// kNotRegularFile + " - " + shown; a failed open raises with shown, the name the error gives.
+int OpenRegularFile(AStrView path, AStrView shown, int64_t& size);
 // How an answer to a web user names a file it offers: by its name below its served root when it
 // has one, else by its own name; never by a path of the server (the log keeps the whole path).
 AStr ShownFileName(AStrView path);

@@ -323,23 +323,24 @@ bool CopyFileTo(AStrView source, AStrView target) {
 bool CopyFileTo(AStrView source, AStrView target, AStr& error) {
   error.clear();
   if (source.empty() || target.empty()) {
-    error = u"Cannot open file \"" + AStr(source.empty() ? source : target) + u"\". " + ErrnoText(ENOENT);
+    error = u"No file to copy";
     return false;
   }
   try {
-    const Descriptor from(open(PathToNative(source).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!from.ok()) ThrowFileError(u"Cannot open file", source, errno);
+    int64_t size = 0;
+    const Descriptor from(OpenRegularFile(source, source, size));
     struct stat info {};
-    if (fstat(from.get(), &info) != 0) ThrowFileError(u"Cannot open file", source, errno);
-    if (!S_ISREG(info.st_mode)) ThrowFileError(u"Cannot open file", source, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
-    fcntl(from.get(), F_SETFL, fcntl(from.get(), F_GETFL) & ~O_NONBLOCK);
+    if (fstat(from.get(), &info) != 0) ThrowFileError(u"Cannot read file", source, errno);
+    if (size > kSharedFolderFileLimit) {
+      throw Exception(AStr(kFileTooLarge) + u" - " + AStr(source));
+    }
     // The copy is a new file of our own renamed over the target: a link at the target is
     // replaced, never written through, and a failed copy leaves the target as it was.
     AtomicFileWriter writer(target);
     writer.SetPermissions(info.st_mode & 0777);
     WaitPastChangeTime(from.get());
-    ReadDescriptorPieces(from.get(), source, static_cast<int64_t>(info.st_size),
-                         [&writer](std::string_view piece) { writer.Append(piece); }, kSharedFolderFileLimit);
+    ReadDescriptorPieces(from.get(), source, size, [&writer](std::string_view piece) { writer.Append(piece); },
+                         kSharedFolderFileLimit);
     writer.Commit();
     return true;
   } catch (const Exception& failed) {
