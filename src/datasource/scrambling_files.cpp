@@ -108,9 +108,8 @@ bool SaveIncomingFile(TDataBaseServer& base, AStrView localPath, bool scrambled)
 int TDataBaseServer::SendFileToSite(AStrView localPath, AStrView fileName, AStrView folder) {
   LastFileError.clear();
   if (!FileExists(localPath)) {
-    // The user is told the file's name inside its library; the log line keeps the whole path.
+    // Named as a web user may see it: by its name inside its library.
     LastFileError = u"File not found - " + ShownFileName(localPath);
-    LogMessageDetail(u"Error sending file to site - " + AStr(localPath), LastFileError);
     return 0;
   }
   const bool scrambled = QuestionCompressed == 1;
