@@ -140,6 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CheckJoin(sharedText, folder);
   CheckJoin(sharedText, fileName);
   if (linkAtFetched) symlink(beside.c_str(), fetched.c_str());
+  if (localGone) fs::remove(local, error);
   const std::vector<std::string> besideBefore = EntriesBeside(sandbox, shared);
 
   const AStr keptShared = base.SharedFolder;
@@ -147,7 +148,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   base.QuestionCompressed = scrambled ? 1 : 0;
 
   // Into the shared folder.
-  if (localGone) fs::remove(local, error);
   const AStr sandboxText = Utf8ToAStr(sandbox.string());
   const bool namesHoldSandbox = folder.find(sandboxText) != AStr::npos || fileName.find(sandboxText) != AStr::npos;
   const auto checkReason = [&](bool done) {
