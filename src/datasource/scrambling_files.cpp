@@ -207,7 +207,9 @@ bool TDataBaseServer::CopyFileToPublicDir(AStrView localPath, AStrView fileName,
   if (IsLeavingLinkRefusal(error)) {
     LogRefusedLink(error);
   } else {
-    LogMessageDetail(u"Error copy file to the shared folder - " + AStr(localPath), error);
+    // The log names both whole paths; the reason the user gets names neither.
+    LogMessageDetail(u"Error copy file to the shared folder - " + AStr(localPath) + u" -> " + JoinPath(SharedFolder, relative),
+                     error);
   }
   return false;
 }
