@@ -271,7 +271,12 @@ AStr TDataBaseServer::SendAnswerFile(AStrView localPath, AStrView siteName, int 
   // fetches it (its address, "/cr" and the name the answer gives).
   const bool prefixed = QuestionCompressed == 1 && StrStartsWith(folder, u"cr");
   const int code = SendFileToSite(localPath, fileName, prefixed ? AStr(folder.substr(2)) : folder);
-  return code == 1 ? AStr() : LastFileError.empty() ? u"Error sending file to site - " + AStr(siteName) : LastFileError;
+  if (code == 1) return AStr();
+  if (LastFileError.empty()) return u"Error sending file to site - " + AStr(siteName);
+  // A file gone since its page listed it: the reason names it inside its library, and the log,
+  // which the post's own line does not reach then, keeps the whole path.
+  if (!FileExists(localPath)) LogMessageDetail(u"Error sending file to site - " + AStr(localPath), LastFileError);
+  return LastFileError;
 }
 
 void TDataBaseServer::TransferAnswerFiles(int mode) {
@@ -291,6 +296,7 @@ void TDataBaseServer::TransferAnswerFiles(int mode) {
       deleted.push_back(name);
       continue;
     }
+    if (!FileExists(path)) continue;  // gone meanwhile: skipped without a word
     SendAnswerFile(path, name, mode);
   }
   if (!deleted.empty()) {

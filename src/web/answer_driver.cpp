@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "datasource/data_base_server.h"
+#include "runtime/beneath_files.h"
 #include "runtime/builtins_strings.h"
 #include "runtime/date_text.h"
 #include "runtime/exception.h"
@@ -188,6 +189,7 @@ void ReconcileAnswerFiles(TWebContext& context) {
   ValueList* files = context.AnswerFiles;
   ValueTable* cache = context.SiteFileCache;
   if (files->Count() == 0 || cache == nullptr) return;
+  cache->AddMissingColumns(kCopyStampColumn);
   int64_t i = 0;
   while (i < files->Count()) {
     const AStr path = files->values[static_cast<size_t>(i)];
@@ -207,11 +209,15 @@ void ReconcileAnswerFiles(TWebContext& context) {
       StringListSet(files->presentations, i, siteName);
     }
     ValueTreeRow* row = SiteCacheRow(cache, siteName, path);
-    if (CellValue(row, names::MomentChange) == moment) {
+    // Unchanged by what a writer cannot put back (a file written over in place with its times
+    // put back goes again), on the road of the session (1 the shared folder, 2 the relay site).
+    const AStr stamp = CopyStampText(path, context.CurrentSession.size() <= 6 ? u"1" : u"2");
+    if (!stamp.empty() && row->GetSByName(kCopyStampColumn) == stamp) {
       DeleteParameterEntry(files, i);
       continue;
     }
     row->SetL(names::MomentChange, moment);
+    row->SetSByName(kCopyStampColumn, stamp);
     row->SetL(names::Length, Int64ToType64(FileSizeOf(path)));
     row->SetL(names::MomentUnloading, CurrentMoment());
     ++i;
