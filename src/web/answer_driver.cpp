@@ -299,7 +299,7 @@ int DeleteSessionData(TWebContext& context) {
     if (!id.empty()) sessions.push_back(std::move(id));
   }
 
-  // A web user's "quit" reaches only the sessions of its own login.
+  // A web user's "quit" reaches only a session of its own login.
   const bool ownQuestion = context.ThisAdministrator == 2;
   ValueTable* loginSessions = nullptr;
   if (!ownQuestion) {
@@ -313,7 +313,9 @@ int DeleteSessionData(TWebContext& context) {
   }
 
   if (!ownQuestion) {
-    std::erase_if(sessions, [&](const AStr& id) { return !HasSessionRows(loginSessions, id); });
+    // A web user's "quit" ends its own session only: the one the question came in.
+    const AStr own = LastParameter(question, u"idq");
+    std::erase_if(sessions, [&](const AStr& id) { return id != own || !HasSessionRows(loginSessions, id); });
   }
   const std::vector<AStr> held = EndSessions(context, sessions, loginSessions);
   // The texts only those rows held, and the memory they took, go back.
