@@ -44,9 +44,12 @@ inline constexpr char16_t kSessionIdleSetting[] = u"SessionIdleHours";
 inline constexpr int64_t kDefaultSessionIdleHours = 24;
 // The idle time after which a session ends, in seconds.
 int64_t SessionIdleSeconds(const TWebContext& context);
-// Sessions idle past the time are looked for at most this often (seconds of the session clock),
-// except when a login at its count bound opens a session.
+// Sessions idle past the time are looked for at most once in kIdleLookSeconds or a
+// kIdleLooksPerIdleTime-th of the idle time, whichever is longer (seconds of the session clock),
+// except when a login at its count bound opens a session: a session ends within that much after
+// its idle time.
 inline constexpr int64_t kIdleLookSeconds = 60;
+inline constexpr int64_t kIdleLooksPerIdleTime = 16;
 // The answer to a question that would open a session past the count bound.
 inline constexpr char16_t kTooManySessions[] = u"Error! too many sessions";
 
@@ -56,8 +59,8 @@ inline constexpr char16_t kTooManySessions[] = u"Error! too many sessions";
 // rows or a login here.
 std::vector<AStr> EndSessions(TWebContext& context, const std::vector<AStr>& sessionIds, ValueTable* sessions);
 // Ends every session with no question for longer than the idle time, sparing the named one (the
-// session of the question about to be answered). Looks at most once in kIdleLookSeconds unless
-// now is set, and never before the first held session can be idle past the time. Returns how
+// session of the question about to be answered). Looks at most as often as said above unless now
+// is set, and never before the first held session can be idle past the time. Returns how
 // many sessions ended; logs one line when some did.
 int64_t EndIdleSessions(TWebContext& context, bool now, AStrView spared = {});
 // Checks that the question's session may be held before anything of it is applied: true for a

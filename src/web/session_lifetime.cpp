@@ -103,7 +103,8 @@ int64_t EndIdleSessions(TWebContext& context, bool now, AStrView spared) {
   // No session held was used before the earliest moment less the idle time: none can be idle
   // past it yet, and sessions used since are used later.
   if (moment < expiry.earliest || (!now && moment < expiry.nextLook)) return 0;
-  expiry.nextLook = moment + kIdleLookSeconds;
+  // Sessions that went idle in the meantime end together, the table's rows walked once for them.
+  expiry.nextLook = moment + std::max(kIdleLookSeconds, idle / kIdleLooksPerIdleTime);
 
   Type64 sparedWord = 0;
   const bool sparing = !spared.empty() && LookupTextValue(spared, sparedWord);
@@ -111,14 +112,16 @@ int64_t EndIdleSessions(TWebContext& context, bool now, AStrView spared) {
   int64_t ended = 0;
   for (ValueTable* table : CachedLoginTables(context)) {
     const ValueTableColumn* column = table->ColumnByKey(names::Session);
-    if (column == nullptr) continue;
+    const ValueTableColumn* moments = table->ColumnByKey(names::MomentChange);
+    if (column == nullptr || moments == nullptr) continue;
     // Each session's last use: the latest moment its rows were handed to a question or loaded.
     // A row the program wrote for no question has no moment; a session of such rows alone was
     // never used by a question and is not ended for idleness.
     std::unordered_map<Type64, int64_t> lastUse;
+    lastUse.reserve(static_cast<size_t>(table->RowCount()));
     for (const ValueTreeRow* row : *table->rows) {
       const Type64 word = KeyWord(column->values.items[row->index]);
-      const Type64 used = CellValue(row, names::MomentChange);
+      const Type64 used = row->index < moments->values.count ? moments->values.items[row->index] : 0;
       if (word == EmptyString || (sparing && word == sparedWord) || !IsMomentValue(used)) continue;
       int64_t& last = lastUse[word];
       last = std::max(last, MomentSeconds(used));

@@ -11,21 +11,18 @@
 #include "runtime/message_log.h"
 #include "runtime/passing_strings.h"
 #include "runtime/unique_strings.h"
-#include "web/dispatch_test_support.h"
+#include "web/session_test_support.h"
 #include "web/session_bounds.h"
 #include "web/session_tab_store.h"
 
 using namespace kovra;
-using kovra::testing::DispatchTest;
+using kovra::testing::SessionQuestions;
 using kovra::testing::Params;
 
 namespace {
 
-class SessionBudget : public DispatchTest {
+class SessionBudget : public SessionQuestions {
  protected:
-  void SetGeneral(AStrView property, AStrView value) {
-    SetCellText(FindOrAddPropertyRow(context_->TableGeneralParameters, property), names::Value, value);
-  }
   // A question of the administrator in session S1; tab empty: the question names no tab.
   void Ask(AStrView tab, const Params& posted, AStrView q = u"Catalog.Goods") {
     Params params = {{u"idq", u"S1"}, {u"login", u"Administrator"}, {u"pwd", u"adm"}};
@@ -56,22 +53,6 @@ class SessionBudget : public DispatchTest {
       out += "\n";
     }
     return out + "long texts " + std::to_string(context_->LongTextStore->Count());
-  }
-  // A question of the login (password: its name in lower case, "adm" for Administrator) in the
-  // session's tab 1.
-  void AskAs(AStrView login, AStrView session, const Params& posted, AStrView q = u"Catalog.Goods") {
-    AStr password = login == u"Administrator" ? AStr(u"adm") : AStr(login);
-    for (char16_t& c : password) c = static_cast<char16_t>(c >= u'A' && c <= u'Z' ? c + 32 : c);
-    Params params = {{u"idq", AStr(session)}, {u"login", AStr(login)}, {u"pwd", password}, {u"idps", u"1"},
-                     {u"q", AStr(q)}};
-    if (q == u"quit") params.emplace_back(AStr(session), u"delete");
-    params.insert(params.end(), posted.begin(), posted.end());
-    Answer(params);
-  }
-  int LogLinesWith(AStrView text) {
-    int n = 0;
-    for (int64_t i = 0; i < LogCount(); ++i) n += LogLine(i).find(text) != AStr::npos;
-    return n;
   }
   std::string TabValue(AStrView property, AStrView ui = u"") {
     return AStrToUtf8(GetTabProperty(context_->CurrentTabProperties, property, ui));

@@ -10,38 +10,31 @@
 #include "runtime/message_log.h"
 #include "runtime/passing_strings.h"
 #include "runtime/unique_strings.h"
-#include "web/dispatch_test_support.h"
+#include "web/session_test_support.h"
 #include "web/session_bounds.h"
 #include "web/session_tab_store.h"
 
 using namespace kovra;
-using kovra::testing::DispatchTest;
+using kovra::testing::SessionQuestions;
 using kovra::testing::Params;
 
 namespace {
 
-class SessionLifetime : public DispatchTest {
+class SessionLifetime : public SessionQuestions {
  protected:
   void SetUp() override {
-    DispatchTest::SetUp();
+    SessionQuestions::SetUp();
     Allow(u"Browse", u"Catalog", u"Goods");
     start_ = MomentSeconds(CurrentMoment());
     context().SessionClock = [this] { return MomentValue(start_ + minutes_ * 60); };
     SetGeneral(kSessionIdleSetting, u"1");
   }
-  void SetGeneral(AStrView property, AStrView value) {
-    SetCellText(FindOrAddPropertyRow(context().TableGeneralParameters, property), names::Value, value);
-  }
-  // A question of the login in the session at the minute of the clock, posting a note; the
-  // login's password is its name in lower case.
+  // A question of the login in the session at the minute of the session clock, posting a note.
   void Ask(int minute, AStrView login, AStrView session, AStrView note = u"") {
     minutes_ = minute;
-    AStr password(login);
-    for (char16_t& c : password) c = static_cast<char16_t>(c >= u'A' && c <= u'Z' ? c + 32 : c);
-    Params params = {{u"idq", AStr(session)}, {u"login", AStr(login)}, {u"pwd", password},
-                     {u"idps", u"1"}, {u"q", u"Catalog.Goods"}};
-    if (!note.empty()) params.emplace_back(u"p:Note", AStr(note));
-    Answer(params);
+    Params posted;
+    if (!note.empty()) posted.emplace_back(u"p:Note", AStr(note));
+    AskAs(login, session, posted);
   }
   std::set<AStr> Sessions(AStrView login) {
     std::set<AStr> sessions;
@@ -52,11 +45,6 @@ class SessionLifetime : public DispatchTest {
   }
   AStr Note(AStrView login, AStrView session) {
     return context().GetSessionTabProperty(login, session, u"1", u"Note");
-  }
-  int LogLinesWith(AStrView text) {
-    int n = 0;
-    for (int64_t i = 0; i < LogCount(); ++i) n += LogLine(i).find(text) != AStr::npos;
-    return n;
   }
 
   int64_t start_ = 0;
