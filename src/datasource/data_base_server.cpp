@@ -212,10 +212,7 @@ int TDataBaseServer::EndSessions(const std::vector<AStr>& sessionIds, AStrView w
     }
   }
   if (ended.empty()) return 0;
-  // The log names the first few of them.
-  constexpr size_t kNamed = 10;
-  LogMessage(u"Sessions ended, " + AStr(why) + u": " + IntToAStr(static_cast<int64_t>(ended.size())) + u" (" +
-             JoinStrings(ended, u", ", kNamed) + (ended.size() > kNamed ? u", ...)" : u")"));
+  LogEndedSessions(ended, why);
   // The texts only their rows held, and the memory they took, go back.
   SweepPassingTexts();
   return static_cast<int>(ended.size());

@@ -61,8 +61,10 @@ std::vector<AStr> EndSessions(TWebContext& context, const std::vector<AStr>& ses
 // Ends every session with no question for longer than the idle time, sparing the named one (the
 // session of the question about to be answered). Looks at most as often as said above unless now
 // is set, and never before the first held session can be idle past the time. Returns how
-// many sessions ended; logs one line when some did.
+// many sessions ended; logs them (LogEndedSessions).
 int64_t EndIdleSessions(TWebContext& context, bool now, AStrView spared = {});
+// Logs one line naming how many sessions ended, why, and the first few of them; none: nothing.
+void LogEndedSessions(const std::vector<AStr>& sessionIds, AStrView why);
 // Checks that the question's session may be held before anything of it is applied: true for a
 // session the login holds already or one within the count bound (after the sessions idle past
 // the time have ended). Otherwise the answer text is the refusal, the scrambling login of the

@@ -11,6 +11,7 @@
 #include "runtime/message_log.h"
 #include "runtime/row_key_index.h"
 #include "runtime/str_to_number.h"
+#include "runtime/string_list.h"
 #include "runtime/text_helpers.h"
 #include "runtime/unique_strings.h"
 #include "users/accessible_objects.h"
@@ -109,7 +110,7 @@ int64_t EndIdleSessions(TWebContext& context, bool now, AStrView spared) {
   Type64 sparedWord = 0;
   const bool sparing = !spared.empty() && LookupTextValue(spared, sparedWord);
   int64_t earliest = moment + idle;
-  int64_t ended = 0;
+  std::vector<AStr> ended;
   for (ValueTable* table : CachedLoginTables(context)) {
     const ValueTableColumn* column = table->ColumnByKey(names::Session);
     const ValueTableColumn* moments = table->ColumnByKey(names::MomentChange);
@@ -134,14 +135,21 @@ int64_t EndIdleSessions(TWebContext& context, bool now, AStrView spared) {
         earliest = std::min(earliest, last + idle);
       }
     }
-    if (!idleIds.empty()) ended += static_cast<int64_t>(EndSessions(context, idleIds, table).size());
+    if (idleIds.empty()) continue;
+    const std::vector<AStr> gone = EndSessions(context, idleIds, table);
+    ended.insert(ended.end(), gone.begin(), gone.end());
   }
   expiry.earliest = earliest;
-  if (ended > 0) {
-    LogMessage(IntToAStr(ended) + u" sessions ended after more than " + IntToAStr(idle / 3600) +
-               u" hours without a question");
-  }
-  return ended;
+  LogEndedSessions(ended, u"no question for more than " + IntToAStr(idle / 3600) + u" hours");
+  return static_cast<int64_t>(ended.size());
+}
+
+void LogEndedSessions(const std::vector<AStr>& sessionIds, AStrView why) {
+  if (sessionIds.empty()) return;
+  // The log names the first few of them.
+  constexpr size_t kNamed = 10;
+  LogMessage(u"Sessions ended, " + AStr(why) + u": " + IntToAStr(static_cast<int64_t>(sessionIds.size())) + u" (" +
+             JoinStrings(sessionIds, u", ", kNamed) + (sessionIds.size() > kNamed ? u", ...)" : u")"));
 }
 
 bool AdmitNewSession(TWebContext& c) {

@@ -69,7 +69,7 @@ TEST_F(SessionLifetime, ASessionIdlePastTheTimeEndsWithWhatItHeldAndOneUsedWithi
   EXPECT_TRUE(base_.SessionLogins.contains(u"S2"));
   SweepPassingStrings();
   EXPECT_EQ(FindInternedNumber(u"only S1 holds this 61c2"), 0);
-  EXPECT_EQ(LogLinesWith(u"1 sessions ended after more than 1 hours without a question"), 1);
+  EXPECT_EQ(LogLinesWith(u"Sessions ended, no question for more than 1 hours: 1 (S1)"), 1);
 
   // S2, asked at minute 30, ends once an hour has passed, whoever asks next.
   Ask(89, u"Carol", u"C1");
