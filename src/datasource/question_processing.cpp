@@ -62,15 +62,19 @@ AStr MessageOf(const std::exception& error) {
   return Utf8ToAStr(error.what());
 }
 
-// The pairs of a decoded scrambled question: a pair without a name and the question's own
-// "login" are left out (the session's login is added by the caller); "<CRLF>" in a value is a
-// line break.
-void AppendDecodedPairs(ValueList* parameters, const StringList& lines) {
+// True for a pair a question may not carry itself: the session of a question is the one its
+// transport names, so a posted "idq" cannot put the question into another session.
+bool TransportsPair(AStrView name, AStrView sessionId) { return name == u"idq" && !sessionId.empty(); }
+
+// The pairs of a decoded scrambled question: a pair without a name, the question's own "login"
+// (the session's login is added by the caller) and its own session id are left out; "<CRLF>" in
+// a value is a line break.
+void AppendDecodedPairs(ValueList* parameters, const StringList& lines, AStrView sessionId) {
   const auto count = static_cast<int64_t>(lines.size());
   for (int64_t k = 0; 2 * k < count; ++k) {
     const AStr& name = StringListGet(lines, 2 * k);
     const AStr& value = StringListGet(lines, 2 * k + 1);
-    if (name.empty() || name == u"login") continue;
+    if (name.empty() || name == u"login" || TransportsPair(name, sessionId)) continue;
     parameters->Add(UnescapeLineBreaks(value), name);
   }
 }
@@ -132,7 +136,7 @@ AStr TDataBaseServer::ProcessQuestion(StringList& questionLines, StringList& ans
           answerLines = {u"a", kDecryptFailed};
           return kDecryptFailed;
         }
-        AppendDecodedPairs(parameters, WorkLines.lines);
+        AppendDecodedPairs(parameters, WorkLines.lines, sessionId);
         const auto known = SessionLogins.find(AStr(sessionId));
         login = known == SessionLogins.end() ? AStr() : known->second;
         parameters->Add(login, u"login");
@@ -142,7 +146,7 @@ AStr TDataBaseServer::ProcessQuestion(StringList& questionLines, StringList& ans
         decoded = true;
         break;
       }
-      if (name.empty()) continue;
+      if (name.empty() || TransportsPair(name, sessionId)) continue;
       AStr value = UnescapeQuestionValue(raw);
       if (name == u"login") login = value;
       if (name == u"q") {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <unordered_set>
 
 #include "datasource/question_lines.h"
 #include "datasource/relay_replies.h"
@@ -502,10 +503,16 @@ void TFormKovra::ConsumeRelaySessions(const RelayReply& reply) {
     // of the sessions marked "delete". It answers this question only for the program itself, so
     // only pairs naming a session id go in: the list cannot add parameters of its own.
     relay.QuestionLines.clear();
+    std::unordered_set<AStr> ended;
     for (const RelaySessionState& pair : pairs) {
       if (!IsSessionIdText(pair.idq)) continue;
       relay.QuestionLines.push_back(pair.idq);
       relay.QuestionLines.push_back(pair.state);
+      if (StrStartsWith(pair.state, u"delete")) ended.insert(pair.idq);
+    }
+    // The sessions the relay deleted have ended: this server no longer knows them.
+    if (!ended.empty()) {
+      std::erase_if(KnownSessions.lines, [&](const AStr& session) { return ended.contains(session); });
     }
     relay.QuestionLines.push_back(u"q");
     relay.QuestionLines.push_back(u"ClearSessions");

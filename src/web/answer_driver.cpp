@@ -49,22 +49,6 @@ AStr LastParameter(const ValueList* list, AStrView name) {
   return AStr();
 }
 
-// True when the session has rows in the login's sessions table (null: in any cached one) or a
-// login the served base keeps for it.
-bool SessionHeld(const TWebContext& context, const AStr& id, const ValueTable* loginSessions) {
-  if (ServedBase != nullptr && ServedBase->SessionLogins.contains(id)) return true;
-  // A text held nowhere is no cell's value: no table has a row of it.
-  Type64 word = 0;
-  if (!LookupTextValue(id, word)) return false;
-  if (loginSessions != nullptr) return loginSessions->FirstRowByKey(names::Session, word) != nullptr;
-  const Map* cache = context.LoginSessionsCache;
-  for (int64_t k = 0; cache != nullptr && k < cache->Count(); ++k) {
-    const auto* table = static_cast<const ValueTable*>(Type64ToObject(cache->values->values.GetL(k)));
-    if (table != nullptr && table->FirstRowByKey(names::Session, word) != nullptr) return true;
-  }
-  return false;
-}
-
 // Keeps only the question parameters login, pwd, idq and idps.
 void KeepLoginParameters(ValueList* list) {
   for (int64_t i = list->Count() - 1; i >= 0; --i) {
@@ -321,7 +305,7 @@ int DeleteSessionData(TWebContext& context) {
     if (!id.empty()) sessions.push_back(std::move(id));
   }
 
-  // A web user's "quit" reaches only the sessions of its own login.
+  // A web user's "quit" reaches only a session of its own login.
   const bool ownQuestion = context.ThisAdministrator == 2;
   ValueTable* loginSessions = nullptr;
   if (!ownQuestion) {
@@ -335,27 +319,11 @@ int DeleteSessionData(TWebContext& context) {
   }
 
   if (!ownQuestion) {
-    std::erase_if(sessions, [&](const AStr& id) { return !HasSessionRows(loginSessions, id); });
+    // A web user's "quit" ends its own session only: the one the question came in.
+    const AStr own = LastParameter(question, u"idq");
+    std::erase_if(sessions, [&](const AStr& id) { return id != own || !HasSessionRows(loginSessions, id); });
   }
-  // The sessions that hold anything here: only they are reported. The server lists every
-  // session the relay knows, most of them never seen by this base.
-  std::vector<AStr> held;
-  for (const AStr& id : sessions) {
-    if (SessionHeld(context, id, loginSessions)) held.push_back(id);
-  }
-  for (const AStr& id : held) ForgetSessionLogin(id);
-  // The rows of all held sessions go in one pass over each table.
-  if (ownQuestion) {
-    const Map* cache = context.LoginSessionsCache;
-    for (int64_t k = 0; cache != nullptr && k < cache->Count(); ++k) {
-      DeleteSessionRows(static_cast<ValueTable*>(Type64ToObject(cache->values->values.GetL(k))),
-                        held);
-    }
-  } else {
-    DeleteSessionRows(loginSessions, held);
-  }
-  ForgetLongTexts(context, sessions);
-  ForgetSessionHoldings(context, held);
+  const std::vector<AStr> held = EndSessions(context, sessions, loginSessions);
   // The texts only those rows held, and the memory they took, go back.
   if (ownQuestion && !held.empty()) SweepPassingTexts();
   // The messages come after the sweep, so that the next question's sweep may free their texts
@@ -373,6 +341,9 @@ namespace {
 void AnswerOneQuestion(TWebContext& context) {
   const Type64 start = CurrentMoment();
   ClearAnswer(context);
+  // Sessions idle past the idle time end before a question is answered, except the question's
+  // own, which is being used.
+  EndIdleSessions(context, false, LastParameter(context.QuestionParameters, u"idq"));
 
   const AStr& question = context.Question;
   if (question == u"infobase.ini") {
