@@ -351,10 +351,10 @@ class TFormKovra : public Window {
   void AttachHandlers();
   void ApplyProgramFirstRun();
   // The first connection of a first run (ServerWindowOptions::firstRunConnection): the key file,
-  // then the client settings file; the login once the base has made its settings store.
+  // then the client settings file. The settings store the base makes lets Administrator in with
+  // scrambled questions only, as every new store does.
   void PrepareFirstConnection();
   void WriteFirstClientSettings(AStrView keyFile);
-  void ScrambleFirstRunLogin();
   // Makes a new key file at the path and names it in "EditPfneCry"; false when it cannot.
   bool MakeKeyFile(AStrView file);
   void ApplyNameConfDefault();
@@ -447,8 +447,6 @@ class TFormKovra : public Window {
   std::unique_ptr<TModuleRegistry> registry_;
   std::unique_ptr<TDataBaseServer> base_;
   bool firstRun_ = false;
-  // Set by a first run that prepares the first connection, until the base opens.
-  bool firstConnectionPending_ = false;
 };
 
 // The server window while it lives; null otherwise.

@@ -16,7 +16,6 @@
 #include "server/program_entry.h"
 #include "server/server_settings_file.h"
 #include "users/logins_rights.h"
-#include "users/settings_save.h"
 #include "users/settings_store.h"
 #include "web/session_tab_store.h"
 #include "web/web_context.h"
@@ -328,13 +327,7 @@ int TFormKovra::ApplyModuleParameters() {
     LogMessage(u"Catalog of external modules  - " + base.ModulesFolder);
   }
   LogMessage(u"External Settings directory - " + base.SettingsFolder);
-  // The first connection's login is set up only in a settings store this first run makes.
-  const bool newStore = firstConnectionPending_ && !FileExists(base.SettingsFolder + kLoginsFile);
   base.Connect(1);
-  if (firstConnectionPending_ && base.Open != 0) {
-    firstConnectionPending_ = false;
-    if (newStore) ScrambleFirstRunLogin();
-  }
   if (base.Open != 0 && base.BaseKind == 0) {
     Edit& name = Get<Edit>(u"EditNameConf");
     if (!registry.ConfigurationPath.empty()) {
@@ -365,17 +358,6 @@ void TFormKovra::WriteFirstClientSettings(AStrView keyFile) {
   const int saved = SaveStrings(path);
   WorkList.lines.clear();
   if (saved == 1) LogMessageDetail(u"A client settings file for the first connection through the shared folder", path);
-}
-
-void TFormKovra::ScrambleFirstRunLogin() {
-  TWebContext* context = CurrentWebContext;
-  ValueTreeRow* row = context != nullptr ? FindRowByText(context->TableLogins, u"Description", kFirstLogin) : nullptr;
-  if (row == nullptr) return;
-  // The shared folder answers only logins whose questions are scrambled.
-  SetCellByName(row, u"Deflate", u"1");
-  SaveLoginsTable(*context);
-  LogMessage(AStr(u"By default, when the client connects for the first time through the shared folder: Login: ") +
-             kFirstLogin + u", Password: " + DefaultAdministratorPassword);
 }
 
 void TFormKovra::ButtonExampleSettingCfClick() {
