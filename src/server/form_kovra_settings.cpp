@@ -76,18 +76,7 @@ void TFormKovra::ReadSettings() {
     return;
   }
   firstRun_ = false;
-  if (!LoadStringsFromFile(WorkList, SettingsPath)) {
-    // Not UTF-8 and no byte order mark: a file written in the code page of the system.
-    EncodedStringList ansi;
-    ansi.defaultEncoding = TextEncoding::Cp1251;
-    if (LoadStringsFromFile(ansi, SettingsPath)) {
-      WorkList.lines = std::move(ansi.lines);
-    } else {
-      LogMessageDetail(u"Error! The settings file cannot be read", SettingsPath);
-    }
-  }
-  const ServerSettingsFile file = ParseServerSettings(std::move(WorkList.lines));
-  WorkList.lines.clear();
+  const ServerSettingsFile file = ReadServerSettingsFile();
 
   // The directories and the analyser settings.
   ValueTable* directories = base_->Directories;
@@ -112,9 +101,7 @@ void TFormKovra::ReadSettings() {
     int32_t value = 0;
     if (ReadDecimalInteger(file.Value(key.name), value) && value > 0) *key.value = value;
   }
-  // The update site and the QR picture service, when the file names others than the shipped ones.
-  if (const AStr site = file.Value(u"UpdateSiteAddress"); !site.empty()) SiteAddress = BrandSiteAddress = site;
-  if (const AStr qr = file.Value(u"QrCodeService"); !qr.empty()) QrCodeServiceAddress = qr;
+  ApplyServiceAddresses(file);
 
   // Position and size.
   RestoreFormBounds(file.Value(u"FormBounds"), Bounds);
@@ -164,6 +151,28 @@ void TFormKovra::ReadSettings() {
   // The key file check is the exit handler of the key file edit.
   Get<Edit>(u"EditPfneCry").Exit();
   Get<Label>(u"Label24").SetCaption(u"The access key is not stored on the site, it can only be reset");
+}
+
+ServerSettingsFile TFormKovra::ReadServerSettingsFile() {
+  if (!LoadStringsFromFile(WorkList, SettingsPath)) {
+    // Not UTF-8 and no byte order mark: a file written in the code page of the system.
+    EncodedStringList ansi;
+    ansi.defaultEncoding = TextEncoding::Cp1251;
+    if (LoadStringsFromFile(ansi, SettingsPath)) {
+      WorkList.lines = std::move(ansi.lines);
+    } else {
+      LogMessageDetail(u"Error! The settings file cannot be read", SettingsPath);
+    }
+  }
+  ServerSettingsFile file = ParseServerSettings(std::move(WorkList.lines));
+  WorkList.lines.clear();
+  return file;
+}
+
+void TFormKovra::ApplyServiceAddresses(const ServerSettingsFile& file) {
+  // The update site and the QR picture service, when the file names others than the shipped ones.
+  if (const AStr site = file.Value(u"UpdateSiteAddress"); !site.empty()) SiteAddress = BrandSiteAddress = site;
+  if (const AStr qr = file.Value(u"QrCodeService"); !qr.empty()) QrCodeServiceAddress = qr;
 }
 
 // ---- Writing ----
