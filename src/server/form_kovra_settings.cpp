@@ -16,7 +16,6 @@
 #include "server/program_entry.h"
 #include "server/server_settings_file.h"
 #include "users/logins_rights.h"
-#include "users/settings_store.h"
 #include "web/session_tab_store.h"
 #include "web/web_context.h"
 

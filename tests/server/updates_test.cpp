@@ -186,35 +186,35 @@ TEST_F(Updates, AMissingProgramFileStartsNothingAndTheExchangeGoesOn) {
 TEST_F(Updates, AFailedDownloadLeavesTheServerAnsweringAndSaysWhy) {
   const struct {
     const char* name;
-    RelayFault fault;
-    const char* script;  // the request that gets the fault
+    std::optional<RelayFault> fault;  // none: the file is signed with another key
+    const char* script;               // the request that gets the fault
     const char* reason;
   } cases[] = {
       {"the site fails the download", RelayFault::Http500, "Kovra.e_e", "Can not download the file - "},
       {"the download breaks off", RelayFault::Dropped, "Kovra.e_e", "Can not download the file - "},
       {"the signature cannot be fetched", RelayFault::Http500, "Kovra.e_e.sig",
        "The signature of the file does not match - "},
-      {"the signature is not the update key's", RelayFault::EmptyReply, "", "The signature of the file does not match - "},
+      {"the signature is not the update key's", std::nullopt, "", "The signature of the file does not match - "},
   };
   WriteAll(Program(), "program bytes");
+  const std::string fresh = OfferProgram();
+  TFormKovra& w = StartedOverRelay();
+  const std::string home = HomePage();
+  w.Base()->VersionText = u"4-1-1";
+  relay_.PutFile("update.php", "4-2-1");
+  Button& update = w.Get<Button>(u"ButtonUpdate");
+  update.Click();
+  ASSERT_EQ(update.Tag(), 1);
   int row = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string idq = std::to_string(7400001 + row++);
-    started_.clear();
-    OfferProgram();
-    if (std::string(c.script).empty()) {
-      // Signed with another key than the update key.
+    if (c.fault) {
+      relay_.InjectFault(*c.fault, 1, c.script);
+    } else {
       TestSigner other;
-      relay_.PutFile("Updates/Kovra.e_e.sig", other.Sign(relay_.File("Updates/Kovra.e_e").value()));
+      relay_.PutFile("Updates/Kovra.e_e.sig", other.Sign(fresh));
     }
-    TFormKovra& w = StartedOverRelay();
-    const std::string home = HomePage();
-    w.Base()->VersionText = u"4-1-1";
-    relay_.PutFile("update.php", "4-2-1");
-    Button& update = w.Get<Button>(u"ButtonUpdate");
-    update.Click();
-    if (!std::string(c.script).empty()) relay_.InjectFault(c.fault, 1, c.script);
+    // "Refresh and restart".
     update.Click();
 
     // The reason is on the page; nothing was copied or started, the server goes on.
@@ -224,6 +224,7 @@ TEST_F(Updates, AFailedDownloadLeavesTheServerAnsweringAndSaysWhy) {
     EXPECT_FALSE(FileExists(Program() + u"-old"));
     EXPECT_EQ(w.ExitRequested, 0);
     EXPECT_TRUE(Running());
+    const std::string idq = std::to_string(7400001 + row++);
     relay_.PutQuestion(idq, PlainQuestion("Bob", "bob"));
     Tick();
     const std::vector<std::string> answer = Answer(idq);
