@@ -226,9 +226,10 @@ TFormKovra::TFormKovra(EventLoop& loop, ServerWindowOptions options)
   Get<Button>(u"BBCreateFileCrypt").SetVisible(Get<Edit>(u"EditPfneCry").Text().empty());
   if (Get<CheckBox>(u"CBAutoStart").Checked()) Get<Timer>(u"TimerForTest").SetEnabled(false);
 
-  // 18.10 How the first browser login is made.
+  // 18.10 How the first login is made: Administrator of a new settings store answers the client
+  // program only (its questions scrambled), never a browser.
   Get<Label>(u"LabelGetPwd").SetCaption(
-      u"By default, when the client connects for the first time through the browser:\r\n"
+      u"By default, when the client program connects for the first time:\r\n"
       u"Login: Administrator\r\nPassword: " +
       DefaultAdministratorPassword);
 

@@ -28,6 +28,7 @@
 #include "platform/window.h"
 #include "runtime/text_files.h"
 #include "runtime/window_bounds.h"
+#include "server/server_settings_file.h"
 
 namespace kovra {
 
@@ -138,6 +139,12 @@ class TFormKovra : public Window {
   // ---- The settings file ----
   void ReadSettings();
   void WriteSettings();
+  // The settings file's lines taken apart (UTF-8, or the system's code page without a byte order
+  // mark); a file that cannot be read is logged and gives no settings.
+  ServerSettingsFile ReadServerSettingsFile();
+  // The update site ("UpdateSiteAddress") and the QR picture service ("QrCodeService") the file
+  // names, when it names them.
+  void ApplyServiceAddresses(const ServerSettingsFile& file);
   // The work list written whole to the path (UTF-8 with a byte order mark, CR LF, owner-only
   // access, the folder made when missing): 1; -1 after logging "Error when writing a file - ".
   int SaveStrings(AStrView path);
@@ -263,8 +270,16 @@ class TFormKovra : public Window {
 
   // ---- Program and module updates (form_kovra_updates.cpp) ----
   void ButtonUpdateClick();
-  // 1 when the new program file is in place, -1 otherwise.
+  // 1 when the new program file is in place, -1 otherwise (the reason in LastUpdateFailure).
   int DownloadProgramUpdate();
+  // The address of the program file on the update site.
+  AStr ProgramUpdateAddress() const;
+  // Why the last program download of update mode failed: a message box's caption and text.
+  struct UpdateFailure {
+    AStr caption;
+    AStr text;
+  };
+  UpdateFailure LastUpdateFailure;
   void PageControlChange();
   // sender: true for a click, false for the night check of the exchange timer.
   void ButtonUpdateCheckClick(bool sender);
@@ -352,10 +367,10 @@ class TFormKovra : public Window {
   void AttachHandlers();
   void ApplyProgramFirstRun();
   // The first connection of a first run (ServerWindowOptions::firstRunConnection): the key file,
-  // then the client settings file; the login once the base has made its settings store.
+  // then the client settings file. The settings store the base makes lets Administrator in with
+  // scrambled questions only, as every new store does.
   void PrepareFirstConnection();
   void WriteFirstClientSettings(AStrView keyFile);
-  void ScrambleFirstRunLogin();
   // Makes a new key file at the path and names it in "EditPfneCry"; false when it cannot.
   bool MakeKeyFile(AStrView file);
   void ApplyNameConfDefault();
@@ -449,8 +464,6 @@ class TFormKovra : public Window {
   std::unique_ptr<TModuleRegistry> registry_;
   std::unique_ptr<TDataBaseServer> base_;
   bool firstRun_ = false;
-  // Set by a first run that prepares the first connection, until the base opens.
-  bool firstConnectionPending_ = false;
 };
 
 // The server window while it lives; null otherwise.

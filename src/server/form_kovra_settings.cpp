@@ -16,8 +16,6 @@
 #include "server/program_entry.h"
 #include "server/server_settings_file.h"
 #include "users/logins_rights.h"
-#include "users/settings_save.h"
-#include "users/settings_store.h"
 #include "web/session_tab_store.h"
 #include "web/web_context.h"
 
@@ -77,18 +75,7 @@ void TFormKovra::ReadSettings() {
     return;
   }
   firstRun_ = false;
-  if (!LoadStringsFromFile(WorkList, SettingsPath)) {
-    // Not UTF-8 and no byte order mark: a file written in the code page of the system.
-    EncodedStringList ansi;
-    ansi.defaultEncoding = TextEncoding::Cp1251;
-    if (LoadStringsFromFile(ansi, SettingsPath)) {
-      WorkList.lines = std::move(ansi.lines);
-    } else {
-      LogMessageDetail(u"Error! The settings file cannot be read", SettingsPath);
-    }
-  }
-  const ServerSettingsFile file = ParseServerSettings(std::move(WorkList.lines));
-  WorkList.lines.clear();
+  const ServerSettingsFile file = ReadServerSettingsFile();
 
   // The directories and the analyser settings.
   ValueTable* directories = base_->Directories;
@@ -113,9 +100,7 @@ void TFormKovra::ReadSettings() {
     int32_t value = 0;
     if (ReadDecimalInteger(file.Value(key.name), value) && value > 0) *key.value = value;
   }
-  // The update site and the QR picture service, when the file names others than the shipped ones.
-  if (const AStr site = file.Value(u"UpdateSiteAddress"); !site.empty()) SiteAddress = BrandSiteAddress = site;
-  if (const AStr qr = file.Value(u"QrCodeService"); !qr.empty()) QrCodeServiceAddress = qr;
+  ApplyServiceAddresses(file);
 
   // Position and size.
   RestoreFormBounds(file.Value(u"FormBounds"), Bounds);
@@ -165,6 +150,28 @@ void TFormKovra::ReadSettings() {
   // The key file check is the exit handler of the key file edit.
   Get<Edit>(u"EditPfneCry").Exit();
   Get<Label>(u"Label24").SetCaption(u"The access key is not stored on the site, it can only be reset");
+}
+
+ServerSettingsFile TFormKovra::ReadServerSettingsFile() {
+  if (!LoadStringsFromFile(WorkList, SettingsPath)) {
+    // Not UTF-8 and no byte order mark: a file written in the code page of the system.
+    EncodedStringList ansi;
+    ansi.defaultEncoding = TextEncoding::Cp1251;
+    if (LoadStringsFromFile(ansi, SettingsPath)) {
+      WorkList.lines = std::move(ansi.lines);
+    } else {
+      LogMessageDetail(u"Error! The settings file cannot be read", SettingsPath);
+    }
+  }
+  ServerSettingsFile file = ParseServerSettings(std::move(WorkList.lines));
+  WorkList.lines.clear();
+  return file;
+}
+
+void TFormKovra::ApplyServiceAddresses(const ServerSettingsFile& file) {
+  // The update site and the QR picture service, when the file names others than the shipped ones.
+  if (const AStr site = file.Value(u"UpdateSiteAddress"); !site.empty()) SiteAddress = BrandSiteAddress = site;
+  if (const AStr qr = file.Value(u"QrCodeService"); !qr.empty()) QrCodeServiceAddress = qr;
 }
 
 // ---- Writing ----
@@ -328,13 +335,7 @@ int TFormKovra::ApplyModuleParameters() {
     LogMessage(u"Catalog of external modules  - " + base.ModulesFolder);
   }
   LogMessage(u"External Settings directory - " + base.SettingsFolder);
-  // The first connection's login is set up only in a settings store this first run makes.
-  const bool newStore = firstConnectionPending_ && !FileExists(base.SettingsFolder + kLoginsFile);
   base.Connect(1);
-  if (firstConnectionPending_ && base.Open != 0) {
-    firstConnectionPending_ = false;
-    if (newStore) ScrambleFirstRunLogin();
-  }
   if (base.Open != 0 && base.BaseKind == 0) {
     Edit& name = Get<Edit>(u"EditNameConf");
     if (!registry.ConfigurationPath.empty()) {
@@ -365,17 +366,6 @@ void TFormKovra::WriteFirstClientSettings(AStrView keyFile) {
   const int saved = SaveStrings(path);
   WorkList.lines.clear();
   if (saved == 1) LogMessageDetail(u"A client settings file for the first connection through the shared folder", path);
-}
-
-void TFormKovra::ScrambleFirstRunLogin() {
-  TWebContext* context = CurrentWebContext;
-  ValueTreeRow* row = context != nullptr ? FindRowByText(context->TableLogins, u"Description", kFirstLogin) : nullptr;
-  if (row == nullptr) return;
-  // The shared folder answers only logins whose questions are scrambled.
-  SetCellByName(row, u"Deflate", u"1");
-  SaveLoginsTable(*context);
-  LogMessage(AStr(u"By default, when the client connects for the first time through the shared folder: Login: ") +
-             kFirstLogin + u", Password: " + DefaultAdministratorPassword);
 }
 
 void TFormKovra::ButtonExampleSettingCfClick() {

@@ -63,8 +63,8 @@ class TWebContext {
   Map* LoginFormSettingsCache = nullptr;      // login -> form-settings table
   Map* RightsObjectsCache = nullptr;          // rights profile -> accessible-objects table
   Map* SpareMap = nullptr;                    // made and freed with the caches; unused
-  Array* RetiredLoginTables = nullptr;        // cached tables of removed logins: never saved,
-                                              // freed with the caches
+  Array* RetiredLoginTables = nullptr;        // cached tables of removed or renamed logins and
+                                              // profiles: never saved, freed with the caches
   Array* DistinctValues = nullptr;            // work array, emptied at each use
   Structure* FormPropertiesScratch = nullptr;     // root element's parsed Properties
   Structure* FieldPropertiesScratch = nullptr;    // Filters elements' parsed Properties

@@ -45,7 +45,7 @@ TEST_F(ServerWindow, TitleTrayAndStateAfterConstruction) {
   EXPECT_FALSE(CheckOf(u"CBDebugOnSite").Visible());
   EXPECT_TRUE(w.Get<Button>(u"BBCreateFileCrypt").Visible());
   EXPECT_EQ(w.Get<Label>(u"LabelGetPwd").Caption(),
-            u"By default, when the client connects for the first time through the browser:\r\nLogin: "
+            u"By default, when the client program connects for the first time:\r\nLogin: "
             u"Administrator\r\nPassword: admin");
   EXPECT_EQ(w.Get<Menu>(u"PMServer").Find(u"PMServerOpenDir")->Caption(), folder_.Path("program"));
   EXPECT_EQ(w.Get<Menu>(u"PMServer").Find(u"PMServerStartTime")->Caption().substr(0, 17), u"Getting started: ");
