@@ -11,6 +11,7 @@
 
 #include "support/running_program.h"
 #include "screen_capture.h"
+#include "server_desktop_probe.h"
 #include "support/temp_folder.h"
 
 namespace kovra::testing {
@@ -59,19 +60,7 @@ std::string XDo(std::vector<std::string> arguments) {
 
 // The lines of the output that the toolkit or the widget library writes for its developers.
 std::string ToolkitLines(const std::string& output) {
-  std::string found;
-  size_t start = 0;
-  while (start < output.size()) {
-    size_t end = output.find('\n', start);
-    if (end == std::string::npos) end = output.size();
-    const std::string line = output.substr(start, end - start);
-    if (line.find("Gtk-CRITICAL") != std::string::npos || line.find("Gtk-WARNING") != std::string::npos ||
-        line.find("Debug:") != std::string::npos) {
-      found += line + "\n";
-    }
-    start = end + 1;
-  }
-  return found;
+  return ToolkitWarnings(output) + LinesHolding(output, {"Debug:"});
 }
 
 // The window of the first run opens, and the user launches the exchange from the keyboard (the
