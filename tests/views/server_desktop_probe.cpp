@@ -2,6 +2,7 @@
 #include "server_desktop_probe.h"
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <stdio.h>
@@ -159,6 +160,55 @@ std::string StandardErrorCapture::Text() const {
     at += n;
   }
   return text;
+}
+
+// Runs xdotool with the arguments and gives what it printed ("" when it failed).
+namespace {
+
+// Starts xdotool with the arguments, its standard output into the descriptor (none: -1).
+pid_t StartXDo(std::vector<std::string> arguments, int out) {
+  arguments.insert(arguments.begin(), "xdotool");
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (out >= 0) dup2(out, STDOUT_FILENO);
+    execvp("xdotool", argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+bool EndedWell(pid_t pid) {
+  int status = -1;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+std::string XDo(std::vector<std::string> arguments) {
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return "";
+  const pid_t pid = StartXDo(std::move(arguments), out[1]);
+  close(out[1]);
+  std::string printed;
+  char buffer[256];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) printed.append(buffer, static_cast<size_t>(n));
+  close(out[0]);
+  return EndedWell(pid) ? printed : "";
+}
+
+BackgroundXDo::BackgroundXDo(std::vector<std::string> arguments) : pid_(StartXDo(std::move(arguments), -1)) {}
+
+bool BackgroundXDo::Wait() {
+  const bool well = EndedWell(pid_);
+  pid_ = -1;
+  return well;
+}
+
+BackgroundXDo::~BackgroundXDo() {
+  if (pid_ > 0) Wait();
 }
 
 std::string LinesHolding(const std::string& text, std::initializer_list<const char*> marks) {

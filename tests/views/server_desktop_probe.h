@@ -6,6 +6,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 class wxWindow;
 
@@ -23,6 +24,24 @@ bool ListedByWindowManager(wxWindow* window);
 bool ViewableOnScreen(wxWindow* window);
 // Asks the window manager to activate the window, as a window list does (_NET_ACTIVE_WINDOW).
 void ActivateThroughWindowManager(wxWindow* window);
+
+// Runs xdotool with the arguments (keys typed go to the window with the keyboard focus) and
+// gives what it printed; "" when it failed.
+std::string XDo(std::vector<std::string> arguments);
+// xdotool running while the test goes on (running the window's loop, so that the window answers
+// each key as it comes, as it does for a person typing).
+class BackgroundXDo {
+ public:
+  explicit BackgroundXDo(std::vector<std::string> arguments);
+  ~BackgroundXDo();
+  BackgroundXDo(const BackgroundXDo&) = delete;
+  BackgroundXDo& operator=(const BackgroundXDo&) = delete;
+  // Waits for its end; true when it did what it was asked.
+  bool Wait();
+
+ private:
+  int pid_ = -1;
+};
 
 // While it lives, what is written on standard error goes to a file of its own instead.
 class StandardErrorCapture {

@@ -32,32 +32,6 @@ TEST(ServerProgramTest, AStopSignalClosesTheShownWindowAndEndsTheProgramCleanly)
   EXPECT_NE(program.output().find("Shutdown completed."), std::string::npos) << program.output();
 }
 
-// Runs xdotool with the arguments and gives what it printed ("" when it failed).
-std::string XDo(std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), "xdotool");
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  int out[2];
-  if (pipe(out) != 0) return "";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    close(out[0]);
-    close(out[1]);
-    execvp("xdotool", argv.data());
-    _exit(127);
-  }
-  close(out[1]);
-  std::string printed;
-  char buffer[256];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) printed.append(buffer, static_cast<size_t>(n));
-  close(out[0]);
-  int status = -1;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? printed : "";
-}
-
 // The lines of the output that the toolkit or the widget library writes for its developers.
 std::string ToolkitLines(const std::string& output) {
   return ToolkitWarnings(output) + LinesHolding(output, {"Debug:"});

@@ -9,7 +9,6 @@
 #include <wx/notebook.h>
 #include <wx/scrolwin.h>
 #include <wx/textctrl.h>
-#include <wx/uiaction.h>
 
 #include <string>
 #include <vector>
@@ -168,6 +167,20 @@ void ExpectReachable(wxScrolledWindow* page, const std::string& where) {
   }
 }
 
+// Shows a page of the notebook and waits until the display shows it.
+void ShowPage(wxNotebook* book, size_t index) {
+  book->SetSelection(index);
+  wxWindow* page = book->GetPage(index);
+  EXPECT_TRUE(PumpUntil([&] { return page->IsShownOnScreen(); }, 2000));
+  Pump(20);
+}
+
+// Gives the field the keyboard focus of the display.
+void Focus(wxWindow* field) {
+  field->SetFocus();
+  ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == field; }, 5000));
+}
+
 // The rectangle of the screen in which the window shows its client area.
 wxRect ClientOnScreen(wxWindow* window) { return wxRect(window->ClientToScreen(wxPoint(0, 0)), window->GetClientSize()); }
 
@@ -194,32 +207,38 @@ TEST_F(ServerWindowDesktopTest, AtEverySizeEveryControlIsReachableWithoutToolkit
                                                      "Open the selected directory"};
   struct Case {
     const char* name;
-    wxSize size;  // (0, 0): as opened; (-1, -1): maximised
+    wxSize size;      // (-1, -1): maximised
+    wxSize expected;  // the frame's size; (0, 0): the screen's work area
     bool directoryButtonsInView;
   } cases[] = {
-      {"as opened", {0, 0}, true},
-      {"maximised on 1024x700", {-1, -1}, true},
-      {"800x600", {800, 600}, true},
-      {"the least size", least, false},
-      {"asked smaller than the least", {300, 200}, false},
+      {"asked smaller than the least", {300, 200}, least, false},
+      {"maximised on 1024x700", {-1, -1}, {0, 0}, true},
+      {"800x600", {800, 600}, {800, 600}, true},
+      {"the least size", least, least, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.size.x == -1) {
       view.Maximize();
       ASSERT_TRUE(PumpUntil([&] { return view.IsMaximized(); }, 5000));
-    } else if (c.size.x > 0) {
-      if (view.IsMaximized()) view.Maximize(false);
+    } else {
+      if (view.IsMaximized()) {
+        view.Maximize(false);
+        ASSERT_TRUE(PumpUntil([&] { return !view.IsMaximized(); }, 5000));
+        Settle();
+      }
       view.SetSize(c.size);
     }
     Settle();
     const wxRect frame = FrameOnScreen(&view);
     EXPECT_GE(frame.width, least.x);
     EXPECT_GE(frame.height, least.y);
+    EXPECT_EQ(Text(frame), Text(wxRect(frame.GetPosition(), c.expected.x > 0 ? c.expected : WorkAreaOfScreen().GetSize())));
+    // The least size's pages are checked at the least size.
+    if (c.size == wxSize(300, 200)) continue;
     const wxRect client = ClientOnScreen(&view);
     for (size_t i = 0; i < pages->GetPageCount(); ++i) {
-      pages->SetSelection(i);
-      Pump(40);
+      ShowPage(pages, i);
       const std::string where = std::string(c.name) + ", page " + pages->GetPageText(i).utf8_string();
       auto* page = dynamic_cast<wxScrolledWindow*>(pages->GetPage(i));
       ASSERT_NE(page, nullptr);
@@ -227,8 +246,7 @@ TEST_F(ServerWindowDesktopTest, AtEverySizeEveryControlIsReachableWithoutToolkit
       ExpectReachable(page, where);
       if (!pages->GetPage(i)->IsDescendant(inner)) continue;
       for (size_t j = 0; j < inner->GetPageCount(); ++j) {
-        inner->SetSelection(j);
-        Pump(40);
+        ShowPage(inner, j);
         const std::string innerWhere = where + " / " + inner->GetPageText(j).utf8_string();
         auto* innerPage = dynamic_cast<wxScrolledWindow*>(inner->GetPage(j));
         ASSERT_NE(innerPage, nullptr);
@@ -254,23 +272,40 @@ TEST_F(ServerWindowDesktopTest, AtEverySizeEveryControlIsReachableWithoutToolkit
   }
 
   // Leaving the settings directory after a change relays out the page under it.
-  pages->SetSelection(2);
-  Pump(40);
-  view.Raise();
-  wxWindow* settings = view.WidgetOf(u"Edit1CPathSetting");
+  ShowPage(pages, 2);
+  view.Model().Get<Edit>(u"Edit1CPathSetting").SetText(folder_.Path("sto"));
+  auto* settings = dynamic_cast<wxTextCtrl*>(view.WidgetOf(u"Edit1CPathSetting"));
   ASSERT_NE(settings, nullptr);
-  settings->SetFocus();
-  ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == settings; }, 5000));
-  wxUIActionSimulator keys;
-  keys.Text(folder_.Native("store").c_str());
+  Focus(settings);
+  settings->SetInsertionPointEnd();
+  XDo({"type", "re"});
   ASSERT_TRUE(PumpUntil([&] { return view.Model().Get<Edit>(u"Edit1CPathSetting").Text() == folder_.Path("store"); }));
-  keys.Char(WXK_TAB);
+  XDo({"key", "Tab"});
   EXPECT_TRUE(PumpUntil([&] { return view.Model().Base()->SettingsFolder == folder_.Path("store/"); }, 5000));
-  Pump(200);
+  Pump(100);
   EXPECT_EQ(ToolkitWarnings(errors.Text()), "");
 }
 
 // ---- Interval fields ----
+
+// What a field and its model held when the field lost the keyboard focus the first time.
+struct LeaveRecorder {
+  wxTextCtrl* field;
+  const Edit* model;
+  bool done = false;
+  wxString typed;
+  long caret = -1;
+  AStr modelTyped;
+  void OnLeave(wxFocusEvent& event) {
+    if (!done) {
+      typed = field->GetValue();
+      caret = field->GetInsertionPoint();
+      modelTyped = model->Text();
+      done = true;
+    }
+    event.Skip();
+  }
+};
 
 TEST_F(ServerWindowDesktopTest, AnIntervalTypedWithTheKeyboardStaysAsTypedAndIsCheckedWhenLeft) {
   ServerWindowView& view = Open();
@@ -308,29 +343,34 @@ TEST_F(ServerWindowDesktopTest, AnIntervalTypedWithTheKeyboardStaysAsTypedAndIsC
        "\"30099999999\" is more than the largest allowed 2147483647"},
       {u"EditTimerIntervalRereadModules", -1, "0", "0", 1, "0", 0, ""},
   };
-  wxUIActionSimulator keys;
   for (const Case& c : cases) {
     SCOPED_TRACE(AStrToUtf8(c.field) + " typed " + c.typed);
     auto* field = dynamic_cast<wxTextCtrl*>(view.WidgetOf(c.field));
     ASSERT_NE(field, nullptr);
-    field->SetFocus();
-    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == field; }, 5000));
+    Focus(field);
     if (c.caret < 0) {
       field->SelectAll();
     } else {
       field->SetInsertionPoint(c.caret);
     }
     const size_t messages = model.Get<Memo>(u"MemoInform").Lines().size();
-    keys.Text(c.typed);
-    ASSERT_TRUE(PumpUntil([&] { return field->GetValue() == c.shown; }, 5000)) << field->GetValue();
-    Pump(50);  // the model's answer to the typing is shown by then
-    EXPECT_EQ(field->GetValue(), c.shown);
-    EXPECT_EQ(AStrToUtf8(model.Get<Edit>(c.field).Text()), c.shown);
-    EXPECT_EQ(field->GetInsertionPoint(), c.caretAfter);
-    // Tab leaves the field.
-    keys.Char(WXK_TAB);
-    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() != field; }, 5000));
-    Pump(50);
+    // What the field and the model hold when the field is left (this handler runs before the
+    // window's own).
+    LeaveRecorder left{field, &model.Get<Edit>(c.field)};
+    field->Bind(wxEVT_KILL_FOCUS, &LeaveRecorder::OnLeave, &left);
+    // Typed key by key at a person's pace, the window answering each, then Tab leaves the field.
+    std::vector<std::string> strokes = {"key", "--delay", "30"};
+    for (const char* digit = c.typed; *digit != '\0'; ++digit) strokes.emplace_back(1, *digit);
+    strokes.push_back("Tab");
+    BackgroundXDo typing(strokes);
+    const bool wasLeft = PumpUntil([&] { return left.done && wxWindow::FindFocus() != field; }, 5000);
+    EXPECT_TRUE(typing.Wait());
+    field->Unbind(wxEVT_KILL_FOCUS, &LeaveRecorder::OnLeave, &left);
+    ASSERT_TRUE(wasLeft);
+    Pump(30);
+    EXPECT_EQ(left.typed.utf8_string(), c.shown);
+    EXPECT_EQ(AStrToUtf8(left.modelTyped), c.shown);
+    EXPECT_EQ(left.caret, c.caretAfter);
     EXPECT_EQ(field->GetValue(), c.kept);
     EXPECT_EQ(AStrToUtf8(model.Get<Edit>(c.field).Text()), c.kept);
     EXPECT_EQ(applied(c.field), c.applied);
