@@ -37,8 +37,9 @@ std::string ToolkitLines(const std::string& output) {
   return ToolkitWarnings(output) + LinesHolding(output, {"Debug:"});
 }
 
-// The window of the first run opens, and the user launches the exchange from the keyboard (the
-// check box stands before the pages); nothing of it is a toolkit warning or a debug line.
+// The window of the first run opens, the user launches the exchange from the keyboard (the
+// check box stands before the pages) and sizes the window down to its least and up again;
+// nothing of it is a toolkit warning or a debug line.
 TEST(ServerProgramTest, TheWindowOpensAndLaunchesTheExchangeWithoutToolkitWarningsOrDebugLines) {
   TempFolder folder;
   ASSERT_TRUE(folder.ok());
@@ -71,6 +72,13 @@ TEST(ServerProgramTest, TheWindowOpensAndLaunchesTheExchangeWithoutToolkitWarnin
       },
       60000);
   EXPECT_TRUE(launched) << program.output();
+  // Made as small as the window manager lets it (the window's least size), then 800x600.
+  for (const auto& [width, height] : {std::pair{"300", "200"}, std::pair{"800", "600"}}) {
+    const std::string before = XDo({"getwindowgeometry", window});
+    XDo({"windowsize", window, width, height});
+    EXPECT_TRUE(program.WaitUntil([&] { return XDo({"getwindowgeometry", window}) != before; }, 5000)) << before;
+  }
+  program.WaitUntil([] { return false; }, 300);  // what the last size brings is written out
   program.Signal(SIGTERM);
   ASSERT_TRUE(program.WaitForEnd(90000)) << program.output();
   EXPECT_TRUE(program.ExitedCleanly()) << program.output();
