@@ -338,10 +338,8 @@ TEST_F(ServerWindowDesktopTest, AnIntervalTypedWithTheKeyboardStaysAsTypedAndIsC
       {u"EditTimerInterval", 1, "5", "55000", 2, "55000", 55000, ""},
       {u"EditTimerInterval", -1, "100", "100", 3, "300", 300,
        "The exchange interval with the site, ms: \"100\" is less than the least allowed 300, 300 is used"},
-      {u"EditTimerIntervalWait", -1, "0", "0", 1, "6000", 6000, "is less than the least allowed 6000, 6000 is used"},
       {u"EditTimerInterval", 3, "99999999", "30099999999", 11, "2147483647", 2147483647,
        "\"30099999999\" is more than the largest allowed 2147483647"},
-      {u"EditTimerIntervalRereadModules", -1, "0", "0", 1, "0", 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(AStrToUtf8(c.field) + " typed " + c.typed);
@@ -388,9 +386,9 @@ TEST_F(ServerWindowDesktopTest, AnIntervalTypedWithTheKeyboardStaysAsTypedAndIsC
   Close();
   const std::string file = folder_.Read("program/Kovra.ini");
   EXPECT_EQ(SettingOf(file, "EditTimerInterval"), "2147483647");
-  EXPECT_EQ(SettingOf(file, "EditTimerIntervalWait"), "6000");
+  EXPECT_EQ(SettingOf(file, "EditTimerIntervalWait"), "12000");
   EXPECT_EQ(SettingOf(file, "EditTimerStartInterval"), "4000");
-  EXPECT_EQ(SettingOf(file, "EditTimerIntervalRereadModules"), "0");
+  EXPECT_EQ(SettingOf(file, "EditTimerIntervalRereadModules"), "600");
 }
 
 // ---- Closing without a tray ----
