@@ -232,16 +232,7 @@ ServerWindowView::ServerWindowView(EventLoop& loop, ServerWindowOptions options)
     // Without a tray the window is never hidden to one.
     model_->Get<TrayIcon>(u"TrayIconServer").SetVisible(false);
   }
-  pages_->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& event) {
-    if (refreshing_ || event.GetEventObject() != pages_) return;
-    // The notebook tells its new page once the change is over.
-    CallAfter([this] {
-      const int at = pages_->GetSelection();
-      if (at >= 0 && at < static_cast<int>(shownPages_.size())) {
-        model_->Get<PageControl>(u"PageControl").SetActivePage(shownPages_[static_cast<size_t>(at)]);
-      }
-    });
-  });
+  FollowPageChanges(pages_, u"PageControl", shownPages_);
   Bind(wxEVT_ICONIZE, [this](wxIconizeEvent& event) {
     model_->SetState(event.IsIconized() ? WindowState::Minimized : WindowState::Normal);
   });
@@ -431,16 +422,21 @@ wxWindow* ServerWindowView::BuildInnerPages(wxWindow* parent) {
     pageWindows_[page] = BuildPage(innerPages_, page->Name());
   }
   innerPages_->SetMinSize(kLeastInnerPages);
-  innerPages_->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& event) {
-    if (refreshing_ || event.GetEventObject() != innerPages_) return;
-    CallAfter([this] {
-      const int at = innerPages_->GetSelection();
-      if (at >= 0 && at < static_cast<int>(shownInner_.size())) {
-        model_->Get<PageControl>(u"PageControlForDB").SetActivePage(shownInner_[static_cast<size_t>(at)]);
+  FollowPageChanges(innerPages_, u"PageControlForDB", shownInner_);
+  return innerPages_;
+}
+
+void ServerWindowView::FollowPageChanges(wxNotebook* book, const char16_t* control, const std::vector<Page*>& shown) {
+  book->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this, book, control, &shown](wxBookCtrlEvent& event) {
+    if (refreshing_ || event.GetEventObject() != book) return;
+    // The notebook tells its new page once the change is over.
+    CallAfter([this, book, control, &shown] {
+      const int at = book->GetSelection();
+      if (at >= 0 && at < static_cast<int>(shown.size())) {
+        model_->Get<PageControl>(control).SetActivePage(shown[static_cast<size_t>(at)]);
       }
     });
   });
-  return innerPages_;
 }
 
 bool ServerWindowView::PlaceLine(wxWindow* parent, wxGridBagSizer* grid, int line, const PageLine& pageLine) {

@@ -49,6 +49,9 @@ class ServerWindowView : public wxFrame {
   void BuildTop(wxWindow* parent, wxSizer* sizer);
   ScrolledPage* BuildPage(wxWindow* parent, AStrView pageName);
   wxWindow* BuildInnerPages(wxWindow* parent);
+  // The page the user chooses in the notebook becomes the model page control's active page
+  // (shown: the model's pages the notebook shows, in its order).
+  void FollowPageChanges(wxNotebook* book, const char16_t* control, const std::vector<Page*>& shown);
   // Puts the controls of a line in the page's grid; true when the line grows with the page.
   bool PlaceLine(wxWindow* parent, wxGridBagSizer* grid, int line, const PageLine& pageLine);
   // Makes the wx controls that show a model control (an edit's caption unless captioned is

@@ -15,7 +15,7 @@
 
 #include "screen_capture.h"
 #include "server_desktop_probe.h"
-#include "support/temp_folder.h"
+#include "server_window_fixture.h"
 #include "views/server_window_view.h"
 #include "views/wx_event_loop.h"
 
@@ -35,17 +35,11 @@ std::string SettingOf(const std::string& file, const std::string& key) {
   return file.substr(from, file.find_first_of("\r\n", from) - from);
 }
 
-class ServerWindowDesktopTest : public ::testing::Test {
+class ServerWindowDesktopTest : public ServerWindowFolderTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(folder_.ok());
-    setenv("XDG_CONFIG_HOME", folder_.Native("config").c_str(), 1);
-    folder_.MakeFolder("program");
-    options_.programPath = folder_.Path("program/Kovra");
-  }
   void TearDown() override {
     if (view_ != nullptr) Close();
-    unsetenv("XDG_CONFIG_HOME");
+    ServerWindowFolderTest::TearDown();
   }
 
   // Opens the window as the program does and waits until the window manager shows it where it
@@ -76,8 +70,6 @@ class ServerWindowDesktopTest : public ::testing::Test {
   }
   std::string SavedBounds() { return SettingOf(folder_.Read("program/Kovra.ini"), "FormBounds"); }
 
-  TempFolder folder_;
-  ServerWindowOptions options_;
   WxEventLoop loop_;
   ServerWindowView* view_ = nullptr;
 };
