@@ -667,7 +667,12 @@ void ServerWindowView::ShowBinding(Binding& binding) {
     auto* plain = static_cast<wxTextCtrl*>(binding.plain);
     const wxString text = ToWx(edit->Text());
     for (wxTextCtrl* field : {masked, plain}) {
-      if (field->GetValue() != text) field->ChangeValue(text);
+      if (field->GetValue() != text) {
+        // The caret stays where it was (the toolkit would put it at the start).
+        const long caret = field->GetInsertionPoint();
+        field->ChangeValue(text);
+        field->SetInsertionPoint(std::min(caret, field->GetLastPosition()));
+      }
       field->SetEditable(!edit->ReadOnly());
       field->Enable(edit->Enabled());
       field->SetToolTip(ToWx(edit->Hint()));
