@@ -314,7 +314,28 @@ void TFormKovra::FormCloseQuery(bool& canClose) {
     return;
   }
   canClose = false;
+  if (!Get<TrayIcon>(u"TrayIconServer").Visible()) {
+    // No tray to bring a hidden window back from: the close box minimises it instead.
+    HideToTray();
+    return;
+  }
   SetVisible(!Visible());
+}
+
+void TFormKovra::HideToTray() {
+  if (Get<TrayIcon>(u"TrayIconServer").Visible()) {
+    Hide();
+    return;
+  }
+  SetState(WindowState::Minimized);
+}
+
+void TFormKovra::SetFormBounds(int left, int top, int width, int height) {
+  Bounds.left = left;
+  Bounds.top = top;
+  Bounds.width = width;
+  Bounds.height = height;
+  SetSize(width, height);
 }
 
 void TFormKovra::RequestExit() {

@@ -55,6 +55,8 @@ inline constexpr char16_t kBrandName[] = u"Velmaris";
 extern AStr BrandSiteAddress;
 // The error text of a 1C infobase whose automation server stopped answering.
 inline constexpr char16_t kLostLink1C[] = u"Failure when calling a procedure remotely";
+// The least exchange interval, milliseconds.
+inline constexpr int32_t kLeastExchangeInterval = 300;
 // Log lines the Messages page keeps.
 inline constexpr int kMessagesPageLines = 10000;
 // The QR-code picture service and the relay site's support mailbox (settings; the service is
@@ -113,6 +115,7 @@ class TFormKovra : public Window {
   AStr ProgramFolder;              // folder of the program file, without a trailing "/"
   AStr SettingsPath;               // path of the server settings file
   WindowBounds Bounds;             // position and size kept in the settings file
+  bool BoundsFromSettings = false; // the settings file gave "FormBounds"
 
   // The process-wide objects this window made; null after the teardown.
   TDataBaseServer* Base() const { return base_.get(); }
@@ -135,6 +138,12 @@ class TFormKovra : public Window {
   void Teardown();
   // Requests the exit and closes the window (the tray menu's exit, the command file, a signal).
   void RequestExit();
+  // Puts the window out of the way: hidden to the tray when the desktop shows one, else
+  // minimised, where the desktop's window list still reaches it.
+  void HideToTray();
+  // The view tells where the window is and how large (its frame, in screen pixels), whenever the
+  // user or the window manager moves or sizes it; the settings file keeps it.
+  void SetFormBounds(int left, int top, int width, int height);
 
   // ---- The settings file ----
   void ReadSettings();
@@ -152,10 +161,16 @@ class TFormKovra : public Window {
   // the external modules folder; made when missing.
   AStr SettingsDirectory(AStrView text, int kind);
   void Edit1CPathSettingExit();
+  // The interval fields' checks: each reads its field, puts the nearest allowed number in place
+  // of one out of range (the default for a text that is no number) and applies it. The operator's
+  // typing is kept as typed: a field is checked when it is left (telling in the log what it
+  // corrected) or when its value is used before that (WriteSettings, the exchange start).
   void EditTimerIntervalChange();
   void EditTimerIntervalWaitChange();
   void EditTimerStartIntervalChange();
   void EditTimerIntervalRereadModulesChange();
+  // Checks every interval field typed in and not checked since.
+  void ApplyTypedIntervals();
   // Hands the settings to the served base and the module registry and opens the base; gives the
   // base's open flag.
   int ApplyModuleParameters();
@@ -383,9 +398,15 @@ class TFormKovra : public Window {
   // The tray hint lines of a running exchange.
   void BuildRunningTrayHint(AStrView suffix);
   void AttachExchangeHandlers();
-  // Reads an interval field: its number, or the default for a text that is no number; writes the
-  // number back when the field shows another text.
-  int32_t ReadIntervalField(AStrView field, int32_t fallback, int32_t lowest);
+  // Reads an interval field: its number, or the default for a text that is no number; a number
+  // below the lowest (or past the largest an interval holds) becomes the nearest allowed one,
+  // 0 stays 0 when zeroAllowed; the number is written back when the field shows another text,
+  // and the log tells so when the operator typed it.
+  int32_t ReadIntervalField(AStrView field, int32_t fallback, int32_t lowest, bool zeroAllowed = false);
+  // The interval a field's text stands for, bounded as its check bounds it, the field left as it is.
+  int32_t IntervalOfField(AStrView field, int32_t fallback, int32_t lowest) const;
+  // Attaches the check of an interval field to its being left and notes its typing.
+  void AttachIntervalField(AStrView field, void (TFormKovra::*check)());
 
   // The module rows of the update list: checked modules are downloaded by ButtonUpdateEpfsClick.
   void FillUpdateRow(int index, AStrView folder);
@@ -464,6 +485,10 @@ class TFormKovra : public Window {
   std::unique_ptr<TModuleRegistry> registry_;
   std::unique_ptr<TDataBaseServer> base_;
   bool firstRun_ = false;
+  // Interval fields typed in since they were last checked, and the check each runs.
+  std::map<AStr, void (TFormKovra::*)()> typedIntervals_;
+  // The field being checked because the operator typed in it: its corrections are logged.
+  AStr checkingTyped_;
 };
 
 // The server window while it lives; null otherwise.

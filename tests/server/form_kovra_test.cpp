@@ -130,6 +130,25 @@ TEST_F(ServerWindow, ClosingHidesUntilTheExitIsRequested) {
   EXPECT_FALSE(LoggedLine("Shutdown completed."));
 }
 
+TEST_F(ServerWindow, WithoutATrayTheWindowIsMinimisedInsteadOfHidden) {
+  TFormKovra& w = Make();
+  // The view found no tray on the desktop.
+  w.Get<TrayIcon>(u"TrayIconServer").SetVisible(false);
+  EXPECT_FALSE(w.Close());
+  EXPECT_TRUE(w.Visible());
+  EXPECT_EQ(w.State(), WindowState::Minimized);
+  EXPECT_FALSE(w.Close());
+  EXPECT_TRUE(w.Visible());
+  EXPECT_EQ(w.State(), WindowState::Minimized);
+  // "Collapse to the tray when successfully connected" minimises it too.
+  w.SetState(WindowState::Normal);
+  CheckOf(u"CBInTray").SetChecked(true);
+  CheckOf(u"CBConnect").SetChecked(true);
+  ASSERT_EQ(w.Base()->Open, 1);
+  EXPECT_TRUE(w.Visible());
+  EXPECT_EQ(w.State(), WindowState::Minimized);
+}
+
 TEST_F(ServerWindow, TheStopLeavesTheConnectionEditsEditable) {
   TFormKovra& w = Make();
   int clicks = 0;
