@@ -1,6 +1,6 @@
 // The download of a 3 GiB file of a served library, as the server copies it into the shared
 // folder for an answer and as the client copies it from there into its Downloads: plain and
-// scrambled. Each run reports its time and the growth of the peak resident set over the run
+// scrambled; and the in-process client's copy of it into its Temp folder (CopyFileTo). Each run reports its time and the growth of the peak resident set over the run
 // (VmHWM, reset before each run), and checks that the file arrived whole and byte-equal.
 //
 // The library's file is sparse (a few marked places in 3 GiB of zeros), so it costs no disk; the
@@ -23,6 +23,7 @@
 #include "datasource/scrambling.h"
 #include "runtime/beneath_files.h"
 #include "runtime/exception.h"
+#include "runtime/file_system.h"
 #include "runtime/paths.h"
 #include "runtime/unique_strings.h"
 #include "support/temp_folder.h"
@@ -158,6 +159,16 @@ int main(int argc, char** argv) {
     std::remove(folder.Native("downloads/huge.bin").c_str());
     allOk = allOk && toShared.ok && toDownloads.ok && same && toShared.peakGrowthKiB < 65536 &&
             toDownloads.peakGrowthKiB < 65536;
+  }
+  {
+    AStr error;
+    const Run inProcess = Measure([&] { return CopyFileTo(folder.Path("lib/huge.bin"), folder.Path("downloads/huge.bin"), error); });
+    Report("library -> Temp (in-process copy)", inProcess, size);
+    if (!error.empty()) std::printf("  error: %s\n", AStrToUtf8(error).c_str());
+    const bool same = SameBytes(source, folder.Native("downloads/huge.bin"));
+    std::printf("  arrived whole and byte-equal: %s\n", same ? "yes" : "NO");
+    std::remove(folder.Native("downloads/huge.bin").c_str());
+    allOk = allOk && inProcess.ok && same && inProcess.peakGrowthKiB < 65536;
   }
   std::printf("%s\n", allOk ? "all downloads whole, peak RSS growth under 64 MiB" : "FAILED");
   return allOk ? 0 : 1;

@@ -1,7 +1,9 @@
 // A server that runs for months, in three shapes of 200 000 in-process questions of the login
 // "Analyst", each posting a field value and a search text new to the process:
 //   1: one session whose client never sends its tab id back (a new tab every question);
-//   2: a new session every question (every browser that reaches the relay is one);
+//   2: a new session every question (every browser that reaches the relay is one), the
+//      session clock moving 4 s a question with an idle time of one hour, so that sessions end by
+//      idleness as fast as they come (at most 900 held at once, below the count bound);
 //   3: 1 000 sessions, each client sending back the tab id its last answer gave it;
 //   5: as 3, each question also posting a parameter of a name new to the process.
 // Shape 6 clears 200 000 session ids that no session holds.
@@ -10,12 +12,15 @@
 // the same with 10 000 names a tab. The peak resident memory against the session's budget of
 // posted bytes, the questions taken and refused, and the memory once the tabs are gone (after
 // malloc_trim) are reported.
+// Shape 9: 100 sessions of one login, each posting just under the session budget of posted
+// bytes in one question: the questions taken and refused (by the login's budget), and the peak
+// resident memory against the login's budget plus 32 MB.
 // Every 20 000 questions it reports the resident memory, the interned texts held and the cost of
 // a question; at the end "ClearSessions" deletes every session made and the same is reported
 // with the time the clearing took. A fourth run clears 20 000 sessions held at once.
 //
 // Each shape runs in a process of its own (forked), so no run's freed memory hides another's.
-// Arguments: the shapes to run (1 to 8); none runs them all.
+// Arguments: the shapes to run (1 to 9); none runs them all.
 #include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,6 +38,7 @@
 #include "bench_questions.h"
 #include "runtime/builtins_strings.h"
 #include "runtime/collections.h"
+#include "runtime/message_log.h"
 #include "runtime/passing_strings.h"
 #include "runtime/unique_strings.h"
 #include "users/accessible_objects.h"
@@ -140,6 +146,13 @@ void RunShape(int shape) {
   std::printf("shape %d: %s\n", shape, kNames[shape]);
   Run run = Open(0);
   std::vector<Client> clients(shape == 3 || shape == 5 ? kSessions : 1);
+  // Shape 2: sessions end by idleness as fast as they come.
+  int64_t clockSeconds = MomentSeconds(CurrentMoment());
+  if (shape == 2) {
+    SetGeneralParameter(*run.context, kSessionIdleSetting, u"1", u"Number.6", u"1");
+    run.context->SessionClock = [&clockSeconds] { return MomentValue(clockSeconds); };
+  }
+  int64_t refused = 0;
   for (size_t s = 0; s < clients.size(); ++s) clients[s].session = IntToAStr(1000000 + static_cast<int64_t>(s));
   std::vector<AStr> made;
   for (const Client& client : clients) made.push_back(client.session);
@@ -163,8 +176,10 @@ void RunShape(int shape) {
     }
     const auto start = Clock::now();
     const double cpuStart = CpuSeconds();
+    clockSeconds += 4;
     Ask(*run.context, *client, shape != 1, n, shape == 5);
     cpuSeconds += CpuSeconds() - cpuStart;
+    if (StrStartsWith(run.context->AnswerText, u"Error!")) ++refused;
     seconds += std::chrono::duration<double>(Clock::now() - start).count();
     if ((n + 1) % kSlice == 0) {
       sliceMicros.push_back(seconds * 1e6 / kSlice);
@@ -175,12 +190,14 @@ void RunShape(int shape) {
                     static_cast<long long>(n + 1), sliceMicros.back(), sliceCpuMicros.back());
       Report(when, startResident, startInterned);
       if (n + 1 == kSlice) warmResident = ResidentBytes();
+      // The server window drains the log; here it is let go.
+      LogClear();
     }
   }
   const double growth = static_cast<double>(ResidentBytes() - warmResident) / (kQuestions - kSlice);
-  std::printf("  steady growth %.1f bytes/question; cost at end %.2fx the start (cpu %.2fx)\n",
+  std::printf("  steady growth %.1f bytes/question; cost at end %.2fx the start (cpu %.2fx); %lld refused\n",
               growth, sliceMicros.back() / sliceMicros.front(),
-              sliceCpuMicros.back() / sliceCpuMicros.front());
+              sliceCpuMicros.back() / sliceCpuMicros.front(), static_cast<long long>(refused));
   // The list of sessions is made only now, so that its own memory is not counted as growth.
   if (shape == 2) {
     for (int64_t n = 0; n < kQuestions; ++n) made.push_back(IntToAStr(2000000 + n));
@@ -302,12 +319,72 @@ void RunBudget(int64_t perTab) {
   Close(run);
 }
 
+// 100 sessions of one login, each posting in one question new names that the session budget
+// counts at just under itself.
+void RunLoginBudget() {
+  std::printf("100 sessions of one login, each posting just under the session budget\n");
+  Run run = Open(0);
+  Client warm{u"999", AStr()};
+  for (int64_t n = 0; n < 20; ++n) Ask(*run.context, warm, false, n);
+  const int64_t sessionBudget = run.context->MaxPostedBytesPerSession();
+  const int64_t loginBudget = MaxPostedBytesPerLogin(*run.context);
+  malloc_trim(0);
+  const int64_t startResident = ResidentBytes();
+  const int64_t startInterned = InternedLiveCount();
+  ResetPeak();
+  int taken = 0;
+  int refusedByLogin = 0;
+  int refusedOtherwise = 0;
+  double seconds = 0;
+  std::vector<AStr> made;
+  for (int64_t s = 0; s < 100; ++s) {
+    Client client{IntToAStr(4000000 + s), AStr()};
+    made.push_back(client.session);
+    // The names, each a new row with the value "1", up to the budget less what the page and the
+    // two posted texts take.
+    std::vector<AStr> names;
+    int64_t counted = 0;
+    for (int64_t i = 0;; ++i) {
+      AStr name = u"session " + client.session + u" name " + IntToAStr(i);
+      const int64_t cost = kPropertyRowBytes + CountedTextBytes(name);
+      if (counted + cost > sessionBudget - 4096) break;
+      counted += cost;
+      names.push_back(std::move(name));
+    }
+    const auto start = Clock::now();
+    AskQuestion(*run.context, client, u"History", false, u"note", u"text", names);
+    seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    const AStr& answer = run.context->AnswerText;
+    if (!StrStartsWith(answer, u"Error!")) {
+      ++taken;
+    } else if (answer.find(u"the sessions of its login") != AStr::npos) {
+      ++refusedByLogin;
+    } else {
+      ++refusedOtherwise;
+    }
+  }
+  const int64_t peak = PeakResidentBytes();
+  int64_t counted = 0;
+  for (const AStr& session : made) counted += SessionHeldBytes(*run.context, run.context->LoginSessionsTable, session);
+  std::printf("  session budget %.1f MB, login budget %.1f MB; %d questions taken, %d refused by the login's budget, "
+              "%d otherwise; %.1f ms a question; held %.1f MB counted\n",
+              Mb(sessionBudget), Mb(loginBudget), taken, refusedByLogin, refusedOtherwise, seconds * 1e3 / 100,
+              Mb(counted));
+  std::printf("  peak growth %+8.1f MB (login budget + 32 MB = %.1f MB)\n", Mb(peak - startResident),
+              Mb(loginBudget) + 32);
+  Report("after the 100 sessions:", startResident, startInterned);
+  ClearAndReport(run, made, startResident, startInterned);
+  malloc_trim(0);
+  Report("after malloc_trim:", startResident, startInterned);
+  Close(run);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<int> shapes;
   for (int i = 1; i < argc; ++i) shapes.push_back(std::atoi(argv[i]));
-  if (shapes.empty()) shapes = {1, 2, 3, 4, 5, 6, 7, 8};
+  if (shapes.empty()) shapes = {1, 2, 3, 4, 5, 6, 7, 8, 9};
   for (int shape : shapes) {
     std::fflush(stdout);
     const pid_t child = fork();
@@ -319,6 +396,8 @@ int main(int argc, char** argv) {
         RunUnknownClearing();
       } else if (shape == 7 || shape == 8) {
         RunBudget(shape == 7 ? 40000 : 10000);
+      } else if (shape == 9) {
+        RunLoginBudget();
       } else if ((shape >= 1 && shape <= 3) || shape == 5) {
         RunShape(shape);
       }

@@ -10,7 +10,7 @@ set(KOVRA_THREAD_TESTS
     # The relay worker under the relay pass. The memory ceilings of a huge reply and of a pass's
     # reply budget are left to the main test run: the sanitizer's shadow memory would count
     # against them here.
-    "threads_relay|server_tests|RelayPassTest.*:RelayFaultsTest.*:-RelayFaultsTest.AHugeReplyIsRefusedBeforeItIsReadWhole:RelayFaultsTest.QuestionsOfThirtyMegabytesWaitForTheirPassWithinTheBudget"
+    "threads_relay|server_tests|RelayPassTest.*:RelayFaultsTest.*:RelayLinkTest.*:-RelayFaultsTest.AHugeReplyIsRefusedBeforeItIsReadWhole:RelayFaultsTest.QuestionsOfThirtyMegabytesWaitForTheirPassWithinTheBudget"
     # The exchange that starts, drives and stops the relay worker.
     "threads_exchange|server_tests|ExchangeTest.*:ExchangeRoadsTest.*")
 # The programs these need, built by the one target kovra_thread_tests.

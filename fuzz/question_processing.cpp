@@ -9,7 +9,8 @@
 // The processing gives a result text or raises the runtime's own Exception (lines it cannot
 // read); anything else it raises is a finding. Plain answer lines come in name/value pairs, no
 // line holds a line break, and a scrambled answer decodes again with its own checksum. The
-// served base's own marks are as before the question.
+// served base's own marks are as before the question. A question the answer engine answered in
+// a session of its transport was answered in that session, whatever session id its lines name.
 //
 // Input: the first line is the session id (any text: a transport hands over what it read), the
 // others the question lines.
@@ -69,6 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Fail("the question processing raises only the runtime's Exception", Utf8ToAStr(typeid(error).name()));
   }
   fuzz::Check(base.OwnQuestionMark == 0, "the question leaves the own-question mark alone");
+  if (CurrentWebContext != nullptr && !sessionId.empty() && !CurrentWebContext->CurrentSession.empty()) {
+    fuzz::Check(CurrentWebContext->CurrentSession == sessionId, "a question is answered in its transport's session",
+                CurrentWebContext->CurrentSession);
+  }
   if (CurrentWebContext == nullptr || CurrentWebContext->AnswerText != kNotAnswered) fuzz::CloseServedContext(state);
   fuzz::EndRun();
   return 0;

@@ -3,8 +3,9 @@
 // header. Groups stay inside the reply, in order and without overlap; the readers never raise.
 // The first two lines also serve as the post's name and extension for the "rb-cr.php" reader.
 // The bytes are also cut into lines as the relay pass cuts them (with a small line budget), read
-// as groups with a bound on their number, checked as a relay address (its refusal and the form
-// the log shows it in), and quoted for the log.
+// as groups with a bound on their number and with questions left out, judged as the reply of a
+// request (taken, refused for itself, or a failure of the link), checked as a relay address (its
+// refusal and the form the log shows it in), and quoted for the log.
 #include "datasource/php_exchange.h"
 #include "datasource/relay_replies.h"
 #include "platform/code_pages.h"
@@ -99,6 +100,46 @@ void ReadBounded(std::string_view bytes, const StringList& reply) {
   }
 }
 
+// Every other group of a first reading left out: the others are read as before, in order, and
+// the groups left out are counted, not taken.
+void ReadWithLeft(const StringList& reply) {
+  std::vector<RelayGroup> all;
+  ParseRelayGroups(reply, all, 0, false, nullptr);
+  RelayGroupsLeft left;
+  for (size_t i = 0; i < all.size(); i += 2) left.keys.insert(RelayGroupKey(all[i]));
+  std::vector<RelayGroup> kept;
+  ParseRelayGroups(reply, kept, 0, false, nullptr, &left);
+  fuzz::Check(kept.size() + left.met == all.size(), "a group is either taken or left out");
+  for (const RelayGroup& group : kept) {
+    fuzz::Check(left.keys.count(RelayGroupKey(group)) == 0, "a group left out is not taken");
+  }
+  std::vector<RelayGroup> bounded;
+  left.met = 0;
+  ParseRelayGroups(reply, bounded, 1, false, nullptr, &left);
+  fuzz::Check(bounded.size() <= 1, "the bound counts the groups taken");
+  if (!kept.empty()) fuzz::Check(bounded.size() == 1 && bounded[0].firstLine == kept[0].firstLine, "the first taken");
+}
+
+void Judge(std::string_view bytes) {
+  const AStr refusal = RelayRefusalText(bytes);
+  fuzz::Check(refusal.find(u'\n') == AStr::npos && refusal.find(u'\r') == AStr::npos && refusal.find(u':') == AStr::npos,
+              "a refusal is one line without what follows its \":\"", refusal);
+  fuzz::Check(refusal.empty() || StrStartsWith(refusal, u"error"), "a refusal begins with \"error\"", refusal);
+  HttpResult done;
+  done.code = kTransportDone;
+  done.status = 200;
+  const RelayVerdict verdict = JudgeRelayReply(done, bytes);
+  fuzz::Check((verdict.outcome == RelayOutcome::Taken) == refusal.empty(), "a reply is taken unless it is a refusal");
+  fuzz::Check(verdict.reason.size() <= 4 * 60 + 64, "a reason is short", verdict.reason);
+  HttpResult failed;
+  failed.code = kTransportUrlNotOpened;
+  failed.status = 400 + static_cast<long>(bytes.size() % 200);
+  failed.error = static_cast<int>(failed.status);
+  const RelayOutcome outcome = JudgeRelayReply(failed, bytes).outcome;
+  fuzz::Check(outcome == (failed.status < 500 ? RelayOutcome::Refused : RelayOutcome::LinkFailed),
+              "a status is the request's below 500, the link's from 500");
+}
+
 void CheckAddress(AStrView text) {
   if (IsAcceptedRelayAddress(text, {u"localhost", u"127.0.0.1", u"[::1]"})) {
     fuzz::Check(text.size() >= 8, "an accepted address names a scheme and a host");
@@ -135,6 +176,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ScanLines(reply);
   ReadSessionStates(reply);
   ReadBounded(bytes, reply);
+  ReadWithLeft(reply);
+  Judge(bytes);
   CheckAddress(reply.empty() ? AStr() : reply[0]);
 
   const AStr name = reply.empty() ? AStr() : reply[0];

@@ -16,10 +16,14 @@
 // file's name (out of it), both naming the file beside the shared folder, neither redirect a
 // write nor stop it: that file keeps its bytes, and a copy made is a regular file of our own.
 //
+// The reason of a copy that fails names the file by its own name and the target by its name in
+// the shared folder, never by a path of the server: no reason holds the sandbox's path (unless
+// the input's names hold it). A local file gone before the copy fails it and leaves no copy.
+//
 // Input, fields cut at NUL bytes: the first byte of field 1 chooses scrambled copies (bit 0), a
-// link planted at the target of the copy into the shared folder (bit 1) and one at the fetched
-// file's name (bit 2); field 2 the folder, field 3 the file name, the rest names of files in the
-// shared folder.
+// link planted at the target of the copy into the shared folder (bit 1), one at the fetched
+// file's name (bit 2) and a local file gone before the copy (bit 3); field 2 the folder, field 3
+// the file name, the rest names of files in the shared folder.
 #include <unistd.h>
 
 #include <algorithm>
@@ -129,12 +133,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool scrambled = !fields[0].empty() && (fields[0][0] & 1) != 0;
   const bool linkAtTarget = !fields[0].empty() && (fields[0][0] & 2) != 0;
   const bool linkAtFetched = !fields[0].empty() && (fields[0][0] & 4) != 0;
+  const bool localGone = !fields[0].empty() && (fields[0][0] & 8) != 0;
   const AStr folder = fields.size() > 1 ? Utf8ToAStr(fields[1]) : AStr();
   const AStr fileName = fields.size() > 2 ? Utf8ToAStr(fields[2]) : AStr();
   const AStr sharedText = Utf8ToAStr(shared.string());
   CheckJoin(sharedText, folder);
   CheckJoin(sharedText, fileName);
   if (linkAtFetched) symlink(beside.c_str(), fetched.c_str());
+  if (localGone) fs::remove(local, error);
   const std::vector<std::string> besideBefore = EntriesBeside(sandbox, shared);
 
   const AStr keptShared = base.SharedFolder;
@@ -142,8 +148,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   base.QuestionCompressed = scrambled ? 1 : 0;
 
   // Into the shared folder.
+  const AStr sandboxText = Utf8ToAStr(sandbox.string());
+  const bool namesHoldSandbox = folder.find(sandboxText) != AStr::npos || fileName.find(sandboxText) != AStr::npos;
+  const auto checkReason = [&](bool done) {
+    if (done || namesHoldSandbox) return;
+    fuzz::Check(base.LastFileError.find(sandboxText) == AStr::npos, "a failed copy's reason names no path of the server",
+                base.LastFileError);
+  };
   bool copied = base.CopyFileToPublicDir(Utf8ToAStr(local.string()), fileName, folder);
+  checkReason(copied);
   const AStr target = SafeJoin(SafeJoin(sharedText, folder), fileName);
+  fuzz::Check(!(localGone && copied), "a local file gone before the copy is not copied", fileName);
   if (linkAtTarget && !target.empty()) {
     // Again, with a link planted at the target in its folder: the outcome is the same.
     const fs::path at(AStrToUtf8(target));
@@ -151,6 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (fs::is_directory(fs::symlink_status(at.parent_path(), error)) && symlink(beside.c_str(), at.c_str()) == 0) {
       const bool unplanted = copied;
       copied = base.CopyFileToPublicDir(Utf8ToAStr(local.string()), fileName, folder);
+      checkReason(copied);
       fuzz::Check(copied == unplanted, "a link planted at the target neither stops a copy nor lets one through",
                   target);
     }

@@ -19,8 +19,10 @@ namespace kovra {
 namespace {
 
 constexpr int64_t kLastShownPosition = 100000;
-constexpr AStrView kTooLongNotice =
-    u"<br><br><cd1cb>Текст достаточно большой для отображения! Смотрите модуль по отдельным функциям</span>";
+constexpr AStrView kTooLongText = u"Текст достаточно большой для отображения! Смотрите модуль по отдельным функциям";
+// How many words before a marked line past the cut the part shown of the text begins
+// (some thirty to sixty lines of code), so the hit is seen among the lines around it.
+constexpr int64_t kWordsBeforeMarkedLine = 400;
 
 bool IsBlank(int64_t id) { return id == wid::LineBreak || id == wid::Blank || id == wid::Tab; }
 
@@ -32,7 +34,7 @@ bool IsKeywordOrOperator(int64_t id) {
 class Colourer {
  public:
   Colourer(ClassRMT& analyser, const Array* words, const Array* ownIds, AStrView linkBase,
-           AStrView ownPrefix, const Array* phrase, int64_t markedLine)
+           AStrView ownPrefix, const Array* phrase, int64_t markedLine, AStrView beginningTarget)
       : analyser_(analyser),
         items_(words->values.items),
         count_(words->values.count),
@@ -40,8 +42,9 @@ class Colourer {
         linkBase_(linkBase),
         ownPrefix_(ownPrefix),
         phrase_(phrase),
-        words_(words) {
-    if (markedLine > 0 && phrase != nullptr) {
+        words_(words),
+        beginningTarget_(beginningTarget) {
+    if (markedLine > 0) {
       // The positions of the marked line: after its line break up to the next one.
       int64_t p = 0;
       for (int64_t line = 1; line < markedLine && p < count_; ++p) {
@@ -50,6 +53,7 @@ class Colourer {
       if (p < count_ || markedLine == 1) {
         markedFrom_ = p;
         markedTo_ = std::find(items_ + p, items_ + count_, int64_t{wid::LineBreak}) - items_;
+        if (std::max(markedFrom_, markedTo_ - 1) > kLastShownPosition) PartBefore(markedFrom_);
       }
     }
   }
@@ -57,15 +61,30 @@ class Colourer {
   AStr Run() {
     out_.reserve(static_cast<size_t>(count_) * 8);
     int64_t p = 0;
+    bool showing = !inPart_;
+    int64_t lastShown = kLastShownPosition;  // groups starting up to here are shown
     while (p < count_) {
-      if (p > kLastShownPosition) {
-        out_ += kTooLongNotice;
+      if (showing && p > lastShown) {
+        out_ += u"<br><br><cd1cb>";
+        out_ += kTooLongText;
+        out_ += u"</span>";
         break;
       }
       const int64_t last = Group(p);
       if (!IsBlank(items_[last])) {
         prev2_ = prev_;
         prev_ = items_[last];
+      }
+      if (!showing) {
+        // The groups before the part are coloured only for the state they leave (an open string,
+        // the words before a call) and dropped; the group that holds the part's start begins it.
+        if (last < partFrom_) {
+          out_.clear();
+        } else {
+          showing = true;
+          out_.insert(0, PartHeading());
+          lastShown = std::max(p + kLastShownPosition, markedTo_);
+        }
       }
       p = last + 1;
     }
@@ -74,6 +93,26 @@ class Colourer {
 
  private:
   int64_t At(int64_t p) const { return p < count_ ? items_[p] : 0; }
+
+  // Shows the text from the line break some words before the position (from the position itself
+  // when no line break stands before it there).
+  void PartBefore(int64_t position) {
+    const int64_t from = std::max<int64_t>(position - kWordsBeforeMarkedLine, 0);
+    int64_t at = from;
+    while (at > 0 && items_[at] != wid::LineBreak) --at;
+    partFrom_ = items_[at] == wid::LineBreak ? at : from;
+    inPart_ = true;
+  }
+
+  // What stands before a part of the text: the notice, and the link to the text's beginning.
+  AStr PartHeading() const {
+    AStr heading = u"<cd1cb>" + AStr(kTooLongText) + u"</span><br>";
+    if (!beginningTarget_.empty()) {
+      heading += u"<a[--" + AStr(linkBase_) + EscapeLinkTargetText(beginningTarget_) + u"--]>" +
+                 u"Show from the beginning</a><br>";
+    }
+    return heading;
+  }
 
   AStr Text(int64_t id) const { return id > 0 ? AStr(analyser_.WordTextView(id)) : analyser_.GetWordText(id); }
 
@@ -228,6 +267,9 @@ class Colourer {
   AStrView ownPrefix_;
   const Array* phrase_;
   const Array* words_;
+  AStrView beginningTarget_;
+  bool inPart_ = false;     // only the part from partFrom_ on is shown
+  int64_t partFrom_ = 0;
   int64_t markedFrom_ = 0;  // the positions of the marked line: [markedFrom_, markedTo_)
   int64_t markedTo_ = 0;
   int64_t prev_ = 0;
@@ -238,7 +280,8 @@ class Colourer {
 }  // namespace
 
 AStr ColourModuleText(ClassRMT& analyser, const Array* words, const Array* ownFunctionIds,
-                      AStrView linkBase, AStrView ownPrefix, AStrView searchText, int64_t markedLine) {
+                      AStrView linkBase, AStrView ownPrefix, AStrView searchText, int64_t markedLine,
+                      AStrView beginningTarget) {
   if (words == nullptr || words->values.count == 0) return AStr();
   if (CommonFunctionSetOf(analyser, kCommonFunctionIds)->values.count == 0) BuildCommonFunctionSets(analyser);
   if (analyser.MetadataCollectionWords == nullptr || analyser.MetadataCollectionWords->values.count == 0) {
@@ -249,7 +292,8 @@ AStr ColourModuleText(ClassRMT& analyser, const Array* words, const Array* ownFu
     const StringList lines{AStr(searchText)};
     phrase = TextToWords(analyser, &lines);
   }
-  AStr text = Colourer(analyser, words, ownFunctionIds, linkBase, ownPrefix, phrase, markedLine).Run();
+  AStr text =
+      Colourer(analyser, words, ownFunctionIds, linkBase, ownPrefix, phrase, markedLine, beginningTarget).Run();
   if (phrase != nullptr) FreeArray(phrase);
   return text;
 }

@@ -17,7 +17,12 @@ class ClassRMT;
 // replaced by a notice. On the line markedLine (from 1; 0 for none), the line of a search hit,
 // the phrase is marked as a search result ("<span class="findstr">") instead of highlighted, so
 // that the page can tell that line's occurrence from the others.
+// A marked line that lies past that cut would never be shown: the text is then shown from the
+// line some hundreds of words before it (from the string or comment that holds that line), and
+// again up to 100000 words; the notice stands first, followed by a link to beginningTarget (after
+// the link base, escaped as a link target; no link when it is empty), the text from its start.
 AStr ColourModuleText(ClassRMT& analyser, const Array* words, const Array* ownFunctionIds,
-                      AStrView linkBase, AStrView ownPrefix, AStrView searchText, int64_t markedLine = 0);
+                      AStrView linkBase, AStrView ownPrefix, AStrView searchText, int64_t markedLine = 0,
+                      AStrView beginningTarget = u"");
 
 }  // namespace kovra

@@ -18,6 +18,7 @@
 #include "checks/analyser_run.h"
 #include "checks/common_function_checks.h"
 #include "checks/string_search_index.h"
+#include "checks/string_search_regions.h"
 #include "sacmodule/file_library.h"
 #include "runtime/builtins_strings.h"
 #include "runtime/builtins_values.h"
@@ -415,7 +416,7 @@ struct Search {
     // A hit in module text outside routines: named by the region it stands in and numbered by
     // its line in the whole module, whose page shows it (by its line in the row only when the
     // begin or end row of the module names it, whose own page shows that row).
-    if (moduleRowOn_) line = PlaceHitOutsideRoutines(first, line);
+    if (moduleRowOn_) line = regions_.PlaceHitOutsideRoutines(first, line);
     if (!analyser.CurrentFunction.empty()) {
       location += u'.';
       location += analyser.CurrentFunction;
@@ -621,292 +622,53 @@ struct Search {
     // The rows of one group share their columns: found once, and the cell of the row at position
     // i read at i (a row's index is its position), so the rows themselves, which lie apart in
     // memory, are never read.
-    cursor_ = ModuleCursor{};
-    lineRegion_ = OpenRegion{};
-    cursor_.type = module->ColumnByKey(K().Type);
-    cursor_.name = module->ColumnByKey(K().Name);
-    cursor_.words = module->ColumnByKey(K().TextWords);
     // A module whose word set lacks "#" has no region line: none is looked for.
-    cursor_.regionLines = moduleWords == nullptr || moduleWords->sorted == 0 ||
-                          std::binary_search(moduleWords->values.items,
-                                             moduleWords->values.items + moduleWords->values.count,
-                                             int64_t{wid::Hash});
-    const ValueTableColumn* nameColumn = cursor_.name;
-    const ValueTableColumn* wordsColumn = cursor_.words;
+    regions_.StartModule(module->ColumnByKey(K().Type), module->ColumnByKey(K().Name),
+                         module->ColumnByKey(K().TextWords),
+                         moduleWords == nullptr || moduleWords->sorted == 0 ||
+                             std::binary_search(moduleWords->values.items,
+                                                moduleWords->values.items + moduleWords->values.count,
+                                                int64_t{wid::Hash}));
+    const ValueTableColumn* nameColumn = regions_.NameColumn();
+    const ValueTableColumn* wordsColumn = regions_.WordsColumn();
     const int64_t rowCount = module->RowCount();
     // The word arrays, their words and the rows' names lie apart in memory: each is asked for
     // some rows ahead, once the one before it in the chain has arrived (the first rows' at once).
     auto askForRow = [&](int64_t at) {
-      const Type64 words = Cell(wordsColumn, at);
+      const Type64 words = ModuleRegionReader::Cell(wordsColumn, at);
       if (IsObjectValue(words)) __builtin_prefetch(Type64ToObject(words));
-      const Type64 name = Cell(nameColumn, at);
+      const Type64 name = ModuleRegionReader::Cell(nameColumn, at);
       if (IsStringValue(name)) __builtin_prefetch(InternedText(StringNumberOf(name)));
     };
     for (int64_t at = 0; at < std::min<int64_t>(rowCount, kRowsAhead); ++at) askForRow(at);
     for (int64_t i = 0; i < rowCount; ++i) {
       if (i + kRowsAhead < rowCount) askForRow(i + kRowsAhead);
       if (i + 2 < rowCount) {
-        if (const auto* next = static_cast<const Array*>(ObjectOfKindIn(Cell(wordsColumn, i + 2), KindArray))) {
+        if (const auto* next = static_cast<const Array*>(ObjectOfKindIn(ModuleRegionReader::Cell(wordsColumn, i + 2), KindArray))) {
           // The first lines of its text, before the scan's own asking ahead takes over.
           const int64_t* items = next->values.items;
           const int64_t ahead = std::min<int64_t>(next->values.count, kAheadWords);
           for (int64_t at = 0; at < ahead; at += 8) __builtin_prefetch(items + at);
         }
       }
-      const Array* words = RowWords(i);
+      const Array* words = regions_.RowWords(i);
       // A row's text is matched at once unless its words are sorted (a quick test): a text in
       // order is read once by the matching, which finds nothing where a wanted word is missing.
       if (words != nullptr && (words->sorted == 0 || TextHasSearchWords(wanted, words))) {
-        const RowKind kind = KindOfRow(i);
-        analyser.CurrentFunction.assign(kind == RowKind::Routine ? CellTextView(nameColumn, i) : AStrView());
+        const RowKind kind = regions_.KindOfRow(i);
+        analyser.CurrentFunction.assign(kind == RowKind::Routine ? ModuleRegionReader::CellTextView(nameColumn, i) : AStrView());
         analyser.CurrentFunctionRow = ChildAt(module, i);
         moduleRowOn_ = kind != RowKind::Routine;
-        cursorRow_ = i;
-        cursorRowKind_ = kind;
-        cursorRowWords_ = words;
+        regions_.SetMatchedRow(i, kind, words);
         MatchArray(words, !withoutComments);
         moduleRowOn_ = false;
       }
     }
   }
 
-  static Type64 Cell(const ValueTableColumn* column, int64_t i) {
-    return column == nullptr || i >= column->values.count ? 0 : column->values.items[i];
-  }
-  static AStrView CellTextView(const ValueTableColumn* column, int64_t i) {
-    const Type64 value = Cell(column, i);
-    const AStr* found = IsStringValue(value) ? InternedText(StringNumberOf(value)) : nullptr;
-    return found == nullptr ? AStrView() : AStrView(*found);
-  }
-
-  // A row of a module group: a routine, the module's begin or end row, or module text between
-  // routines (a directive row).
-  enum class RowKind { Routine, BeginOrEnd, Other };
-  RowKind KindOfRow(int64_t i) const {
-    const AStrView name = CellTextView(cursor_.name, i);
-    if (name == u"BeginModule" || name == u"EndModule") return RowKind::BeginOrEnd;
-    const AStrView type = CellTextView(cursor_.type, i);
-    return type == u"Function" || type == u"Procedure" ? RowKind::Routine : RowKind::Other;
-  }
-  const Array* RowWords(int64_t i) const {
-    return static_cast<const Array*>(ObjectOfKindIn(Cell(cursor_.words, i), KindArray));
-  }
-
-  // The regions of a module are read only as far as a hit outside routines needs them: a search
-  // whose hits all stand in routines reads no region line, a module without "#" is not read for
-  // regions at all, a hit's region is mostly found by reading back a few lines from it, and a
-  // region's name is spelt out only when a hit names it. The whole module's text is every row's
-  // words one after the other, as its page shows it.
-  struct OpenRegion {
-    const int64_t* items = nullptr;  // the words of the row that opened it
-    int64_t from = 0, to = 0;        // its name: the words after the region word up to the line's end
-    AStr name;                       // spelt out when a hit first asks for it
-    bool named = false;
-  };
-  struct ModuleCursor {
-    const ValueTableColumn *type = nullptr, *name = nullptr, *words = nullptr;
-    bool regionLines = true;          // the module may hold region lines
-    int64_t row = 0;                  // the text is read up to this row
-    int64_t at = 0;                   // and this position in its words
-    std::vector<OpenRegion> regions;  // the regions open there, innermost last
-    int64_t rowsCounted = 0;          // the line breaks of the rows before this one are counted
-    int64_t breaksBeforeRows = 0;
-    // The last hit named: its row, its line start and the innermost region open there (none
-    // when `open` is false).
-    int64_t hitRow = -1;
-    int64_t hitAt = 0;
-    bool hitOpen = false;
-    OpenRegion hitRegion;
-  };
-  ModuleCursor cursor_;
-  OpenRegion lineRegion_;  // the region opened by the line of the last hit on such a line
-  int64_t cursorRow_ = 0;  // the row being matched, its kind and its words
-  RowKind cursorRowKind_ = RowKind::Routine;
-  const Array* cursorRowWords_ = nullptr;
+  using RowKind = ModuleRegionReader::RowKind;
+  ModuleRegionReader regions_{analyser};  // the regions and lines of the module being matched
   bool moduleRowOn_ = false;  // the row matched is module text outside routines
-
-  // Reads the region lines of the module text outside routines on to the position in the row.
-  void AdvanceCursor(int64_t row, int64_t position) {
-    ModuleCursor& c = cursor_;
-    while (c.row < row || (c.row == row && c.at < position)) {
-      const Array* words = c.row == cursorRow_ ? cursorRowWords_ : RowWords(c.row);
-      const int64_t count = words == nullptr ? 0 : words->values.count;
-      const int64_t end = c.row < row ? count : std::min(position, count);
-      if (c.at < end && c.regionLines &&
-          (c.row == cursorRow_ ? cursorRowKind_ : KindOfRow(c.row)) != RowKind::Routine) {
-        const int64_t* items = words->values.items;
-        int64_t lines = 0, lineStart = 0;  // not needed: the search for "#" counts them anyway
-        for (int64_t at = c.at; at < end; ++at) {
-          at = FindCountingLines(items, at, end, int64_t{wid::Hash}, lines, lineStart, true);
-          if (at == end) break;
-          ReadRegionLine(items, count, at);
-        }
-      }
-      if (c.row == row) {
-        c.at = std::max(c.at, end);
-        break;
-      }
-      ++c.row;
-      c.at = 0;
-    }
-  }
-
-  // Where the directive line that begins at the line start opens (1) or closes (-1) a region,
-  // 0 for any other line; nameFrom and nameTo bound an opened region's name. A directive line
-  // opens or closes a region when "#" is the first thing on its line.
-  int RegionLineAt(const int64_t* items, int64_t count, int64_t hash, int64_t& nameFrom, int64_t& nameTo) const {
-    int64_t directive = hash + 1;
-    while (directive < count && (items[directive] == wid::Blank || items[directive] == wid::Tab)) ++directive;
-    if (directive == count || items[directive] < wid::kFirstBuiltIn) return 0;
-    const int64_t id = items[directive];
-    int result = 0;
-    if (id == wid::Area) {
-      result = 1;
-    } else if (id == wid::EndRegion) {
-      result = -1;
-    } else {
-      const AStrView word = TextOf(id);
-      if (SameTextIgnoringCase(word, u"Region") || SameTextIgnoringCase(word, u"Область")) {
-        result = 1;
-      } else if (SameTextIgnoringCase(word, u"EndRegion") || SameTextIgnoringCase(word, u"КонецОбласти")) {
-        result = -1;
-      }
-    }
-    if (result == 1) {
-      nameFrom = directive + 1;
-      nameTo = nameFrom;
-      while (nameTo < count && items[nameTo] != wid::LineBreak) ++nameTo;
-    }
-    return result;
-  }
-
-  // The "#" that is the first thing on the line starting at the position, or -1.
-  static int64_t HashOpeningLine(const int64_t* items, int64_t count, int64_t lineStart) {
-    int64_t at = lineStart;
-    while (at < count && (items[at] == wid::Blank || items[at] == wid::Tab)) ++at;
-    return at < count && items[at] == wid::Hash ? at : -1;
-  }
-
-  // The region line whose "#" stands at the position of a row's words, if it is one.
-  void ReadRegionLine(const int64_t* items, int64_t count, int64_t hash) {
-    int64_t before = hash - 1;
-    while (before >= 0 && (items[before] == wid::Blank || items[before] == wid::Tab)) --before;
-    if (before >= 0 && items[before] != wid::LineBreak) return;  // not the first thing on its line
-    int64_t nameFrom = 0, nameTo = 0;
-    const int kind = RegionLineAt(items, count, hash, nameFrom, nameTo);
-    if (kind == 1) {
-      cursor_.regions.push_back(OpenRegion{items, nameFrom, nameTo, AStr(), false});
-    } else if (kind == -1 && !cursor_.regions.empty()) {
-      cursor_.regions.pop_back();
-    }
-  }
-
-  const AStr& RegionName(OpenRegion& region) {
-    if (!region.named) {
-      AStr text;
-      for (int64_t k = region.from; k < region.to; ++k) text += TextOf(region.items[k]);
-      region.name = TrimAll(text);
-      region.named = true;
-    }
-    return region.name;
-  }
-
-  // The innermost region open at the line start of the row being matched. Looked for back from
-  // the line, down to the last hit named in the row or the place the forward reading reached in
-  // it, whichever is nearer: between two hits there is seldom a region line, so each hit reads
-  // little. Where that cannot tell (more regions closed on the way back than opened, below a
-  // place whose open regions are not all known), the module is read forward up to the line.
-  // Gives null when no region is open.
-  OpenRegion* RegionOpenAt(int64_t lineStart) {
-    ModuleCursor& c = cursor_;
-    const int64_t count = cursorRowWords_ == nullptr ? 0 : cursorRowWords_->values.count;
-    const int64_t* items = count == 0 ? nullptr : cursorRowWords_->values.items;
-    const bool hitBelow = c.hitRow == cursorRow_ && c.hitAt <= lineStart;
-    const bool cursorBelow = c.row == cursorRow_ && c.at <= lineStart;
-    int64_t floor = 0;
-    if (hitBelow) floor = c.hitAt;
-    if (cursorBelow) floor = std::max(floor, c.at);
-    int64_t depth = 0;  // regions closed on the way back and not yet matched by their opening
-    for (int64_t at = lineStart - 1; at >= floor; --at) {
-      if (items[at] != wid::Hash) continue;
-      int64_t before = at - 1;
-      while (before >= 0 && (items[before] == wid::Blank || items[before] == wid::Tab)) --before;
-      if (before >= 0 && items[before] != wid::LineBreak) continue;  // not the first thing on its line
-      int64_t nameFrom = 0, nameTo = 0;
-      const int kind = RegionLineAt(items, count, at, nameFrom, nameTo);
-      if (kind == -1) {
-        ++depth;
-      } else if (kind == 1 && depth > 0) {
-        --depth;
-      } else if (kind == 1) {
-        if (!(c.hitOpen && c.hitRegion.items == items && c.hitRegion.from == nameFrom)) {
-          c.hitRegion = OpenRegion{items, nameFrom, nameTo, AStr(), false};
-        }
-        c.hitOpen = true;
-        return &c.hitRegion;
-      }
-    }
-    if (hitBelow && floor == c.hitAt && (depth == 0 || !c.hitOpen)) {
-      return c.hitOpen ? &c.hitRegion : nullptr;  // as at the last hit
-    }
-    if (!(cursorBelow && floor == c.at)) {
-      AdvanceCursor(cursorRow_, lineStart);
-      depth = 0;
-    }
-    const auto open = static_cast<int64_t>(c.regions.size());
-    if (depth >= open) {
-      c.hitOpen = false;
-      return nullptr;
-    }
-    const OpenRegion& region = c.regions[static_cast<size_t>(open - 1 - depth)];
-    if (!(c.hitOpen && c.hitRegion.items == region.items && c.hitRegion.from == region.from)) {
-      c.hitRegion = region;
-    }
-    c.hitOpen = true;
-    return &c.hitRegion;
-  }
-
-  // Names the hit on the line that starts at the position of the row being matched (the row's
-  // line given) and gives the line number it is recorded with. The "#Region" line itself and
-  // the "#EndRegion" line stand in their region.
-  int64_t PlaceHitOutsideRoutines(int64_t lineStart, int64_t rowLine) {
-    ModuleCursor& c = cursor_;
-    const int64_t count = cursorRowWords_ == nullptr ? 0 : cursorRowWords_->values.count;
-    const int64_t* items = count == 0 ? nullptr : cursorRowWords_->values.items;
-    OpenRegion* region = nullptr;
-    if (c.regionLines && items != nullptr) {
-      const int64_t hash = HashOpeningLine(items, count, lineStart);
-      int64_t nameFrom = 0, nameTo = 0;
-      if (hash >= 0 && RegionLineAt(items, count, hash, nameFrom, nameTo) == 1) {
-        // The hit's own line opens a region: the line stands in it. The last hit named stays
-        // as it was, since the region is not open yet where this line starts.
-        if (!(lineRegion_.items == items && lineRegion_.from == nameFrom)) {
-          lineRegion_ = OpenRegion{items, nameFrom, nameTo, AStr(), false};
-        }
-        region = &lineRegion_;
-      } else {
-        region = RegionOpenAt(lineStart);
-        c.hitRow = cursorRow_;
-        c.hitAt = lineStart;
-      }
-    }
-    if (region != nullptr) {
-      analyser.CurrentFunction.assign(RegionName(*region));
-    } else if (cursorRowKind_ == RowKind::BeginOrEnd) {
-      analyser.CurrentFunction.assign(CellTextView(c.name, cursorRow_));
-      return rowLine;
-    } else {
-      analyser.CurrentFunction.clear();
-    }
-    // The line in the whole module: the line breaks of the rows before, and the line in the row.
-    for (; c.rowsCounted < cursorRow_; ++c.rowsCounted) {
-      const Array* words = RowWords(c.rowsCounted);
-      if (words == nullptr) continue;
-      c.breaksBeforeRows += std::count(words->values.items, words->values.items + words->values.count,
-                                       int64_t{wid::LineBreak});
-    }
-    return c.breaksBeforeRows + rowLine;
-  }
 
   void SearchItemTexts(ValueTreeRow* object) {
     const Keys& k = K();

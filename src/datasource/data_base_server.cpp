@@ -14,6 +14,7 @@
 #include "script/script_interpreter.h"
 #include "users/settings_save.h"
 #include "web/login_properties.h"
+#include "web/session_bounds.h"
 #include "web/session_tab_store.h"
 #include "web/web_context.h"
 
@@ -198,6 +199,30 @@ void TDataBaseServer::FillDirectories() {
   } catch (const Exception& error) {
     LogMessage(error.Message());
   }
+}
+
+int TDataBaseServer::EndSessions(const std::vector<AStr>& sessionIds, AStrView why) {
+  if (sessionIds.empty()) return 0;
+  std::vector<AStr> ended;
+  if (Open == 1 && CurrentWebContext != nullptr) {
+    ended = kovra::EndSessions(*CurrentWebContext, sessionIds, nullptr);
+  } else {
+    for (const AStr& id : sessionIds) {
+      if (SessionLogins.erase(id) != 0) ended.push_back(id);
+    }
+  }
+  if (ended.empty()) return 0;
+  LogEndedSessions(ended, why);
+  // The texts only their rows held, and the memory they took, go back.
+  SweepPassingTexts();
+  return static_cast<int>(ended.size());
+}
+
+int TDataBaseServer::EndIdleSessions() {
+  if (Open != 1 || CurrentWebContext == nullptr) return 0;
+  const auto ended = static_cast<int>(kovra::EndIdleSessions(*CurrentWebContext, false));
+  if (ended > 0) SweepPassingTexts();
+  return ended;
 }
 
 void ForgetSessionLogin(AStrView sessionId) {

@@ -173,6 +173,12 @@ class TDataBaseServer {
   // The context's messages and errors into the message log (nothing without a context).
   void CopyMessagesToLog();
   void CopyErrorsToLog();
+  // Ends the listed sessions, which ended by their own end (their clients' folders gone from the
+  // shared folder, for example), with everything they hold: rows, long texts, counted holdings
+  // and logins. The log gets one line naming them and why. Returns how many held anything.
+  int EndSessions(const std::vector<AStr>& sessionIds, AStrView why);
+  // Ends the sessions idle past the idle time of the answer engine, when a look for them is due.
+  int EndIdleSessions();
   // Forgets every session of the shared folder: its ".ida" and ".idq" files and its folder are
   // deleted and its login forgotten. Files whose names are no session ids are left alone.
   // Returns the number of sessions.

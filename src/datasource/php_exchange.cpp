@@ -47,7 +47,8 @@ std::vector<RelayLimitKey> RelayLimitKeys(RelayLimits& limits) {
           {u"RelayReplyLimit", &limits.replyBytes},
           {u"RelayQuestionsPerPass", &limits.questionsPerPass},
           {u"RelayPassReplyBytes", &limits.passReplyBytes},
-          {u"SharedQuestionsPerSession", &limits.sessionShare}};
+          {u"SharedQuestionsPerSession", &limits.sessionShare},
+          {u"RelayRecheckMinutes", &limits.recheckMinutes}};
 }
 
 namespace {

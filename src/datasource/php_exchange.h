@@ -37,6 +37,9 @@ struct RelayLimits {
   // Questions one shared-folder pass answers of each session before it turns to the next; the
   // rest wait for the next pass ("SharedQuestionsPerSession").
   int32_t sessionShare = 8;
+  // Minutes the link may stay without a question before the relay is checked again and given its
+  // two files again, in case it restarted and lost them ("RelayRecheckMinutes").
+  int32_t recheckMinutes = 10;
   bool operator==(const RelayLimits&) const = default;
   // The time limits of one request.
   HttpTimeouts Timeouts(long connectMs) const;
@@ -205,13 +208,13 @@ class TPhpExchange {
 
   // The relay address with "index.php" replaced by the script (and its query).
   AStr ScriptAddress(AStrView script) const;
+  // A text for the message log with the access key and any password of an address masked.
+  AStr ForLog(AStrView text) const;
   // The text between the relay address's last "/" and the "/" before it.
   AStr RelayIdFromAddress() const;
 
  private:
   bool OpenSession();
-  // A text for the message log with the access key and any password of an address masked.
-  AStr ForLog(AStrView text) const;
 
   // The post of the body for fileName, prepared: address, headers and body.
   RelayRequest PreparePost(AStrView url, AStrView fileName, std::string_view content,

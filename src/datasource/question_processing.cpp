@@ -62,15 +62,19 @@ AStr MessageOf(const std::exception& error) {
   return Utf8ToAStr(error.what());
 }
 
-// The pairs of a decoded scrambled question: a pair without a name and the question's own
-// "login" are left out (the session's login is added by the caller); "<CRLF>" in a value is a
-// line break.
-void AppendDecodedPairs(ValueList* parameters, const StringList& lines) {
+// True for a pair a question may not carry itself: the session of a question is the one its
+// transport names, so a posted "idq" cannot put the question into another session.
+bool TransportsPair(AStrView name, AStrView sessionId) { return name == u"idq" && !sessionId.empty(); }
+
+// The pairs of a decoded scrambled question: a pair without a name, the question's own "login"
+// (the session's login is added by the caller) and its own session id are left out; "<CRLF>" in
+// a value is a line break.
+void AppendDecodedPairs(ValueList* parameters, const StringList& lines, AStrView sessionId) {
   const auto count = static_cast<int64_t>(lines.size());
   for (int64_t k = 0; 2 * k < count; ++k) {
     const AStr& name = StringListGet(lines, 2 * k);
     const AStr& value = StringListGet(lines, 2 * k + 1);
-    if (name.empty() || name == u"login") continue;
+    if (name.empty() || name == u"login" || TransportsPair(name, sessionId)) continue;
     parameters->Add(UnescapeLineBreaks(value), name);
   }
 }
@@ -132,7 +136,7 @@ AStr TDataBaseServer::ProcessQuestion(StringList& questionLines, StringList& ans
           answerLines = {u"a", kDecryptFailed};
           return kDecryptFailed;
         }
-        AppendDecodedPairs(parameters, WorkLines.lines);
+        AppendDecodedPairs(parameters, WorkLines.lines, sessionId);
         const auto known = SessionLogins.find(AStr(sessionId));
         login = known == SessionLogins.end() ? AStr() : known->second;
         parameters->Add(login, u"login");
@@ -142,7 +146,7 @@ AStr TDataBaseServer::ProcessQuestion(StringList& questionLines, StringList& ans
         decoded = true;
         break;
       }
-      if (name.empty()) continue;
+      if (name.empty() || TransportsPair(name, sessionId)) continue;
       AStr value = UnescapeQuestionValue(raw);
       if (name == u"login") login = value;
       if (name == u"q") {
@@ -271,7 +275,12 @@ AStr TDataBaseServer::SendAnswerFile(AStrView localPath, AStrView siteName, int 
   // fetches it (its address, "/cr" and the name the answer gives).
   const bool prefixed = QuestionCompressed == 1 && StrStartsWith(folder, u"cr");
   const int code = SendFileToSite(localPath, fileName, prefixed ? AStr(folder.substr(2)) : folder);
-  return code == 1 ? AStr() : LastFileError.empty() ? u"Error sending file to site - " + AStr(siteName) : LastFileError;
+  if (code == 1) return AStr();
+  if (LastFileError.empty()) return u"Error sending file to site - " + AStr(siteName);
+  // A file gone since its page listed it: the reason names it inside its library, and the log,
+  // which the post's own line does not reach then, keeps the whole path.
+  if (!FileExists(localPath)) LogMessageDetail(u"Error sending file to site - " + AStr(localPath), LastFileError);
+  return LastFileError;
 }
 
 void TDataBaseServer::TransferAnswerFiles(int mode) {
@@ -291,6 +300,7 @@ void TDataBaseServer::TransferAnswerFiles(int mode) {
       deleted.push_back(name);
       continue;
     }
+    if (!FileExists(path)) continue;  // gone meanwhile: skipped without a word
     SendAnswerFile(path, name, mode);
   }
   if (!deleted.empty()) {

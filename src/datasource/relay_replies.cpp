@@ -3,6 +3,8 @@
 
 #include <set>
 
+#include "datasource/php_exchange.h"
+#include "runtime/builtins_strings.h"
 #include "runtime/message_log.h"
 #include "runtime/text_helpers.h"
 
@@ -101,9 +103,28 @@ void ScanQuestionLines(const StringList& lines, bool& scrambled, AStr& q, AStr& 
   }
 }
 
+std::string RelayGroupKey(AStrView header, const AStr* lines, size_t count) {
+  std::string key = AStrToUtf8(header);
+  if (count == 0) return key;
+  // FNV-1a over the units of the lines, each line ended by a unit no line holds.
+  uint64_t digest = 14695981039346656037ull;
+  auto add = [&digest](char16_t unit) {
+    digest = (digest ^ static_cast<uint64_t>(unit)) * 1099511628211ull;
+  };
+  for (size_t i = 0; i < count; ++i) {
+    for (const char16_t unit : lines[i]) add(unit);
+    add(u'\n');
+  }
+  static const char kHex[] = "0123456789abcdef";
+  key += '#';
+  for (int shift = 60; shift >= 0; shift -= 4) key += kHex[(digest >> shift) & 15];
+  return key;
+}
+
 int ParseRelayGroups(const StringList& reply, std::vector<RelayGroup>& groups, size_t maxGroups, bool logSkips,
-                     AStr* firstSkip) {
+                     AStr* firstSkip, RelayGroupsLeft* left) {
   groups.clear();
+  if (left != nullptr) left->met = 0;
   SkipLog skipped(logSkips, firstSkip);
   std::set<AStrView> offered;  // the "S-N" lines of the groups taken
   const int64_t total = static_cast<int64_t>(reply.size());
@@ -145,6 +166,12 @@ int ParseRelayGroups(const StringList& reply, std::vector<RelayGroup>& groups, s
       continue;
     }
     skipped.Flush();
+    if (left != nullptr && !left->keys.empty() &&
+        left->keys.count(RelayGroupKey(header, reply.data() + i + 2, count == 2 ? 0 : static_cast<size_t>(count - 2))) != 0) {
+      ++left->met;
+      i += count;
+      continue;
+    }
     group.firstLine = i;
     group.count = count;
     group.lines.assign(reply.begin() + i + 2, reply.begin() + i + count);
@@ -211,6 +238,37 @@ CrReplyKind InterpretCrReply(AStrView reply, AStrView name, AStrView extension, 
   if (result.size() >= 2) return CrReplyKind::Done;
   if (result.empty()) result.emplace_back(u"Error! SendDataToCR, SsResult->Count==0, getting size byte=0");
   return CrReplyKind::Nothing;
+}
+
+AStr RelayRefusalText(std::string_view bytes) {
+  size_t at = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  while (at < bytes.size() && (bytes[at] == ' ' || bytes[at] == '\t' || bytes[at] == '\r' || bytes[at] == '\n')) ++at;
+  if (bytes.compare(at, 5, "error") != 0) return AStr();
+  size_t end = at;
+  while (end < bytes.size() && end - at < 240 && bytes[end] != '\r' && bytes[end] != '\n' && bytes[end] != ':') ++end;
+  AStr text = TrimAll(Utf8ToAStr(bytes.substr(at, end - at)));
+  if (text.size() > 60) text.resize(60);
+  return QuoteOutsideText(text);
+}
+
+RelayVerdict JudgeRelayReply(const HttpResult& result, std::string_view bytes) {
+  RelayVerdict verdict;
+  if (result.code != kTransportDone) {
+    const bool clientStatus = result.status >= 400 && result.status < 500 && result.error == static_cast<int>(result.status);
+    verdict.outcome = (result.cut || (clientStatus && !result.cancelled)) ? RelayOutcome::Refused : RelayOutcome::LinkFailed;
+    verdict.reason = Utf8ToAStr(HttpFailureText(result));
+    return verdict;
+  }
+  const AStr refusal = RelayRefusalText(bytes);
+  if (refusal.empty()) return verdict;
+  if (StrStartsWith(refusal, kRelayKeyRefusal)) {
+    verdict.outcome = RelayOutcome::LinkFailed;
+    verdict.reason = u"the relay refused the access key (\"" + refusal + u"\")";
+  } else {
+    verdict.outcome = RelayOutcome::Refused;
+    verdict.reason = u"the relay refused it (\"" + refusal + u"\")";
+  }
+  return verdict;
 }
 
 void InsertAnswerHeader(StringList& answerLines, AStrView resultText) {

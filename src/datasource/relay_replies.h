@@ -1,12 +1,16 @@
 // Readers of the relay site's replies: the groups of waiting questions of "?action=queries",
-// the session states of "rb-cc.php", and the reply to a post to "rb-cr.php". A reply is
-// outside input: every reader stays inside the lines it is given and never raises. Plain
-// functions of their arguments, so a fuzz target can call them directly.
+// the session states of "rb-cc.php", the reply to a post to "rb-cr.php", and the judgement of
+// any reply (taken, refused for that one request, or a failure of the link). A reply is outside
+// input: every reader stays inside the lines it is given and never raises. Plain functions of
+// their arguments, so a fuzz target can call them directly.
 #pragma once
 #include <cstdint>
+#include <set>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/http_client.h"
 #include "runtime/astr.h"
 #include "runtime/string_list.h"
 
@@ -33,6 +37,22 @@ struct RelayGroup {
   AStr login;              // the line after a line "login"; "0" when none came first
 };
 
+// The name a question of the relay is known by between passes: its "S-N" (or "S") line, and for
+// a group that carries its lines a digest of them, so that a browser session's next question
+// (the same "S" line) is another question. A fetch group is known by its "S-N" line alone.
+std::string RelayGroupKey(AStrView header, const AStr* lines, size_t count);
+inline std::string RelayGroupKey(const RelayGroup& group) {
+  return RelayGroupKey(group.num.empty() ? group.idq : group.idq + u"-" + group.num, group.lines.data(),
+                       group.kind == RelayGroupKind::Fetch ? 0 : group.lines.size());
+}
+
+// Questions a reader of the list leaves out without counting them against its bound: those the
+// link ran already and holds the answer of, asks again only after a pause, or gave up.
+struct RelayGroupsLeft {
+  std::set<std::string> keys;  // RelayGroupKey of each
+  size_t met = 0;              // set by the reader: the groups of the reply it left out
+};
+
 // Reads the groups of a reply, in order, into groups (emptied first) and returns their number.
 // A count line that is not a plain decimal number or is below 2, or a group that would run past
 // the end of the reply, skips one line; a group whose session id or request number is not a
@@ -43,9 +63,10 @@ struct RelayGroup {
 // maxGroups (0: no limit) ends the reading after that many groups: the rest stay on the relay
 // for a later pass. Without logSkips nothing is logged (a reader off the window thread). When
 // firstSkip is given nothing is logged either: it receives the text of the first run of skipped
-// lines (empty when none was skipped), for a caller that logs once per change.
+// lines (empty when none was skipped), for a caller that logs once per change. A group whose key
+// is one of left's is passed over: not taken, not counted against maxGroups, counted in left->met.
 int ParseRelayGroups(const StringList& reply, std::vector<RelayGroup>& groups, size_t maxGroups = 0,
-                     bool logSkips = true, AStr* firstSkip = nullptr);
+                     bool logSkips = true, AStr* firstSkip = nullptr, RelayGroupsLeft* left = nullptr);
 
 // The most lines of one relay reply that are read; later lines wait for a later pass.
 inline constexpr size_t kRelayReplyMaxLines = 200000;
@@ -83,6 +104,28 @@ enum class CrReplyKind {
 // done; one: nothing; none: nothing, with the line "Error! SendDataToCR, SsResult->Count==0,
 // getting size byte=0").
 CrReplyKind InterpretCrReply(AStrView reply, AStrView name, AStrView extension, StringList& result);
+
+// Whose failure the reply to one request is.
+enum class RelayOutcome {
+  Taken,       // a reply of status 200 that is no refusal
+  Refused,     // this request alone was refused: a status from 400 to 499, a reply over the size
+               // limit, or a refusal text other than the access key's
+  LinkFailed,  // the link failed: no connection, a time-out, a stop, a status of 500 or more, a
+               // redirect, or the relay's refusal of the access key
+};
+struct RelayVerdict {
+  RelayOutcome outcome = RelayOutcome::Taken;
+  AStr reason;  // why it failed, in words for the log; empty when taken
+};
+// The refusal text the relay writes instead of a reply ("error key access", "error request"):
+// a reply whose first line (after a byte order mark and blanks) begins with "error". Gives that
+// line up to its first ":" (what a site writes after it, such as the key it refused, is no part
+// of it), at most 60 characters, with its control characters escaped; empty for any other reply.
+AStr RelayRefusalText(std::string_view bytes);
+// The refusal of the access key, on any request.
+inline constexpr char16_t kRelayKeyRefusal[] = u"error key access";
+// Judges what came back of one request: the transport's result and the reply's bytes.
+RelayVerdict JudgeRelayReply(const HttpResult& result, std::string_view bytes);
 
 // The first two answer lines of a plain question answered through the relay: "answer", then the
 // result text with every CR LF and then every lone LF written "<br>".

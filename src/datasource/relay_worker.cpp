@@ -108,8 +108,12 @@ void RelayWorker::Run() {
     for (size_t i = 0; i < job.requests.size(); ++i) {
       const RelayRequest& request = job.requests[i];
       RelayReply reply;
-      const bool dropped = cancel_ || (i > 0 && job.requests[i - 1].stopOnFailure &&
-                                       result.replies.back().result.code != kTransportDone);
+      bool dropped = cancel_ || (i > 0 && job.requests[i - 1].stopOnFailure &&
+                                 result.replies.back().result.code != kTransportDone);
+      if (i > 0 && job.stopAtLinkFailure && !dropped) {
+        const RelayReply& last = result.replies.back();
+        dropped = !last.made || JudgeRelayReply(last.result, last.bytes).outcome == RelayOutcome::LinkFailed;
+      }
       if (!dropped) reply = Make(client, request);
       result.labels.push_back(request.label);
       result.purposes.push_back(request.purpose);
@@ -119,7 +123,8 @@ void RelayWorker::Run() {
         StringList lines;
         ReplyLines(result.replies[0].bytes, kRelayReplyMaxLines, lines);
         std::vector<RelayGroup> groups;
-        ParseRelayGroups(lines, groups, job.maxGroups, false);
+        RelayGroupsLeft left = job.left;
+        ParseRelayGroups(lines, groups, job.maxGroups, false, nullptr, &left);
         lines.clear();
         lines.shrink_to_fit();
         size_t held = result.replies[0].bytes.size();
@@ -144,7 +149,9 @@ void RelayWorker::Run() {
             break;
           }
           held += reply.bytes.size();
+          const bool linkFailed = JudgeRelayReply(reply.result, reply.bytes).outcome == RelayOutcome::LinkFailed;
           result.fetched.emplace_back(AStrToUtf8(group.idq + u"-" + group.num), std::move(reply));
+          if (linkFailed) break;
         }
       }
     }

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "datasource/relay_replies.h"
 #include "platform/http_client.h"
 #include "runtime/astr.h"
 
@@ -44,13 +45,19 @@ inline constexpr size_t kPostStatusReplyCap = 65536;
 
 // A job: requests made in order. When fetchQueryBase is not empty the first request is the list
 // of waiting questions: every fetch group of its reply (count 2) is then asked for with
-// fetchQueryBase + session id + "&num=" + number, at most maxFetches of them.
+// fetchQueryBase + session id + "&num=" + number, at most maxFetches of them, until one fails
+// for the link (JudgeRelayReply): the groups after it wait for the next pass, so a link that
+// fails costs one request, not one a group.
 struct RelayJob {
   int kind = 0;                      // the window's name for the job (RelayJobKind)
   std::vector<RelayRequest> requests;
+  // When set, a request that fails for the link (JudgeRelayReply) drops the job's later requests:
+  // after a pause one request tries the link, and the rest follow only when it works.
+  bool stopAtLinkFailure = false;
   std::string fetchQueryBase;
   size_t maxFetches = 0;
   size_t maxGroups = 0;              // groups read from the list when looking for fetch groups
+  RelayGroupsLeft left;              // groups of the list not fetched and not counted (see ParseRelayGroups)
   // Reply bytes the job holds at once, the list's included: a fetch that would pass it is not
   // made (or, cut at the room left, dropped) and its group waits for the next pass. The first
   // fetch always gets the whole reply limit. 0: no budget.

@@ -3,6 +3,7 @@
 // question travels scrambled. The relay client's two memory streams are the buffers.
 #include "datasource/data_base_server.h"
 
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <vector>
@@ -81,7 +82,7 @@ AStr LoadOutgoingFile(TDataBaseServer& base, AStrView localPath, bool scrambled,
     relay.DownloadStream.clear();
     relay.DownloadStream.shrink_to_fit();
     if (IsLeavingLinkRefusal(error)) LogRefusedLink(error);
-    return error.empty() ? AStr(u"Cannot read file - ") + AStr(localPath) : error;
+    return error.empty() ? AStr(u"Cannot read file - ") + ShownFileName(localPath) : error;
   }
   if (scrambler) {
     scrambler->Finish(out);
@@ -107,7 +108,8 @@ bool SaveIncomingFile(TDataBaseServer& base, AStrView localPath, bool scrambled)
 int TDataBaseServer::SendFileToSite(AStrView localPath, AStrView fileName, AStrView folder) {
   LastFileError.clear();
   if (!FileExists(localPath)) {
-    LastFileError = u"File not found - " + AStr(localPath);
+    // Named as a web user may see it: by its name inside its library.
+    LastFileError = u"File not found - " + ShownFileName(localPath);
     return 0;
   }
   const bool scrambled = QuestionCompressed == 1;
@@ -165,6 +167,7 @@ bool TDataBaseServer::CopyFileToPublicDir(AStrView localPath, AStrView fileName,
     // renamed over the target only when the whole file was read within the limit: a failed or
     // stopped read leaves no file, and nothing planted at the target or beside it takes the write.
     const BeneathRoot shared(SharedFolder);
+    if (!shared.ok()) throw Exception(AStr(u"The shared folder cannot be opened"));
     AStr made;
     const StringList folders = SplitAtChars(relativeFolder, u"/", false);
     for (const AStr& element : folders) {
@@ -177,7 +180,10 @@ bool TDataBaseServer::CopyFileToPublicDir(AStrView localPath, AStrView fileName,
       if (scrambled) scrambler.emplace(KeyData, true);
       std::string out;
       const auto put = [&](std::string_view bytes) {
-        if (!WriteAllBytes(fd, bytes)) throw Exception(u"Cannot write file - " + relative);
+        // The reason goes with the name: a full folder says so.
+        if (!WriteAllBytes(fd, bytes)) {
+          throw Exception(u"Cannot write file - " + relative + u". " + Utf8ToAStr(std::strerror(errno)));
+        }
       };
       const int64_t read = ReadOfferedFilePieces(
           localPath,
@@ -201,7 +207,9 @@ bool TDataBaseServer::CopyFileToPublicDir(AStrView localPath, AStrView fileName,
   if (IsLeavingLinkRefusal(error)) {
     LogRefusedLink(error);
   } else {
-    LogMessageDetail(u"Error copy file to the shared folder - " + AStr(localPath), error);
+    // The log names both whole paths; the reason the user gets names neither.
+    LogMessageDetail(u"Error copy file to the shared folder - " + AStr(localPath) + u" -> " + JoinPath(SharedFolder, relative),
+                     error);
   }
   return false;
 }

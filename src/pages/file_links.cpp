@@ -2,6 +2,7 @@
 #include "pages/file_links.h"
 
 #include "datasource/data_base_server.h"
+#include "runtime/beneath_files.h"
 #include "runtime/builtins_strings.h"
 #include "runtime/date_text.h"
 #include "runtime/file_system.h"
@@ -64,7 +65,13 @@ AStr SendLinkedFileAtOnce(TWebContext& context, AStrView localPath, AStrView lin
   // The name on the site as the answer's file list gives it after the answer.
   const AStr siteName = context.LoginDeflate != 0 ? u"cr" + AStr(link) : AStr(link);
   const Type64 moment = GetFileMoment(localPath);
+  // The road of the session: 1 the shared folder, 2 the relay site.
+  const int mode = session.size() <= 6 ? 1 : 2;
+  // The file as it is now, by what a writer cannot put back (a file written over in place with
+  // its times put back is copied again), and the road its copy went to.
+  const AStr stamp = CopyStampText(localPath, IntToString(mode));
   ValueTable* cache = context.SiteFileCache;
+  if (cache != nullptr) cache->AddMissingColumns(kCopyStampColumn);
   ValueTreeRow* cached = nullptr;
   int64_t cachedAt = -1;
   for (int64_t i = 0; cache != nullptr && i < cache->RowCount() && cached == nullptr; ++i) {
@@ -74,10 +81,10 @@ AStr SendLinkedFileAtOnce(TWebContext& context, AStrView localPath, AStrView lin
       cachedAt = i;
     }
   }
-  if (cached != nullptr && moment != EmptyMoment && moment != 0 && CellValue(cached, names::MomentChange) == moment) {
+  if (cached != nullptr && !stamp.empty() && cached->GetSByName(kCopyStampColumn) == stamp) {
     return AStr();
   }
-  const AStr reason = ServedBase->SendAnswerFile(localPath, siteName, session.size() <= 6 ? 1 : 2);
+  const AStr reason = ServedBase->SendAnswerFile(localPath, siteName, mode);
   if (cache == nullptr) return reason;
   if (!reason.empty()) {
     // Not on the site: the next question tries again.
@@ -90,6 +97,7 @@ AStr SendLinkedFileAtOnce(TWebContext& context, AStrView localPath, AStrView lin
     SetCellText(cached, names::PathToFile, localPath);
   }
   cached->SetL(names::MomentChange, moment);
+  cached->SetSByName(kCopyStampColumn, stamp);
   cached->SetL(names::Length, Int64ToType64(FileSizeOf(localPath)));
   cached->SetL(names::MomentUnloading, CurrentMoment());
   return AStr();

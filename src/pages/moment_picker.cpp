@@ -88,8 +88,6 @@ AStr BuildMomentPickerPage(TWebContext& context, AStrView kind) {
   const bool filled = IsFilled(moment);
   const int thisYear = Year(CurrentDate());
   const int year = filled ? Year(moment) : thisYear;
-  AStr yearText = IntToAStr(year);
-  while (yearText.size() < 4) yearText.insert(0, 1, u'0');
 
   AddFormElement(context, root, u"Decoration", u"Decoration", u"Title=Current value: " + value);
   ValueTreeRow* columns = AddFormElement(context, root, u"Group", u"Group3", u"Grouping=Horizontal");
@@ -109,7 +107,7 @@ AStr BuildMomentPickerPage(TWebContext& context, AStrView kind) {
   AddFormElement(context, years, u"Button", u"SelectYearEnd", u"Title=End year");
   AddFormElement(context, years, u"Field", u"Year",
                  u"Kind=List;Title=_;Values=" + YearList(year - 20, thisYear + 3) + u";Value=" +
-                     yearText);
+                     IntToAStr(year));  // as the list writes it, so a year before 1000 is found there
   ValueTreeRow* arbitrary = AddFormElement(
       context, root, u"Group", u"Group",
       AStr(u"Grouping=Horizontal;Title=") +

@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -575,11 +576,70 @@ AStr OfferedRelative(AStrView path, AStr& root) {
   return relative;
 }
 
+FileStamp StampOf(const struct stat& info) {
+  FileStamp stamp;
+  stamp.device = static_cast<uint64_t>(info.st_dev);
+  stamp.inode = static_cast<uint64_t>(info.st_ino);
+  stamp.size = static_cast<int64_t>(info.st_size);
+  stamp.modifiedSeconds = static_cast<int64_t>(info.st_mtim.tv_sec);
+  stamp.modifiedNanoseconds = static_cast<int64_t>(info.st_mtim.tv_nsec);
+  stamp.changedSeconds = static_cast<int64_t>(info.st_ctim.tv_sec);
+  stamp.changedNanoseconds = static_cast<int64_t>(info.st_ctim.tv_nsec);
+  return stamp;
+}
+
+bool Later(const timespec& a, const timespec& b) {
+  return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec);
+}
+
 }  // namespace
 
+bool StampOfDescriptor(int fd, FileStamp& stamp) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0) return false;
+  stamp = StampOf(info);
+  return true;
+}
+
+AStr FileStampText(AStrView path) {
+  struct stat info {};
+  if (path.empty() || stat(PathToNative(path).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return AStr();
+  const FileStamp s = StampOf(info);
+  std::string text;
+  for (const int64_t part : {static_cast<int64_t>(s.device), static_cast<int64_t>(s.inode), s.size, s.modifiedSeconds,
+                             s.modifiedNanoseconds, s.changedSeconds, s.changedNanoseconds}) {
+    if (!text.empty()) text += ':';
+    text += std::to_string(part);
+  }
+  return Utf8ToAStr(text);
+}
+
+AStr CopyStampText(AStrView path, AStrView destination) {
+  const AStr stamp = FileStampText(path);
+  return stamp.empty() ? stamp : AStr(destination) + u"|" + stamp;
+}
+
+void WaitPastChangeTime(int fd) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0) return;
+  // A change time of a whole second may come from a file system that keeps whole seconds: the
+  // tick is then the second.
+  timespec settled = info.st_ctim;
+  if (settled.tv_nsec == 0) settled.tv_nsec = 999999999;
+  // Bounded: a change time ahead of the clock (a network file system's own clock) is not waited
+  // for longer than a second and a little.
+  for (int step = 0; step < 1100; ++step) {
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    if (Later(now, settled)) return;
+    const timespec pause {0, 1000000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
 int64_t ReadDescriptorPieces(int fd, AStrView name, int64_t size, const PieceSink& sink, int64_t limit) {
-  struct stat before {};
-  if (fstat(fd, &before) != 0) ThrowFailed(u"Cannot read file", name, errno);
+  FileStamp before;
+  if (!StampOfDescriptor(fd, before)) ThrowFailed(u"Cannot read file", name, errno);
   std::vector<char> buffer(kFilePieceBytes);
   int64_t total = 0;
   for (;;) {
@@ -596,10 +656,10 @@ int64_t ReadDescriptorPieces(int fd, AStrView name, int64_t size, const PieceSin
     total += got;
     sink(std::string_view(buffer.data(), static_cast<size_t>(got)));
   }
-  // A file cut short, or written over in place, while it was read is not taken for the file.
-  struct stat after {};
-  if (total < size || fstat(fd, &after) != 0 || after.st_size != before.st_size ||
-      after.st_mtim.tv_sec != before.st_mtim.tv_sec || after.st_mtim.tv_nsec != before.st_mtim.tv_nsec) {
+  // A file cut short, or written over in place, while it was read is not taken for the file,
+  // however the writer set its times afterwards.
+  FileStamp after;
+  if (total < size || !StampOfDescriptor(fd, after) || !(after == before)) {
     throw Exception(AStr(kFileChanged) + u" - " + AStr(name));
   }
   return total;
@@ -613,21 +673,48 @@ bool IsCarriedName(std::string_view nativeName) {
   return IsValidUtf8(nativeName);
 }
 
+int OpenRegularFile(AStrView path, AStrView shown, int64_t& size) {
+  const int fd = path.empty() ? -1 : open(PathToNative(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) ThrowFailed(u"Cannot open file", shown, path.empty() ? ENOENT : errno);
+  Fd file(fd);
+  struct stat info {};
+  if (fstat(fd, &info) != 0) ThrowFailed(u"Cannot read file", shown, errno);
+  if (!S_ISREG(info.st_mode)) throw Exception(AStr(kNotRegularFile) + u" - " + AStr(shown));
+  // Reads block again as on any regular file.
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  size = static_cast<int64_t>(info.st_size);
+  return file.release();
+}
+
+AStr ShownFileName(AStrView path) {
+  AStr root;
+  const AStr relative = OfferedRelative(path, root);
+  return !root.empty() && !relative.empty() ? relative : FileNameOfPath(NormalizeSeparators(path));
+}
+
+void ObserveOpenedDescriptor(int fd, const AStr& root, AStrView relative) { Observe(fd, root, relative); }
+
 int64_t ReadOfferedFilePieces(AStrView path, const PieceSink& sink, AStr& error, int64_t limit) {
+  // The errors name the file as a web user may see it; the callers log the whole path.
+  const AStr shown = ShownFileName(path);
   try {
     AStr root;
     const AStr relative = OfferedRelative(path, root);
-    if (!root.empty()) return BeneathRoot(root).ReadPieces(relative, sink, limit);
-    // A file of no served folder (made by the program for the answer): a regular file only.
-    const int fd = path.empty() ? -1 : open(PathToNative(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) ThrowFailed(u"Cannot open file", path, path.empty() ? ENOENT : errno);
+    int64_t size = 0;
+    int fd = -1;
+    if (!root.empty()) {
+      const BeneathRoot served(root);
+      if (!served.ok()) ThrowFailed(u"Cannot open file", shown, ENOENT);
+      fd = served.OpenRegular(relative, size);
+    } else {
+      // A file of no served folder (made by the program for the answer): a regular file only.
+      fd = OpenRegularFile(path, shown, size);
+    }
     Fd file(fd);
-    struct stat info {};
-    if (fstat(fd, &info) != 0) ThrowFailed(u"Cannot read file", path, errno);
-    if (!S_ISREG(info.st_mode)) throw Exception(AStr(kNotRegularFile) + u" - " + AStr(path));
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (info.st_size > limit) ThrowTooLarge(path, limit);
-    return ReadDescriptorPieces(fd, path, static_cast<int64_t>(info.st_size), sink, limit);
+    if (size > limit) ThrowTooLarge(shown, limit);
+    // A copy offered to a user must tell a write over the file however its times are set after.
+    WaitPastChangeTime(fd);
+    return ReadDescriptorPieces(fd, shown, size, sink, limit);
   } catch (const Exception& refused) {
     error = refused.Message();
     return -1;

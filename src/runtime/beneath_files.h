@@ -24,7 +24,8 @@
 //
 // Every read counts the bytes it really reads against its limit, whatever size was listed or
 // seen when the file was opened, and a file that grows, shrinks or is written over while it is
-// read fails the read.
+// read fails the read. Written over is told by what a writer cannot put back, the change time and
+// the file's identity, as well as by its size and last-write time.
 #pragma once
 #include <sys/types.h>
 
@@ -57,6 +58,37 @@ inline constexpr int kDefaultWalkDepth = 256;
 
 // Receives the pieces of a file read in pieces, in order; a sink that cannot take a piece raises.
 using PieceSink = std::function<void(std::string_view piece)>;
+
+// What tells one state of a file from another: its identity (device and inode), its size, and its
+// last-write and change times to the nanosecond. A writer can put the size and the last-write
+// time back (touch -r, tools that keep file times); the change time and the identity it cannot,
+// so two equal stamps are the same bytes unless the file system's clock stood still.
+struct FileStamp {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = 0;
+  int64_t modifiedSeconds = 0;
+  int64_t modifiedNanoseconds = 0;
+  int64_t changedSeconds = 0;
+  int64_t changedNanoseconds = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+// The stamp of an open file; false when it cannot be read.
+bool StampOfDescriptor(int fd, FileStamp& stamp);
+// The stamp of the regular file at the path (links followed) as one text, the key of a cache of
+// copies; "" when there is no regular file there.
+AStr FileStampText(AStrView path);
+// The key of a copy of the file made for a destination (a road, a folder): the destination and
+// the file's stamp; "" when there is no regular file at the path.
+AStr CopyStampText(AStrView path, AStrView destination);
+// The column of a cache of copies (the answer files already on the relay site or in the shared
+// folder) that holds the FileStampText of the file each copy was made from.
+inline constexpr char16_t kCopyStampColumn[] = u"FileStamp";
+// A file system stamps change times from a clock that moves in ticks (and some in whole
+// seconds): a write within the tick of the file's last change leaves its change time as it was.
+// A copy that must tell such a write waits, before it reads, until the clock has left the tick
+// of the file's last change (a bounded wait, and none for a file not changed just now).
+void WaitPastChangeTime(int fd);
 
 // What a name beneath the root is, its links followed inside the root.
 struct BeneathInfo {
@@ -199,8 +231,18 @@ int64_t ReadOfferedFilePieces(AStrView path, const PieceSink& sink, AStr& error,
 // Reads an open regular file (size its size when opened) to the sink in pieces; the bytes read.
 // The limit is counted on the bytes read. Raises with the name on a read error, past the limit
 // (kFileTooLarge), or when the file changed while it was read (kFileChanged: other than size
-// bytes came, or its size or time moved).
+// bytes came, or its stamp at the end is not its stamp at the start).
 int64_t ReadDescriptorPieces(int fd, AStrView name, int64_t size, const PieceSink& sink, int64_t limit);
+// Opens the regular file at the path (links followed) for reading and gives its size; the caller
+// closes the descriptor. A FIFO is opened without blocking and, like a folder or a device, raises
+// kNotRegularFile + " - " + shown; a failed open raises with shown, the name the error gives.
+int OpenRegularFile(AStrView path, AStrView shown, int64_t& size);
+// How an answer to a web user names a file it offers: by its name below its served root when it
+// has one, else by its own name; never by a path of the server (the log keeps the whole path).
+AStr ShownFileName(AStrView path);
+// For tests and the fuzz target: the opener's observer, also called by the other writers of
+// whole files (AtomicFileWriter) with their temporary file's descriptor.
+void ObserveOpenedDescriptor(int fd, const AStr& root, AStrView relative);
 // True when a file name can travel as text: valid UTF-8 without control characters.
 bool IsCarriedName(std::string_view nativeName);
 

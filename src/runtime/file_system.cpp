@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "runtime/beneath_files.h"
 #include "runtime/builtins_strings.h"
 #include "runtime/exception.h"
 #include "runtime/objects.h"
@@ -146,10 +147,13 @@ bool WildcardMatch(AStrView name, AStrView mask) {
   return j == mask.size();
 }
 
-// Overwrites the whole length of an open regular file with zeros and returns that length.
+// Overwrites the whole length of an open regular file with zeros and returns that length. A file
+// with another link (ln, a backup tool that links files) is left as it is and gives 0: its bytes
+// live on under that other name, outside whatever is being cleared.
 int64_t WipeOpenFile(int fd, AStrView path) {
   struct stat info {};
   if (fstat(fd, &info) != 0) ThrowFileError(u"Cannot open file", path, errno);
+  if (info.st_nlink > 1) return 0;
   const auto length = static_cast<int64_t>(info.st_size);
   const std::string zeros(kWipeBlock, '\0');
   for (int64_t done = 0; done < length;) {
@@ -176,7 +180,10 @@ int64_t DeleteContentsAt(int folderFd, const AStr& path, AStrView mask, bool wip
     if (!mask.empty() && !MatchesFileMask(entry.name, mask)) continue;
     const char* name = entry.nativeName.c_str();
     struct stat info {};
-    if (wipe && fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)) {
+    // Only a file of one link is wiped (and made writable for that): the others are unlinked as
+    // they are, so nothing outside the folder changes.
+    if (wipe && fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+        info.st_nlink == 1) {
       if ((info.st_mode & S_IWUSR) == 0) fchmodat(folderFd, name, info.st_mode | S_IWUSR, 0);
       const Descriptor file(openat(folderFd, name, O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
       if (!file.ok()) ThrowFileError(u"Cannot open file", JoinPath(path, entry.name), errno);
@@ -309,12 +316,37 @@ bool EnsureDirectory(AStrView folder) {
 }
 
 bool CopyFileTo(AStrView source, AStrView target) {
-  if (source.empty() || target.empty()) return false;
-  std::error_code error;
-  return std::filesystem::copy_file(std::filesystem::path(PathToNative(source)),
-                                    std::filesystem::path(PathToNative(target)),
-                                    std::filesystem::copy_options::overwrite_existing, error) &&
-         !error;
+  AStr error;
+  return CopyFileTo(source, target, error);
+}
+
+bool CopyFileTo(AStrView source, AStrView target, AStr& error) {
+  error.clear();
+  if (source.empty() || target.empty()) {
+    error = u"No file to copy";
+    return false;
+  }
+  try {
+    int64_t size = 0;
+    const Descriptor from(OpenRegularFile(source, source, size));
+    struct stat info {};
+    if (fstat(from.get(), &info) != 0) ThrowFileError(u"Cannot read file", source, errno);
+    if (size > kSharedFolderFileLimit) {
+      throw Exception(AStr(kFileTooLarge) + u" - " + AStr(source));
+    }
+    // The copy is a new file of our own renamed over the target: a link at the target is
+    // replaced, never written through, and a failed copy leaves the target as it was.
+    AtomicFileWriter writer(target);
+    writer.SetPermissions(info.st_mode & 0777);
+    WaitPastChangeTime(from.get());
+    ReadDescriptorPieces(from.get(), source, size, [&writer](std::string_view piece) { writer.Append(piece); },
+                         kSharedFolderFileLimit);
+    writer.Commit();
+    return true;
+  } catch (const Exception& failed) {
+    error = failed.Message();
+    return false;
+  }
 }
 
 bool RenameFileTo(AStrView oldPath, AStrView newPath) {
@@ -336,7 +368,7 @@ bool RenameFileTo2(AStrView oldPath, AStrView newPath) { return RenameFileTo(old
 
 int64_t WipeFileContents(AStrView path) {
   struct stat info {};
-  if (!EntryStatus(path, info) || !S_ISREG(info.st_mode)) return 0;
+  if (!EntryStatus(path, info) || !S_ISREG(info.st_mode) || info.st_nlink > 1) return 0;
   const Descriptor file(open(PathToNative(path).c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
   if (!file.ok()) ThrowFileError(u"Cannot open file", path, errno);
   return WipeOpenFile(file.get(), path);
@@ -447,11 +479,17 @@ AtomicFileWriter::AtomicFileWriter(AStrView path, bool ownerOnly) : path_(path) 
     folder_ = -1;
     ThrowFileError(u"Cannot create file", path, error);
   }
+  ownerOnly_ = ownerOnly;
   if (ownerOnly) {
     fchmod(fd_, 0600);
   } else if (exists) {
     fchmod(fd_, info.st_mode & 07777);
   }
+  ObserveOpenedDescriptor(fd_, AStr(ExtractFolder(path)), FileNameOfPath(path));
+}
+
+void AtomicFileWriter::SetPermissions(unsigned mode) {
+  if (fd_ >= 0 && !ownerOnly_) fchmod(fd_, static_cast<mode_t>(mode));
 }
 
 AtomicFileWriter::~AtomicFileWriter() {
@@ -464,7 +502,7 @@ AtomicFileWriter::~AtomicFileWriter() {
 
 void AtomicFileWriter::Append(std::string_view bytes) {
   if (fd_ < 0) ThrowFileError(u"Cannot create file", path_, EBADF);
-  if (!WriteAll(fd_, bytes)) ThrowFileError(u"Cannot create file", path_, errno);
+  if (!WriteAll(fd_, bytes)) ThrowFileError(u"Cannot write file", path_, errno);
 }
 
 void AtomicFileWriter::Commit() {

@@ -75,21 +75,28 @@ bool DirectoryExists(AStrView path);
 // True when the folder exists; otherwise makes it with every missing parent and tells whether
 // that worked. The empty text raises "Unable to create directory".
 bool EnsureDirectory(AStrView folder);
-// Copies the file over an existing target; true on success.
+// Copies the file over an existing target; true on success. The copy is written as every whole
+// file is (AtomicFileWriter): a link at the target is replaced by the copy, never written through,
+// and a failed copy leaves the target as it was and no file beside it. The copy gets the source's
+// permissions. A source that is no regular file, or that changes while it is copied, fails.
 bool CopyFileTo(AStrView source, AStrView target);
+// The same, with the reason of a failure (the file system's own, e.g. "No space left on device").
+bool CopyFileTo(AStrView source, AStrView target, AStr& error);
 // Renames or moves the file (also to another file system); false when the target exists or
 // the move fails. The two names behave the same.
 bool RenameFileTo(AStrView oldPath, AStrView newPath);
 bool RenameFileTo2(AStrView oldPath, AStrView newPath);
 // Overwrites the whole present length of a regular file with zero bytes, in blocks of 1048576,
 // keeping its length, and returns that length; 0 when there is no such file. A symbolic link is
-// not a file here: its target is never touched. Raises when the file cannot be opened for writing.
+// not a file here: its target is never touched. Neither is a file with more than one link: its
+// bytes are those of the other names too, so it is left as it is and gives 0. Raises when the file
+// cannot be opened for writing.
 int64_t WipeFileContents(AStrView path);
 // 0 when no such file exists (a folder is none), 1 when it was deleted, -1 when the deletion
 // failed. A symbolic link is deleted as a link. Never raises.
 int DeleteFileIfExists(AStrView path);
 // Deletes the folder's files that match the mask (every file for the empty mask), wiping each
-// first when wipe is set; does the same in every subfolder and removes the subfolders that end
+// first when wipe is set (a file with another link is unlinked without wiping); does the same in every subfolder and removes the subfolders that end
 // up empty when the mask is empty or "*". Links are deleted as links, never followed. Returns
 // the number of files and folders removed; 0 when the path is not a real folder.
 int64_t DeleteFolderContents(AStrView folder, AStrView mask, bool wipe);
@@ -124,9 +131,12 @@ class AtomicFileWriter {
   AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
   void Append(std::string_view bytes);
   void Commit();
+  // Gives the new file these permissions (not for an owner-only writer); call before Append.
+  void SetPermissions(unsigned mode);
 
  private:
   AStr path_;
+  bool ownerOnly_ = false;
   std::string last_;       // the target's name in its folder
   std::string temporary_;  // the temporary file's name in the same folder
   int folder_ = -1;        // the target's folder, held open

@@ -198,7 +198,7 @@ AStr TSearchByFilesConfigurationsModule::FunctionPage(AStr& answerText, const Qu
       const Type64 id = (*group->rows)[static_cast<size_t>(i)]->GetL(names::IdName);
       if (id != ownId && id != 0) names->FindOrAdd(id);
     }
-    AddColouredTextField(current, words, names, modulePath);
+    AddColouredTextField(current, words, names, modulePath, kind + u"." + functionPath);
     FreeArray(names);
   } else if (page == u"Design") {
     // 15.
@@ -226,11 +226,12 @@ void TSearchByFilesConfigurationsModule::AddTextEditField(ValueTreeRow* parent, 
 void TSearchByFilesConfigurationsModule::AddColouredTextField(ValueTreeRow* parent,
                                                               const Array* words,
                                                               const Array* names,
-                                                              AStrView modulePath) {
+                                                              AStrView modulePath,
+                                                              AStrView beginningTarget) {
   if (Context == nullptr || Analyser == nullptr || parent == nullptr) return;
   TWebContext& c = *Context;
   const AStr text = u"<br>" + ColourModuleText(*Analyser, words, names, u"SAC." + VariantName + u".",
-                                               modulePath, FindString, FindLine);
+                                               modulePath, FindString, FindLine, beginningTarget);
   c.SetTabPropertyValue(u"TextFunction", u"HTML", text);
   AddFormElement(c, parent, u"Field", u"TextFunction", u"Kind=Text1C;WidthColumn=100;Title=_");
 }

@@ -157,9 +157,12 @@ class TSearchByFilesConfigurationsModule {
   // The word text becomes the tab property ContentFileToEdit and an editable field under parent.
   void AddTextEditField(ValueTreeRow* parent, const Array* words);
   // The coloured word text (calls of the sorted names as links) becomes the tab property
-  // TextFunction and a field under parent.
+  // TextFunction and a field under parent. The line of the search hit the tab was opened at is
+  // marked; when it lies past the cut of a long text, the part holding it is shown, with a link
+  // to beginningTarget (the page's path after "SAC." + variant + ".") that shows the text from
+  // its beginning.
   void AddColouredTextField(ValueTreeRow* parent, const Array* words, const Array* names,
-                            AStrView modulePath);
+                            AStrView modulePath, AStrView beginningTarget);
   // The table "Name,ParametersFunction,Export,LineNumber" of the object row's functions; a new
   // table the caller owns.
   ValueTable* FunctionListTable(ValueTreeRow* objectRow, AStrView linkBase, bool functionsOnly);

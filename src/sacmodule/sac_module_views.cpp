@@ -117,8 +117,9 @@ AStr ModuleCompletely(Module& m, const ValueTreeRow* objectRow, AStrView kind, A
     ValueTreeRow* search = AddFormElement(c, c.RootFormRow, u"Group", u"StringSearch", u"Grouping=Horizontal");
     AddFormElement(c, search, u"Field", u"findstr", u"WidthColumn=50;Title=String search");
     AddFormElement(c, search, u"Button", u"Find", u"Action=SearchByFilesConfigurations");
-    m.AddColouredTextField(c.RootFormRow, module.words, module.names,
-                           AStr(kind) + u"." + AStr(objectName) + u"." + c.CurrentPage);
+    const AStr object = AStr(kind) + u"." + AStr(objectName);
+    m.AddColouredTextField(c.RootFormRow, module.words, module.names, object + u"." + c.CurrentPage,
+                           object + u"&page=" + c.CurrentPage + u"&view=ModuleCompletely");
     if (c.ReadOnly == 0) AddCommand(c, u"Change", u"Change", u"Change the module completely");
   }
   c.PageTitle = c.CurrentPage + u" - Module completely";

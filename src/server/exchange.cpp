@@ -202,7 +202,7 @@ bool TFormKovra::StartExchange() {
   BuildRunningTrayHint(suffix);
   UpdateTrayIcon(u"ImageTrayOn");
   std::this_thread::sleep_for(std::chrono::milliseconds(kStartPauseMs));
-  if (Get<CheckBox>(u"CBInTray").Checked()) Hide();
+  if (Get<CheckBox>(u"CBInTray").Checked()) HideToTray();
   return true;
 }
 

@@ -78,11 +78,8 @@ void TFormKovra::TimerTimer() {
 void TFormKovra::LeaveStandby() {
   Timer& timer = Get<Timer>(u"Timer");
   if (timer.Interval() != StandbyInterval) return;
-  int32_t exchangeInterval = kIntervalWithoutNumber;
-  if (!ReadDecimalInteger(Get<Edit>(u"EditTimerInterval").Text(), exchangeInterval)) {
-    exchangeInterval = kIntervalWithoutNumber;
-  }
-  timer.SetInterval(exchangeInterval);
+  // The field may hold a number still being typed: it is bounded as its check bounds it.
+  timer.SetInterval(IntervalOfField(u"EditTimerInterval", kIntervalWithoutNumber, kLeastExchangeInterval));
   UpdateTrayIcon(u"ImageTrayOn");
 }
 

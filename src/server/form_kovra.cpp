@@ -226,9 +226,10 @@ TFormKovra::TFormKovra(EventLoop& loop, ServerWindowOptions options)
   Get<Button>(u"BBCreateFileCrypt").SetVisible(Get<Edit>(u"EditPfneCry").Text().empty());
   if (Get<CheckBox>(u"CBAutoStart").Checked()) Get<Timer>(u"TimerForTest").SetEnabled(false);
 
-  // 18.10 How the first browser login is made.
+  // 18.10 How the first login is made: Administrator of a new settings store answers the client
+  // program only (its questions scrambled), never a browser.
   Get<Label>(u"LabelGetPwd").SetCaption(
-      u"By default, when the client connects for the first time through the browser:\r\n"
+      u"By default, when the client program connects for the first time:\r\n"
       u"Login: Administrator\r\nPassword: " +
       DefaultAdministratorPassword);
 
@@ -313,7 +314,28 @@ void TFormKovra::FormCloseQuery(bool& canClose) {
     return;
   }
   canClose = false;
+  if (!Get<TrayIcon>(u"TrayIconServer").Visible()) {
+    // No tray to bring a hidden window back from: the close box minimises it instead.
+    HideToTray();
+    return;
+  }
   SetVisible(!Visible());
+}
+
+void TFormKovra::HideToTray() {
+  if (Get<TrayIcon>(u"TrayIconServer").Visible()) {
+    Hide();
+    return;
+  }
+  SetState(WindowState::Minimized);
+}
+
+void TFormKovra::SetFormBounds(int left, int top, int width, int height) {
+  Bounds.left = left;
+  Bounds.top = top;
+  Bounds.width = width;
+  Bounds.height = height;
+  SetSize(width, height);
 }
 
 void TFormKovra::RequestExit() {

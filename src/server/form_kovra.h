@@ -21,12 +21,14 @@
 
 #include "datasource/data_base_server.h"
 #include "datasource/module_registry.h"
+#include "datasource/relay_link.h"
 #include "platform/controls.h"
 #include "platform/event_loop.h"
 #include "platform/list_views.h"
 #include "platform/window.h"
 #include "runtime/text_files.h"
 #include "runtime/window_bounds.h"
+#include "server/server_settings_file.h"
 
 namespace kovra {
 
@@ -53,6 +55,8 @@ inline constexpr char16_t kBrandName[] = u"Velmaris";
 extern AStr BrandSiteAddress;
 // The error text of a 1C infobase whose automation server stopped answering.
 inline constexpr char16_t kLostLink1C[] = u"Failure when calling a procedure remotely";
+// The least exchange interval, milliseconds.
+inline constexpr int32_t kLeastExchangeInterval = 300;
 // Log lines the Messages page keeps.
 inline constexpr int kMessagesPageLines = 10000;
 // The QR-code picture service and the relay site's support mailbox (settings; the service is
@@ -111,6 +115,7 @@ class TFormKovra : public Window {
   AStr ProgramFolder;              // folder of the program file, without a trailing "/"
   AStr SettingsPath;               // path of the server settings file
   WindowBounds Bounds;             // position and size kept in the settings file
+  bool BoundsFromSettings = false; // the settings file gave "FormBounds"
 
   // The process-wide objects this window made; null after the teardown.
   TDataBaseServer* Base() const { return base_.get(); }
@@ -133,10 +138,22 @@ class TFormKovra : public Window {
   void Teardown();
   // Requests the exit and closes the window (the tray menu's exit, the command file, a signal).
   void RequestExit();
+  // Puts the window out of the way: hidden to the tray when the desktop shows one, else
+  // minimised, where the desktop's window list still reaches it.
+  void HideToTray();
+  // The view tells where the window is and how large (its frame, in screen pixels), whenever the
+  // user or the window manager moves or sizes it; the settings file keeps it.
+  void SetFormBounds(int left, int top, int width, int height);
 
   // ---- The settings file ----
   void ReadSettings();
   void WriteSettings();
+  // The settings file's lines taken apart (UTF-8, or the system's code page without a byte order
+  // mark); a file that cannot be read is logged and gives no settings.
+  ServerSettingsFile ReadServerSettingsFile();
+  // The update site ("UpdateSiteAddress") and the QR picture service ("QrCodeService") the file
+  // names, when it names them.
+  void ApplyServiceAddresses(const ServerSettingsFile& file);
   // The work list written whole to the path (UTF-8 with a byte order mark, CR LF, owner-only
   // access, the folder made when missing): 1; -1 after logging "Error when writing a file - ".
   int SaveStrings(AStrView path);
@@ -144,10 +161,16 @@ class TFormKovra : public Window {
   // the external modules folder; made when missing.
   AStr SettingsDirectory(AStrView text, int kind);
   void Edit1CPathSettingExit();
+  // The interval fields' checks: each reads its field, puts the nearest allowed number in place
+  // of one out of range (the default for a text that is no number) and applies it. The operator's
+  // typing is kept as typed: a field is checked when it is left (telling in the log what it
+  // corrected) or when its value is used before that (WriteSettings, the exchange start).
   void EditTimerIntervalChange();
   void EditTimerIntervalWaitChange();
   void EditTimerStartIntervalChange();
   void EditTimerIntervalRereadModulesChange();
+  // Checks every interval field typed in and not checked since.
+  void ApplyTypedIntervals();
   // Hands the settings to the served base and the module registry and opens the base; gives the
   // base's open flag.
   int ApplyModuleParameters();
@@ -262,8 +285,16 @@ class TFormKovra : public Window {
 
   // ---- Program and module updates (form_kovra_updates.cpp) ----
   void ButtonUpdateClick();
-  // 1 when the new program file is in place, -1 otherwise.
+  // 1 when the new program file is in place, -1 otherwise (the reason in LastUpdateFailure).
   int DownloadProgramUpdate();
+  // The address of the program file on the update site.
+  AStr ProgramUpdateAddress() const;
+  // Why the last program download of update mode failed: a message box's caption and text.
+  struct UpdateFailure {
+    AStr caption;
+    AStr text;
+  };
+  UpdateFailure LastUpdateFailure;
   void PageControlChange();
   // sender: true for a click, false for the night check of the exchange timer.
   void ButtonUpdateCheckClick(bool sender);
@@ -351,10 +382,10 @@ class TFormKovra : public Window {
   void AttachHandlers();
   void ApplyProgramFirstRun();
   // The first connection of a first run (ServerWindowOptions::firstRunConnection): the key file,
-  // then the client settings file; the login once the base has made its settings store.
+  // then the client settings file. The settings store the base makes lets Administrator in with
+  // scrambled questions only, as every new store does.
   void PrepareFirstConnection();
   void WriteFirstClientSettings(AStrView keyFile);
-  void ScrambleFirstRunLogin();
   // Makes a new key file at the path and names it in "EditPfneCry"; false when it cannot.
   bool MakeKeyFile(AStrView file);
   void ApplyNameConfDefault();
@@ -367,9 +398,15 @@ class TFormKovra : public Window {
   // The tray hint lines of a running exchange.
   void BuildRunningTrayHint(AStrView suffix);
   void AttachExchangeHandlers();
-  // Reads an interval field: its number, or the default for a text that is no number; writes the
-  // number back when the field shows another text.
-  int32_t ReadIntervalField(AStrView field, int32_t fallback, int32_t lowest);
+  // Reads an interval field: its number, or the default for a text that is no number; a number
+  // below the lowest (or past the largest an interval holds) becomes the nearest allowed one,
+  // 0 stays 0 when zeroAllowed; the number is written back when the field shows another text,
+  // and the log tells so when the operator typed it.
+  int32_t ReadIntervalField(AStrView field, int32_t fallback, int32_t lowest, bool zeroAllowed = false);
+  // The interval a field's text stands for, bounded as its check bounds it, the field left as it is.
+  int32_t IntervalOfField(AStrView field, int32_t fallback, int32_t lowest) const;
+  // Attaches the check of an interval field to its being left and notes its typing.
+  void AttachIntervalField(AStrView field, void (TFormKovra::*check)());
 
   // The module rows of the update list: checked modules are downloaded by ButtonUpdateEpfsClick.
   void FillUpdateRow(int index, AStrView folder);
@@ -380,35 +417,27 @@ class TFormKovra : public Window {
   bool RereadWithBase(AStrView query);
 
   // ---- The relay link (relay_pass.cpp) ----
-  // One kind of relay request (the readiness check with the relay's files, the list of
-  // questions, the fetched questions, the answer posts, the list of sessions), or one state of
-  // the replies worth a line: the failures since the last success, logged when the state changes
-  // (the first failure, a failure for another reason, the first success after failures) with
-  // their number, and the pause before the kind is asked again. The pause starts at a second and
-  // doubles with every failure up to a minute; only a success of the same kind ends it.
-  struct RelayFailures {
-    int count = 0;          // failures since the last success
-    int64_t pauseMs = 0;    // the pause the last failure set; 0 while the kind works
-    int64_t waitMs = 0;     // left of that pause, counted down by the exchange ticks
-    AStr reason;            // the reason of the failure logged last
-    // Counts a failure and sets the next pause; the line is logged for the first failure of a
-    // run and for one whose reason differs from the reason logged last.
-    void Failed(AStrView line, AStrView why);
-    // Ends a run of failures: the line is logged with their number (in the words given). False
-    // when there was none.
-    bool Succeeded(AStrView line, AStrView one = u"failure", AStrView many = u"failures");
-    bool Waiting() const { return waitMs > 0; }
-    void Elapse(int64_t ms) { waitMs = waitMs > ms ? waitMs - ms : 0; }
-  };
+  // The kinds of requests, each with its failures, pause and budget of lines (RelayFailures), and
+  // the questions that met trouble of their own (RelayBacklog). Only a failure of the link
+  // itself pauses a kind; a refusal of one answer or one fetched question is that question's.
   struct RelayLink {
     RelayState state = RelayState::Off;
     bool everReady = false;  // the relay answered ready once in this run of the exchange
     AStr host;               // the relay's host and port, for the log lines
-    // The kinds of requests, each with its own failures and pause.
-    RelayFailures connection, queries, fetches, answers, sessions;
-    RelayFailures listShape;  // replies to the list of questions that are not (wholly) a list
-    RelayFailures passCut;    // passes cut short by the reply budget or the line limit
-    RelayFailures oversized;  // fetched questions refused for their size
+    RelayFailures connection{u"The relay's readiness and files"};
+    RelayFailures queries{u"The relay's list of questions"};
+    RelayFailures fetches{u"Questions fetched from the relay"};
+    RelayFailures answers{u"Answers posted to the relay"};
+    RelayFailures sessions{u"The relay's list of sessions"};
+    RelayFailures listShape{u"Lines of the relay's list of questions"};  // lists holding lines that are no group
+    RelayFailures passCut{u"Passes over the relay's questions"};  // cut short by the reply budget or the line limit
+    RelayFailures oversized{u"Questions of the relay over the reply limit"};  // fetched questions refused for their size
+    RelayFailures backlogFull{u"Answers held for the relay"};  // the held answers fill what the link holds
+    RelayBacklog backlog;
+    // The posts of the answers job in flight: the key of each one's question and its place there.
+    std::vector<std::pair<std::string, size_t>> sending;
+    AStr recheckReason;      // why the relay was checked again the last time: logged once per change
+    int64_t idleMs = 0;      // the exchange's time the link has been ready without a question
     bool clearingWanted = false;
     int clearingReport = 0;
     int handled = 0;         // groups handled since the last tick asked
@@ -425,12 +454,21 @@ class TFormKovra : public Window {
   void ConsumeRelayQueries(RelayJobResult& result);
   void ConsumeRelayAnswers(const RelayJobResult& result);
   void ConsumeRelaySessions(const RelayReply& reply);
+  // Posts the held answers that are due (not on a pause of their own), in one job that stops at
+  // the first failure of the link.
+  void SubmitRelayAnswers();
+  // A fetched question's trouble: its reply judged, its own refusals counted, given up at last.
+  // True when the question came and can be answered.
+  bool TakeFetchedQuestion(const RelayGroup& group, const std::string& key, RelayReply* question);
+  // The readiness check and the relay's two files again (why: in words for the log, logged once
+  // per change of reason).
+  void RecheckRelay(AStrView why);
   // The connection failed (why): Down, the next check after the pause.
   void RelayDown(AStrView why);
   // " (host:port)" of the relay, for a failure's log line.
   AStr RelayHostNote() const;
-  int HandleRelayGroups(const StringList& lines, std::vector<std::pair<std::string, RelayReply>>& fetched,
-                        std::vector<RelayRequest>& posts);
+  int HandleRelayGroups(const StringList& lines, const std::vector<RelayGroup>& groups,
+                        std::vector<std::pair<std::string, RelayReply>>& fetched);
   RelayLink relayLink_;
   // What the shared-folder passes remember between ticks: the folders' times, the lists read
   // from them, the files refused (shared_folder_pass.cpp).
@@ -447,8 +485,10 @@ class TFormKovra : public Window {
   std::unique_ptr<TModuleRegistry> registry_;
   std::unique_ptr<TDataBaseServer> base_;
   bool firstRun_ = false;
-  // Set by a first run that prepares the first connection, until the base opens.
-  bool firstConnectionPending_ = false;
+  // Interval fields typed in since they were last checked, and the check each runs.
+  std::map<AStr, void (TFormKovra::*)()> typedIntervals_;
+  // The field being checked because the operator typed in it: its corrections are logged.
+  AStr checkingTyped_;
 };
 
 // The server window while it lives; null otherwise.

@@ -1,8 +1,6 @@
 // The key file controls of the "Additionally" page: choosing and checking the key file, handing
 // its path to the served base, opening its folder and creating a new key file named after the
 // relay id; and the key of a first run's first connection.
-#include <sys/stat.h>
-
 #include "client/form_client_props.h"
 #include "datasource/scrambling.h"
 #include "runtime/file_system.h"
@@ -11,6 +9,7 @@
 #include "runtime/text_helpers.h"
 #include "server/form_kovra.h"
 #include "server/update_install.h"
+#include "users/settings_store.h"
 
 namespace kovra {
 
@@ -96,7 +95,7 @@ void TFormKovra::BBCreateFileCryptClick() {
 void TFormKovra::PrepareFirstConnection() {
   // The settings folder keeps the key, the logins with their password digests and the history
   // of questions: its owner's alone.
-  chmod(PathToNative(base_->SettingsFolder).c_str(), 0700);
+  MakeSettingsFolderPrivate(base_->SettingsFolder);
   // The key: the one the settings name (by default the program file) when it is long enough,
   // else a key file of the settings folder, made unless a whole one is there already (it may
   // have gone to clients before).
@@ -113,7 +112,6 @@ void TFormKovra::PrepareFirstConnection() {
       return;
     }
   }
-  firstConnectionPending_ = true;
   WriteFirstClientSettings(key);
 }
 

@@ -211,11 +211,11 @@ void TFormKovra::BuildLayout() {
 
 void TFormKovra::AttachHandlers() {
   OnCloseQuery = [this](bool& canClose) { FormCloseQuery(canClose); };
-  Get<Edit>(u"EditTimerInterval").OnChange = [this] { EditTimerIntervalChange(); };
+  AttachIntervalField(u"EditTimerInterval", &TFormKovra::EditTimerIntervalChange);
+  AttachIntervalField(u"EditTimerIntervalWait", &TFormKovra::EditTimerIntervalWaitChange);
+  AttachIntervalField(u"EditTimerStartInterval", &TFormKovra::EditTimerStartIntervalChange);
+  AttachIntervalField(u"EditTimerIntervalRereadModules", &TFormKovra::EditTimerIntervalRereadModulesChange);
   Get<Edit>(u"EditLoginDebugOnSite").OnChange = [this] { EditTimerIntervalChange(); };
-  Get<Edit>(u"EditTimerIntervalWait").OnChange = [this] { EditTimerIntervalWaitChange(); };
-  Get<Edit>(u"EditTimerStartInterval").OnChange = [this] { EditTimerStartIntervalChange(); };
-  Get<Edit>(u"EditTimerIntervalRereadModules").OnChange = [this] { EditTimerIntervalRereadModulesChange(); };
   Get<Edit>(u"Edit1CPathSetting").OnExit = [this] { Edit1CPathSettingExit(); };
   Get<Button>(u"ButtonExampleSettingCf").OnClick = [this] { ButtonExampleSettingCfClick(); };
   Get<ComboBox>(u"CBTypeBase").OnChange = [this] { CBTypeBaseChange(); };

@@ -1,5 +1,7 @@
 // The server window's settings file: reading it into the controls, writing it from them, the
 // folders of the settings texts, the interval fields and handing the settings to the served base.
+#include <climits>
+
 #include "client/form_client.h"
 #include "datasource/data_base_client.h"
 #include "platform/desktop.h"
@@ -16,8 +18,6 @@
 #include "server/program_entry.h"
 #include "server/server_settings_file.h"
 #include "users/logins_rights.h"
-#include "users/settings_save.h"
-#include "users/settings_store.h"
 #include "web/session_tab_store.h"
 #include "web/web_context.h"
 
@@ -77,18 +77,7 @@ void TFormKovra::ReadSettings() {
     return;
   }
   firstRun_ = false;
-  if (!LoadStringsFromFile(WorkList, SettingsPath)) {
-    // Not UTF-8 and no byte order mark: a file written in the code page of the system.
-    EncodedStringList ansi;
-    ansi.defaultEncoding = TextEncoding::Cp1251;
-    if (LoadStringsFromFile(ansi, SettingsPath)) {
-      WorkList.lines = std::move(ansi.lines);
-    } else {
-      LogMessageDetail(u"Error! The settings file cannot be read", SettingsPath);
-    }
-  }
-  const ServerSettingsFile file = ParseServerSettings(std::move(WorkList.lines));
-  WorkList.lines.clear();
+  const ServerSettingsFile file = ReadServerSettingsFile();
 
   // The directories and the analyser settings.
   ValueTable* directories = base_->Directories;
@@ -113,11 +102,10 @@ void TFormKovra::ReadSettings() {
     int32_t value = 0;
     if (ReadDecimalInteger(file.Value(key.name), value) && value > 0) *key.value = value;
   }
-  // The update site and the QR picture service, when the file names others than the shipped ones.
-  if (const AStr site = file.Value(u"UpdateSiteAddress"); !site.empty()) SiteAddress = BrandSiteAddress = site;
-  if (const AStr qr = file.Value(u"QrCodeService"); !qr.empty()) QrCodeServiceAddress = qr;
+  ApplyServiceAddresses(file);
 
   // Position and size.
+  BoundsFromSettings = !file.Value(u"FormBounds").empty();
   RestoreFormBounds(file.Value(u"FormBounds"), Bounds);
   if (Bounds.maximized) {
     SetState(WindowState::Maximized);
@@ -138,6 +126,8 @@ void TFormKovra::ReadSettings() {
     }
     Get<Edit>(key).SetText(value);
   }
+  // The interval fields the file changed are checked as if typed.
+  ApplyTypedIntervals();
   for (const char16_t* key : kSettingsCheckKeys) Get<CheckBox>(key).SetChecked(ReadCheckValue(file.Value(key)));
 
   // The base kind: the item of that text, else the first. The kind is applied by the
@@ -167,9 +157,33 @@ void TFormKovra::ReadSettings() {
   Get<Label>(u"Label24").SetCaption(u"The access key is not stored on the site, it can only be reset");
 }
 
+ServerSettingsFile TFormKovra::ReadServerSettingsFile() {
+  if (!LoadStringsFromFile(WorkList, SettingsPath)) {
+    // Not UTF-8 and no byte order mark: a file written in the code page of the system.
+    EncodedStringList ansi;
+    ansi.defaultEncoding = TextEncoding::Cp1251;
+    if (LoadStringsFromFile(ansi, SettingsPath)) {
+      WorkList.lines = std::move(ansi.lines);
+    } else {
+      LogMessageDetail(u"Error! The settings file cannot be read", SettingsPath);
+    }
+  }
+  ServerSettingsFile file = ParseServerSettings(std::move(WorkList.lines));
+  WorkList.lines.clear();
+  return file;
+}
+
+void TFormKovra::ApplyServiceAddresses(const ServerSettingsFile& file) {
+  // The update site and the QR picture service, when the file names others than the shipped ones.
+  if (const AStr site = file.Value(u"UpdateSiteAddress"); !site.empty()) SiteAddress = BrandSiteAddress = site;
+  if (const AStr qr = file.Value(u"QrCodeService"); !qr.empty()) QrCodeServiceAddress = qr;
+}
+
 // ---- Writing ----
 
 void TFormKovra::WriteSettings() {
+  // An interval still being typed is checked before it is kept.
+  ApplyTypedIntervals();
   std::vector<std::pair<AStr, AStr>> pairs;
   WindowBounds bounds = Bounds;
   bounds.maximized = State() == WindowState::Maximized;
@@ -269,17 +283,88 @@ void TFormKovra::Edit1CPathSettingExit() {
 
 // ---- Interval fields ----
 
-int32_t TFormKovra::ReadIntervalField(AStrView field, int32_t fallback, int32_t lowest) {
-  Edit& edit = Get<Edit>(field);
+namespace {
+
+// The largest interval a field holds: the timers count milliseconds in 32 bits.
+constexpr int32_t kLargestInterval = INT32_MAX;
+// The most of a typed text a log line quotes.
+constexpr size_t kQuotedTypingLimit = 40;
+
+// How an interval field's text reads.
+enum class IntervalText { Number, TooLarge, TooSmall, NoNumber };
+
+// A whole number in the value; digits past what 32 bits hold read as too large (or too small,
+// with a minus sign); anything else is no number.
+IntervalText ReadIntervalText(AStrView text, int32_t& value) {
+  if (ReadDecimalInteger(text, value)) return IntervalText::Number;
+  size_t i = 0;
+  while (i < text.size() && text[i] == u' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
+  if (i == text.size()) return IntervalText::NoNumber;
+  for (; i < text.size(); ++i) {
+    if (text[i] < u'0' || text[i] > u'9') return IntervalText::NoNumber;
+  }
+  return negative ? IntervalText::TooSmall : IntervalText::TooLarge;
+}
+
+AStr QuotedTyping(AStrView text) {
+  if (text.size() <= kQuotedTypingLimit) return u"\"" + AStr(text) + u"\"";
+  return u"\"" + AStr(text.substr(0, kQuotedTypingLimit)) + u"...\"";
+}
+
+// The number an interval field's text stands for: its own, the nearest allowed one when it is out
+// of range (why tells how), or the fallback for a text that is no number.
+int32_t BoundedInterval(AStrView text, int32_t fallback, int32_t lowest, bool zeroAllowed, AStr& why) {
   int32_t value = fallback;
-  if (!ReadDecimalInteger(edit.Text(), value)) value = fallback;
-  if (value < lowest) value = lowest;
-  if (edit.Text() != Decimal(value)) edit.SetText(Decimal(value));
+  switch (ReadIntervalText(text, value)) {
+    case IntervalText::Number:
+      if (value < lowest && !(zeroAllowed && value == 0)) {
+        why = u"is less than the least allowed " + Decimal(lowest);
+        value = lowest;
+      }
+      break;
+    case IntervalText::TooLarge:
+      why = u"is more than the largest allowed " + Decimal(kLargestInterval);
+      value = kLargestInterval;
+      break;
+    case IntervalText::TooSmall:
+      why = u"is less than the least allowed " + Decimal(lowest);
+      value = lowest;
+      break;
+    case IntervalText::NoNumber:
+      why = u"is not a number";
+      value = fallback;
+      break;
+  }
+  return value;
+}
+
+}  // namespace
+
+int32_t TFormKovra::IntervalOfField(AStrView field, int32_t fallback, int32_t lowest) const {
+  AStr why;
+  return BoundedInterval(Get<Edit>(field).Text(), fallback, lowest, false, why);
+}
+
+int32_t TFormKovra::ReadIntervalField(AStrView field, int32_t fallback, int32_t lowest, bool zeroAllowed) {
+  Edit& edit = Get<Edit>(field);
+  AStr why;
+  const int32_t value = BoundedInterval(edit.Text(), fallback, lowest, zeroAllowed, why);
+  if (edit.Text() != Decimal(value)) {
+    if (checkingTyped_ == field) {
+      LogMessage(edit.Caption() + u" " + QuotedTyping(edit.Text()) + u" " + why + u", " + Decimal(value) +
+                 u" is used");
+    }
+    // Written back without counting as typing.
+    SilentHandlers quiet(edit);
+    edit.SetText(Decimal(value));
+  }
   return value;
 }
 
 void TFormKovra::EditTimerIntervalChange() {
-  Get<Timer>(u"Timer").SetInterval(ReadIntervalField(u"EditTimerInterval", 2000, 300));
+  Get<Timer>(u"Timer").SetInterval(ReadIntervalField(u"EditTimerInterval", 2000, kLeastExchangeInterval));
 }
 
 void TFormKovra::EditTimerIntervalWaitChange() {
@@ -291,11 +376,7 @@ void TFormKovra::EditTimerStartIntervalChange() {
 }
 
 void TFormKovra::EditTimerIntervalRereadModulesChange() {
-  Edit& edit = Get<Edit>(u"EditTimerIntervalRereadModules");
-  int32_t seconds = 3600;
-  if (!ReadDecimalInteger(edit.Text(), seconds)) seconds = 3600;
-  if (seconds != 0 && seconds < 60) seconds = 60;
-  if (edit.Text() != Decimal(seconds)) edit.SetText(Decimal(seconds));
+  const int32_t seconds = ReadIntervalField(u"EditTimerIntervalRereadModules", 3600, 60, true);
   Timer& reread = Get<Timer>(u"TimerIntervalRereadModules");
   if (seconds == 0) {
     reread.SetEnabled(false);
@@ -303,6 +384,33 @@ void TFormKovra::EditTimerIntervalRereadModulesChange() {
   }
   reread.SetInterval(static_cast<int64_t>(seconds) * 1000);
   reread.SetEnabled(true);
+}
+
+void TFormKovra::AttachIntervalField(AStrView field, void (TFormKovra::*check)()) {
+  Edit& edit = Get<Edit>(field);
+  const AStr name(field);
+  // Typing is kept as it is typed: a half-typed number is no value to correct or apply.
+  edit.OnChange = [this, name, check] { typedIntervals_[name] = check; };
+  edit.OnExit = [this, name] {
+    const auto typed = typedIntervals_.find(name);
+    if (typed == typedIntervals_.end()) return;
+    const auto check = typed->second;
+    typedIntervals_.erase(typed);
+    checkingTyped_ = name;
+    (this->*check)();
+    checkingTyped_.clear();
+    FlushMessages(0);
+  };
+}
+
+void TFormKovra::ApplyTypedIntervals() {
+  while (!typedIntervals_.empty()) {
+    const auto [name, check] = *typedIntervals_.begin();
+    typedIntervals_.erase(typedIntervals_.begin());
+    checkingTyped_ = name;
+    (this->*check)();
+    checkingTyped_.clear();
+  }
 }
 
 // ---- Handing the settings over ----
@@ -328,13 +436,7 @@ int TFormKovra::ApplyModuleParameters() {
     LogMessage(u"Catalog of external modules  - " + base.ModulesFolder);
   }
   LogMessage(u"External Settings directory - " + base.SettingsFolder);
-  // The first connection's login is set up only in a settings store this first run makes.
-  const bool newStore = firstConnectionPending_ && !FileExists(base.SettingsFolder + kLoginsFile);
   base.Connect(1);
-  if (firstConnectionPending_ && base.Open != 0) {
-    firstConnectionPending_ = false;
-    if (newStore) ScrambleFirstRunLogin();
-  }
   if (base.Open != 0 && base.BaseKind == 0) {
     Edit& name = Get<Edit>(u"EditNameConf");
     if (!registry.ConfigurationPath.empty()) {
@@ -365,17 +467,6 @@ void TFormKovra::WriteFirstClientSettings(AStrView keyFile) {
   const int saved = SaveStrings(path);
   WorkList.lines.clear();
   if (saved == 1) LogMessageDetail(u"A client settings file for the first connection through the shared folder", path);
-}
-
-void TFormKovra::ScrambleFirstRunLogin() {
-  TWebContext* context = CurrentWebContext;
-  ValueTreeRow* row = context != nullptr ? FindRowByText(context->TableLogins, u"Description", kFirstLogin) : nullptr;
-  if (row == nullptr) return;
-  // The shared folder answers only logins whose questions are scrambled.
-  SetCellByName(row, u"Deflate", u"1");
-  SaveLoginsTable(*context);
-  LogMessage(AStr(u"By default, when the client connects for the first time through the shared folder: Login: ") +
-             kFirstLogin + u", Password: " + DefaultAdministratorPassword);
 }
 
 void TFormKovra::ButtonExampleSettingCfClick() {

@@ -1,7 +1,9 @@
-// Updating the program and the external 1C modules from the program site. A downloaded file is
-// installed only after its Ed25519 signature (the file's address + ".sig") checks out against
-// the update key; it then replaces the local file atomically, so any failure leaves the old
-// file as it was and starts nothing.
+// Updating the program and the external 1C modules from the update site the settings name. A
+// downloaded file is installed only after its Ed25519 signature (the file's address + ".sig")
+// checks out against the update key; it then replaces the local file atomically, so any failure
+// leaves the old file as it was. A program update that fails leaves the server serving: checked
+// before the running server stops, and, should the finishing copy still fail, the old program
+// is started again; the reason is shown in the window.
 #include <sys/stat.h>
 
 #include <chrono>
@@ -55,6 +57,27 @@ bool FetchVerified(TPhpExchange& relay, AStrView address, std::string& bytes, AS
   return true;
 }
 
+// The relay client's HTTP session lent to the requests of an update: the update site is asked
+// directly (the relay site plays no part in it), through the session the client holds, or one
+// opened on demand and closed when the update is done. Closing it leaves the relay's readiness
+// as it was: a running exchange goes on asking the relay.
+class SiteSession {
+ public:
+  explicit SiteSession(TPhpExchange& relay) : relay_(relay), opensHere_(!relay.HasSession()) {}
+  ~SiteSession() {
+    if (!opensHere_ || !relay_.HasSession()) return;
+    const int status = relay_.Status;
+    relay_.ClosePhp();
+    relay_.Status = status;
+  }
+  SiteSession(const SiteSession&) = delete;
+  SiteSession& operator=(const SiteSession&) = delete;
+
+ private:
+  TPhpExchange& relay_;
+  bool opensHere_;
+};
+
 }  // namespace
 
 void TFormKovra::ButtonUpdateClick() {
@@ -62,59 +85,68 @@ void TFormKovra::ButtonUpdateClick() {
   Button& button = Get<Button>(u"ButtonUpdate");
   Label& label = Get<Label>(u"LabelUpdate");
   TPhpExchange& relay = *base_->PhpExchange;
-  const bool connectedHere = !relay.HasSession();
-  if (connectedHere) {
-    // The relay address is used as the operator wrote it: "https://" stays https.
-    relay.RelayAddress = Get<Edit>(u"EditPhpAddress").Text();
-    const int64_t linesBefore = LogCount();
-    relay.ConnectPhp();
-    // Only the lines of this connection are dropped; earlier ones wait for the Messages page.
-    if (MessageLog != nullptr && static_cast<int64_t>(MessageLog->size()) > linesBefore) {
-      MessageLog->resize(static_cast<size_t>(linesBefore));
-    }
-  }
 
   if (UpdateMode()) {
-    if (DownloadProgramUpdate() == 1) {
-      // The old server lets its settings lock go as it ends; the new program starts after that
-      // (or after the wait runs out, when its own instance check decides).
-      {
-        InstanceGuard guard(SettingsPath);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(UpdateLockWaitMs);
-        while (guard.Acquire() == InstanceGuard::State::Running && std::chrono::steady_clock::now() < until) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-      }
-      Shell::Start({ProgramFolder + u"/" + ProgramName});
+    // Update mode runs before the window reads its settings; the site is the one they name.
+    if (FileExists(SettingsPath)) ApplyServiceAddresses(ReadServerSettingsFile());
+    int installed = -1;
+    {
+      const SiteSession session(relay);
+      installed = DownloadProgramUpdate();
     }
-    if (connectedHere) relay.ClosePhp();
+    // The old server lets its settings lock go as it ends; the program then starts after that
+    // (or after the wait runs out, when its own instance check decides): the new program, or
+    // after a failure the old one, so the settings file is served again either way.
+    {
+      InstanceGuard guard(SettingsPath);
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(UpdateLockWaitMs);
+      while (guard.Acquire() == InstanceGuard::State::Running && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      }
+    }
+    Shell::Start({ProgramFolder + u"/" + ProgramName});
+    if (installed != 1) {
+      CurrentDesktop().MessageBox(LastUpdateFailure.text, LastUpdateFailure.caption, MessageButtons::Ok, MessageIcon::Error);
+    }
     RequestExit();
     return;
   }
 
-  const AStr versionAddress = Site() + u"/update.php?version=" + ProgramName;
-  const int fetched = relay.LoadUrlToStream(versionAddress);
-  const AStr siteVersion = TrimAll(Utf8ToAStr(relay.DownloadStream));
-  relay.DownloadStream.clear();
-  if (connectedHere) relay.ClosePhp();
-  if (fetched < 0) {
-    label.SetCaption(u"No connection to the site " + Site());
-    return;
-  }
-  // Version texts are compared as texts, unit by unit.
-  if (base_->VersionText >= siteVersion) {
-    label.SetCaption(u"Your version of the program " + base_->VersionText + u" current");
-    return;
-  }
-  if (button.Tag() == 0) {
-    label.SetCaption(u"Released new version program " + siteVersion);
-    button.SetTag(1);
-    button.SetCaption(u"Refresh and restart");
-    return;
-  }
+  {
+    // The session ends before the window may close below.
+    const SiteSession session(relay);
+    const AStr versionAddress = Site() + u"/update.php?version=" + ProgramName;
+    const int fetched = relay.LoadUrlToStream(versionAddress);
+    const AStr siteVersion = TrimAll(Utf8ToAStr(relay.DownloadStream));
+    relay.DownloadStream.clear();
+    if (fetched < 0) {
+      label.SetCaption(u"No connection to the site " + Site());
+      return;
+    }
+    // Version texts are compared as texts, unit by unit.
+    if (base_->VersionText >= siteVersion) {
+      label.SetCaption(u"Your version of the program " + base_->VersionText + u" current");
+      return;
+    }
+    if (button.Tag() == 0) {
+      label.SetCaption(u"Released new version program " + siteVersion);
+      button.SetTag(1);
+      button.SetCaption(u"Refresh and restart");
+      return;
+    }
 
-  // The second click: the copies, then the "-old" copy finishes the update.
-  if (Get<CheckBox>(u"CBConnect").Checked()) Get<CheckBox>(u"CBConnect").SetChecked(false);
+    // The second click. The new program is fetched and checked first, while this server still
+    // serves: a download that fails or a signature refused leaves everything running and says why.
+    std::string bytes;
+    AStr error;
+    if (!FetchVerified(relay, ProgramUpdateAddress(), bytes, error)) {
+      LogMessage(error);
+      label.SetCaption(error);
+      return;
+    }
+  }
+  // Then the copies, still serving, and the "-old" copy finishes the update once the exchange
+  // has stopped.
   CopyFileTo(SettingsPath, ReplaceAll(SettingsPath, u".ini", u"-old.ini"));
   const AStr oldProgram = programPath_ + u"-old";
   if (!CopyFileTo(programPath_, oldProgram)) {
@@ -122,26 +154,30 @@ void TFormKovra::ButtonUpdateClick() {
     return;
   }
   chmod(AStrToUtf8(oldProgram).c_str(), 0755);
+  if (Get<CheckBox>(u"CBConnect").Checked()) Get<CheckBox>(u"CBConnect").SetChecked(false);
   Shell::Start({oldProgram, u"update"});
   RequestExit();
 }
 
+AStr TFormKovra::ProgramUpdateAddress() const { return Site() + u"/Updates/" + ProgramName + u".e_e"; }
+
 int TFormKovra::DownloadProgramUpdate() {
-  const AStr address = Site() + u"/Updates/" + ProgramName + u".e_e";
+  const AStr address = ProgramUpdateAddress();
   const AStr target = ProgramFolder + u"/" + ProgramName;
   std::string bytes;
   AStr error;
   if (!FetchVerified(*base_->PhpExchange, address, bytes, error)) {
     LogMessage(error);
-    CurrentDesktop().MessageBox(address, u"Can not download the file", MessageButtons::Ok, MessageIcon::Error);
+    LastUpdateFailure = {u"Can not download the file", error};
     return -1;
   }
   error = ReplaceFileAtomically(target, bytes, 0755);
   if (!error.empty()) {
     LogMessage(error);
-    CurrentDesktop().MessageBox(target, u"Can not write a file", MessageButtons::Ok, MessageIcon::Error);
+    LastUpdateFailure = {u"Can not write a file", target + u" - " + error};
     return -1;
   }
+  LastUpdateFailure = {};
   return 1;
 }
 
@@ -168,14 +204,12 @@ void TFormKovra::ButtonUpdateCheckClick(bool sender) {
     LogMessage(u"Catalog of external modules is set incorrectly! - " + folder);
     failed = true;
   } else {
-    if (relay.Status != 1) {
-      relay.RelayAddress = Get<Edit>(u"EditPhpAddress").Text();
-      relay.ConnectPhp();
-    }
-    if (relay.Status != 1) {
+    const SiteSession session(relay);
+    const int fetched = relay.LoadUrlToStream(address);
+    if (fetched == kTransportNoSession) {
       LogMessageDetail(u"No internet connection", address);
       failed = true;
-    } else if (relay.LoadUrlToStream(address) < 0) {
+    } else if (fetched < 0) {
       LogMessageDetail(u"File was not found on the site", address);
       failed = true;
     } else {
@@ -204,8 +238,7 @@ void TFormKovra::ButtonUpdateEpfsClick() {
   const AStr folder = SettingsDirectory(Get<Edit>(u"Edit1CPathModules").Text(), 0);
   if (!DirectoryExists(folder)) return;
   TPhpExchange& relay = *base_->PhpExchange;
-  const bool connectedHere = relay.Status != 1;
-  if (connectedHere) relay.ConnectPhp();
+  const SiteSession session(relay);
   ListView& list = Get<ListView>(u"ListViewUpdateFiles");
   for (int i = 0; i < list.RowCount(); ++i) {
     ListRow row = list.Row(i);
@@ -232,7 +265,6 @@ void TFormKovra::ButtonUpdateEpfsClick() {
     row.cells[kColumnResult] = u"Updated";
     list.SetRow(i, std::move(row));
   }
-  if (connectedHere) relay.ClosePhp();
 }
 
 void TFormKovra::ListViewUpdateFilesDblClick() {

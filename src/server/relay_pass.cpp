@@ -1,14 +1,19 @@
 // The server's side of the relay site. The requests go through the relay worker, off the window
 // thread: a tick submits the next job (the check of a relay that is down, after its pause; the
-// list of waiting questions; the list of sessions), and the window takes the job's result when
-// the worker is done: it opens the sessions of login groups, runs every question and hands the
-// answers (with the files the questions sent) to the worker as the next job. A relay that is
-// slow, huge or down delays nothing else: the shared folder and the window are served meanwhile.
+// list of waiting questions; the answers not yet taken; the list of sessions), and the window
+// takes the job's result when the worker is done: it opens the sessions of login groups, runs
+// every question once and keeps its answer (with the files the question sent) until the relay
+// has taken it. A relay that is slow, huge or down delays nothing else: the shared folder and the
+// window are served meanwhile. Only a failure of the link itself pauses a kind of request; the
+// relay's refusal of one answer or one fetched question is that question's, tried again on its
+// own pause and then given up. A relay that shows it is not ready, or that stayed without a
+// question for a while, is checked again and given its files again, in case it lost them.
 // The clearing of old connections lets the web answer engine forget the sessions the relay
 // dropped; the check of the relay address guards the operator's button.
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <unordered_set>
 
 #include "datasource/question_lines.h"
 #include "datasource/relay_replies.h"
@@ -31,10 +36,9 @@ constexpr int kPurposeCrAnswer = 100;  // an answer S-N.a posted to "rb-cr.php"
 // The jobs of the relay link (RelayJob::kind).
 enum RelayJobKind : int { kJobCheck = 1, kJobPublish, kJobQueries, kJobAnswers, kJobSessions };
 
-// The pauses before a kind of request that failed is made again: the first, and the longest the
-// doubling reaches.
-constexpr int64_t kFirstPauseMs = 1000;
-constexpr int64_t kLongestPauseMs = 60000;
+// Answers held for the relay (their questions ran, the relay has not taken them) past which no
+// new list is asked: the questions wait on the relay meanwhile.
+constexpr size_t kHeldAnswersMost = 1000;
 
 AStr NowText() { return FormatMomentAs(CurrentMoment(), kFormYMDHMS); }
 
@@ -48,8 +52,6 @@ AStr MessageOf(const std::exception& error) {
   return Utf8ToAStr(error.what());
 }
 
-AStr FailureOf(const RelayReply& reply) { return Utf8ToAStr(HttpFailureText(reply.result)); }
-
 bool Done(const RelayReply& reply) { return reply.made && reply.result.code == kTransportDone; }
 
 // A post's reply carries a status: only its start is read, however long the relay makes it.
@@ -62,26 +64,6 @@ void LimitStatusReply(RelayRequest& post) {
 void Release(std::string& bytes) { std::string().swap(bytes); }
 
 }  // namespace
-
-void TFormKovra::RelayFailures::Failed(AStrView line, AStrView why) {
-  if (count++ == 0 || why != reason) LogMessage(AStr(line));
-  reason = AStr(why);
-  // Requests of a kind are made only when its pause is over: failures that come while it runs
-  // belong to the same attempt (the posts of one pass) and lengthen it once.
-  if (waitMs > 0) return;
-  pauseMs = pauseMs == 0 ? kFirstPauseMs : std::min(pauseMs * 2, kLongestPauseMs);
-  waitMs = pauseMs;
-}
-
-bool TFormKovra::RelayFailures::Succeeded(AStrView line, AStrView one, AStrView many) {
-  pauseMs = 0;
-  waitMs = 0;
-  if (count == 0) return false;
-  LogMessage(AStr(line) + u" after " + IntToAStr(count) + u" " + AStr(count == 1 ? one : many));
-  count = 0;
-  reason.clear();
-  return true;
-}
 
 // ---- The link: start, stop, the tick ----
 
@@ -104,32 +86,65 @@ void TFormKovra::StopRelayLink() {
   if (relayLink_.watchedFd >= 0) loop_.UnwatchDescriptor(relayLink_.watchedFd);
   relayLink_.watchedFd = -1;
   relayLink_.state = RelayState::Off;
+  // The answers not taken go with the link: the relay offers their questions again.
+  relayLink_.backlog = RelayBacklog();
   // A request in flight is stopped (the library looks at the flag about once a second).
   if (base_ && base_->PhpExchange->HasWorker()) base_->PhpExchange->Worker().Cancel(1800);
 }
 
 int TFormKovra::RelayPass() {
   if (!base_ || base_->Open == 0) return 0;
-  // The pauses of the kinds of requests that failed run with the exchange ticks.
+  RelayLink& link = relayLink_;
+  // The pauses of the kinds of requests that failed, the budgets of their lines and the pauses of
+  // single questions run with the exchange ticks.
   const int64_t tick = Get<Timer>(u"Timer").Interval();
-  for (RelayFailures* kind :
-       {&relayLink_.connection, &relayLink_.queries, &relayLink_.fetches, &relayLink_.answers, &relayLink_.sessions}) {
+  for (RelayFailures* kind : {&link.connection, &link.queries, &link.fetches, &link.answers, &link.sessions,
+                              &link.listShape, &link.passCut, &link.oversized, &link.backlogFull}) {
     kind->Elapse(tick);
+  }
+  if (link.state == RelayState::Ready) link.idleMs += tick;
+  std::vector<RelayHeldAnswer> expired;
+  link.backlog.Elapse(tick, expired);
+  for (const RelayHeldAnswer& answer : expired) {
+    link.answers.Note(u"Error! the answer to " + answer.name + u" is given up: the relay did not take it within " +
+                      IntToAStr(kRelayAnswerHoldMs / 60000) + u" minutes - " +
+                      (answer.tries.reason.empty() ? link.answers.reason : answer.tries.reason) + RelayHostNote());
   }
   RelayWorkDone();
   if (!base_) return 0;
   TPhpExchange& relay = *base_->PhpExchange;
   const int handled = TakeRelayGroupsHandled();
-  if (relayLink_.state == RelayState::Off || relay.Worker().Busy()) return handled;
-  if (relayLink_.state == RelayState::Down) {
-    if (!relayLink_.connection.Waiting()) SubmitRelayCheck();
-  } else if (relayLink_.state == RelayState::Ready) {
-    // The list waits for its own pause, and for the pause of the answers: the questions it
-    // brings would be run for answers the relay does not take. The clearing otherwise waits for
-    // the end of the pass (RelayWorkDone asks for it then).
-    if (!relayLink_.queries.Waiting() && !relayLink_.answers.Waiting()) {
-      SubmitRelayQueries();
-    } else if (relayLink_.clearingWanted && !relayLink_.sessions.Waiting()) {
+  if (link.state == RelayState::Off || relay.Worker().Busy()) return handled;
+  if (link.state == RelayState::Down) {
+    if (!link.connection.Waiting()) SubmitRelayCheck();
+  } else if (link.state == RelayState::Ready) {
+    const int32_t recheckMinutes = std::max(1, relay.Settings.limits.recheckMinutes);
+    const bool answersDue = !link.answers.Waiting() && link.backlog.AnyDue();
+    if (link.idleMs >= int64_t{recheckMinutes} * 60000) {
+      RecheckRelay(u"no question came for " + IntToAStr(recheckMinutes) + u" minutes");
+    } else if (answersDue && link.answers.count > 0) {
+      // After the pause of the answers, the answers held try the link first: the list's questions
+      // would be run for answers the relay does not take.
+      SubmitRelayAnswers();
+    } else if (!link.queries.Waiting() && !link.answers.Waiting()) {
+      // The list also waits while the answers held fill what the link holds.
+      const size_t heldBytes = link.backlog.HeldBytes();
+      if (link.backlog.answers.size() < kHeldAnswersMost &&
+          heldBytes < static_cast<size_t>(std::max(1, relay.Settings.limits.passReplyBytes))) {
+        link.backlogFull.Succeeded(u"The answers held for the relay leave room for its questions again",
+                                   u"list held back", u"lists held back");
+        SubmitRelayQueries();
+      } else {
+        link.backlogFull.Failed(u"The answers held for the relay fill what the link holds (" +
+                                    IntToAStr(static_cast<int64_t>(link.backlog.answers.size())) + u" answers, " +
+                                    IntToAStr(static_cast<int64_t>(heldBytes)) +
+                                    u" bytes): new questions wait on the relay",
+                                u"full");
+        if (answersDue) SubmitRelayAnswers();
+      }
+    } else if (answersDue) {
+      SubmitRelayAnswers();
+    } else if (link.clearingWanted && !link.sessions.Waiting()) {
       SubmitRelaySessions();
     }
   }
@@ -162,6 +177,16 @@ bool TFormKovra::SettleRelay(int64_t timeoutMs) {
     RelayWorkDone();
   }
   return true;
+}
+
+void TFormKovra::RecheckRelay(AStrView why) {
+  RelayLink& link = relayLink_;
+  if (why != link.recheckReason) {
+    link.connection.Note(u"The relay is checked again and given its files again - " + AStr(why) + RelayHostNote());
+    link.recheckReason = AStr(why);
+  }
+  link.idleMs = 0;
+  SubmitRelayCheck();
 }
 
 void TFormKovra::RelayDown(AStrView why) {
@@ -203,8 +228,10 @@ void TFormKovra::SubmitRelayQueries() {
   job.requests.push_back(relay.PrepareGet(relay.ScriptAddress(u"rb-qa.php") + u"?action=queries", u"queries"));
   job.fetchQueryBase = AStrToUtf8(relay.ScriptAddress(u"rb-qa.php") + u"?action=query&idq=");
   job.maxGroups = static_cast<size_t>(std::max(1, relay.Settings.limits.questionsPerPass));
-  // While fetches wait for their pause, fetch groups wait on the relay.
+  // While fetches wait for their pause, fetch groups wait on the relay; questions the link holds
+  // the answer of, refused on their own or gave up are neither fetched nor counted.
   job.maxFetches = relayLink_.fetches.Waiting() ? 0 : job.maxGroups;
+  job.left = relayLink_.backlog.Leave();
   job.passBytes = static_cast<size_t>(std::max(1, relay.Settings.limits.passReplyBytes));
   relay.Worker().Submit(std::move(job));
 }
@@ -214,6 +241,23 @@ void TFormKovra::SubmitRelaySessions() {
   RelayJob job = NewJob(relay, kJobSessions);
   job.requests.push_back(relay.PrepareGet(relay.ScriptAddress(u"rb-cc.php"), u"sessions"));
   relayLink_.clearingWanted = false;
+  relay.Worker().Submit(std::move(job));
+}
+
+void TFormKovra::SubmitRelayAnswers() {
+  TPhpExchange& relay = *base_->PhpExchange;
+  RelayLink& link = relayLink_;
+  RelayJob job = NewJob(relay, kJobAnswers);
+  job.stopAtLinkFailure = true;
+  link.sending.clear();
+  for (const RelayHeldAnswer& answer : link.backlog.answers) {
+    if (answer.tries.Waiting()) continue;
+    for (size_t i = 0; i < answer.posts.size(); ++i) {
+      job.requests.push_back(answer.posts[i]);
+      link.sending.emplace_back(answer.key, i);
+    }
+  }
+  if (job.requests.empty()) return;
   relay.Worker().Submit(std::move(job));
 }
 
@@ -231,8 +275,9 @@ void TFormKovra::ConsumeRelayResult(RelayJobResult& result) {
 
 void TFormKovra::ConsumeRelayCheck(const RelayReply& reply) {
   TPhpExchange& relay = *base_->PhpExchange;
-  if (!Done(reply)) {
-    RelayDown(FailureOf(reply));
+  const RelayVerdict verdict = JudgeRelayReply(reply.result, reply.bytes);
+  if (!reply.made || verdict.outcome != RelayOutcome::Taken) {
+    RelayDown(relay.ForLog(verdict.reason));
     return;
   }
   if (!TextContains(Utf8ToAStr(reply.bytes), relay.Settings.readinessText)) {
@@ -265,17 +310,17 @@ void TFormKovra::ConsumeRelayCheck(const RelayReply& reply) {
 void TFormKovra::ConsumeRelayPublish(const RelayJobResult& result) {
   TPhpExchange& relay = *base_->PhpExchange;
   for (const RelayReply& reply : result.replies) {
-    if (!Done(reply)) {
-      RelayDown(u"the files of the relay were not taken: " + FailureOf(reply));
+    // A refusal of a file, the access key's above all, is the link's: nothing else is asked
+    // until the relay takes them.
+    const RelayVerdict verdict = JudgeRelayReply(reply.result, reply.bytes);
+    if (!reply.made || verdict.outcome != RelayOutcome::Taken) {
+      RelayDown(u"the files of the relay were not taken: " + relay.ForLog(verdict.reason));
       return;
     }
     relay.TakeAnswerReply(reply.bytes);
-    if (StrStartsWith(relay.PostReplyText, u"error key access")) {
-      RelayDown(u"the relay refused the access key");
-      return;
-    }
   }
   relayLink_.state = RelayState::Ready;
+  relayLink_.idleMs = 0;
   const AStr address = MaskAddressUserInfo(relay.RelayAddress);
   if (!relayLink_.connection.Succeeded(u"Relay connection completed - " + address) && !relayLink_.everReady) {
     LogMessage(u"Relay connection completed - " + address);
@@ -284,20 +329,56 @@ void TFormKovra::ConsumeRelayPublish(const RelayJobResult& result) {
   FlushMessages(0);
 }
 
+namespace {
+
+// A reply of blank lines only is an empty list.
+bool BlankLines(const StringList& lines) {
+  return std::all_of(lines.begin(), lines.end(), [](const AStr& line) { return TrimAll(line).empty(); });
+}
+
+}  // namespace
+
 void TFormKovra::ConsumeRelayQueries(RelayJobResult& result) {
   TPhpExchange& relay = *base_->PhpExchange;
+  RelayLink& link = relayLink_;
   RelayReply& reply = result.replies[0];
-  if (!Done(reply)) {
-    // The link stays: the relay answers ready, only the list fails. It is asked again after its
+  const RelayVerdict verdict = JudgeRelayReply(reply.result, reply.bytes);
+  if (verdict.outcome != RelayOutcome::Taken) {
+    // The link stays: the relay answered ready, only the list fails. It is asked again after its
     // own pause, which nothing but a list that comes ends.
-    const AStr why = FailureOf(reply);
-    relayLink_.queries.Failed(u"Error! the relay's list of questions failed - " + why + RelayHostNote(), why);
+    const AStr why = relay.ForLog(verdict.reason);
+    link.queries.Failed(u"Error! the relay's list of questions failed - " + why + RelayHostNote(), why);
+    // A refusal (a status from 400 to 499, a refusal text) shows a site no longer ready as it
+    // was: it is checked again and given its files again.
+    const bool refused = verdict.outcome == RelayOutcome::Refused || !RelayRefusalText(reply.bytes).empty();
+    if (refused && !reply.result.cut) RecheckRelay(u"its list of questions was refused - " + why);
     return;
   }
-  relayLink_.queries.Succeeded(u"The relay's list of questions came again");
   relay.ResultText.clear();
   relay.IdqList.clear();
   const bool whole = reply.bytes.empty() || ReplyLines(reply.bytes, kRelayReplyMaxLines, RelayQuestionList.lines);
+  if (reply.bytes.empty()) RelayQuestionList.lines.clear();
+  Release(reply.bytes);
+
+  // The reply is outside input: groups that are not well formed are skipped by the reader, so no
+  // group is read past its end. One pass answers a bounded number of groups; the others stay on
+  // the relay for the next pass. The questions the link ran already, asks again later or gave up
+  // are left out without counting.
+  std::vector<RelayGroup> groups;
+  AStr skipped;
+  RelayGroupsLeft left = link.backlog.Leave();
+  ParseRelayGroups(RelayQuestionList.lines, groups,
+                   static_cast<size_t>(std::max(1, relay.Settings.limits.questionsPerPass)), false, &skipped, &left);
+  if (groups.empty() && left.met == 0 && !skipped.empty() && !BlankLines(RelayQuestionList.lines)) {
+    // Not one group: a parking page, an error page sent as a success, garbage. The list failed,
+    // and the site is checked again.
+    const AStr why = u"the reply is no list of questions";
+    link.queries.Failed(u"Error! the relay's list of questions failed - " + why + u" (" + skipped + u")" + RelayHostNote(),
+                        why);
+    RecheckRelay(u"its list of questions was no list");
+    return;
+  }
+  link.queries.Succeeded(u"The relay's list of questions came again");
   // A pass cut short (by the budget of reply bytes or by the line limit) is logged when passes
   // begin to be cut and when one is whole again; the questions left wait for the next pass.
   AStr cut;
@@ -309,53 +390,87 @@ void TFormKovra::ConsumeRelayQueries(RelayJobResult& result) {
           u" lines: the rest waits for the next pass";
   }
   if (cut.empty()) {
-    relayLink_.passCut.Succeeded(u"The questions of the relay fit one pass again", u"pass cut short",
-                                 u"passes cut short");
+    link.passCut.Succeeded(u"The questions of the relay fit one pass again", u"pass cut short", u"passes cut short");
   } else {
-    relayLink_.passCut.Failed(cut, cut);
+    link.passCut.Failed(cut, cut);
   }
-  if (reply.bytes.empty()) {
-    relayLink_.listShape.Succeeded(u"The relay's list of questions reads as a list again");
-    return;
+  // A list holding lines that are no group besides its groups is logged when it begins to, and
+  // when the lists read whole again; not at every pass.
+  if (skipped.empty()) {
+    link.listShape.Succeeded(u"The relay's list of questions reads as a list again");
+  } else {
+    link.listShape.Failed(skipped, u"not a list");
   }
-  Release(reply.bytes);
-  std::vector<RelayRequest> posts;
-  const int handled = HandleRelayGroups(RelayQuestionList.lines, result.fetched, posts);
-  relayLink_.handled += handled;
+
+  const int handled = groups.empty() ? 0 : HandleRelayGroups(RelayQuestionList.lines, groups, result.fetched);
+  link.handled += handled;
   if (handled > 1 && base_) {
+    link.idleMs = 0;
     base_->IdleTicks = 0;
     LastActivity = CurrentMoment();
     Get<StatusBar>(u"StatusBar").SetPanelText(5, NowText() + u" (Last activity)");
     LeaveStandby();
   }
-  if (!base_ || relayLink_.state == RelayState::Off || posts.empty()) return;
-  RelayJob job = NewJob(relay, kJobAnswers);
-  for (RelayRequest& post : posts) LimitStatusReply(post);
-  job.requests = std::move(posts);
-  relay.Worker().Submit(std::move(job));
+  // The answers of this pass go at once, with those held whose own pause is over.
+  if (!base_ || link.state != RelayState::Ready || link.answers.Waiting()) return;
+  SubmitRelayAnswers();
 }
 
 void TFormKovra::ConsumeRelayAnswers(const RelayJobResult& result) {
   TPhpExchange& relay = *base_->PhpExchange;
-  int failed = 0;
-  for (size_t i = 0; i < result.replies.size(); ++i) {
+  RelayLink& link = relayLink_;
+  const std::vector<std::pair<std::string, size_t>> sending = std::move(link.sending);
+  link.sending.clear();
+  bool worked = false;
+  bool linkFailed = false;
+  std::vector<std::pair<std::string, size_t>> taken;
+  std::vector<std::pair<std::string, AStr>> refused;  // question, reason: one refusal a job
+  for (size_t i = 0; i < result.replies.size() && i < sending.size(); ++i) {
     const RelayReply& reply = result.replies[i];
+    // Dropped after a failure of the link: held for the next try.
+    if (!reply.made) continue;
     const AStr& label = result.labels.size() > i ? result.labels[i] : AStr();
     const int purpose = result.purposes.size() > i ? result.purposes[i] : 0;
-    if (!Done(reply)) {
-      ++failed;
-      if (relayLink_.answers.count == 0 && purpose == kPurposeCrAnswer) {
-        LogMessage(u"Error! in SendDataToCR = " + label + u", Answer== " + IntToAStr(reply.result.error) +
-                   u"\r\nrepeat refresh");
-      }
-      const AStr why = FailureOf(reply);
-      relayLink_.answers.Failed(u"Error! answers are not taken by the relay - " + label + u": " + why + RelayHostNote(),
-                                why);
-      continue;
+    const RelayVerdict verdict = JudgeRelayReply(reply.result, reply.bytes);
+    const AStr why = relay.ForLog(verdict.reason);
+    switch (verdict.outcome) {
+      case RelayOutcome::Taken:
+        worked = true;
+        if (purpose != kPurposeCrAnswer) relay.TakeAnswerReply(reply.bytes);
+        taken.push_back(sending[i]);
+        break;
+      case RelayOutcome::Refused:
+        worked = true;
+        if (std::none_of(refused.begin(), refused.end(), [&](const auto& one) { return one.first == sending[i].first; })) {
+          refused.emplace_back(sending[i].first, why);
+        }
+        break;
+      case RelayOutcome::LinkFailed:
+        linkFailed = true;
+        if (link.answers.count == 0 && purpose == kPurposeCrAnswer) {
+          link.answers.Note(u"Error! in SendDataToCR = " + label + u", Answer== " + IntToAStr(reply.result.error) +
+                            u"\r\nrepeat refresh");
+        }
+        link.answers.Failed(u"Error! answers are not taken by the relay - " + label + u": " + why + RelayHostNote(), why);
+        break;
     }
-    if (purpose != kPurposeCrAnswer) relay.TakeAnswerReply(reply.bytes);
   }
-  if (failed == 0) relayLink_.answers.Succeeded(u"Answers are taken by the relay again");
+  // The posts taken leave their answers, from the last so that the places stay right; an answer
+  // whose posts are all taken is done.
+  for (auto it = taken.rbegin(); it != taken.rend(); ++it) {
+    RelayHeldAnswer* answer = link.backlog.Answer(it->first);
+    if (answer != nullptr && it->second < answer->posts.size()) answer->posts.erase(answer->posts.begin() + static_cast<std::ptrdiff_t>(it->second));
+  }
+  // A refusal is its question's: tried again on its own pause, then given up with one line.
+  for (const auto& [key, why] : refused) {
+    RelayHeldAnswer* answer = link.backlog.Answer(key);
+    if (answer == nullptr || !answer->tries.Refused(why)) continue;
+    link.answers.Note(u"Error! the relay refused the answer to " + answer->name + u" " +
+                      IntToAStr(answer->tries.refusals) + u" times: it is given up - " + why + RelayHostNote());
+    link.backlog.GiveUp(key, answer->name);
+  }
+  std::erase_if(link.backlog.answers, [](const RelayHeldAnswer& answer) { return answer.posts.empty(); });
+  if (worked && !linkFailed) link.answers.Succeeded(u"Answers are taken by the relay again");
 }
 
 void TFormKovra::ConsumeRelaySessions(const RelayReply& reply) {
@@ -365,11 +480,12 @@ void TFormKovra::ConsumeRelaySessions(const RelayReply& reply) {
   TDataBaseServer& base = *base_;
   // A failed fetch leaves the last reply in the result text: only a fresh list is read.
   relay.QuestionLines.clear();
-  if (Done(reply)) {
+  const RelayVerdict verdict = JudgeRelayReply(reply.result, reply.bytes);
+  if (verdict.outcome == RelayOutcome::Taken) {
     relayLink_.sessions.Succeeded(u"The relay's list of sessions came again");
     ReplyLines(reply.bytes, kRelayReplyMaxLines, relay.QuestionLines);
   } else {
-    const AStr why = FailureOf(reply);
+    const AStr why = relay.ForLog(verdict.reason);
     relayLink_.sessions.Failed(u"Error! the relay's list of sessions failed - " + why + RelayHostNote(), why);
   }
 
@@ -387,10 +503,16 @@ void TFormKovra::ConsumeRelaySessions(const RelayReply& reply) {
     // of the sessions marked "delete". It answers this question only for the program itself, so
     // only pairs naming a session id go in: the list cannot add parameters of its own.
     relay.QuestionLines.clear();
+    std::unordered_set<AStr> ended;
     for (const RelaySessionState& pair : pairs) {
       if (!IsSessionIdText(pair.idq)) continue;
       relay.QuestionLines.push_back(pair.idq);
       relay.QuestionLines.push_back(pair.state);
+      if (StrStartsWith(pair.state, u"delete")) ended.insert(pair.idq);
+    }
+    // The sessions the relay deleted have ended: this server no longer knows them.
+    if (!ended.empty()) {
+      std::erase_if(KnownSessions.lines, [&](const AStr& session) { return ended.contains(session); });
     }
     relay.QuestionLines.push_back(u"q");
     relay.QuestionLines.push_back(u"ClearSessions");
@@ -443,8 +565,49 @@ int64_t QuestionBytes(const StringList& lines) {
 
 }  // namespace
 
-int TFormKovra::HandleRelayGroups(const StringList& lines, std::vector<std::pair<std::string, RelayReply>>& fetched,
-                                  std::vector<RelayRequest>& posts) {
+bool TFormKovra::TakeFetchedQuestion(const RelayGroup& group, const std::string& key, RelayReply* question) {
+  TPhpExchange& relay = *base_->PhpExchange;
+  RelayLink& link = relayLink_;
+  // Not fetched (the pass's budget of reply bytes was spent, or an earlier fetch failed for the
+  // link): the question waits on the relay for the next pass.
+  if (question == nullptr) return false;
+  const AStr name = group.idq + u"-" + group.num;
+  // One too long is answered "q=empty".
+  if (question->result.cut) {
+    link.oversized.Failed(u"Error! a question of the relay is longer than " + IntToAStr(relay.Settings.limits.replyBytes) +
+                              u" bytes (\"RelayReplyLimit\") and is refused - " + name + RelayHostNote(),
+                          u"size");
+    return true;
+  }
+  const RelayVerdict verdict = JudgeRelayReply(question->result, question->bytes);
+  const AStr why = relay.ForLog(verdict.reason);
+  switch (verdict.outcome) {
+    case RelayOutcome::Taken:
+      link.fetches.Succeeded(u"Questions of the relay are fetched again");
+      link.oversized.Succeeded(u"Questions of the relay are within the reply limit again", u"refusal", u"refusals");
+      link.backlog.Forget(key);
+      return true;
+    case RelayOutcome::LinkFailed:
+      link.fetches.Failed(u"Error! a question of the relay could not be fetched - " + name + u": " + why + RelayHostNote(),
+                          why);
+      return false;
+    case RelayOutcome::Refused:
+      break;
+  }
+  // The relay refused this one question: the link works. The question is asked again after a
+  // pause of its own, and given up after its tries with one line.
+  link.fetches.Succeeded(u"Questions of the relay are fetched again");
+  RelayLeftQuestion& left = link.backlog.LeftFor(key, name);
+  if (left.tries.Refused(why)) {
+    link.fetches.Note(u"Error! the question " + name + u" of the relay is given up: its fetch was refused " +
+                      IntToAStr(left.tries.refusals) + u" times - " + why + RelayHostNote());
+    link.backlog.GiveUp(key, name);
+  }
+  return false;
+}
+
+int TFormKovra::HandleRelayGroups(const StringList& lines, const std::vector<RelayGroup>& groups,
+                                  std::vector<std::pair<std::string, RelayReply>>& fetched) {
   TDataBaseServer& base = *base_;
   TPhpExchange& relay = *base.PhpExchange;
   const AStr answerAddress = relay.ScriptAddress(u"rb-cr.php");
@@ -453,52 +616,21 @@ int TFormKovra::HandleRelayGroups(const StringList& lines, std::vector<std::pair
   int64_t answerLineCount = 0;
   int64_t answerLength = 0;
 
-  // The reply is outside input: groups that are not well formed are skipped (and logged) by the
-  // reader, so no group is read past its end. One pass answers a bounded number of groups; the
-  // others stay on the relay for the next pass.
-  // A reply that is not a list of questions (or holds lines that are none) is logged when it
-  // begins to, and when the lists read whole again; not at every pass.
-  std::vector<RelayGroup> groups;
-  AStr skipped;
-  ParseRelayGroups(lines, groups, static_cast<size_t>(std::max(1, relay.Settings.limits.questionsPerPass)), false,
-                   &skipped);
-  if (skipped.empty()) {
-    relayLink_.listShape.Succeeded(u"The relay's list of questions reads as a list again");
-  } else {
-    relayLink_.listShape.Failed(skipped, u"not a list");
-  }
-
   for (const RelayGroup& group : groups) {
     const AStr& idq = group.idq;
     const AStr& num = group.num;
-    // A fetch group whose question did not come (the pass's budget of reply bytes was spent, or
-    // the fetch failed) waits on the relay for the next pass; one whose question was too long is
-    // answered "q=empty".
+    const std::string key = RelayGroupKey(group);
     RelayReply* question = nullptr;
     if (group.kind == RelayGroupKind::Fetch) {
-      const std::string key = AStrToUtf8(idq + u"-" + num);
+      const std::string fetchedName = AStrToUtf8(idq + u"-" + num);
       for (auto& [name, reply] : fetched) {
-        if (name == key) question = &reply;
+        if (name == fetchedName) question = &reply;
       }
-      if (question == nullptr) continue;
-      if (question->result.cut) {
-        relayLink_.oversized.Failed(u"Error! a question of the relay is longer than " +
-                                        IntToAStr(relay.Settings.limits.replyBytes) +
-                                        u" bytes (\"RelayReplyLimit\") and is refused - " + idq + u"-" + num +
-                                        RelayHostNote(),
-                                    u"size");
-      } else if (!Done(*question)) {
-        const AStr why = FailureOf(*question);
-        relayLink_.fetches.Failed(u"Error! a question of the relay could not be fetched - " + idq + u"-" + num + u": " +
-                                      why + RelayHostNote(),
-                                  why);
-        continue;
-      } else {
-        relayLink_.fetches.Succeeded(u"Questions of the relay are fetched again");
-        relayLink_.oversized.Succeeded(u"Questions of the relay are within the reply limit again", u"refusal",
-                                       u"refusals");
-      }
+      if (!TakeFetchedQuestion(group, key, question)) continue;
     }
+    // The posts of this question: the files it sends to the relay, then its answer. They are
+    // kept until the relay has taken them.
+    std::vector<RelayRequest> posts;
     AStr q;
     CurrentLogin = u"0";
     if (Get<CheckBox>(u"CBDebug2").Checked()) {
@@ -509,7 +641,6 @@ int TFormKovra::HandleRelayGroups(const StringList& lines, std::vector<std::pair
     bool scrambled = false;
     bool loginFailed = false;
     bool tooLarge = false;
-    // Files the question sends to the relay go with its answer, in the same job.
     relay.DeferredPosts = &posts;
 
     try {
@@ -606,6 +737,12 @@ int TFormKovra::HandleRelayGroups(const StringList& lines, std::vector<std::pair
       posts.push_back(relay.PrepareAnswerPost(idq, u"", idq + u".txt", kPostAnswerLines));
       posts.back().purpose = kPostAnswerLines;
     }
+    RelayHeldAnswer held;
+    held.key = key;
+    held.name = num.empty() ? idq : idq + u"-" + num;
+    held.posts = std::move(posts);
+    for (RelayRequest& post : held.posts) LimitStatusReply(post);
+    relayLink_.backlog.answers.push_back(std::move(held));
     if (Get<CheckBox>(u"CBDebug").Checked()) FlushMessages(0);
     ++result;
     // A question that lost the base (a lost 1C link stops the exchange) ends the pass: the

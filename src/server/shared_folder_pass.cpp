@@ -12,12 +12,16 @@
 // shared folder on their own descriptor: a link out of the folder, a device or a FIFO is refused
 // and logged once, and the server goes on answering.
 //
+// A known session whose folder is gone has ended: it is forgotten and ends in the served base
+// with everything it held. Sessions idle past the answer engine's idle time end at a pass too.
+//
 // An idle session costs one look at its folder's time: a folder whose time has not changed since
 // it was read (and settled a while before that) is not read again, except now and then. A pass
 // answers at most a share of each session's questions, so one session's flood keeps the others
 // waiting for one share at most.
 #include "server/shared_folder_pass.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -259,6 +263,37 @@ SessionPassResult PassSession(TFormKovra& window, SharedFolderWatch& watch, cons
 
 int SessionShare(const TFormKovra& window) { return std::max(1, window.RelaySite.limits.sessionShare); }
 
+// The known sessions of the shared folder whose session folders are gone (the client took its
+// files away, or the folder was cleared) have ended: the server no longer knows them, and they
+// end in the served base with everything they held.
+void EndSessionsWithoutFolders(TFormKovra& window, SharedFolderWatch& watch, AStrView folder) {
+  const int rootFd = open(AStrToUtf8(folder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (rootFd < 0) return;
+  std::unordered_set<AStr> gone;
+  for (const AStr& session : window.KnownSessions.lines) {
+    if (!IsSharedSessionName(session)) continue;
+    struct stat info {};
+    if (fstatat(rootFd, AStrToUtf8(session).c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT) {
+      gone.insert(session);
+    }
+  }
+  close(rootFd);
+  if (gone.empty()) return;
+  std::vector<AStr> ended;
+  std::erase_if(window.KnownSessions.lines, [&](const AStr& session) {
+    if (!gone.contains(session)) return false;
+    ended.push_back(session);
+    return true;
+  });
+  for (const AStr& session : ended) {
+    watch.known.erase(session);
+    watch.sessions.erase(session);
+  }
+  // The sessions served are made again without them.
+  watch.knownCount = static_cast<size_t>(-1);
+  window.Base()->EndSessions(ended, u"their folders in the shared folder are gone");
+}
+
 }  // namespace
 
 bool IsSharedSessionName(AStrView name) {
@@ -287,7 +322,11 @@ int TFormKovra::SharedFolderPass() {
   if (rootChanged) {
     watch.answeredLogins = BaseNames(folder, u".ida");
     watch.logins = BaseNames(folder, u".idq");
+    // A session folder taken away changes the folder's time.
+    EndSessionsWithoutFolders(*this, watch, folder);
   }
+  // Sessions idle past the idle time end even while no question comes.
+  base.EndIdleSessions();
   if (watch.knownCount != KnownSessions.lines.size() || rootChanged) {
     if (watch.knownCount != KnownSessions.lines.size()) {
       watch.known = std::unordered_set<AStr>(KnownSessions.lines.begin(), KnownSessions.lines.end());

@@ -332,7 +332,7 @@ AStr TSettingLogins::BuildActiveSessionsTable(ValueTreeRow* parent) {
 
 void TSettingLogins::BuildUploadedFilesTable(ValueTreeRow* parent) {
   TWebContext& c = *context_;
-  ValueTable* copy = c.SiteFileCache != nullptr ? c.SiteFileCache->Copy(u"")
+  ValueTable* copy = c.SiteFileCache != nullptr ? c.SiteFileCache->Copy(kSiteFileCacheColumns)
                                                 : NewValueTable(kSiteFileCacheColumns);
   AddOwnedTableField(c, parent, u"TableUploadedFiles", u"", copy, u"", u"");
 }

@@ -7,6 +7,7 @@
 #include "runtime/password_digest.h"
 #include "users/accessible_objects.h"
 #include "users/admin_pages.h"
+#include "users/logins_rights.h"
 #include "users/settings_save.h"
 #include "users/settings_store.h"
 #include "users/store_names.h"
@@ -166,7 +167,8 @@ void TSettingLogins::WriteLogin(ValueTreeRow* row) {
         break;
       }
       c.OnLoginPropertyChanged(cell, value);
-      SetCellByName(row, name, value);
+      // The login's folder, tables and sessions follow the new name.
+      RenameLogin(c, row, value);
     } else if (name == u"Password") {
       if (value.empty()) {
         c.AddErrorRow(u"The password cannot be empty", u"");

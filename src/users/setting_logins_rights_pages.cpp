@@ -208,9 +208,11 @@ void TSettingLogins::WriteRightsProfile(ValueTreeRow* row) {
         SetTabProperty(tab, u"Description", cell, u"", u"", u"");
         return;
       }
-      CopyAccessibleObjectsFile(c, cell, value);
+      // The profile's objects and its logins follow the new name.
+      if (RenameRightsProfile(c, row, value) > 0) SaveLoginsTable(c);
+    } else {
+      SetCellByName(row, name, value);
     }
-    SetCellByName(row, name, value);
     changed = true;
   }
   if (changed) SaveRightsTable(c);

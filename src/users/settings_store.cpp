@@ -3,6 +3,9 @@
 // rows.
 #include "users/settings_store.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "datasource/main_module_1c.h"
 #include "runtime/builtins_strings.h"
 #include "runtime/file_system.h"
@@ -37,16 +40,20 @@ constexpr DefaultProfile kDefaultProfiles[] = {
     {u"Guest", u"", u"1"},
 };
 
+// Administrator, whose password is the built-in one until an administrator changes it, works
+// only with scrambled questions: only the client program holding the key file reaches it, never
+// a browser.
 struct DefaultLogin {
   const char16_t* description;
   const char16_t* includ;
   const char16_t* rights;
   const char16_t* properties;
+  const char16_t* deflate;
 };
 constexpr DefaultLogin kDefaultLogins[] = {
-    {u"Administrator", u"1", u"Administrator", u"AllFunctions=1"},
-    {u"Analyst", u"1", u"Browse", u"AllFunctions=1"},
-    {u"Guest", u"", u"Guest", u""},
+    {u"Administrator", u"1", u"Administrator", u"AllFunctions=1", u"1"},
+    {u"Analyst", u"1", u"Browse", u"AllFunctions=1", u""},
+    {u"Guest", u"", u"Guest", u"", u""},
 };
 
 struct DefaultFileType {
@@ -181,7 +188,20 @@ void CreateDefaultLogins(TWebContext& context) {
     ValueTreeRow* row = CreateLogin(context, login.description, login.includ, u"");
     SetCellByName(row, u"Rights", login.rights);
     SetCellByName(row, u"Properties", login.properties);
+    SetCellByName(row, u"Deflate", login.deflate);
   }
+}
+
+void MakeSettingsFolderPrivate(AStrView folder) {
+  if (folder.empty()) return;
+  const std::string native = PathToNative(folder);
+  struct stat info {};
+  // A folder shared by design (sticky, as /tmp) or another user's is left as it is.
+  if (stat(native.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || (info.st_mode & S_ISVTX) != 0 ||
+      info.st_uid != geteuid()) {
+    return;
+  }
+  if ((info.st_mode & 0077) != 0) chmod(native.c_str(), info.st_mode & 0700);
 }
 
 // ---- Loading. ----
@@ -252,10 +272,15 @@ void LoadSettingsStore(TWebContext& context) {
   }
 
   if (context.TableLogins->RowCount() == 0) {
+    // A new store: the password digests, the key file beside them and the history of questions
+    // are its owner's alone.
+    MakeSettingsFolderPrivate(context.CatalogExternalSettings);
     CreateDefaultLogins(context);
     UpdateObjectCounts(context);
     SaveLoginsTable(context);
     SaveSettingsTables(context);
+    LogMessage(AStr(u"By default, when the client connects for the first time through the shared folder: Login: ") +
+               u"Administrator, Password: " + DefaultAdministratorPassword);
   }
 
   SetGeneralParameter(context, u"CountRowsPerOnePieceData",

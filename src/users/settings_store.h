@@ -51,13 +51,18 @@ inline constexpr char16_t kCannotWriteMessage[] = u"Can not write a file - ";
 inline constexpr char16_t kCannotDeleteMessage[] = u"Can not delete the file - ";
 
 // ---- Loading. ----
-// Loads the store from the settings directory and fills the defaults of a first run. With no
-// settings directory it only logs kNoSettingsDirectoryMessage.
+// Loads the store from the settings directory and fills the defaults of a first run: a new store
+// gets a folder of its owner's only and an Administrator of the client program only, and the log
+// says how to connect. With no settings directory it only logs kNoSettingsDirectoryMessage.
 void LoadSettingsStore(TWebContext& context);
 // Makes the folder "Rights" and appends the profiles Administrator, Browse and Guest.
 void CreateDefaultRights(TWebContext& context);
-// Appends the logins Administrator, Analyst and Guest (through CreateLogin).
+// Appends the logins Administrator, Analyst and Guest (through CreateLogin); Administrator works
+// with scrambled questions only.
 void CreateDefaultLogins(TWebContext& context);
+// Takes every right of group and others off the folder when it is the process's own and not
+// shared by design (sticky): a settings folder holds password digests, a key file and history.
+void MakeSettingsFolderPrivate(AStrView folder);
 
 // ---- Parameters and file types. ----
 // The row whose Property is the property: when it exists and replace is not "1", 0 and nothing

@@ -3,11 +3,16 @@
 // user's acts back. The model does the work; this file only shows it.
 #include "views/server_window_view.h"
 
+#include <algorithm>
+
+#include <gtk/gtk.h>
 #include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/cursor.h>
+#include <wx/display.h>
+#include <wx/gbsizer.h>
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/notebook.h>
@@ -23,6 +28,7 @@
 #include <wx/taskbar.h>
 #include <wx/textctrl.h>
 
+#include "platform/window_placement.h"
 #include "server/picture_fit.h"
 #include "views/client_window_view.h"
 #include "views/model_list_ctrl.h"
@@ -32,47 +38,101 @@
 
 namespace kovra {
 
-namespace {
-
-struct PageContent {
-  const char16_t* page;
+// A line of a page: its controls side by side. A line that begins with a captioned edit or list
+// box, or with a link label standing for the caption of the edit after it, puts that caption in
+// the page's first column and the rest in the second; a line that begins with kUnderField leaves
+// the first column empty (a note under the field above it); any other line spans both columns.
+struct ServerWindowView::PageLine {
   std::vector<const char16_t*> controls;
 };
 
-// Where each control stands: the pages of the window and of the database page, top to bottom.
+namespace {
+
+// The size of a first start, made smaller where the screen's work area is smaller.
+const wxSize kFirstSize(860, 600);
+// The least size the window allows: room for its top line, the page tabs and some lines of a
+// page, which scrolls the rest. A screen of 800 x 600 holds it with room to spare.
+const wxSize kLeastSize(600, 420);
+// What the frame takes around the top line's width (its borders).
+constexpr int kFrameAllowance = 16;
+// The room between controls and around a page.
+constexpr int kGap = 4;
+// Pixels a page scrolls by one step.
+constexpr int kScrollStep = 10;
+// The least size of the database page's inner pages: their tabs and a few lines.
+const wxSize kLeastInnerPages(-1, 170);
+// An edit is never narrower, a list or memo never smaller: they give up room before the
+// controls around them do.
+constexpr int kLeastFieldWidth = 80;
+const wxSize kLeastGrowing(120, 60);
+
+struct PageContent {
+  const char16_t* page;
+  std::vector<ServerWindowView::PageLine> lines;
+};
+
+constexpr char16_t kUnderField[] = u"";
+
+// Where each control stands: the pages of the window and of the database page, line by line.
 const std::vector<PageContent>& PageLayout() {
   static const std::vector<PageContent> layout = {
-      {u"TabSheetMessages", {u"MemoInform"}},
-      {u"TabSheetDebugLast", {u"ListViewQ", u"ListViewA", u"ListViewQ2", u"ListViewA2"}},
+      {u"TabSheetMessages", {{{u"MemoInform"}}}},
+      {u"TabSheetDebugLast", {{{u"ListViewQ", u"ListViewA"}}, {{u"ListViewQ2", u"ListViewA2"}}}},
       {u"TabSheetDB",
-       {u"CBTypeBase", u"EditNameConf", u"Label6", u"EditPathPublicDir", u"Label19", u"Edit1CPathSetting",
-        u"Label1CPathSetting", u"ButtonRereadOnlyChanges", u"LabelLastReread", u"ButtonRereadAll", u"LabelAllReread",
-        u"PageControlForDB"}},
-      {u"TabSheetDirs", {u"ListViewDirs", u"SBDirsAdd", u"SBDirsDel", u"SBDirsOpen"}},
-      {u"TabSheetConf", {u"Label1", u"EditPathCms", u"MemoCf", u"ButtonExampleSettingCf"}},
+       {{{u"CBTypeBase"}},
+        {{u"EditNameConf"}},
+        {{u"Label6", u"EditPathPublicDir"}},
+        {{u"Label19", u"Edit1CPathSetting"}},
+        {{kUnderField, u"Label1CPathSetting"}},
+        {{u"ButtonRereadOnlyChanges", u"LabelLastReread"}},
+        {{u"ButtonRereadAll", u"LabelAllReread"}},
+        {{u"PageControlForDB"}}}},
+      {u"TabSheetDirs", {{{u"ListViewDirs"}}, {{u"SBDirsAdd", u"SBDirsDel", u"SBDirsOpen"}}}},
+      {u"TabSheetConf", {{{u"Label1", u"EditPathCms"}}, {{u"MemoCf"}}, {{u"ButtonExampleSettingCf"}}}},
       {u"TabSheetCom",
-       {u"Label27", u"Edit1CPathExe", u"SBSelPath1C", u"Label4", u"Edit1CPath", u"SBSelPath", u"Label20", u"Edit1CLogin",
-        u"Edit1CPassword", u"CBShow1CPwd", u"Label18", u"Edit1CPathModules", u"Label1CPathModules",
-        u"ButtonInitialFilling", u"ButtonTestConnect1C", u"ButtonConf", u"ButtonRegCom83", u"ButtonDumpConfigToFiles",
-        u"CBAutDumpConfig"}},
-      {u"TabSheetSAC", {u"LabelSACCount", u"ButtonOpenPathSAC", u"ButtonCreateIniSAC"}},
+       {{{u"Label27", u"Edit1CPathExe", u"SBSelPath1C"}},
+        {{u"Label4", u"Edit1CPath", u"SBSelPath"}},
+        {{kUnderField, u"Label20"}},
+        {{u"Edit1CLogin"}},
+        {{u"Edit1CPassword", u"CBShow1CPwd"}},
+        {{u"Label18", u"Edit1CPathModules"}},
+        {{kUnderField, u"Label1CPathModules"}},
+        {{u"ButtonInitialFilling", u"ButtonTestConnect1C", u"ButtonConf"}},
+        {{u"ButtonRegCom83", u"ButtonDumpConfigToFiles", u"CBAutDumpConfig"}}}},
+      {u"TabSheetSAC", {{{u"LabelSACCount"}}, {{u"ButtonOpenPathSAC", u"ButtonCreateIniSAC"}}}},
       {u"TabSheetSetPhp",
-       {u"CBConnectPhp", u"EditPhpAddress", u"LabelPhpError", u"EditPhpPassword", u"CBShowPhpPwd", u"Label24",
-        u"ButtonGoSite", u"ButtonGetPhpPwd", u"LabelGetPwd", u"ButtonClearOldConnnect", u"ButtonQRCode", u"ButtonNewID",
-        u"ImageQRCode"}},
-      {u"TabSheetUpdate", {u"PanelUpdateTop", u"ButtonUpdateCheck", u"ButtonUpdateEpfs", u"ListViewUpdateFiles"}},
+       {{{u"CBConnectPhp"}},
+        {{u"EditPhpAddress"}},
+        {{kUnderField, u"LabelPhpError"}},
+        {{u"EditPhpPassword", u"CBShowPhpPwd"}},
+        {{kUnderField, u"Label24"}},
+        {{u"ButtonGoSite", u"ButtonGetPhpPwd"}},
+        {{u"LabelGetPwd"}},
+        {{u"ButtonClearOldConnnect", u"ButtonQRCode", u"ButtonNewID"}},
+        {{u"ImageQRCode"}}}},
+      {u"TabSheetUpdate",
+       {{{u"PanelUpdateTop"}}, {{u"ButtonUpdateCheck", u"ButtonUpdateEpfs"}}, {{u"ListViewUpdateFiles"}}}},
       {u"TabSheetAdditionally",
-       {u"CBAutoStart", u"CBInTray", u"CBOnlyLocal", u"CBDebug", u"CBDebug2", u"CBAutoUpdateModules", u"CBKeepStatistic",
-        u"CBAdminOff", u"CBDebugOnSite", u"EditLoginDebugOnSite", u"EditTimerInterval", u"EditTimerIntervalWait",
-        u"EditTimerStartInterval", u"EditTimerIntervalRereadModules", u"Label5", u"EditPfneCry", u"SBSelFileCry",
-        u"LabelAboutFileCry", u"BBCreateFileCrypt", u"ButtonOpenFolderProgram"}},
-      {u"TabSheetAbout", {u"Label13", u"ButtonUpdate", u"LabelUpdate"}},
+       {{{u"CBAutoStart"}},
+        {{u"CBInTray"}},
+        {{u"CBOnlyLocal"}},
+        {{u"CBDebug"}},
+        {{u"CBDebug2"}},
+        {{u"CBAutoUpdateModules"}},
+        {{u"CBKeepStatistic"}},
+        {{u"CBAdminOff"}},
+        {{u"CBDebugOnSite", u"EditLoginDebugOnSite"}},
+        {{u"EditTimerInterval"}},
+        {{u"EditTimerIntervalWait"}},
+        {{u"EditTimerStartInterval"}},
+        {{u"EditTimerIntervalRereadModules"}},
+        {{u"Label5", u"EditPfneCry", u"SBSelFileCry"}},
+        {{kUnderField, u"LabelAboutFileCry"}},
+        {{u"BBCreateFileCrypt", u"ButtonOpenFolderProgram"}}}},
+      {u"TabSheetAbout", {{{u"Label13"}}, {{u"ButtonUpdate"}}, {{u"LabelUpdate"}}}},
   };
   return layout;
 }
-
-// A page's size in the window at its first size, before the page control sizes it.
-const wxSize kFirstPageSize(800, 400);
 
 const std::vector<const char16_t*> kTopControls = {u"PanelTop", u"ButtonShowDebug", u"ButtonClient", u"CBConnect",
                                                    u"LabelVersion", u"LabelProgramSite"};
@@ -109,8 +169,14 @@ struct ServerWindowView::Binding {
 };
 
 ServerWindowView::ServerWindowView(EventLoop& loop, ServerWindowOptions options)
-    : wxFrame(nullptr, wxID_ANY, "Kovra", wxDefaultPosition, wxSize(860, 600)) {
-  SetMinSize(wxSize(820, 485));
+    : wxFrame(nullptr, wxID_ANY, "Kovra", wxDefaultPosition, kFirstSize) {
+  // The saved place is checked against the screens there are: a window saved further right
+  // than the first screen reaches (on a wider desktop) keeps its place.
+  int screensRight = 0;
+  for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) {
+    screensRight = std::max(screensRight, wxDisplay(i).GetGeometry().GetRight() + 1);
+  }
+  if (screensRight > 0) ScreenWidth = screensRight;
   model_ = std::make_unique<TFormKovra>(loop, std::move(options));
   auto* outer = new wxBoxSizer(wxVERTICAL);
   auto* top = new wxPanel(this, wxID_ANY);
@@ -125,6 +191,9 @@ ServerWindowView::ServerWindowView(EventLoop& loop, ServerWindowOptions options)
   outer->Add(pages_, 1, wxEXPAND);
   SetSizer(outer);
   status_ = CreateStatusBar(6);
+  // The window's least size: its top line whole, and room for the pages, which scroll the rest.
+  SetMinSize(wxSize(std::max(kLeastSize.GetWidth(), top->GetBestSize().GetWidth() + kFrameAllowance),
+                    kLeastSize.GetHeight()));
 
   // "Client" opens the client window on the display; the model keeps it, this view frees its frame.
   model_->MakeClientWindow = [this](EventLoop& clientLoop, ClientWindowOptions&& clientOptions) {
@@ -142,18 +211,21 @@ ServerWindowView::ServerWindowView(EventLoop& loop, ServerWindowOptions options)
     // Without a tray the window is never hidden to one.
     model_->Get<TrayIcon>(u"TrayIconServer").SetVisible(false);
   }
-  pages_->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& event) {
-    if (refreshing_ || event.GetEventObject() != pages_) return;
-    // The notebook tells its new page once the change is over.
-    CallAfter([this] {
-      const int at = pages_->GetSelection();
-      if (at >= 0 && at < static_cast<int>(shownPages_.size())) {
-        model_->Get<PageControl>(u"PageControl").SetActivePage(shownPages_[static_cast<size_t>(at)]);
-      }
-    });
-  });
+  FollowPageChanges(pages_, u"PageControl", shownPages_);
   Bind(wxEVT_ICONIZE, [this](wxIconizeEvent& event) {
     model_->SetState(event.IsIconized() ? WindowState::Minimized : WindowState::Normal);
+  });
+  Bind(wxEVT_MAXIMIZE, [this](wxMaximizeEvent& event) {
+    model_->SetState(WindowState::Maximized);
+    event.Skip();
+  });
+  Bind(wxEVT_MOVE, [alive = alive_, this](wxMoveEvent& event) {
+    if (*alive) KeepBounds();
+    event.Skip();
+  });
+  Bind(wxEVT_SIZE, [alive = alive_, this](wxSizeEvent& event) {
+    if (*alive) KeepBounds();
+    event.Skip();
   });
   Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& event) {
     if (event.GetActive()) model_->FormActivate();
@@ -164,6 +236,7 @@ ServerWindowView::ServerWindowView(EventLoop& loop, ServerWindowOptions options)
   Bind(wxEVT_CLOSE_WINDOW, &ServerWindowView::OnClose, this);
   ObserveModel();
   ShowModel();
+  PlaceOnScreen();
   // The focus starts on the page control. Left to the toolkit, it went to the first control it
   // met on any page, shown or not (the directories list), and moved from there without the
   // window having known of it.
@@ -184,58 +257,244 @@ ServerWindowView::~ServerWindowView() {
   model_.reset();
 }
 
-void ServerWindowView::BuildTop(wxWindow* parent, wxSizer* sizer) {
-  for (const char16_t* name : kTopControls) AddControl(parent, sizer, name);
+wxWindow* ServerWindowView::WidgetOf(AStrView name) const {
+  for (const auto& binding : bindings_) {
+    if (binding->control->Name() != name) continue;
+    const auto* edit = dynamic_cast<const Edit*>(binding->control);
+    return edit != nullptr && !edit->Masked() ? binding->plain : binding->widget;
+  }
+  return nullptr;
 }
 
-wxWindow* ServerWindowView::BuildPage(wxWindow* parent, AStrView pageName) {
-  // Made at the size a page has in the window at its first size: laid out at the toolkit's
-  // default size, its controls would get less room than they can be drawn in (and the toolkit
-  // says so on standard error) before the page control gives the page its real size.
-  auto* window = new wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, kFirstPageSize);
-  window->SetScrollRate(0, 10);
-  auto* sizer = new wxBoxSizer(wxVERTICAL);
-  for (const PageContent& content : PageLayout()) {
-    if (pageName != content.page) continue;
-    for (const char16_t* name : content.controls) {
-      if (AStrView(name) == u"PageControlForDB") {
-        innerPages_ = new wxNotebook(window, wxID_ANY);
-        for (Page* page : model_->Get<PageControl>(u"PageControlForDB").PageList()) {
-          pageWindows_[page] = BuildPage(innerPages_, page->Name());
-        }
-        innerPages_->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& event) {
-          if (refreshing_ || event.GetEventObject() != innerPages_) return;
-          CallAfter([this] {
-            const int at = innerPages_->GetSelection();
-            if (at >= 0 && at < static_cast<int>(shownInner_.size())) {
-              model_->Get<PageControl>(u"PageControlForDB").SetActivePage(shownInner_[static_cast<size_t>(at)]);
-            }
-          });
-        });
-        sizer->Add(innerPages_, 1, wxEXPAND | wxALL, 4);
-      } else {
-        AddControl(window, sizer, name);
-      }
+void ServerWindowView::PlaceOnScreen() {
+  TFormKovra& model = *model_;
+  // The saved bounds, or on a first start the first size where the window manager puts it.
+  WindowBounds wanted = model.Bounds;
+  const bool saved = model.BoundsFromSettings && !model.Bounds.maximized;
+  if (!saved) {
+    wanted.width = kFirstSize.GetWidth();
+    wanted.height = kFirstSize.GetHeight();
+  }
+  const wxPoint middle(wanted.left + wanted.width / 2, wanted.top + wanted.height / 2);
+  int index = saved ? wxDisplay::GetFromPoint(middle) : wxNOT_FOUND;
+  if (index == wxNOT_FOUND) index = 0;
+  const wxRect work = wxDisplay(static_cast<unsigned>(index)).GetClientArea();
+  const ScreenArea area{work.GetX(), work.GetY(), work.GetWidth(), work.GetHeight()};
+  const wxSize least = GetMinSize();
+  const WindowBounds fitted = FitBoundsToArea(wanted, area, least.GetWidth(), least.GetHeight());
+  SetSize(fitted.width, fitted.height);
+  if (saved) {
+    // A place asked for before the window is mapped reaches the window manager as 0,0 and the
+    // window manager places the window itself; once mapped, the window is moved to its place.
+    placeAt_ = wxPoint(fitted.left, fitted.top);
+    g_signal_connect(GetHandle(), "map-event", G_CALLBACK(+[](GtkWidget* widget, GdkEvent*, gpointer data) -> gboolean {
+                       auto* view = static_cast<ServerWindowView*>(data);
+                       if (view->placeAt_ != wxDefaultPosition) {
+                         gtk_window_move(GTK_WINDOW(widget), view->placeAt_.x, view->placeAt_.y);
+                         view->placeAt_ = wxDefaultPosition;
+                       }
+                       return FALSE;
+                     }),
+                     this);
+  }
+  if (model.Bounds.maximized) {
+    model_->SetState(WindowState::Maximized);
+    Maximize();
+  }
+}
+
+void ServerWindowView::KeepBounds() {
+  // Only the place and size of a normal window are kept: a minimised or maximised one comes
+  // back to them.
+  if (!IsShown() || IsIconized()) return;
+  if (IsMaximized()) {
+    model_->SetState(WindowState::Maximized);
+    return;
+  }
+  if (model_->State() == WindowState::Maximized) model_->SetState(WindowState::Normal);
+  const wxRect rect = GetRect();
+  model_->SetFormBounds(rect.GetX(), rect.GetY(), rect.GetWidth(), rect.GetHeight());
+}
+
+void ServerWindowView::BuildTop(wxWindow* parent, wxSizer* sizer) {
+  for (const char16_t* name : kTopControls) {
+    Binding* binding = MakeBinding(parent, name);
+    if (binding == nullptr) continue;
+    sizer->Add(binding->widget, 0, wxALIGN_CENTER_VERTICAL | wxALL, kGap);
+  }
+}
+
+// A page scrolls both ways what does not fit, so its controls always get the room they need to
+// be drawn in (squeezed below it, the toolkit warns on standard error and cuts them). It scrolls
+// one panel that holds the controls: the toolkit, scrolling a window, moves each child of it and
+// warns of every hidden one (a page has hidden controls), but this child is never hidden.
+class ServerWindowView::ScrolledPage : public wxScrolledWindow {
+ public:
+  explicit ScrolledPage(wxWindow* parent) : wxScrolledWindow(parent, wxID_ANY) {
+    SetScrollRate(kScrollStep, kScrollStep);
+    content_ = new wxPanel(this, wxID_ANY);
+    auto* holder = new wxBoxSizer(wxVERTICAL);
+    holder->Add(content_, 1, wxEXPAND);
+    SetSizer(holder);
+    Bind(wxEVT_CHILD_FOCUS, &ScrolledPage::OnChildFocus, this);
+  }
+  wxPanel* Content() const { return content_; }
+  // Scrolls over the controls as they are shown now.
+  void Refit() {
+    content_->InvalidateBestSize();
+    FitInside();
+    Layout();
+  }
+
+ protected:
+  // The toolkit would bring the panel into view, not the control in it.
+  bool ShouldScrollToChildOnFocus(wxWindow*) override { return false; }
+
+ private:
+  // A control that gets the keyboard focus is scrolled into view, the least way.
+  void OnChildFocus(wxChildFocusEvent& event) {
+    event.Skip();  // a page around this one brings it into its view too
+    wxWindow* focused = wxWindow::FindFocus();
+    if (focused == nullptr || !content_->IsDescendant(focused)) return;
+    const wxSize view = GetClientSize();
+    const wxRect rect(ScreenToClient(focused->GetScreenPosition()), focused->GetSize());
+    const auto shift = [](int from, int to, int room) {
+      if (to > room) return to - room > from ? from : to - room;  // past the end: its start stays in view
+      return from < 0 ? from : 0;
+    };
+    const int dx = shift(rect.GetLeft(), rect.GetRight() + 1, view.GetWidth());
+    const int dy = shift(rect.GetTop(), rect.GetBottom() + 1, view.GetHeight());
+    if (dx == 0 && dy == 0) return;
+    const wxPoint start = GetViewStart();
+    const auto steps = [](int pixels) {
+      return pixels >= 0 ? (pixels + kScrollStep - 1) / kScrollStep : -((-pixels + kScrollStep - 1) / kScrollStep);
+    };
+    Scroll(start.x + steps(dx), start.y + steps(dy));
+  }
+
+  wxPanel* content_ = nullptr;
+};
+
+ServerWindowView::ScrolledPage* ServerWindowView::BuildPage(wxWindow* parent, AStrView pageName) {
+  auto* page = new ScrolledPage(parent);
+  wxPanel* content = page->Content();
+  auto* grid = new wxGridBagSizer(kGap, kGap);
+  grid->SetEmptyCellSize(wxSize(0, 0));  // a line whose controls are all hidden takes no room
+  int line = 0;
+  for (const PageContent& layout : PageLayout()) {
+    if (pageName != layout.page) continue;
+    for (const PageLine& pageLine : layout.lines) {
+      if (PlaceLine(content, grid, line, pageLine)) grid->AddGrowableRow(static_cast<size_t>(line));
+      ++line;
     }
   }
-  window->SetSizer(sizer);
-  return window;
+  grid->AddGrowableCol(1);
+  auto* border = new wxBoxSizer(wxVERTICAL);
+  border->Add(grid, 1, wxEXPAND | wxALL, kGap);
+  content->SetSizer(border);
+  return page;
 }
 
-void ServerWindowView::AddControl(wxWindow* parent, wxSizer* sizer, AStrView name) {
+wxWindow* ServerWindowView::BuildInnerPages(wxWindow* parent) {
+  innerPages_ = new wxNotebook(parent, wxID_ANY);
+  for (Page* page : model_->Get<PageControl>(u"PageControlForDB").PageList()) {
+    pageWindows_[page] = BuildPage(innerPages_, page->Name());
+  }
+  innerPages_->SetMinSize(kLeastInnerPages);
+  FollowPageChanges(innerPages_, u"PageControlForDB", shownInner_);
+  return innerPages_;
+}
+
+void ServerWindowView::FollowPageChanges(wxNotebook* book, const char16_t* control, const std::vector<Page*>& shown) {
+  book->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this, book, control, &shown](wxBookCtrlEvent& event) {
+    if (refreshing_ || event.GetEventObject() != book) return;
+    // The notebook tells its new page once the change is over.
+    CallAfter([this, book, control, &shown] {
+      const int at = book->GetSelection();
+      if (at >= 0 && at < static_cast<int>(shown.size())) {
+        model_->Get<PageControl>(control).SetActivePage(shown[static_cast<size_t>(at)]);
+      }
+    });
+  });
+}
+
+bool ServerWindowView::PlaceLine(wxWindow* parent, wxGridBagSizer* grid, int line, const PageLine& pageLine) {
+  const std::vector<const char16_t*>& names = pageLine.controls;
+  size_t next = 0;
+  // The first column: a link label that stands for the caption of the edit after it, an edit's
+  // or list box's own caption, or nothing under a field.
+  wxWindow* caption = nullptr;
+  bool captioned = false;
+  bool linkCaption = false;
+  if (AStrView(names[0]) == kUnderField) {
+    captioned = true;
+    next = 1;
+  } else if (TFormKovra::IsLinkLabel(names[0]) && names.size() > 1 && dynamic_cast<Edit*>(model_->Find(names[1]))) {
+    Binding* link = MakeBinding(parent, names[0]);
+    caption = link != nullptr ? link->widget : nullptr;
+    linkCaption = true;
+    captioned = true;
+    next = 1;
+  } else if (Control* first = model_->Find(names[0]);
+             first != nullptr && !first->Caption().empty() &&
+             (dynamic_cast<Edit*>(first) != nullptr || dynamic_cast<ComboBox*>(first) != nullptr)) {
+    captioned = true;
+  }
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  bool grows = false;
+  for (size_t i = next; i < names.size(); ++i) {
+    wxWindow* made = nullptr;
+    Binding* binding = nullptr;
+    if (AStrView(names[i]) == u"PageControlForDB") {
+      made = BuildInnerPages(parent);
+    } else {
+      binding = MakeBinding(parent, names[i], !(linkCaption && i == next));
+      if (binding == nullptr) continue;
+      made = binding->widget;
+    }
+    Control* control = model_->Find(names[i]);
+    const bool growing = made == innerPages_ || dynamic_cast<ListView*>(control) != nullptr ||
+                         dynamic_cast<Memo*>(control) != nullptr;
+    const bool field = dynamic_cast<Edit*>(control) != nullptr;
+    grows = grows || growing;
+    if (binding != nullptr && binding->caption != nullptr) {
+      // The caption of the line's first control stands in the first column; another one's before it.
+      if (i == 0 && captioned) {
+        caption = binding->caption;
+      } else {
+        row->Add(binding->caption, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, kGap);
+      }
+    }
+    if (i > next) row->AddSpacer(kGap);
+    row->Add(made, growing || field ? 1 : 0, growing ? static_cast<int>(wxEXPAND) : static_cast<int>(wxALIGN_CENTER_VERTICAL));
+    if (binding != nullptr && binding->plain != nullptr) {
+      row->Add(binding->plain, 1, wxALIGN_CENTER_VERTICAL);
+    }
+  }
+  const int flags = grows ? wxEXPAND : (wxEXPAND | wxALIGN_CENTER_VERTICAL);
+  if (captioned) {
+    if (caption != nullptr) grid->Add(caption, wxGBPosition(line, 0), wxDefaultSpan, wxALIGN_CENTER_VERTICAL);
+    grid->Add(row, wxGBPosition(line, 1), wxDefaultSpan, flags);
+  } else {
+    grid->Add(row, wxGBPosition(line, 0), wxGBSpan(1, 2), flags);
+  }
+  return grows;
+}
+
+ServerWindowView::Binding* ServerWindowView::MakeBinding(wxWindow* parent, AStrView name, bool captioned) {
   Control* control = model_->Find(name);
-  if (control == nullptr) return;
+  if (control == nullptr) return nullptr;
   auto binding = std::make_unique<Binding>();
   binding->control = control;
-  const int flags = wxLEFT | wxRIGHT | wxTOP;
   if (auto* edit = dynamic_cast<Edit*>(control)) {
-    binding->caption = new wxStaticText(parent, wxID_ANY, ToWx(edit->Caption()));
-    sizer->Add(binding->caption, 0, flags, 4);
+    if (captioned && !edit->Caption().empty()) {
+      binding->caption = new wxStaticText(parent, wxID_ANY, ToWx(edit->Caption()));
+    }
     // GTK cannot unmask a password field: a masked and a plain field take turns.
     auto* masked = new wxTextCtrl(parent, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxTE_PASSWORD);
     auto* plain = new wxTextCtrl(parent, wxID_ANY);
     for (wxTextCtrl* field : {masked, plain}) {
-      sizer->Add(field, 0, wxEXPAND | flags, 4);
+      field->SetMinSize(wxSize(kLeastFieldWidth, -1));
       field->Bind(wxEVT_TEXT, [this, edit, field](wxCommandEvent&) {
         if (!refreshing_) edit->SetText(FromWx(field->GetValue()));
       });
@@ -247,8 +506,6 @@ void ServerWindowView::AddControl(wxWindow* parent, wxSizer* sizer, AStrView nam
     }
     binding->widget = masked;
     binding->plain = plain;
-    bindings_.push_back(std::move(binding));
-    return;
   } else if (auto* check = dynamic_cast<CheckBox*>(control)) {
     auto* box = new wxCheckBox(parent, wxID_ANY, ToWx(check->Caption()));
     box->Bind(wxEVT_CHECKBOX, [check, box](wxCommandEvent&) { check->SetChecked(box->GetValue()); });
@@ -294,7 +551,8 @@ void ServerWindowView::AddControl(wxWindow* parent, wxSizer* sizer, AStrView nam
   } else if (auto* memo = dynamic_cast<Memo*>(control)) {
     long style = wxTE_MULTILINE | wxHSCROLL;
     if (memo->ReadOnly()) style |= wxTE_READONLY;
-    auto* text = new wxTextCtrl(parent, wxID_ANY, "", wxDefaultPosition, wxSize(-1, 260), style);
+    auto* text = new wxTextCtrl(parent, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, style);
+    text->SetMinSize(kLeastGrowing);
     text->Bind(wxEVT_TEXT, [this, memo, text](wxCommandEvent&) {
       if (!refreshing_ && !memo->ReadOnly()) memo->SetText(FromWx(text->GetValue()));
     });
@@ -309,10 +567,10 @@ void ServerWindowView::AddControl(wxWindow* parent, wxSizer* sizer, AStrView nam
     auto* choice = new wxChoice(parent, wxID_ANY);
     choice->Bind(wxEVT_CHOICE, [combo, choice](wxCommandEvent&) { combo->SetItemIndex(choice->GetSelection()); });
     binding->caption = new wxStaticText(parent, wxID_ANY, ToWx(combo->Caption()));
-    sizer->Add(binding->caption, 0, flags, 4);
     binding->widget = choice;
   } else if (auto* list = dynamic_cast<ListView*>(control)) {
     auto* made = new ModelListCtrl(parent, *list);
+    made->SetMinSize(kLeastGrowing);
     made->Bind(wxEVT_SIZE, [alive = alive_, list, made](wxSizeEvent& event) {
       const wxSize size = made->GetClientSize();
       if (*alive && size.GetWidth() != list->Width()) list->SetSize(size.GetWidth(), size.GetHeight());
@@ -333,11 +591,10 @@ void ServerWindowView::AddControl(wxWindow* parent, wxSizer* sizer, AStrView nam
   } else if (dynamic_cast<Image*>(control) != nullptr) {
     binding->widget = new wxStaticBitmap(parent, wxID_ANY, wxBitmap(1, 1), wxDefaultPosition, wxSize(200, 200));
   } else {
-    return;
+    return nullptr;
   }
-  const bool grows = dynamic_cast<ListView*>(control) != nullptr || dynamic_cast<Memo*>(control) != nullptr;
-  sizer->Add(binding->widget, grows ? 1 : 0, (grows ? wxEXPAND : 0) | flags, 4);
   bindings_.push_back(std::move(binding));
+  return bindings_.back().get();
 }
 
 void ServerWindowView::ObserveModel() {
@@ -361,8 +618,20 @@ void ServerWindowView::ObserveModel() {
   model_->SetObserver([this](Control&, ViewChange change) {
     if (change == ViewChange::BringToFront) {
       Show();
+      if (IsIconized()) Iconize(false);
       Raise();
       return;
+    }
+    switch (model_->State()) {
+      case WindowState::Minimized:
+        if (!IsIconized()) Iconize(true);
+        break;
+      case WindowState::Maximized:
+        if (!IsMaximized()) Maximize(true);
+        break;
+      case WindowState::Normal:
+        if (IsIconized()) Iconize(false);
+        break;
     }
     if (!model_->Visible() && IsShown()) Hide();
     if (model_->Visible() && !IsShown()) Show();
@@ -377,21 +646,22 @@ void ServerWindowView::ShowBinding(Binding& binding) {
     auto* plain = static_cast<wxTextCtrl*>(binding.plain);
     const wxString text = ToWx(edit->Text());
     for (wxTextCtrl* field : {masked, plain}) {
-      if (field->GetValue() != text) field->ChangeValue(text);
+      if (field->GetValue() != text) {
+        // The caret stays where it was (the toolkit would put it at the start).
+        const long caret = field->GetInsertionPoint();
+        field->ChangeValue(text);
+        field->SetInsertionPoint(std::min(caret, field->GetLastPosition()));
+      }
       field->SetEditable(!edit->ReadOnly());
       field->Enable(edit->Enabled());
       field->SetToolTip(ToWx(edit->Hint()));
     }
     masked->Show(edit->Visible() && edit->Masked());
     plain->Show(edit->Visible() && !edit->Masked());
-    binding.caption->SetLabel(ToWx(edit->Caption()));
-    // A link label that reads like the edit's caption stands for it (it opens the edit's folder).
-    bool linked = false;
-    for (const auto& other : bindings_) {
-      const Control& label = *other->control;
-      linked = linked || (TFormKovra::IsLinkLabel(label.Name()) && label.Caption() == edit->Caption());
+    if (binding.caption != nullptr) {
+      binding.caption->SetLabel(ToWx(edit->Caption()));
+      binding.caption->Show(edit->Visible());
     }
-    binding.caption->Show(edit->Visible() && !edit->Caption().empty() && !linked);
     return;
   }
   widget->Show(control.Visible());
@@ -482,10 +752,7 @@ void ServerWindowView::ShowModel() {
   SetTitle(ToWx(model_->Caption()));
   if (tray_ != nullptr) tray_->ShowModel();
   // A page scrolls to show what does not fit: its controls keep at least their own size.
-  for (const auto& [page, window] : pageWindows_) {
-    window->FitInside();
-    window->Layout();
-  }
+  for (const auto& [page, window] : pageWindows_) window->Refit();
   Layout();
   refreshing_ = false;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "datasource/data_base_server.h"
+#include "runtime/beneath_files.h"
 #include "runtime/builtins_strings.h"
 #include "runtime/date_text.h"
 #include "runtime/exception.h"
@@ -46,22 +47,6 @@ AStr LastParameter(const ValueList* list, AStrView name) {
     }
   }
   return AStr();
-}
-
-// True when the session has rows in the login's sessions table (null: in any cached one) or a
-// login the served base keeps for it.
-bool SessionHeld(const TWebContext& context, const AStr& id, const ValueTable* loginSessions) {
-  if (ServedBase != nullptr && ServedBase->SessionLogins.contains(id)) return true;
-  // A text held nowhere is no cell's value: no table has a row of it.
-  Type64 word = 0;
-  if (!LookupTextValue(id, word)) return false;
-  if (loginSessions != nullptr) return loginSessions->FirstRowByKey(names::Session, word) != nullptr;
-  const Map* cache = context.LoginSessionsCache;
-  for (int64_t k = 0; cache != nullptr && k < cache->Count(); ++k) {
-    const auto* table = static_cast<const ValueTable*>(Type64ToObject(cache->values->values.GetL(k)));
-    if (table != nullptr && table->FirstRowByKey(names::Session, word) != nullptr) return true;
-  }
-  return false;
 }
 
 // Keeps only the question parameters login, pwd, idq and idps.
@@ -188,6 +173,7 @@ void ReconcileAnswerFiles(TWebContext& context) {
   ValueList* files = context.AnswerFiles;
   ValueTable* cache = context.SiteFileCache;
   if (files->Count() == 0 || cache == nullptr) return;
+  cache->AddMissingColumns(kCopyStampColumn);
   int64_t i = 0;
   while (i < files->Count()) {
     const AStr path = files->values[static_cast<size_t>(i)];
@@ -207,11 +193,15 @@ void ReconcileAnswerFiles(TWebContext& context) {
       StringListSet(files->presentations, i, siteName);
     }
     ValueTreeRow* row = SiteCacheRow(cache, siteName, path);
-    if (CellValue(row, names::MomentChange) == moment) {
+    // Unchanged by what a writer cannot put back (a file written over in place with its times
+    // put back goes again), on the road of the session (1 the shared folder, 2 the relay site).
+    const AStr stamp = CopyStampText(path, context.CurrentSession.size() <= 6 ? u"1" : u"2");
+    if (!stamp.empty() && row->GetSByName(kCopyStampColumn) == stamp) {
       DeleteParameterEntry(files, i);
       continue;
     }
     row->SetL(names::MomentChange, moment);
+    row->SetSByName(kCopyStampColumn, stamp);
     row->SetL(names::Length, Int64ToType64(FileSizeOf(path)));
     row->SetL(names::MomentUnloading, CurrentMoment());
     ++i;
@@ -315,7 +305,7 @@ int DeleteSessionData(TWebContext& context) {
     if (!id.empty()) sessions.push_back(std::move(id));
   }
 
-  // A web user's "quit" reaches only the sessions of its own login.
+  // A web user's "quit" reaches only a session of its own login.
   const bool ownQuestion = context.ThisAdministrator == 2;
   ValueTable* loginSessions = nullptr;
   if (!ownQuestion) {
@@ -329,27 +319,11 @@ int DeleteSessionData(TWebContext& context) {
   }
 
   if (!ownQuestion) {
-    std::erase_if(sessions, [&](const AStr& id) { return !HasSessionRows(loginSessions, id); });
+    // A web user's "quit" ends its own session only: the one the question came in.
+    const AStr own = LastParameter(question, u"idq");
+    std::erase_if(sessions, [&](const AStr& id) { return id != own || !HasSessionRows(loginSessions, id); });
   }
-  // The sessions that hold anything here: only they are reported. The server lists every
-  // session the relay knows, most of them never seen by this base.
-  std::vector<AStr> held;
-  for (const AStr& id : sessions) {
-    if (SessionHeld(context, id, loginSessions)) held.push_back(id);
-  }
-  for (const AStr& id : held) ForgetSessionLogin(id);
-  // The rows of all held sessions go in one pass over each table.
-  if (ownQuestion) {
-    const Map* cache = context.LoginSessionsCache;
-    for (int64_t k = 0; cache != nullptr && k < cache->Count(); ++k) {
-      DeleteSessionRows(static_cast<ValueTable*>(Type64ToObject(cache->values->values.GetL(k))),
-                        held);
-    }
-  } else {
-    DeleteSessionRows(loginSessions, held);
-  }
-  ForgetLongTexts(context, sessions);
-  ForgetSessionHoldings(context, held);
+  const std::vector<AStr> held = EndSessions(context, sessions, loginSessions);
   // The texts only those rows held, and the memory they took, go back.
   if (ownQuestion && !held.empty()) SweepPassingTexts();
   // The messages come after the sweep, so that the next question's sweep may free their texts
@@ -367,6 +341,9 @@ namespace {
 void AnswerOneQuestion(TWebContext& context) {
   const Type64 start = CurrentMoment();
   ClearAnswer(context);
+  // Sessions idle past the idle time end before a question is answered, except the question's
+  // own, which is being used.
+  EndIdleSessions(context, false, LastParameter(context.QuestionParameters, u"idq"));
 
   const AStr& question = context.Question;
   if (question == u"infobase.ini") {

@@ -506,8 +506,9 @@ void DispatchQuestion(TWebContext& c) {
     RefuseLogin(c, c.AnswerText);
     return;
   }
-  // A question that would carry its session past the budget of posted values changes nothing.
-  if (!AdmitPostedValues(c)) {
+  // A question that would open a session past the count bound, or carry its session, its login
+  // or the server past a budget of posted values, changes nothing.
+  if (!AdmitNewSession(c) || !AdmitPostedValues(c)) {
     const AStr refusal = c.AnswerText;
     RefuseLogin(c, refusal);
     c.SetAnswerParameter(u"a", refusal);

@@ -104,8 +104,15 @@ int WriteFieldElement(TWebContext& context, const ValueTreeRow* element, AStrVie
           reference = true;
         }
       }
-    } else if (!context.CurrentTab.empty()) {
-      value = context.DefineTabProperty(dataPath, type, u"", false, false);
+    } else {
+      // A field its page did not bind to a tab property shows the value its "Value=" names, as a
+      // bound field shows its default. The page works that value out afresh on every build (the
+      // chooser's lists from the field they choose for), so it takes the place of one posted
+      // earlier; a field without "Value=" keeps what was posted.
+      const AStr given = PropertyText(properties, u"Value");
+      value = context.CurrentTab.empty()
+                  ? given
+                  : context.DefineTabProperty(dataPath, type, given, HasProperty(properties, u"Value"), false);
     }
   } else {
     // An element that is not a Field and has no DataPath (a Filters child): bound by its Name.

@@ -11,7 +11,8 @@ class TWebContext;
 
 // Writes the field under the key. The element's Type and Name are read; the properties are its
 // parsed Properties. A field with no FormDataTable row in a question with a tab declares its tab
-// property. Returns 1. A Text or HTML field whose stored position names no entry of the
+// property; its "Value=", when it has one, is the value shown and stored in place of one posted
+// earlier (without a tab it is only shown). Returns 1. A Text or HTML field whose stored position names no entry of the
 // long-text store raises the list's index error.
 int WriteFieldElement(TWebContext& context, const ValueTreeRow* element, AStrView key,
                       const Structure* properties);

@@ -2,15 +2,22 @@
 // holders (runtime/passing_strings.h): the texts their cells hold are freed by a sweep once no
 // such table holds them, so what questions post does not stay after its tab or session is gone.
 // The sweep runs when a question first asks for its tab and enough passing texts were made, and
-// after "ClearSessions". A login keeps at most MaxSessionsPerLogin sessions (the general
-// parameter kSessionLimitSetting, default kDefaultSessionLimit): a question that opens one more
-// drops the session idle longest, with its tabs, long texts and scrambling login.
+// after sessions end.
 //
-// What a session holds of posted names and values, in all its tabs together, has a budget in
-// bytes (the general parameter kPostedBytesSetting, default kDefaultPostedBytes). A question that
-// would carry its session past it is refused whole before anything of it is applied: no tab is
-// made or used, no value taken, and the session stays exactly as it was. Nothing a user set is
-// dropped to make room; the session gets room back when its tabs or the session itself go.
+// A session ends only by its own end: "quit", the relay's list of sessions to delete
+// ("ClearSessions"), the shared-folder pass finding its client's session folder gone, or no
+// question of it for longer than the idle time (the general parameter kSessionIdleSetting, in
+// hours, default kDefaultSessionIdleHours). No bound ends a session: a login keeps at most
+// MaxSessionsPerLogin sessions (the general parameter kSessionLimitSetting, default
+// kDefaultSessionLimit), and past it a question that would open one more is refused whole.
+//
+// What the sessions hold of posted names and values has three budgets in bytes, each a general
+// parameter with a default: a session's, in all its tabs together (kPostedBytesSetting), all the
+// sessions of one login together (kLoginPostedBytesSetting) and the whole server
+// (kServerPostedBytesSetting). A question that would carry its session, its login or the server
+// past a budget is refused whole before anything of it is applied: no tab is made or used, no
+// value taken, and no session changes. Nothing a user set is dropped to make room; room comes
+// back when tabs or sessions go.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -22,12 +29,48 @@ namespace kovra {
 
 class TWebContext;
 
+// The general parameter's value when it holds a positive number, else the default.
+int64_t PositiveGeneralParameter(const TWebContext& context, AStrView property, int64_t defaultValue);
+
 inline constexpr char16_t kSessionLimitSetting[] = u"MaxSessionsPerLogin";
 inline constexpr int64_t kDefaultSessionLimit = 1000;
 
 // The most sessions a login keeps: the general parameter when it holds a positive number, else
 // kDefaultSessionLimit.
 int64_t MaxSessionsPerLogin(const TWebContext& context);
+
+// ---- The end of sessions (session_lifetime.cpp) ----
+inline constexpr char16_t kSessionIdleSetting[] = u"SessionIdleHours";
+inline constexpr int64_t kDefaultSessionIdleHours = 24;
+// The idle time after which a session ends, in seconds.
+int64_t SessionIdleSeconds(const TWebContext& context);
+// Sessions idle past the time are looked for at most once in kIdleLookSeconds or a
+// kIdleLooksPerIdleTime-th of the idle time, whichever is longer (seconds of the session clock),
+// except when a login at its count bound opens a session: a session ends within that much after
+// its idle time.
+inline constexpr int64_t kIdleLookSeconds = 60;
+inline constexpr int64_t kIdleLooksPerIdleTime = 16;
+// The answer to a question that would open a session past the count bound.
+inline constexpr char16_t kTooManySessions[] = u"Error! too many sessions";
+
+// Ends the listed sessions (ids as texts) in the sessions table, or in every cached login table
+// when it is null: their rows, long texts, counted holdings and scrambling logins go, and the
+// context's reference to the current tab is dropped. Returns the ids of the sessions that held
+// rows or a login here.
+std::vector<AStr> EndSessions(TWebContext& context, const std::vector<AStr>& sessionIds, ValueTable* sessions);
+// Ends every session with no question for longer than the idle time, sparing the named one (the
+// session of the question about to be answered). Looks at most as often as said above unless now
+// is set, and never before the first held session can be idle past the time. Returns how
+// many sessions ended; logs them (LogEndedSessions).
+int64_t EndIdleSessions(TWebContext& context, bool now, AStrView spared = {});
+// Logs one line naming how many sessions ended, why, and the first few of them; none: nothing.
+void LogEndedSessions(const std::vector<AStr>& sessionIds, AStrView why);
+// Checks that the question's session may be held before anything of it is applied: true for a
+// session the login holds already or one within the count bound (after the sessions idle past
+// the time have ended). Otherwise the answer text is the refusal, the scrambling login of the
+// session is forgotten and the log gets one line for the login until a new session of it is
+// taken again.
+bool AdmitNewSession(TWebContext& context);
 
 // Frees the passing texts no table holds any more; when many went (kReturnedMemoryTexts), the
 // memory they took is given back to the system.
@@ -42,9 +85,16 @@ int64_t DeleteSessionRows(ValueTable* sessions, const std::vector<AStr>& session
 // name them, and a tab reads only the entries of its own fields).
 void ForgetLongTexts(TWebContext& context, const std::vector<AStr>& sessionIds);
 
-// ---- The budget of posted names and values of a session (session_budget.cpp) ----
+// ---- The budgets of posted names and values (session_budget.cpp) ----
 inline constexpr char16_t kPostedBytesSetting[] = u"MaxPostedBytesPerSession";
 inline constexpr int64_t kDefaultPostedBytes = 16777216;
+inline constexpr char16_t kLoginPostedBytesSetting[] = u"MaxPostedBytesPerLogin";
+inline constexpr int64_t kDefaultLoginPostedBytes = 67108864;
+inline constexpr char16_t kServerPostedBytesSetting[] = u"MaxPostedBytesOnServer";
+inline constexpr int64_t kDefaultServerPostedBytes = 268435456;
+// The budgets of a login's sessions together and of the whole server.
+int64_t MaxPostedBytesPerLogin(const TWebContext& context);
+int64_t MaxPostedBytesOnServer(const TWebContext& context);
 // The bytes are counted as the memory the store spends on them: each property row as
 // kPropertyRowBytes (the row, its six cells and its entries in the table's indexes) and each text
 // it holds as kTextBytes and four bytes a unit (the interned entry with its lookup copy). The
@@ -66,12 +116,15 @@ int64_t SessionHeldBytes(const TWebContext& context, const ValueTable* sessions,
 // when they are taken in (TabHeldBytes after it is at most TabHeldBytes before it and this); a
 // null tab is a new one. Found through the tab's index, so the cost is that of the question alone.
 int64_t PostedGrowthBytes(TWebContext& context, const ValueTable* tab);
-// Checks the question against its session's budget before anything of it is applied: true when
-// it may go on. Otherwise the answer text is the refusal, the login is cleared (so the answer
-// driver stops, as for a refused login) and the log gets one line for the session until a
-// question of it is taken again.
+// Checks the question against the budgets of its session, its login and the server before
+// anything of it is applied: true when it may go on. Otherwise the answer text is the refusal
+// naming the budget it would pass, and the log gets one line for that budget (of the session, of
+// the login, of the server) until a question within it is taken again.
 bool AdmitPostedValues(TWebContext& context);
-// Forgets what was counted of sessions that went.
-void ForgetSessionHoldings(TWebContext& context, const std::vector<AStr>& sessionIds);
+// Forgets what was counted of sessions of the sessions table that went (null table: of every
+// table); what they held is no longer counted for their login and the server.
+void ForgetSessionHoldings(TWebContext& context, const ValueTable* sessions, const std::vector<AStr>& sessionIds);
+// A tab of the session went with what it held (TabHeldBytes before it went): no longer counted.
+void ForgetTabHolding(TWebContext& context, const ValueTable* sessions, AStrView session, int64_t bytes);
 
 }  // namespace kovra

@@ -8,6 +8,7 @@
 
 #include "runtime/builtins_strings.h"
 #include "runtime/message_log.h"
+#include "runtime/row_key_index.h"
 #include "runtime/builtins_values.h"
 #include "runtime/str_to_number.h"
 #include "runtime/string_list.h"
@@ -65,10 +66,15 @@ int64_t CountedTextBytes(AStrView text) {
 }
 
 int64_t TWebContext::MaxPostedBytesPerSession() const {
-  const ValueTreeRow* setting = FindPropertyRow(TableGeneralParameters, kPostedBytesSetting);
-  if (setting == nullptr) return kDefaultPostedBytes;
-  const int64_t limit = StrToNumber(TrimAll(CellText(setting, names::Value)));
-  return limit <= 0 ? kDefaultPostedBytes : limit;
+  return PositiveGeneralParameter(*this, kPostedBytesSetting, kDefaultPostedBytes);
+}
+
+int64_t MaxPostedBytesPerLogin(const TWebContext& context) {
+  return PositiveGeneralParameter(context, kLoginPostedBytesSetting, kDefaultLoginPostedBytes);
+}
+
+int64_t MaxPostedBytesOnServer(const TWebContext& context) {
+  return PositiveGeneralParameter(context, kServerPostedBytesSetting, kDefaultServerPostedBytes);
 }
 
 int64_t SessionHeldBytes(const TWebContext& context, const ValueTable* sessions, AStrView session) {
@@ -173,6 +179,80 @@ int64_t PostedGrowthBytes(TWebContext& context, const ValueTable* tab) {
   return bytes;
 }
 
+namespace {
+
+using SessionHolding = TWebContext::SessionHolding;
+using LoginHolding = TWebContext::LoginHolding;
+
+// Changes what a session is counted to hold, and with it its login's and the server's count.
+void AddHeld(TWebContext& c, LoginHolding& login, SessionHolding& session, int64_t delta) {
+  session.bytes += delta;
+  login.bytes += delta;
+  c.ServerHolding.bytes += delta;
+}
+
+// Counts every session of a login's sessions table again, in one walk over its rows: the login's
+// holdings are made anew from what its rows hold (the refusals logged are kept).
+void CountLogin(TWebContext& c, const ValueTable* sessions, LoginHolding& login) {
+  std::unordered_map<Type64, int64_t> bytesOf;
+  const ValueTableColumn* column = sessions->ColumnByKey(names::Session);
+  if (column != nullptr) {
+    for (const ValueTreeRow* row : *sessions->rows) {
+      bytesOf[KeyWord(column->values.items[row->index])] += TabHeldBytes(c, RowPropertiesTable(row));
+    }
+  }
+  std::unordered_map<AStr, SessionHolding> counted;
+  counted.reserve(bytesOf.size());
+  int64_t total = 0;
+  for (const auto& [word, bytes] : bytesOf) {
+    const AStr id = Type64ToStr(word);
+    SessionHolding& holding = counted[id];
+    if (const auto earlier = login.sessions.find(id); earlier != login.sessions.end()) holding = earlier->second;
+    holding.bytes = bytes;
+    total += bytes;
+  }
+  login.sessions = std::move(counted);
+  c.ServerHolding.bytes += total - login.bytes;
+  login.bytes = total;
+  login.unsettled = 0;
+}
+
+// Counts every cached login table again; the holdings of tables no longer cached go.
+void CountServer(TWebContext& c) {
+  std::unordered_map<const ValueTable*, LoginHolding> counted;
+  const Map* cache = c.LoginSessionsCache;
+  for (int64_t k = 0; cache != nullptr && k < cache->Count(); ++k) {
+    const auto* sessions = static_cast<const ValueTable*>(Type64ToObject(cache->values->values.GetL(k)));
+    if (sessions == nullptr) continue;
+    LoginHolding& login = counted[sessions];
+    if (const auto earlier = c.LoginHoldings.find(sessions); earlier != c.LoginHoldings.end()) {
+      login = std::move(earlier->second);
+    }
+    CountLogin(c, sessions, login);
+  }
+  c.LoginHoldings = std::move(counted);
+  int64_t total = 0;
+  for (const auto& [sessions, login] : c.LoginHoldings) total += login.bytes;
+  c.ServerHolding.bytes = total;
+  c.ServerHolding.unsettled = 0;
+}
+
+// The refusal of a question by a budget: the answer, and one log line until the budget takes a
+// question again.
+bool Refuse(TWebContext& c, bool& logged, const AStr& whose, int64_t budget, int64_t held, int64_t growth) {
+  const AStr reason = whose + u" would hold more than " + IntToAStr(budget) + u" bytes of posted names and values";
+  if (!logged) {
+    logged = true;
+    LogMessage(u"Error! a question of the session " + c.CurrentSession + u" of the login " + c.CurrrentLogin +
+               u" is refused: " + reason + u" (" + IntToAStr(held) + u" held, " + IntToAStr(growth) +
+               u" more posted)");
+  }
+  c.AnswerText = AStr(kSessionBudgetRefusal) + u": " + reason;
+  return false;
+}
+
+}  // namespace
+
 bool AdmitPostedValues(TWebContext& c) {
   ValueTable* sessions = c.LoginSessionsTable;
   if (sessions == nullptr) return true;
@@ -181,38 +261,69 @@ bool AdmitPostedValues(TWebContext& c) {
   if (!c.CurrentTab.empty() && c.Question != u"Menu") tab = SessionTabTable(sessions, c.CurrentSession, c.CurrentTab);
   const int64_t growth = PostedGrowthBytes(c, tab);
   if (growth == 0) return true;
-  const int64_t budget = c.MaxPostedBytesPerSession();
-  auto found = c.SessionHoldings.find(c.CurrentSession);
-  if (found == c.SessionHoldings.end() || found->second.sessions != sessions) {
-    TWebContext::SessionHolding first;
-    first.sessions = sessions;
-    first.bytes = SessionHeldBytes(c, sessions, c.CurrentSession);
-    found = c.SessionHoldings.insert_or_assign(c.CurrentSession, first).first;
+
+  LoginHolding& login = c.LoginHoldings[sessions];
+  auto found = login.sessions.find(c.CurrentSession);
+  if (found == login.sessions.end()) {
+    found = login.sessions.emplace(c.CurrentSession, SessionHolding()).first;
+    AddHeld(c, login, found->second, SessionHeldBytes(c, sessions, c.CurrentSession));
   }
-  TWebContext::SessionHolding& holding = found->second;
-  // The count is at least what the session holds: counted again only when it says the question
-  // would not fit (rows of dropped tabs, values replaced by shorter ones give room back).
-  if (holding.bytes + growth > budget) holding.bytes = SessionHeldBytes(c, sessions, c.CurrentSession);
-  if (holding.bytes + growth <= budget) {
-    holding.bytes += growth;
-    holding.refusalLogged = false;
-    return true;
+  // The session's count is counted again only when it says the question would not fit (rows of
+  // dropped tabs, values replaced by shorter ones give room back).
+  const int64_t sessionBudget = c.MaxPostedBytesPerSession();
+  if (found->second.bytes + growth > sessionBudget) {
+    AddHeld(c, login, found->second, SessionHeldBytes(c, sessions, c.CurrentSession) - found->second.bytes);
   }
-  const AStr reason = u"its session would hold more than " + IntToAStr(budget) +
-                      u" bytes of posted names and values";
-  if (!holding.refusalLogged) {
-    holding.refusalLogged = true;
-    LogMessage(u"Error! a question of the session " + c.CurrentSession + u" of the login " + c.CurrrentLogin +
-               u" is refused: " + reason + u" (" + IntToAStr(holding.bytes) + u" held, " + IntToAStr(growth) +
-               u" more posted)");
+  if (found->second.bytes + growth > sessionBudget) {
+    return Refuse(c, found->second.refusalLogged, u"its session", sessionBudget, found->second.bytes, growth);
   }
-  c.AnswerText = AStr(kSessionBudgetRefusal) + u": " + reason;
-  return false;
+  // The login's and the server's counts are counted again only when what was posted since their
+  // last count could make room enough: a count finds no less than that.
+  const int64_t loginBudget = MaxPostedBytesPerLogin(c);
+  if (login.bytes + growth > loginBudget && login.bytes - login.unsettled + growth <= loginBudget) {
+    CountLogin(c, sessions, login);
+  }
+  if (login.bytes + growth > loginBudget) {
+    return Refuse(c, login.refusalLogged, u"the sessions of its login", loginBudget, login.bytes, growth);
+  }
+  auto& server = c.ServerHolding;
+  const int64_t serverBudget = MaxPostedBytesOnServer(c);
+  if (server.bytes + growth > serverBudget && server.bytes - server.unsettled + growth <= serverBudget) {
+    CountServer(c);
+  }
+  if (server.bytes + growth > serverBudget) {
+    return Refuse(c, server.refusalLogged, u"the server", serverBudget, server.bytes, growth);
+  }
+  // Counting again made the holdings anew: the session's is looked up again.
+  LoginHolding& taker = c.LoginHoldings[sessions];
+  SessionHolding& session = taker.sessions[c.CurrentSession];
+  AddHeld(c, taker, session, growth);
+  taker.unsettled += growth;
+  server.unsettled += growth;
+  session.refusalLogged = taker.refusalLogged = server.refusalLogged = false;
+  return true;
 }
 
-void ForgetSessionHoldings(TWebContext& context, const std::vector<AStr>& sessionIds) {
-  if (context.SessionHoldings.empty()) return;
-  for (const AStr& id : sessionIds) context.SessionHoldings.erase(id);
+void ForgetSessionHoldings(TWebContext& context, const ValueTable* sessions, const std::vector<AStr>& sessionIds) {
+  for (auto& [table, login] : context.LoginHoldings) {
+    if (sessions != nullptr && table != sessions) continue;
+    if (login.sessions.empty()) continue;
+    for (const AStr& id : sessionIds) {
+      const auto found = login.sessions.find(id);
+      if (found == login.sessions.end()) continue;
+      login.bytes -= found->second.bytes;
+      context.ServerHolding.bytes -= found->second.bytes;
+      login.sessions.erase(found);
+    }
+  }
+}
+
+void ForgetTabHolding(TWebContext& context, const ValueTable* sessions, AStrView session, int64_t bytes) {
+  const auto login = context.LoginHoldings.find(sessions);
+  if (login == context.LoginHoldings.end()) return;
+  const auto found = login->second.sessions.find(AStr(session));
+  if (found == login->second.sessions.end()) return;
+  AddHeld(context, login->second, found->second, -std::min(bytes, found->second.bytes));
 }
 
 }  // namespace kovra

@@ -6,11 +6,9 @@
 #include <malloc.h>
 
 #include <algorithm>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
-#include "datasource/data_base_server.h"
 #include "runtime/builtins_strings.h"
 #include "runtime/exception.h"
 #include "runtime/passing_strings.h"
@@ -414,7 +412,7 @@ ValueTable* TWebContext::GetTabPropertiesTable(AStrView session, AStrView tab) {
   if (CurrentTabProperties == nullptr && PassingSweepDue()) SweepPassingTexts();
   ValueTreeRow* row = FindSessionRow(LoginSessionsTable, session, tab);
   if (row == nullptr) row = AddSessionRow(LoginSessionsTable, session, tab);
-  row->SetL(names::MomentChange, CurrentMoment());
+  row->SetL(names::MomentChange, SessionMoment());
   row->useStamp = ++lastTabUse;
   return EnsurePropertiesTable(row);
 }
@@ -497,63 +495,8 @@ AStr TWebContext::FindSessionTabByProperty(AStrView property, AStrView value, bo
 // ---- The tab limit of a session ----
 
 int64_t TWebContext::MaxTabsPerSession() const {
-  const ValueTreeRow* setting = FindPropertyRow(TableGeneralParameters, kTabLimitSetting);
-  if (setting == nullptr) return kDefaultTabLimit;
-  const int64_t limit = StrToNumber(TrimAll(CellText(setting, names::Value)));
-  if (limit <= 0) return kDefaultTabLimit;
-  return limit < kLowestTabLimit ? kLowestTabLimit : limit;
+  return std::max(kLowestTabLimit, PositiveGeneralParameter(*this, kTabLimitSetting, kDefaultTabLimit));
 }
-
-int64_t MaxSessionsPerLogin(const TWebContext& context) {
-  const ValueTreeRow* setting = FindPropertyRow(context.TableGeneralParameters, kSessionLimitSetting);
-  if (setting == nullptr) return kDefaultSessionLimit;
-  const int64_t limit = StrToNumber(TrimAll(CellText(setting, names::Value)));
-  return limit <= 0 ? kDefaultSessionLimit : limit;
-}
-
-namespace {
-
-// Drops the sessions of the table idle longest, with their tabs, long texts and scrambling
-// logins, once the table holds more sessions than the login may keep; the current session and
-// the one of the added row stay. The walk over the table that finds the idlest sessions is paid
-// once for a sixteenth of the bound: that many go together, so a login that opens a session for
-// every question pays for one walk every bound/16 questions.
-void DropSessionsAboveBound(TWebContext& context, ValueTable* sessions, const ValueTreeRow* added) {
-  const int64_t limit = MaxSessionsPerLogin(context);
-  // The login-wide row ("" session) is no session of its own.
-  const bool loginWide = sessions->FirstRowByKey(names::Session, EmptyString) != nullptr;
-  const int64_t count = DistinctKeyCount(sessions, names::Session) - (loginWide ? 1 : 0);
-  if (count <= limit) return;
-  Type64 current = 0;
-  const bool currentHeld = LookupTextValue(context.CurrentSession, current);
-  const Type64 kept = KeyWord(CellValue(added, names::Session));
-  // Each session's latest used row.
-  const ValueTableColumn* column = sessions->ColumnByKey(names::Session);
-  if (column == nullptr) return;
-  std::unordered_map<Type64, const ValueTreeRow*> latest;
-  latest.reserve(static_cast<size_t>(count));
-  for (const ValueTreeRow* row : *sessions->rows) {
-    const Type64 word = KeyWord(column->values.items[row->index]);
-    if (word == EmptyString || word == kept || (currentHeld && word == current)) continue;
-    const ValueTreeRow*& last = latest[word];
-    if (last == nullptr || UsedLongerAgo(last, row)) last = row;
-  }
-  std::vector<const ValueTreeRow*> idle;
-  idle.reserve(latest.size());
-  for (const auto& [word, row] : latest) idle.push_back(row);
-  const auto dropped = static_cast<size_t>(
-      std::min<int64_t>(static_cast<int64_t>(idle.size()), count - limit + limit / 16));
-  std::partial_sort(idle.begin(), idle.begin() + static_cast<std::ptrdiff_t>(dropped), idle.end(),
-                    UsedLongerAgo);
-  std::vector<AStr> ids;
-  for (size_t i = 0; i < dropped; ++i) ids.push_back(CellText(idle[i], names::Session));
-  DeleteSessionRows(sessions, ids);
-  ForgetLongTexts(context, ids);
-  ForgetSessionHoldings(context, ids);
-  for (const AStr& id : ids) ForgetSessionLogin(id);
-}
-
-}  // namespace
 
 ValueTreeRow* TWebContext::AddSessionRow(ValueTable* sessions, AStrView session, AStrView tab) {
   const bool newSession = !session.empty() && !HasSessionRows(sessions, session);
@@ -561,11 +504,8 @@ ValueTreeRow* TWebContext::AddSessionRow(ValueTable* sessions, AStrView session,
   SetCellText(row, names::Session, session);
   SetCellText(row, names::Tab, tab);
   row->SetO(names::TablePropertiesTab, NewTabPropertiesTable());
-  if (newSession) {
-    DropSessionsAboveBound(*this, sessions, row);
-  } else if (!tab.empty()) {
-    DropTabsAboveLimit(sessions, session, row);
-  }
+  // A new session was admitted by the count bound before the question made it (AdmitNewSession).
+  if (!newSession && !tab.empty()) DropTabsAboveLimit(sessions, session, row);
   return row;
 }
 
@@ -594,8 +534,9 @@ void TWebContext::DropTabRow(ValueTable* sessions, ValueTreeRow* row) {
   const AStr session = CellText(row, names::Session);
   const AStr tab = CellText(row, names::Tab);
   // The long texts of the tab's fields go with it: their positions are given back for later
-  // texts (no row refers to them any more).
+  // texts (no row refers to them any more). What it held is no longer counted for its session.
   if (const ValueTable* properties = RowPropertiesTable(row); properties != nullptr) {
+    ForgetTabHolding(*this, sessions, session, TabHeldBytes(*this, properties));
     for (const ValueTreeRow* property : *properties->rows) {
       if (!IsLongTextType(CellText(property, names::Type))) continue;
       const int64_t n = StrToNumber(CellText(property, names::Value));

@@ -159,6 +159,10 @@ void TWebContext::FreeCachedTables() {
   // The references into the cached tables go first: none may outlive them.
   LoginSessionsTable = nullptr;
   CurrentTabProperties = nullptr;
+  // What was counted of the sessions goes with their tables.
+  LoginHoldings.clear();
+  ServerHolding = {};
+  SessionExpiry = {};
   FreeCacheTables(LoginSessionsCache);
   FreeCacheTables(LoginVariantSettingsCache);
   FreeCacheTables(LoginFormSettingsCache);
@@ -184,6 +188,8 @@ void TWebContext::FreeSettingsObjects() {
   FreeArrayField(DistinctValues);
   FreeArrayField(MonthNames);
 }
+
+Type64 TWebContext::SessionMoment() const { return SessionClock ? SessionClock() : CurrentMoment(); }
 
 TWebContext* OpenWebContext(AStrView modulesFolder, AStrView settingsFolder, int cacheModules) {
   // A context still open is closed properly first, so its sessions are saved.

@@ -11,6 +11,7 @@
 // LoginSessionsTable and CurrentTabProperties are borrowed references and are never freed here.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -62,8 +63,8 @@ class TWebContext {
   Map* LoginFormSettingsCache = nullptr;      // login -> form-settings table
   Map* RightsObjectsCache = nullptr;          // rights profile -> accessible-objects table
   Map* SpareMap = nullptr;                    // made and freed with the caches; unused
-  Array* RetiredLoginTables = nullptr;        // cached tables of removed logins: never saved,
-                                              // freed with the caches
+  Array* RetiredLoginTables = nullptr;        // cached tables of removed or renamed logins and
+                                              // profiles: never saved, freed with the caches
   Array* DistinctValues = nullptr;            // work array, emptied at each use
   Structure* FormPropertiesScratch = nullptr;     // root element's parsed Properties
   Structure* FieldPropertiesScratch = nullptr;    // Filters elements' parsed Properties
@@ -127,16 +128,42 @@ class TWebContext {
   };
   std::vector<LongTextOwner> LongTextOwners;
   std::vector<int64_t> FreeLongTextPositions;
-  // What each session (by id) holds of posted names and values, as counted by the budget of
-  // session_bounds.h: the bytes are at least what its rows of the login table named here held at
-  // the last count plus what questions posted since (pages' own writes are counted at the next
-  // count); refusalLogged keeps the log to one line while its questions are refused.
+  // What the sessions hold of posted names and values, as counted by the budgets of
+  // session_bounds.h, by login (its sessions table) and by session id. A session's bytes are at
+  // least what its rows held at its last count plus what questions posted since (pages' own
+  // writes are counted at the next count); a login's bytes are the sum of its sessions', the
+  // server's the sum of the logins'. unsettled is what questions posted since the last count of
+  // the whole, the most a count could find less. refusalLogged keeps the log to one line while
+  // questions are refused by that budget.
   struct SessionHolding {
-    const ValueTable* sessions = nullptr;
     int64_t bytes = 0;
     bool refusalLogged = false;
   };
-  std::unordered_map<AStr, SessionHolding> SessionHoldings;
+  struct LoginHolding {
+    int64_t bytes = 0;
+    int64_t unsettled = 0;
+    bool refusalLogged = false;
+    bool sessionCountLogged = false;  // the refusal of a session past the count bound, logged
+    std::unordered_map<AStr, SessionHolding> sessions;
+  };
+  std::unordered_map<const ValueTable*, LoginHolding> LoginHoldings;
+  struct {
+    int64_t bytes = 0;
+    int64_t unsettled = 0;
+    bool refusalLogged = false;
+  } ServerHolding;
+  // The clock sessions are stamped and ended by (their rows' MomentChange, their idleness); the
+  // local time unless a test sets another.
+  std::function<Type64()> SessionClock;
+  Type64 SessionMoment() const;
+  // When held sessions may first be idle past the idle time (seconds of moments; 0: not known),
+  // when the next look for them is due, and the idle time these were reckoned with
+  // (session_lifetime.cpp).
+  struct {
+    int64_t earliest = 0;
+    int64_t nextLook = 0;
+    int64_t idleSeconds = 0;
+  } SessionExpiry;
   ValueTable* TableTypesFiles = nullptr;      // "TypeFile,Similar,Presentation"
   ValueTable* FileLibraryDirectories = nullptr;  // "Path,Name,FilterByExtentions"
   int LoginDeflate = 0;                       // the current login's Deflate flag

@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "checks/common_function_sets.h"
 #include "configuration_rows.h"
+#include "words/predefined_words.h"
 
 namespace kovra {
 namespace {
@@ -148,6 +151,79 @@ TEST_F(ColouredText, LongTextIsCutAfterPosition100000) {
     EXPECT_EQ(html.substr(0, notice == AStr::npos ? html.size() : notice), AStr(100001, u'x'));
   }
   EXPECT_EQ(ColourModuleText(analyser_, nullptr, own_, u"", u"", u""), u"");
+}
+
+// A hit line past the cut: the part of the text around it is shown, marked, after the notice and
+// a link to the text's beginning; a hit line within the cut leaves the text as it was cut. Line n
+// of the text reads "vn = 1;" (seven words), or "Total = 1;" on the lines of kHits.
+TEST_F(ColouredText, HitLinePastTheCutShowsThePartHoldingIt) {
+  constexpr int kLines = 32000;
+  constexpr int kHits[] = {1, 2000, 15990, 31990};
+  const std::string notice = "<cd1cb>Текст достаточно большой для отображения! Смотрите модуль по отдельным функциям</span>";
+  const std::string tailNotice = "<br><br>" + notice;
+  const std::string marked = "<span class=\"findstr\">Total</span>";
+  // The words as the tokeniser makes them of the lines, put together directly: it would take
+  // longer than the colouring.
+  Array* words = NewArray();
+  const int64_t lineEnd[] = {wid::Blank, analyser_.GetWordId(u"="), wid::Blank, analyser_.GetWordId(u"1"),
+                             analyser_.GetWordId(u";"), wid::LineBreak};
+  for (int line = 1; line <= kLines; ++line) {
+    const bool hit = std::find(std::begin(kHits), std::end(kHits), line) != std::end(kHits);
+    words->values.Add(analyser_.GetWordId(hit ? u"Total" : u"v" + Utf8ToAStr(std::to_string(line))));
+    for (const int64_t id : lineEnd) words->values.Add(id);
+  }
+  const struct {
+    int line;  // the hit line asked for
+    const char16_t* target;
+    bool part;  // the part around the hit is shown
+    bool tail;  // the text shown ends with the notice
+  } cases[] = {
+      {31990, u"CommonModule.Long&page=Functions&view=ModuleCompletely", true, false},
+      {15990, u"", true, true},
+      {2000, u"CommonModule.Long", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("line " + std::to_string(c.line));
+    const std::string html =
+        AStrToUtf8(ColourModuleText(analyser_, words, own_, u"SAC.v.", u"", u"Total", c.line, c.target));
+    EXPECT_EQ(html.find(marked), html.rfind(marked)) << "one hit marked";
+    EXPECT_NE(html.find("\r\n" + marked + " <cd1cr>=</span> 1<cd1cr>;</span>\r\nv" + std::to_string(c.line + 1) + " "),
+              std::string::npos);
+    EXPECT_EQ(html.ends_with(tailNotice), c.tail);
+    if (!c.part) {
+      EXPECT_TRUE(html.starts_with("<cd1cy>Total</span> <cd1cr>=</span> 1<cd1cr>;</span>\r\nv2 ")) << html.substr(0, 200);
+      continue;
+    }
+    // The notice, the link to the beginning (only when a target is given), and the part from a
+    // line some hundreds of words before the hit, to the end or up to 100000 words.
+    std::string heading = notice + "<br>";
+    if (*c.target != 0) heading += "<a[--SAC.v." + AStrToUtf8(c.target) + "--]>Show from the beginning</a><br>";
+    ASSERT_TRUE(html.starts_with(heading + "\r\nv")) << html.substr(0, 400);
+    const int first = std::stoi(html.substr(heading.size() + 3));
+    EXPECT_GT(c.line - first, 30);
+    EXPECT_LT(c.line - first, 100);
+    EXPECT_EQ(html.find("<cd1cy>"), std::string::npos) << "no other line with the word is shown";
+    const int last = std::min(kLines, first + 14000);
+    EXPECT_NE(html.find("v" + std::to_string(last) + " "), std::string::npos) << last;
+  }
+  FreeArray(words);
+}
+
+// A hit line past the cut inside a string literal opened before the part would begin: the part
+// begins with the string, coloured as one.
+TEST_F(ColouredText, HitLinePastTheCutInsideAStringShowsTheWholeString) {
+  std::u16string text;
+  for (int line = 1; line <= 15000; ++line) text += u"v = " + Utf8ToAStr(std::to_string(line)) + u";\r\n";
+  text += u"s = \"start\r\n";
+  for (int line = 1; line <= 200; ++line) text += u"|w" + Utf8ToAStr(std::to_string(line)) + u"\r\n";
+  text += u"|Total\";\r\n";
+  WordsOf words(analyser_, text);
+  const std::string html =
+      AStrToUtf8(ColourModuleText(analyser_, words.words, own_, u"SAC.v.", u"", u"Total", 15202, u"Long"));
+  const std::string start = "<a[--SAC.v.Long--]>Show from the beginning</a><br><cd1cb>\"start\r\n|w1\r\n";
+  EXPECT_NE(html.find(start), std::string::npos) << html.substr(0, 400);
+  EXPECT_TRUE(html.ends_with("|w200\r\n|<span class=\"findstr\">Total</span>\"</span><cd1cr>;</span>"))
+      << html.substr(html.size() - 200);
 }
 
 TEST_F(ColouredText, CommonFunctionSetsHoldExportedFunctionsByModuleKind) {

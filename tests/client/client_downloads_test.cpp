@@ -149,5 +149,24 @@ TEST_F(ClientDownloadsTest, LocalFilesAreOpenedWhereTheyLieOrReportedMissing) {
   EXPECT_EQ(opened_.size(), 2u);
 }
 
+// "Clear data" empties the Temp and Downloads folders, wiping each file first; a file there that
+// has another name outside the client's folders (a hard link made by ln or a backup tool) goes
+// without wiping, so its other name keeps its bytes.
+TEST_F(ClientDownloadsTest, ClearingDataLeavesAFileLinkedFromOutsideAsItIs) {
+  folder_.Write("backup/report.txt", "the report");
+  folder_.Write("backup/page.html", "<p>page</p>");
+  folder_.Write("bin/kovra-Client/Downloads/own.txt", "own");
+  folder_.MakeFolder("bin/kovra-Client/Temp");
+  ASSERT_EQ(link(folder_.Native("backup/report.txt").c_str(), folder_.Native("bin/kovra-Client/Downloads/report.txt").c_str()), 0);
+  ASSERT_EQ(link(folder_.Native("backup/page.html").c_str(), folder_.Native("bin/kovra-Client/Temp/page.html").c_str()), 0);
+  window_->ButtonClearDataClientClick();
+  EXPECT_EQ(folder_.Read("backup/report.txt"), "the report");
+  EXPECT_EQ(folder_.Read("backup/page.html"), "<p>page</p>");
+  for (const char* gone : {"Downloads/own.txt", "Downloads/report.txt", "Temp/page.html"}) {
+    EXPECT_FALSE(folder_.Exists(std::string("bin/kovra-Client/") + gone)) << gone;
+  }
+  EXPECT_TRUE(HasMessage("Reset to zero and removed all temporary and downloaded files."));
+}
+
 }  // namespace
 }  // namespace kovra::testing

@@ -7,12 +7,14 @@
 #include "datasource/relay_replies.h"
 #include "runtime/exception.h"
 #include "runtime/message_log.h"
+#include "support/logged_texts.h"
 #include "support/temp_folder.h"
 #include "support/test_relay.h"
 
 using namespace kovra;
 using kovra::testing::ClientReplyMode;
 using kovra::testing::JoinCrLf;
+using kovra::testing::LoggedTexts;
 using kovra::testing::RecordedRequest;
 using kovra::testing::RelayFault;
 using kovra::testing::TempFolder;
@@ -55,15 +57,7 @@ class PhpExchangeTest : public ::testing::Test {
   }
 
   // The texts of the log lines after their time stamps.
-  static std::vector<std::string> Logged() {
-    std::vector<std::string> texts;
-    for (int64_t i = 0; i < LogCount(); ++i) {
-      const std::string line = Utf8(LogLine(i));
-      const size_t at = line.find(") - ");
-      texts.push_back(at == std::string::npos ? line : line.substr(at + 4));
-    }
-    return texts;
-  }
+  static std::vector<std::string> Logged() { return LoggedTexts(); }
 
   std::string Folder() const { return "/rdbs/" + TestRelay::RelayId() + "/"; }
   AStr CrUrl() const { return Text(relay.ScriptUrl("rb-cr.php")); }

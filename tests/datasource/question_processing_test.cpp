@@ -12,11 +12,13 @@
 #include "runtime/date_text.h"
 #include "runtime/exception.h"
 #include "runtime/unique_strings.h"
+#include "key_files.h"
 #include "served_base_fixture.h"
 #include "support/test_relay.h"
 #include "web/page_builder_hook.h"
 
 using namespace kovra;
+using kovra::testing::KeyFiles;
 using kovra::testing::ServedBaseTest;
 using kovra::testing::TestRelay;
 
@@ -155,20 +157,33 @@ TEST_F(QuestionProcessing, FailedPasswordsAboveFiftyDoNotStopTheAnswering) {
 
 // ---- Question and answer lines ----
 
-TEST_F(QuestionProcessing, QuestionPairsBecomeParametersAfterTheTransportsSession) {
+TEST_F(QuestionProcessing, QuestionPairsBecomeParametersAfterTheTransportsSessionWhichTheyCannotReplace) {
   Open();
   StringList question = Lines({u"login", u"Bob", u"pwd", u"bob", u"idq", u"999", u"q", u"Menu",
                                u"note", u"a<CRLF>b<AMPE>c", u"", u"skipped"});
   StringList answer;
   base_.ProcessQuestion(question, answer, u"1234567");
   const ValueList* parameters = context().QuestionParameters;
-  ASSERT_GE(parameters->Count(), 6);
+  ASSERT_GE(parameters->Count(), 5);
   EXPECT_EQ(parameters->presentations[0], u"idq");
   EXPECT_EQ(parameters->values[0], u"1234567");
-  EXPECT_EQ(parameters->presentations[3], u"idq");
-  EXPECT_EQ(parameters->values[3], u"999");
+  EXPECT_EQ(parameters->presentations[3], u"q");
   EXPECT_EQ(context().GetQuestionParameter(u"note"), u"a\r\nb&c");
   EXPECT_EQ(StringListIndexOf(parameters->values, u"skipped"), -1);
+  // A posted session id never puts the question into another session, scrambled or not.
+  EXPECT_EQ(StringListIndexOf(parameters->values, u"999"), -1);
+  EXPECT_EQ(context().CurrentSession, u"1234567");
+  base_.SetCompressionFile(KeyFiles::Get().Full());
+  base_.SessionLogins[u"4711"] = u"Carol";
+  StringList scrambled = {u"cryptcrc", u""};
+  scrambled[1] = base_.EncryptStrings({u"idq", u"999", u"q", u"Menu"}, scrambled, u"4711");
+  base_.ProcessQuestion(scrambled, answer, u"4711");
+  EXPECT_EQ(StringListIndexOf(context().QuestionParameters->values, u"999"), -1);
+  EXPECT_EQ(context().CurrentSession, u"4711");
+  // A question of the program itself has no transport's session: it names its own.
+  StringList own = Lines({u"idq", u"999", u"q", u"Menu"});
+  base_.RunInProcessQuestion(own, answer, u"", 0);
+  EXPECT_EQ(context().CurrentSession, u"999");
 }
 
 TEST_F(QuestionProcessing, NoLineBreakInsideAnAnswerValueShiftsThePairs) {

@@ -4,8 +4,10 @@
 
 #include "datasource/relay_replies.h"
 #include "runtime/message_log.h"
+#include "support/logged_texts.h"
 
 using namespace kovra;
+using kovra::testing::LoggedTexts;
 
 namespace {
 
@@ -29,17 +31,6 @@ std::string Describe(const RelayGroup& group) {
   text += " [";
   for (size_t i = 0; i < group.lines.size(); ++i) text += (i ? "|" : "") + Utf8(group.lines[i]);
   return text + "]";
-}
-
-// The texts of the log lines after their time stamps.
-std::vector<std::string> LoggedTexts() {
-  std::vector<std::string> texts;
-  for (int64_t i = 0; i < LogCount(); ++i) {
-    const std::string line = Utf8(LogLine(i));
-    const size_t at = line.find(") - ");
-    texts.push_back(at == std::string::npos ? line : line.substr(at + 4));
-  }
-  return texts;
 }
 
 StringList Lines(std::initializer_list<const char16_t*> lines) {
@@ -248,4 +239,78 @@ TEST(AnswerHeader, ResultTextLineBreaksBecomeBreakTags) {
   StringList answer = Lines({u"title", u"Menu"});
   InsertAnswerHeader(answer, u"a\r\nb\nc\rd");
   EXPECT_EQ(answer, Lines({u"answer", u"a<br>b<br>c\rd", u"title", u"Menu"}));
+}
+
+TEST(RelayReplyJudgement, TakenRefusedForItselfOrFailedForTheLink) {
+  auto status = [](long code) {
+    HttpResult result;
+    result.code = kTransportUrlNotOpened;
+    result.status = code;
+    result.error = static_cast<int>(code);
+    return result;
+  };
+  HttpResult done;
+  done.code = kTransportDone;
+  done.status = 200;
+  HttpResult refused = status(0);
+  refused.error = 7;  // the library's "could not connect"
+  refused.code = kTransportConnectFailed;
+  HttpResult cut = done;
+  cut.code = kTransportUrlNotOpened;
+  cut.cut = true;
+  HttpResult stopped = refused;
+  stopped.cancelled = true;
+  HttpResult moved = status(302);
+  moved.redirectHost = "moved.example.org";
+  struct Case {
+    const char* what;
+    HttpResult result;
+    std::string bytes;
+    RelayOutcome outcome;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"a reply", done, "7700001-2", RelayOutcome::Taken, ""},
+      {"an empty reply", done, "", RelayOutcome::Taken, ""},
+      {"an error named inside", done, "ok, no error", RelayOutcome::Taken, ""},
+      {"the key refused", done, "error key access: relay-key-4711", RelayOutcome::LinkFailed,
+       "the relay refused the access key (\"error key access\")"},
+      {"a refusal behind a mark and blanks", done, "\xEF\xBB\xBF \r\nerror file name\r\nmore", RelayOutcome::Refused,
+       "the relay refused it (\"error file name\")"},
+      {"a refusal of control characters", done, "error \x01" "bad\tone", RelayOutcome::Refused,
+       "the relay refused it (\"error \\x01bad\\tone\")"},
+      {"a client error", status(413), "", RelayOutcome::Refused, "HTTP status 413"},
+      {"not found", status(404), "", RelayOutcome::Refused, "HTTP status 404"},
+      {"a server error", status(503), "", RelayOutcome::LinkFailed, "HTTP status 503"},
+      {"a redirect", moved, "", RelayOutcome::LinkFailed, "HTTP status 302 to \"moved.example.org\""},
+      {"no connection", refused, "", RelayOutcome::LinkFailed, "Couldn't connect to server"},
+      {"a stop", stopped, "", RelayOutcome::LinkFailed, "stopped"},
+      {"over the limit", cut, "", RelayOutcome::Refused, "the reply is longer than the limit"},
+  };
+  for (const Case& c : cases) {
+    const RelayVerdict verdict = JudgeRelayReply(c.result, c.bytes);
+    EXPECT_EQ(verdict.outcome, c.outcome) << c.what;
+    EXPECT_EQ(Utf8(verdict.reason), c.reason) << c.what;
+  }
+  // A refusal is cut short: what the site wrote after a ":" never reaches the log, nor a long tail.
+  EXPECT_EQ(Utf8(RelayRefusalText("error " + std::string(300, 'x'))).size(), 60u);
+  EXPECT_EQ(Utf8(RelayRefusalText("error key access: hunter2")), "error key access");
+  EXPECT_EQ(Utf8(RelayRefusalText("5\r\nerror")), "");
+}
+
+TEST(RelayGroups, QuestionsLeftOutAreNotCountedAndKnownByTheirLines) {
+  const StringList reply = Lines({u"4", u"501", u"q", u"Menu", u"4", u"502", u"q", u"Menu", u"2", u"503-2",
+                                  u"4", u"504", u"q", u"Menu"});
+  std::vector<RelayGroup> all;
+  ASSERT_EQ(ParseRelayGroups(reply, all), 4);
+  // A browser session's next question has the same "S" line and other lines: another key.
+  EXPECT_NE(RelayGroupKey(all[0]), RelayGroupKey(u"501", Lines({u"q", u"Cf"}).data(), 2));
+  EXPECT_EQ(RelayGroupKey(all[2]), "503-2");
+  RelayGroupsLeft left;
+  left.keys = {RelayGroupKey(all[0]), RelayGroupKey(all[2])};
+  std::vector<RelayGroup> groups;
+  ASSERT_EQ(ParseRelayGroups(reply, groups, 2, false, nullptr, &left), 2);
+  EXPECT_EQ(Utf8(groups[0].idq), "502");
+  EXPECT_EQ(Utf8(groups[1].idq), "504") << "the groups left out do not use up the bound";
+  EXPECT_EQ(left.met, 2u);
 }

@@ -12,6 +12,7 @@
 #include "datasource/module_registry.h"
 #include "runtime/message_log.h"
 #include "runtime/password_digest.h"
+#include "support/logged_texts.h"
 #include "support/temp_folder.h"
 #include "users/settings_store.h"
 #include "web/web_context.h"
@@ -60,15 +61,7 @@ class ServedBaseTest : public ::testing::Test {
   }
 
   // The texts of the log lines after their time stamps (raw lines as they stand).
-  static std::vector<std::string> Logged() {
-    std::vector<std::string> texts;
-    for (int64_t i = 0; i < LogCount(); ++i) {
-      const std::string line = AStrToUtf8(LogLine(i));
-      const size_t dash = line.find(") - ");
-      texts.push_back(dash == std::string::npos ? line : line.substr(dash + 4));
-    }
-    return texts;
-  }
+  static std::vector<std::string> Logged() { return LoggedTexts(); }
   static bool LoggedLine(const std::string& text) {
     for (const std::string& line : Logged()) {
       if (line == text) return true;

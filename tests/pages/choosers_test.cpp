@@ -185,6 +185,54 @@ TEST_F(Choosers, MomentChooserWritesTheFieldInItsStoredForm) {
   EXPECT_EQ(Value("g:0"), "Current value: 2024-05-07");
 }
 
+// The day, month and year lists answer the field's date (01 / January / this year for an empty
+// field; a year before 1000 as its list writes it), and a button pressed with the lists as
+// answered stores the date they show; reopened, the lists show the stored date, not the values
+// posted earlier.
+TEST_F(Choosers, MomentChooserListsShowTheFieldsDate) {
+  const std::string thisYear = std::to_string(Year(CurrentDate()));
+  const struct {
+    const char16_t* stored;
+    const char* day;
+    const char* month;
+    const char* year;
+    std::string monthBegin;  // what "Beginning month" stores
+  } cases[] = {
+      {u"20240507101112", "07", "May", "2024", "20240501000000"},
+      {u"", "01", "January", thisYear.c_str(), thisYear + "0101000000"},
+      {u"09991231000000", "31", "December", "999", "09991201000000"},
+  };
+  const char* const lists[] = {"g:1:0:2", "g:1:1:2", "g:1:2:2"};  // Day, Month, Year
+  for (const auto& c : cases) {
+    SCOPED_TRACE(AStrToUtf8(c.stored));
+    const std::string owner = OwnerWithField(u"Due", u"DateTime", u"", u"DateTime");
+    SetTabPropertyRow(context().GetTabPropertiesTable(kSession, Utf8ToAStr(owner)), u"Due", c.stored, u"",
+                      u"DateTime", u"", u"");
+    Answer(As(u"Administrator", {{u"idps", Utf8ToAStr(owner)}, {u"action", u"select:Due"}}));
+    ASSERT_EQ(Text(), "Select moment");
+    const std::string chooser = Value("idps");
+    EXPECT_EQ(Value("g:1:0:2:n") + Value("g:1:1:2:n") + Value("g:1:2:2:n"), "p:Dayp:Monthp:Year");
+    EXPECT_EQ(Value("g:1:0:2:v"), c.day);
+    EXPECT_EQ(Value("g:1:1:2:v"), c.month);
+    EXPECT_EQ(Value("g:1:2:2:v"), c.year);
+
+    // The client posts every list as answered.
+    Params pressed = {{u"idps", Utf8ToAStr(chooser)}, {u"action", u"SelectMonthBegin"}};
+    for (const char* list : lists) {
+      pressed.emplace_back(Utf8ToAStr(Value(std::string(list) + ":n")), Utf8ToAStr(Value(std::string(list) + ":v")));
+    }
+    Answer(As(u"Administrator", pressed));
+    EXPECT_EQ(Value("idps"), owner);
+    EXPECT_EQ(Cell(owner, u"Due", names::Value), c.monthBegin);
+
+    Answer(As(u"Administrator", {{u"idps", Utf8ToAStr(owner)}, {u"action", u"select:Due"}}));
+    EXPECT_EQ(Value("idps"), chooser);
+    EXPECT_EQ(Value("g:1:0:2:v"), "01");
+    EXPECT_EQ(Value("g:1:1:2:v"), c.month);
+    EXPECT_EQ(Value("g:1:2:2:v"), c.year);
+  }
+}
+
 TEST_F(Choosers, ValueTypeGroups) {
   WriteProfile(u"Buyers", {{u"Catalog", u"Items"}, {u"Catalog", u"Units"}, {u"Document", u""}});
   AddLogin(u"Ann", u"ann", u"1", u"Buyers", u"");

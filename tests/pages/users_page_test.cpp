@@ -13,6 +13,7 @@
 #include "runtime/password_digest.h"
 #include "support/fake_1c.h"
 #include "users/logins_rights.h"
+#include "users/settings_store.h"
 #include "users/store_names.h"
 #include "web/page_helpers.h"
 
@@ -187,6 +188,8 @@ class InfobaseUsers : public ::testing::Test {
     };
     base_.Connect(1);
     ASSERT_EQ(base_.Open, 1);
+    // A new store's Administrator answers scrambled questions only; these questions are plain.
+    SetCellByName(FindRowByText(context().TableLogins, u"Description", u"Administrator"), u"Deflate", u"");
   }
   void TearDown() override {
     base_.Connect(0);

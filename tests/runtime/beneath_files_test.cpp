@@ -188,7 +188,7 @@ TEST_P(Beneath, OnlyRegularFilesAreReadAndEachReaderKeepsItsCap) {
   std::string bytes;
   AStr reason;
   EXPECT_FALSE(ReadOfferedFileBytes(u"/dev/zero", bytes, reason, kCap));
-  EXPECT_EQ(reason, u"Not a file - /dev/zero");
+  EXPECT_EQ(reason, u"Not a file - zero");  // named by its name: the reason may reach a web user
 
   // The walk tells the kinds apart without reading any of them.
   std::vector<std::string> special;
@@ -251,10 +251,28 @@ TEST_P(Beneath, AFileChangedWhileReadFailsTheRead) {
        int64_t(1) << 40, "The file changed while it was read - changing.bin"},
       {"cut short", [&] { ASSERT_EQ(truncate(path.c_str(), kFilePieceBytes + 10), 0); }, int64_t(1) << 40,
        "The file changed while it was read - changing.bin"},
+      // Size and last-write time as they were: only the change time tells.
+      {"written over in place, its times put back", [&] {
+         struct stat before {};
+         ASSERT_EQ(stat(path.c_str(), &before), 0);
+         const int fd = open(path.c_str(), O_WRONLY);
+         ASSERT_EQ(pwrite(fd, "new", 3, int64_t(content.size()) - 3), 3);
+         const timespec times[2] = {before.st_atim, before.st_mtim};
+         ASSERT_EQ(futimens(fd, times), 0);
+         close(fd);
+       },
+       int64_t(1) << 40, "The file changed while it was read - changing.bin"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.change);
     folder_.Write("root/changing.bin", content);
+    {
+      // Past the tick of the file's making, as a copy offered to a user waits: a write in that
+      // same tick would leave the change time as it is.
+      const int fd = open(path.c_str(), O_RDONLY);
+      WaitPastChangeTime(fd);
+      close(fd);
+    }
     int pieces = 0;
     std::string failure;
     try {

@@ -8,7 +8,10 @@
 
 #include <climits>
 #include <ctime>
+#include <filesystem>
+#include <functional>
 
+#include "runtime/beneath_files.h"
 #include "runtime/exception.h"
 #include "runtime/file_system.h"
 #include "runtime/objects.h"
@@ -311,6 +314,52 @@ TEST_F(FileTree, CopyAndRename) {
   EXPECT_TRUE(RenameFileTo2(root.Path("sub/moved.txt"), root.Path("back.txt")));
 }
 
+// A link planted at the copy's target, naming a file outside or nothing, is replaced by the copy
+// and never written through; the copy takes the source's permissions and leaves nothing beside.
+TEST_F(FileTree, CopyReplacesALinkAtItsTargetAndNeverWritesThroughIt) {
+  ASSERT_EQ(chmod(root.Native("B.TXT").c_str(), 0640), 0);
+  const struct {
+    const char* link;
+    std::string target;
+  } cases[] = {{"live", outside.Native("keep.txt")}, {"dangling", outside.Native("made-by-copy.txt")}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.link);
+    ASSERT_EQ(symlink(c.target.c_str(), root.Native("planted.txt").c_str()), 0);
+    AStr error;
+    EXPECT_TRUE(CopyFileTo(root.Path("B.TXT"), root.Path("planted.txt"), error)) << AStrToUtf8(error);
+    struct stat info {};
+    ASSERT_EQ(lstat(root.Native("planted.txt").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(root.Read("planted.txt"), "12345");
+    EXPECT_FALSE(outside.Exists("made-by-copy.txt"));
+    ExpectOutsideIntact();
+    ASSERT_EQ(unlink(root.Native("planted.txt").c_str()), 0);
+  }
+  StringList list;
+  EXPECT_EQ(ListFolderFiles(root.Path(), list), 7);  // no temporary file left
+}
+
+// A copy into a folder with no space left fails with the file system's reason and leaves the old
+// target and no file beside it. The full disk is the writer's own descriptor put onto /dev/full.
+TEST_F(FileTree, ACopyIntoAFullFolderSaysWhyAndKeepsTheOldTarget) {
+  const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  if (full < 0) GTEST_SKIP() << "no /dev/full";
+  root.Write("copy.txt", "old copy");
+  SetBeneathOpenObserver([&](int fd, const AStr& folder, AStrView) {
+    if (folder == root.Path()) dup2(full, fd);
+  });
+  AStr error;
+  const bool copied = CopyFileTo(root.Path("B.TXT"), root.Path("copy.txt"), error);
+  SetBeneathOpenObserver(nullptr);
+  close(full);
+  EXPECT_FALSE(copied);
+  EXPECT_EQ(AStrToUtf8(error), "Cannot write file \"" + root.Native("copy.txt") + "\". No space left on device");
+  EXPECT_EQ(root.Read("copy.txt"), "old copy");
+  StringList list;
+  EXPECT_EQ(ListFolderFiles(root.Path(), list), 8);
+}
+
 // ---- Wiping and deleting ----
 
 TEST_F(FileTree, WipeKeepsLengthAndNeverFollowsLinks) {
@@ -322,6 +371,48 @@ TEST_F(FileTree, WipeKeepsLengthAndNeverFollowsLinks) {
   EXPECT_EQ(WipeFileContents(root.Path("missing")), 0);
   EXPECT_EQ(WipeFileContents(root.Path("link-out")), 0);
   EXPECT_EQ(WipeFileContents(root.Path("sub")), 0);
+  ExpectOutsideIntact();
+}
+
+// A file of the cleared folder that has another link outside it (ln, a backup tool that links
+// files) is unlinked without wiping: the other name keeps its bytes and its read-only mode. A file
+// of one link is still wiped before it goes (seen through a descriptor held open on it).
+TEST_F(FileTree, ClearingNeverChangesAFileLinkedFromOutside) {
+  const std::string held = "held bytes";
+  const struct {
+    const char* clearing;
+    std::function<int64_t()> clear;
+    bool linkGoes;  // the clearing removes the name inside
+  } cases[] = {
+      {"the folder's files, wiped", [&] { return DeletePath(root.Path("sub"), u"*.*", true); }, true},
+      {"the whole folder, wiped", [&] { return DeletePath(root.Path("sub"), u"", true); }, true},
+      {"the folder's contents, wiped", [&] { return DeleteFolderContents(root.Path("sub"), u"", true); }, true},
+      {"the file, wiped", [&] { return DeletePath(root.Path("sub/deep/hard.txt"), u"", true); }, true},
+      {"the file's wipe alone", [&] { return WipeFileContents(root.Path("sub/deep/hard.txt")); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.clearing);
+    outside.Write("held.txt", held);
+    ASSERT_EQ(chmod(outside.Native("held.txt").c_str(), 0444), 0);
+    root.Write("sub/deep/solo.txt", "solo bytes");
+    ASSERT_EQ(link(outside.Native("held.txt").c_str(), root.Native("sub/deep/hard.txt").c_str()), 0);
+    const int solo = open(root.Native("sub/deep/solo.txt").c_str(), O_RDONLY);
+    ASSERT_GE(solo, 0);
+    c.clear();
+    EXPECT_EQ(outside.Read("held.txt"), held);
+    struct stat info {};
+    ASSERT_EQ(stat(outside.Native("held.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0444u);
+    EXPECT_EQ(root.Exists("sub/deep/hard.txt"), !c.linkGoes);
+    if (c.linkGoes && std::string(c.clearing) != "the file, wiped") {
+      char bytes[10] = {};
+      ASSERT_EQ(pread(solo, bytes, sizeof bytes, 0), 10);
+      EXPECT_EQ(std::string(bytes, 10), std::string(10, '\0'));  // wiped, then unlinked
+    }
+    close(solo);
+    std::filesystem::remove_all(root.Native("sub"));
+    std::filesystem::remove(outside.Native("held.txt"));
+  }
   ExpectOutsideIntact();
 }
 

@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
+#include <thread>
 
 #include "analyser/analyser_init.h"
 #include "analyser/analyser_test_helpers.h"
@@ -568,6 +570,137 @@ TEST_F(LibraryPages, AFileSwappedForABiggerOneAfterTheWalkStopsAtTheRoadsLimit) 
     for (int64_t i = 0; i < LogCount(); ++i) logged += AStrToUtf8(LogLine(i)).find("too large") != std::string::npos;
     EXPECT_EQ(logged, 1);
   }
+}
+
+// ---- Offered copies: their reasons, the files written over while copied, the copy cache ----
+
+// A download asked after the listing, of a file since deleted or replaced by a folder, is refused
+// on each road with a reason that names the file by its path in the library; no answer value
+// names a path of the server, and the log keeps the whole path.
+TEST_F(LibraryPages, AFileGoneAfterTheListingIsNamedByItsPathInTheLibrary) {
+  const std::u16string id = Id(u"deep");
+  TestRelay relay;
+  ConnectRelay(relay);
+  const std::string refused = "The file is not offered for download - ";
+  const struct {
+    const char* change;
+    const char16_t* session;
+    std::string expected;
+  } cases[] = {
+      {"deleted", u"1234567", refused + "File not found - a/b/deep.txt"},
+      {"replaced by a folder", u"1234567", refused + "File not found - a/b/deep.txt"},
+      {"deleted", u"101", refused + "Cannot open file \"a/b/deep.txt\". No such file or directory"},
+      {"replaced by a folder", u"101", refused + "Not a file - a/b/deep.txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.change) + ", session " + AStrToUtf8(c.session));
+    std::filesystem::remove_all(lib_ + "/a/b/deep.txt");
+    if (std::string(c.change) == "replaced by a folder") folder_.MakeFolder("lib/a/b/deep.txt");
+    LogClear();
+    AnswerAs(As(u"Administrator", {{u"q", u"Dir.Lib." + id}, {u"view", u"LoadFile"}}), c.session);
+    EXPECT_EQ(LinkedReference(), "") << Dump();
+    EXPECT_TRUE(AnswerMentions(c.expected)) << Dump();
+    for (const auto& [key, value] : Pairs()) {
+      EXPECT_EQ(value.find(folder_.Native()), std::string::npos) << key << " = " << value;
+    }
+    EXPECT_EQ(Text().find(folder_.Native()), std::string::npos);
+    bool logged = false;
+    for (int64_t i = 0; i < LogCount(); ++i) logged |= AStrToUtf8(LogLine(i)).find(lib_ + "/a/b/deep.txt") != std::string::npos;
+    EXPECT_TRUE(logged);
+  }
+  EXPECT_FALSE(relay.File("fs/1-" + AStrToUtf8(id) + ".txt").has_value());
+}
+
+// A copy into a shared folder that has no space left names the cause and offers no link; the
+// folder keeps no part of the file. The full disk is the copy's own descriptor put onto /dev/full.
+TEST_F(LibraryPages, ACopyIntoAFullSharedFolderNamesTheCause) {
+  const int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  if (full < 0) GTEST_SKIP() << "no /dev/full";
+  const std::u16string id = Id(u"inner");
+  const AStr shared = folder_.Path("shared");
+  SetBeneathOpenObserver([&](int fd, const AStr& root, AStrView) {
+    if (root == shared && (fcntl(fd, F_GETFL) & O_ACCMODE) == O_WRONLY) dup2(full, fd);
+  });
+  AnswerAs(As(u"Administrator", {{u"q", u"Dir.Lib." + id}, {u"view", u"LoadFile"}}), u"101");
+  SetBeneathOpenObserver(nullptr);
+  close(full);
+  EXPECT_EQ(LinkedReference(), "") << Dump();
+  EXPECT_TRUE(AnswerMentions("The file is not offered for download - Cannot write file - fs/1-" + AStrToUtf8(id) +
+                             ".txt. No space left on device"))
+      << Dump();
+  for (const auto& [key, value] : Pairs()) EXPECT_EQ(value.find(folder_.Native()), std::string::npos) << value;
+  EXPECT_TRUE(std::filesystem::is_empty(folder_.Native("shared/fs")));
+}
+
+// A file written over in place while the shared folder's copy of it is made, its size and times
+// then put back as they were, fails the copy: no link is offered and no copy is left. The copy's
+// descriptor is put onto a pipe, so the writer acts while the copy waits in its first write.
+TEST_F(LibraryPages, AFileWrittenOverWhileCopiedWithItsTimesPutBackIsNotOffered) {
+  const std::string content(3 * kFilePieceBytes + 5, 'o');
+  folder_.Write("lib/big.bin", content);
+  const std::u16string id = Id(u"big");
+  const AStr shared = folder_.Path("shared");
+  std::thread writer;
+  SetBeneathOpenObserver([&](int fd, const AStr& root, AStrView) {
+    if (root != shared || (fcntl(fd, F_GETFL) & O_ACCMODE) != O_WRONLY) return;
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+    dup2(ends[1], fd);
+    close(ends[1]);
+    writer = std::thread([this, drain = ends[0], size = content.size()] {
+      char buffer[65536];
+      if (read(drain, buffer, 1) == 1) {
+        const int file = open((lib_ + "/big.bin").c_str(), O_WRONLY);
+        struct stat before {};
+        fstat(file, &before);
+        const ssize_t written = pwrite(file, "NEW", 3, static_cast<off_t>(size - 3));
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        futimens(file, times);
+        close(file);
+        EXPECT_EQ(written, 3);
+      }
+      while (read(drain, buffer, sizeof buffer) > 0) {
+      }
+      close(drain);
+    });
+  });
+  AnswerAs(As(u"Administrator", {{u"q", u"Dir.Lib." + id}, {u"view", u"LoadFile"}}), u"101");
+  SetBeneathOpenObserver(nullptr);
+  if (writer.joinable()) writer.join();
+  EXPECT_EQ(LinkedReference(), "") << Dump();
+  EXPECT_TRUE(AnswerMentions("The file is not offered for download - The file changed while it was read - big.bin"))
+      << Dump();
+  EXPECT_TRUE(std::filesystem::is_empty(folder_.Native("shared/fs")));
+  struct stat info {};
+  ASSERT_EQ(stat((lib_ + "/big.bin").c_str(), &info), 0);
+  EXPECT_EQ(info.st_size, static_cast<off_t>(content.size()));  // the size as it was: only the change time tells
+}
+
+// A copy made for a road is made again when its file is written over in place with its size and
+// times put back: the cache of copies knows the file by what the writer cannot put back. A copy
+// on one road is no copy on the other.
+TEST_F(LibraryPages, ACopyIsMadeAgainWhenItsFileIsWrittenOverWithItsTimesPutBack) {
+  const std::u16string id = Id(u"inner");
+  const std::string reference = "fs/1-" + AStrToUtf8(id) + ".txt";
+  const std::string inner = lib_ + "/a/inner.txt";
+  TestRelay relay;
+  ConnectRelay(relay);
+  const auto copies = [&] {
+    std::string onRoads;
+    for (const char16_t* session : {u"101", u"1234567"}) {
+      AnswerAs(As(u"Administrator", {{u"q", u"Dir.Lib." + id}, {u"view", u"LoadFile"}}), session);
+      EXPECT_EQ(LinkedReference(), reference) << Dump();
+    }
+    return folder_.Read("shared/" + reference) + "|" + relay.File(reference).value_or("<none>");
+  };
+  folder_.Write("lib/a/inner.txt", "first\r\n");
+  EXPECT_EQ(copies(), "first\r\n|first\r\n");
+  struct stat before {};
+  ASSERT_EQ(stat(inner.c_str(), &before), 0);
+  folder_.Write("lib/a/inner.txt", "again\r\n");
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, inner.c_str(), times, 0), 0);
+  EXPECT_EQ(copies(), "again\r\n|again\r\n");
 }
 
 // A file without an extension is offered, copied and shown under its own name, and a name that

@@ -1,9 +1,11 @@
 // The search page over the dump with region modules (tests/fixtures/dump_regions): a hit in a
 // routine links to the routine's page; a hit in module text outside any routine (after the last
 // routine, in a module written with Russian keywords) links to the whole text of its module, which
-// opens with the found words marked.
+// opens with the found words marked, at the hit's line even past the part of a long module that a
+// page shows.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <iterator>
 #include <string>
 
@@ -116,6 +118,63 @@ TEST_F(SacRegionSearch, EachHitOfAModuleOpensAtItsOwnLine) {
     EXPECT_EQ(count(0, at), c.line - 1) << Dump();
     EXPECT_GE(count(0, text.size()), 30) << "the whole module";
   }
+}
+
+// A search hit far down a module longer than its page shows (written with Russian keywords, so
+// never cut into routines): its link opens the part of the module that holds its line, marked,
+// with a link that shows the module from its beginning, which is cut as before.
+class SacLongModuleSearch : public SacPagesTest {
+ protected:
+  static constexpr int kLines = 14500;  // seven words a line: past the 100000 words a page shows
+  static constexpr int kFarLine = 14400;
+
+  void SetUp() override {
+    SacPagesTest::SetUp();
+    const std::string dump = folder_.Native("dump");
+    std::filesystem::copy(std::string(KOVRA_FIXTURES) + "/dump_regions", dump, std::filesystem::copy_options::recursive);
+    std::string configuration = ReadFile(dump + "/Configuration.xml");
+    const std::string listed = "<CommonModule>Tools</CommonModule>";
+    configuration.insert(configuration.find(listed) + listed.size(), "\n\t\t\t<CommonModule>Длинный</CommonModule>");
+    WriteFile(dump + "/Configuration.xml", configuration);
+    std::string description = ReadFile(dump + "/CommonModules/ОбщегоНазначения.xml");
+    const std::string name = "<Name>ОбщегоНазначения</Name>";
+    description.replace(description.find(name), name.size(), "<Name>Длинный</Name>");
+    description.replace(description.find("000000000900"), 12, "000000000998");
+    WriteFile(dump + "/CommonModules/Длинный.xml", description);
+    std::string text = "\xEF\xBB\xBF// Длинный модуль\r\n#Область Начало\r\nДальнийМаркер = 1;\r\n";
+    for (int line = 4; line < kLines; ++line) {
+      text += line == kFarLine ? std::string("ДальнийМаркер") : "Значение" + std::to_string(line);
+      text += " = " + std::to_string(line) + ";\r\n";
+    }
+    text += "#КонецОбласти\r\n";
+    WriteFile(dump + "/CommonModules/Длинный/Ext/Module.bsl", text);
+    WriteFile(VariantFile("VS1"), "[ParametersCheckingModules]\r\nCatalgModulesConfiguration=" + dump + "\r\n");
+  }
+};
+
+TEST_F(SacLongModuleSearch, HitPastTheCutOpensThePartHoldingItsLine) {
+  Answer(As(u"Administrator", {{u"q", u"SAC.VS1"}, {u"p:findstr", u"ДальнийМаркер"}}));
+  const std::string module = "SAC.VS1.CommonModule.Длинный&page=Functions&view=ModuleCompletely";
+  const std::string hit = module + "&findstr=ДальнийМаркер&findline=" + std::to_string(kFarLine);
+  ASSERT_TRUE(HasLink(hit)) << Dump();
+  ASSERT_TRUE(HasLink(module + "&findstr=ДальнийМаркер&findline=3")) << Dump();
+
+  Answer(As(u"Administrator", Followed(hit)));
+  EXPECT_TRUE(AnswerMentions("<span class=\"findstr\">ДальнийМаркер</span> <cd1cr>=</span> " + std::to_string(kFarLine)))
+      << Dump();
+  EXPECT_TRUE(AnswerMentions("Текст достаточно большой для отображения!")) << Dump();
+  EXPECT_FALSE(AnswerMentions("<cd1cy>ДальнийМаркер")) << "the module's first lines are not shown";
+  const std::vector<PageLink> beginning = LinksTo(module);
+  ASSERT_EQ(beginning.size(), 1u) << Dump();
+  EXPECT_EQ(beginning[0].target, module);
+  EXPECT_EQ(beginning[0].caption, "Show from the beginning");
+
+  // From the beginning: the module's first lines, cut as before, the far line not shown.
+  Answer(As(u"Administrator", Followed(beginning[0].target)));
+  EXPECT_TRUE(AnswerMentions("// Длинный модуль")) << Dump();
+  EXPECT_FALSE(AnswerMentions("ДальнийМаркер</span> <cd1cr>=</span> " + std::to_string(kFarLine))) << Dump();
+  EXPECT_TRUE(AnswerMentions("Смотрите модуль по отдельным функциям</span>")) << Dump();
+  EXPECT_TRUE(LinksTo(module).empty());
 }
 
 }  // namespace

@@ -189,7 +189,7 @@ TEST_F(FirstRun, WhatIsThereAlreadyStays) {
   }
 }
 
-TEST_F(FirstRun, AWindowMadeWithoutTheFirstConnectionLeavesLoginsAndFilesAlone) {
+TEST_F(FirstRun, AWindowMadeWithoutTheFirstConnectionMakesNoFilesButAStoreAsSafe) {
   folder_.Write("program/Kovra", "short");
   ServerWindowOptions options;
   options.firstRunSharedFolder = folder_.Path("program/Exchange");
@@ -198,8 +198,10 @@ TEST_F(FirstRun, AWindowMadeWithoutTheFirstConnectionLeavesLoginsAndFilesAlone) 
   ASSERT_EQ(w.Base()->Open, 1);
   EXPECT_FALSE(folder_.Exists("program/Data/Kovra.cry"));
   EXPECT_FALSE(folder_.Exists("program/Kovra-Client.ini"));
+  // Every new store lets Administrator in with scrambled questions only.
   EXPECT_EQ(FindRowByText(CurrentWebContext->TableLogins, u"Description", u"Administrator")->GetSByName(u"Deflate"),
-            u"");
+            u"1");
+  EXPECT_EQ(Mode(folder_.Native("program/Data")), 0700u);
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ TEST_F(ServerWindow, TitleTrayAndStateAfterConstruction) {
   EXPECT_FALSE(CheckOf(u"CBDebugOnSite").Visible());
   EXPECT_TRUE(w.Get<Button>(u"BBCreateFileCrypt").Visible());
   EXPECT_EQ(w.Get<Label>(u"LabelGetPwd").Caption(),
-            u"By default, when the client connects for the first time through the browser:\r\nLogin: "
+            u"By default, when the client program connects for the first time:\r\nLogin: "
             u"Administrator\r\nPassword: admin");
   EXPECT_EQ(w.Get<Menu>(u"PMServer").Find(u"PMServerOpenDir")->Caption(), folder_.Path("program"));
   EXPECT_EQ(w.Get<Menu>(u"PMServer").Find(u"PMServerStartTime")->Caption().substr(0, 17), u"Getting started: ");
@@ -128,6 +128,25 @@ TEST_F(ServerWindow, ClosingHidesUntilTheExitIsRequested) {
   w.RequestExit();
   EXPECT_EQ(folder_.Read("program/Kovra.ini"), written);
   EXPECT_FALSE(LoggedLine("Shutdown completed."));
+}
+
+TEST_F(ServerWindow, WithoutATrayTheWindowIsMinimisedInsteadOfHidden) {
+  TFormKovra& w = Make();
+  // The view found no tray on the desktop.
+  w.Get<TrayIcon>(u"TrayIconServer").SetVisible(false);
+  EXPECT_FALSE(w.Close());
+  EXPECT_TRUE(w.Visible());
+  EXPECT_EQ(w.State(), WindowState::Minimized);
+  EXPECT_FALSE(w.Close());
+  EXPECT_TRUE(w.Visible());
+  EXPECT_EQ(w.State(), WindowState::Minimized);
+  // "Collapse to the tray when successfully connected" minimises it too.
+  w.SetState(WindowState::Normal);
+  CheckOf(u"CBInTray").SetChecked(true);
+  CheckOf(u"CBConnect").SetChecked(true);
+  ASSERT_EQ(w.Base()->Open, 1);
+  EXPECT_TRUE(w.Visible());
+  EXPECT_EQ(w.State(), WindowState::Minimized);
 }
 
 TEST_F(ServerWindow, TheStopLeavesTheConnectionEditsEditable) {

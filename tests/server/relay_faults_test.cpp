@@ -74,6 +74,13 @@ class PeakSampler {
   std::thread thread_;
 };
 
+// How many times the relay was asked for its list of questions, and for its readiness.
+size_t AskedFor(const TestRelay& relay, const std::string& action) {
+  size_t count = 0;
+  for (const RecordedRequest& request : relay.RequestsTo("rb-qa.php")) count += request.Query("action") == action ? 1 : 0;
+  return count;
+}
+
 class RelayFaultsTest : public ExchangeTest {
  protected:
   // A window over the test relay that also serves the shared folder "shared", started, with the
@@ -228,17 +235,22 @@ TEST_F(RelayFaultsTest, FailedRequestsAreLoggedOncePerChangeWithTheirCount) {
   for (int i = 0; i < 3; ++i) relay_.PutClientQuestion(std::to_string(7600200 + i), "2", PlainQuestion("Bob", "bob"));
   relay_.InjectFault(RelayFault::Dropped, 3, "rb-cr.php");
   LogClear();
+  relay_.ClearRequests();
   Pass();
   EXPECT_EQ(LinesWith("Error! answers are not taken by the relay - "), 1);
   EXPECT_EQ(LinesWith("Error! in SendDataToCR = "), 1);
+  EXPECT_EQ(relay_.RequestsTo("rb-cr.php").size(), 1u) << "the link failed: the other answers are held";
   EXPECT_EQ(relay_.WaitingCount(), 3u) << "the questions stay on the relay";
   // The pause of the answers holds the next list back: its questions could not be answered.
+  // After each pause one answer tries the link; the others follow when it is taken.
   relay_.ClearRequests();
-  Tick();
-  EXPECT_TRUE(relay_.RequestsTo("rb-qa.php").empty());
-  Tick();
-  EXPECT_TRUE(LoggedLine("Answers are taken by the relay again after 3 failures"));
+  for (int tick = 0; tick < 20 && relay_.WaitingCount() > 0; ++tick) Tick();
   EXPECT_EQ(relay_.WaitingCount(), 0u);
+  EXPECT_EQ(relay_.RequestsTo("rb-cr.php").size(), 2u + 3u) << "two failed tries, then the three answers";
+  EXPECT_EQ(AskedFor(relay_, "queries"), 0u) << "no list while the answers fail";
+  EXPECT_EQ(w.QuestionsAnswered, 3) << "each question ran once";
+  EXPECT_EQ(LinesWith("Error! answers are not taken by the relay - "), 1);
+  EXPECT_TRUE(LoggedLine("Answers are taken by the relay again after 3 failures"));
 
   // A list that fails leaves the link up: the check is not asked again, only the list waits for
   // its own pause, and one line names the failure and the host.
@@ -451,30 +463,13 @@ TEST_F(RelayFaultsTest, AFloodOfOneSharedFolderSessionDelaysNeitherAnotherSessio
   EXPECT_EQ(answered, 2 * w.RelaySite.limits.sessionShare) << "and goes on at the next pass";
 }
 
-TEST_F(RelayFaultsTest, AReplyThatIsNoListIsLoggedOnceAndAGroupOfferedTwiceIsAnsweredOnce) {
+TEST_F(RelayFaultsTest, AGroupOfferedTwiceIsAnsweredOnce) {
   StartedOverRelay();
-  LogClear();
-  for (int pass = 0; pass < 3; ++pass) {
-    relay_.SetQueriesReply("<html><body>Maintenance</body></html>\r\n");
-    Pass();
-  }
-  EXPECT_EQ(LinesWith("Relay reply: line"), 1) << ::testing::PrintToString(Logged());
-  Pass();
-  EXPECT_TRUE(LoggedLine("The relay's list of questions reads as a list again after 3 failures"))
-      << ::testing::PrintToString(Logged());
-
   relay_.SetQueriesReply(JoinCrLf({"8", "7601600-2", "login", "Bob", "pwd", "bob", "q", "Menu",
                                    "8", "7601600-2", "login", "Bob", "pwd", "bob", "q", "Menu"}));
   relay_.ClearRequests();
   EXPECT_EQ(Pass(), 1 + 1);
   EXPECT_EQ(relay_.RequestsTo("rb-cr.php").size(), 1u) << "answered once";
-}
-
-// How many times the relay was asked for its list of questions, and for its readiness.
-size_t AskedFor(const TestRelay& relay, const std::string& action) {
-  size_t count = 0;
-  for (const RecordedRequest& request : relay.RequestsTo("rb-qa.php")) count += request.Query("action") == action ? 1 : 0;
-  return count;
 }
 
 // The list of questions answered 500 and then 302 for a minute while the check would still
@@ -586,14 +581,16 @@ TEST_F(RelayFaultsTest, AQuestionRefusedForItsSizeIsLoggedOnceHoweverOftenOneIsO
 TEST_F(RelayFaultsTest, TheLimitsTheUpdateSiteAndTheQrServiceAreSettingsWithTheShippedDefaults) {
   Make().WriteSettings();
   std::string bytes = folder_.Read("program/Kovra.ini");
-  for (const char* key : {"RelayTotalSeconds", "RelayReplyLimit", "UpdateSiteAddress", "QrCodeService"}) {
+  for (const char* key : {"RelayTotalSeconds", "RelayReplyLimit", "RelayRecheckMinutes", "UpdateSiteAddress", "QrCodeService"}) {
     EXPECT_EQ(bytes.find(key), std::string::npos) << key << ": the shipped value writes no key";
   }
   EXPECT_EQ(form().RelaySite.limits.replyBytes, 33554432);
   EXPECT_EQ(form().RelaySite.limits.totalSeconds, 30);
+  EXPECT_EQ(form().RelaySite.limits.recheckMinutes, 10);
 
   folder_.Write("program/Kovra.ini",
                 "//localhost\r\n[Setting]\r\nRelayTotalSeconds=12\r\nRelayLowSpeedBytes=2048\r\nRelayReplyLimit=1000\r\n"
+                "RelayRecheckMinutes=3\r\n"
                 "RelayQuestionsPerPass=x\r\nUpdateSiteAddress=https://updates.example.org/\r\n"
                 "QrCodeService=https://qr.example.org/make\r\n");
   TFormKovra& w = Make();
@@ -601,11 +598,12 @@ TEST_F(RelayFaultsTest, TheLimitsTheUpdateSiteAndTheQrServiceAreSettingsWithTheS
   EXPECT_EQ(w.RelaySite.limits.lowSpeedBytes, 2048);
   EXPECT_EQ(w.RelaySite.limits.replyBytes, 1000);
   EXPECT_EQ(w.RelaySite.limits.questionsPerPass, 100) << "no number keeps the default";
+  EXPECT_EQ(w.RelaySite.limits.recheckMinutes, 3);
   EXPECT_EQ(ServerSiteAddress(), u"https://updates.example.org/");
   EXPECT_EQ(QrCodeServiceAddress, u"https://qr.example.org/make");
   w.WriteSettings();
   bytes = folder_.Read("program/Kovra.ini");
-  for (const char* line : {"\r\nRelayTotalSeconds=12\r\n", "\r\nRelayReplyLimit=1000\r\n",
+  for (const char* line : {"\r\nRelayTotalSeconds=12\r\n", "\r\nRelayReplyLimit=1000\r\n", "\r\nRelayRecheckMinutes=3\r\n",
                            "\r\nUpdateSiteAddress=https://updates.example.org/\r\n",
                            "\r\nQrCodeService=https://qr.example.org/make\r\n"}) {
     EXPECT_NE(bytes.find(line), std::string::npos) << line;

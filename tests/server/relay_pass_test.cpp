@@ -175,7 +175,7 @@ TEST_F(RelayPassTest, SixtyWrongPasswordsOfOneLoginLeaveEveryoneElseAnswered) {
   // Other logins, plain and scrambled, are answered as before.
   AddLogin(u"Dave", u"dave", false);
   relay_.PutQuestion("7300200", PlainQuestion("Dave", "dave"));
-  relay_.PutQuestion("7300201", PlainQuestion("Administrator", AStrToUtf8(DefaultAdministratorPassword)));
+  relay_.PutQuestion("7300201", PlainQuestion("Analyst", ""));
   relay_.PutClientQuestion("7300202", "1", Utf8(LoginLines(u"Carol", u"carol", u"7300202")));
   Tick();
   EXPECT_EQ(Answer("7300200").at(1), HomePage());

@@ -57,7 +57,7 @@ class RunQuestionTest : public ServerWindowTest {
 TEST_F(RunQuestionTest, TheInProcessEntryAnswersThroughTheRelayClientsLines) {
   TFormKovra& w = Opened();
   StringList answer;
-  const AStr result = w.LocalQuery({u"login", u"Administrator", u"pwd", u"admin", u"q", u"Menu"}, answer, u"1");
+  const AStr result = w.LocalQuery({u"login", u"Analyst", u"pwd", u"", u"q", u"Menu"}, answer, u"1");
   EXPECT_EQ(result, HomePage());
   EXPECT_EQ(Answer(answer, u"a"), HomePage());
   const TPhpExchange& relay = *w.Base()->PhpExchange;
@@ -141,7 +141,7 @@ TEST_F(RunQuestionTest, WrongPasswordsOfOneLoginNeverStopTheServerForEveryoneEls
   EXPECT_EQ(CurrentWebContext->FailedPasswordCount, counted);
   StringList answer;
   EXPECT_TRUE(w.LocalQuery({u"login", u"Bob", u"pwd", u"bob", u"q", u"Menu"}, answer, u"1").starts_with(pause));
-  EXPECT_EQ(w.LocalQuery({u"login", u"Administrator", u"pwd", u"admin", u"q", u"Menu"}, answer, u"1"), HomePage());
+  EXPECT_EQ(w.LocalQuery({u"login", u"Analyst", u"pwd", u"", u"q", u"Menu"}, answer, u"1"), HomePage());
   EXPECT_EQ(w.Base()->Open, 1);
   EXPECT_TRUE(CheckOf(u"CBConnect").Checked());
   EXPECT_TRUE(LoggedPart("Error! max errors pwd - the checks of 'Bob' pause after every further failure"));

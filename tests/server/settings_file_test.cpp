@@ -298,51 +298,89 @@ TEST_F(SettingsFile, ASettingsFileFromTheCommandLineKeepsItsSettingsInAFolderOfI
 
 // ---- Interval fields ----
 
-TEST_F(SettingsFile, IntervalFieldsApplyTheirBoundsAndDefaults) {
+TEST_F(SettingsFile, IntervalFieldsKeepTheTypingAndApplyTheirBoundsWhenLeft) {
   TFormKovra& w = Make();
+  const auto applied = [&w](AStrView field) -> int64_t {
+    if (field == u"EditTimerInterval") return w.Get<Timer>(u"Timer").Interval();
+    if (field == u"EditTimerIntervalWait") return w.StandbyInterval;
+    if (field == u"EditTimerStartInterval") return w.Get<Timer>(u"TimerStart").Interval();
+    const Timer& reread = w.Get<Timer>(u"TimerIntervalRereadModules");
+    return reread.Enabled() ? reread.Interval() : 0;
+  };
   struct Case {
     const char16_t* field;
     const char16_t* text;
-    const char16_t* shown;
+    const char16_t* shown;  // once the field is left
     int64_t applied;
+    const char* logged;     // the line that says what was corrected; empty: none
   } cases[] = {
-      {u"EditTimerInterval", u"100", u"300", 300},
-      {u"EditTimerInterval", u"x", u"2000", 2000},
-      {u"EditTimerInterval", u"750", u"750", 750},
-      {u"EditTimerIntervalWait", u"7000", u"7000", 7000},
-      {u"EditTimerIntervalWait", u"10", u"6000", 6000},
-      {u"EditTimerIntervalWait", u"abc", u"8000", 8000},
-      {u"EditTimerStartInterval", u"5", u"1000", 1000},
-      {u"EditTimerStartInterval", u"", u"3000", 3000},
-      {u"EditTimerIntervalRereadModules", u"30", u"60", 60000},
-      {u"EditTimerIntervalRereadModules", u"-5", u"60", 60000},
-      {u"EditTimerIntervalRereadModules", u"", u"3600", 3600000},
-      {u"EditTimerIntervalRereadModules", u"0", u"0", 0},
+      {u"EditTimerInterval", u"100", u"300", 300,
+       "The exchange interval with the site, ms: \"100\" is less than the least allowed 300, 300 is used"},
+      {u"EditTimerInterval", u"x", u"2000", 2000,
+       "The exchange interval with the site, ms: \"x\" is not a number, 2000 is used"},
+      {u"EditTimerInterval", u"750", u"750", 750, ""},
+      {u"EditTimerInterval", u"99999999999", u"2147483647", 2147483647, "is more than the largest allowed 2147483647"},
+      {u"EditTimerIntervalWait", u"7000", u"7000", 7000, ""},
+      {u"EditTimerIntervalWait", u"10", u"6000", 6000, "is less than the least allowed 6000, 6000 is used"},
+      {u"EditTimerIntervalWait", u"abc", u"8000", 8000, "\"abc\" is not a number, 8000 is used"},
+      {u"EditTimerStartInterval", u"5", u"1000", 1000, "is less than the least allowed 1000"},
+      {u"EditTimerStartInterval", u"", u"3000", 3000, "\"\" is not a number, 3000 is used"},
+      {u"EditTimerIntervalRereadModules", u"30", u"60", 60000, "is less than the least allowed 60"},
+      {u"EditTimerIntervalRereadModules", u"-5", u"60", 60000, "\"-5\" is less than the least allowed 60"},
+      {u"EditTimerIntervalRereadModules", u"-99999999999", u"60", 60000, "is less than the least allowed 60"},
+      {u"EditTimerIntervalRereadModules", u"", u"3600", 3600000, "is not a number, 3600 is used"},
+      {u"EditTimerIntervalRereadModules", u"0", u"0", 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(AStrToUtf8(AStr(c.field) + u"=" + c.text));
+    const int64_t before = applied(c.field);
+    LogClear();
+    // Typed: kept as it is and not applied yet.
     EditOf(c.field).SetText(c.text);
+    EXPECT_EQ(EditOf(c.field).Text(), c.text);
+    EXPECT_EQ(applied(c.field), before);
+    // Left: the nearest allowed number, applied; the Messages page says what was corrected.
+    EditOf(c.field).Exit();
     EXPECT_EQ(EditOf(c.field).Text(), c.shown);
-    const AStr field = c.field;
-    if (field == u"EditTimerInterval") {
-      EXPECT_EQ(w.Get<Timer>(u"Timer").Interval(), c.applied);
-    } else if (field == u"EditTimerIntervalWait") {
-      EXPECT_EQ(w.StandbyInterval, c.applied);
-    } else if (field == u"EditTimerStartInterval") {
-      EXPECT_EQ(w.Get<Timer>(u"TimerStart").Interval(), c.applied);
+    EXPECT_EQ(applied(c.field), c.applied);
+    const std::vector<AStr>& page = w.Get<Memo>(u"MemoInform").Lines();
+    if (*c.logged == '\0') {
+      EXPECT_TRUE(page.empty() || AStrToUtf8(page.front()).find("is used") == std::string::npos);
     } else {
-      const Timer& reread = w.Get<Timer>(u"TimerIntervalRereadModules");
-      EXPECT_EQ(reread.Enabled(), c.applied != 0);
-      if (c.applied != 0) {
-        EXPECT_EQ(reread.Interval(), c.applied);
-      }
+      ASSERT_FALSE(page.empty());
+      EXPECT_NE(AStrToUtf8(page.front()).find(c.logged), std::string::npos) << AStrToUtf8(page.front());
     }
+    w.Get<Memo>(u"MemoInform").Clear();
+    // Leaving it again without typing checks nothing.
+    EditOf(c.field).Exit();
+    EXPECT_TRUE(w.Get<Memo>(u"MemoInform").Lines().empty());
   }
   // The user name for debugging on the site applies the exchange interval again.
   EditOf(u"EditTimerInterval").SetText(u"450");
+  EditOf(u"EditTimerInterval").Exit();
   w.Get<Timer>(u"Timer").SetInterval(1);
   EditOf(u"EditLoginDebugOnSite").SetText(u"Olga");
   EXPECT_EQ(w.Get<Timer>(u"Timer").Interval(), 450);
+}
+
+TEST_F(SettingsFile, AnIntervalStillBeingTypedIsCheckedBeforeItIsWrittenOrUsed) {
+  TFormKovra& w = Make();
+  EditOf(u"EditTimerIntervalWait").SetText(u"50");
+  EditOf(u"EditTimerInterval").SetText(u"20");
+  // Standby is left with the interval bounded as its check bounds it; the field stays as typed.
+  Timer& timer = w.Get<Timer>(u"Timer");
+  timer.SetInterval(w.StandbyInterval);
+  w.LeaveStandby();
+  EXPECT_EQ(timer.Interval(), 300);
+  EXPECT_EQ(EditOf(u"EditTimerInterval").Text(), u"20");
+  // Written: checked first, so the file keeps what is in force.
+  w.WriteSettings();
+  const std::string written = folder_.Read("program/Kovra.ini");
+  EXPECT_NE(written.find("\r\nEditTimerIntervalWait=6000\r\n"), std::string::npos) << written;
+  EXPECT_NE(written.find("\r\nEditTimerInterval=300\r\n"), std::string::npos) << written;
+  EXPECT_EQ(w.StandbyInterval, 6000);
+  EXPECT_EQ(EditOf(u"EditTimerInterval").Text(), u"300");
+  EXPECT_TRUE(LoggedPart("Waiting interval (in the absence of active connections), ms: \"50\" is less than"));
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
 // The server's passes over the shared folder: logins accepted and refused, questions answered
-// once per marker, receipts, sessions the server does not know, names that are no session ids,
-// a folder path too short to serve, and files of clients that are links, devices or FIFOs.
+// once per marker, receipts, sessions the server does not know, sessions whose folders are gone,
+// names that are no session ids, a folder path too short to serve, and files of clients that are
+// links, devices or FIFOs.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <ctime>
 #include <fstream>
 #include <functional>
@@ -16,6 +18,8 @@
 #include "datasource/login_question.h"
 #include "runtime/password_digest.h"
 #include "runtime/paths.h"
+#include "runtime/unique_strings.h"
+#include "users/accessible_objects.h"
 #include "users/settings_store.h"
 #include "web/session_tab_store.h"
 #include "runtime/text_files.h"
@@ -343,3 +347,37 @@ TEST_F(SharedFolderPassTest, AnIdleSessionIsReadAgainOnlyWhenItsFolderChanges) {
 
 }  // namespace
 
+
+namespace {
+
+// A session whose client took its folder away ends at the next pass: the server forgets it, and
+// its rows, texts and login go; the other sessions are served as before.
+TEST_F(SharedFolderPassTest, ASessionWhoseFolderIsRemovedEndsAtTheNextPassWithItsRows) {
+  LayLogin("4711", u"Carol", u"carol");
+  LayLogin("4712", u"Carol", u"carol");
+  ASSERT_EQ(form().SharedFolderPass(), 2);
+  LayQuestion("4711", "2", {u"q", u"Menu", u"findstr", u"searched in 4711 only 8c0d"});
+  ASSERT_EQ(form().SharedFolderPass(), 1);
+  const ValueTable* sessions = GetLoginSessionsTable(*CurrentWebContext, u"Carol");
+  ASSERT_TRUE(HasSessionRows(sessions, u"4711"));
+
+  std::filesystem::remove_all(folder_.Native("shared/4711"));
+  LayQuestion("4712", "2", {u"q", u"Menu"});
+  EXPECT_EQ(form().SharedFolderPass(), 1) << "the other session is answered";
+  EXPECT_FALSE(Known("4711"));
+  EXPECT_TRUE(Known("4712"));
+  EXPECT_FALSE(HasSessionRows(sessions, u"4711"));
+  EXPECT_TRUE(HasSessionRows(sessions, u"4712"));
+  EXPECT_FALSE(base_->SessionLogins.contains(u"4711"));
+  EXPECT_TRUE(base_->SessionLogins.contains(u"4712"));
+  EXPECT_EQ(FindInternedNumber(u"searched in 4711 only 8c0d"), 0);
+  EXPECT_TRUE(LoggedLine("Sessions ended, their folders in the shared folder are gone: 1 (4711)"));
+  // Ended once: later passes have nothing more of it.
+  folder_.Write("shared/4713.idq", "");
+  form().SharedFolderPass();
+  int ended = 0;
+  for (const std::string& line : Logged()) ended += line.find("Sessions ended") != std::string::npos;
+  EXPECT_EQ(ended, 1);
+}
+
+}  // namespace

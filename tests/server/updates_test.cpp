@@ -95,6 +95,13 @@ class Updates : public ExchangeTest {
     relay_.PutFile(path + ".sig", signature);
   }
   Label& UpdateLabel() { return form().Get<Label>(u"LabelUpdate"); }
+  // A new program, correctly signed, on the update site.
+  std::string OfferProgram() {
+    const std::string fresh = "new program " + std::string(5000, 'n');
+    Offer("Updates/Kovra.e_e", fresh, signer_.Sign(fresh));
+    return fresh;
+  }
+  AStr ProgramAddress() const { return Utf8ToAStr(relay_.Base() + "/Updates/Kovra.e_e"); }
 
   TestSigner signer_;
   ScriptedDesktop desktop_;
@@ -137,6 +144,7 @@ TEST_F(Updates, AnUnreachableSiteIsReported) {
 
 TEST_F(Updates, TheSecondClickMakesTheOldCopiesAndStartsTheCopyInUpdateMode) {
   WriteAll(Program(), "program bytes");
+  OfferProgram();
   TFormKovra& w = MakeForRelay();
   w.WriteSettings();
   w.Base()->VersionText = u"4-1-1";
@@ -162,8 +170,9 @@ TEST_F(Updates, TheSecondClickMakesTheOldCopiesAndStartsTheCopyInUpdateMode) {
   EXPECT_EQ(w.ExitRequested, 1);
 }
 
-TEST_F(Updates, AMissingProgramFileStartsNothing) {
-  TFormKovra& w = MakeForRelay();
+TEST_F(Updates, AMissingProgramFileStartsNothingAndTheExchangeGoesOn) {
+  OfferProgram();
+  TFormKovra& w = StartedOverRelay();
   w.Base()->VersionText = u"4-1-1";
   relay_.PutFile("update.php", "4-2-1");
   w.Get<Button>(u"ButtonUpdate").Click();
@@ -171,6 +180,58 @@ TEST_F(Updates, AMissingProgramFileStartsNothing) {
   EXPECT_EQ(UpdateLabel().Caption(), u"Can not create " + Program() + u"-old");
   EXPECT_TRUE(started_.empty());
   EXPECT_EQ(w.ExitRequested, 0);
+  EXPECT_TRUE(Running());
+}
+
+TEST_F(Updates, AFailedDownloadLeavesTheServerAnsweringAndSaysWhy) {
+  const struct {
+    const char* name;
+    std::optional<RelayFault> fault;  // none: the file is signed with another key
+    const char* script;               // the request that gets the fault
+    const char* reason;
+  } cases[] = {
+      {"the site fails the download", RelayFault::Http500, "Kovra.e_e", "Can not download the file - "},
+      {"the download breaks off", RelayFault::Dropped, "Kovra.e_e", "Can not download the file - "},
+      {"the signature cannot be fetched", RelayFault::Http500, "Kovra.e_e.sig",
+       "The signature of the file does not match - "},
+      {"the signature is not the update key's", std::nullopt, "", "The signature of the file does not match - "},
+  };
+  WriteAll(Program(), "program bytes");
+  const std::string fresh = OfferProgram();
+  TFormKovra& w = StartedOverRelay();
+  const std::string home = HomePage();
+  w.Base()->VersionText = u"4-1-1";
+  relay_.PutFile("update.php", "4-2-1");
+  Button& update = w.Get<Button>(u"ButtonUpdate");
+  update.Click();
+  ASSERT_EQ(update.Tag(), 1);
+  int row = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.fault) {
+      relay_.InjectFault(*c.fault, 1, c.script);
+    } else {
+      TestSigner other;
+      relay_.PutFile("Updates/Kovra.e_e.sig", other.Sign(fresh));
+    }
+    // "Refresh and restart".
+    update.Click();
+
+    // The reason is on the page; nothing was copied or started, the server goes on.
+    EXPECT_EQ(UpdateLabel().Caption(), Utf8ToAStr(c.reason) + ProgramAddress());
+    EXPECT_TRUE(LoggedLine(c.reason + AStrToUtf8(ProgramAddress())));
+    EXPECT_TRUE(started_.empty());
+    EXPECT_FALSE(FileExists(Program() + u"-old"));
+    EXPECT_EQ(w.ExitRequested, 0);
+    EXPECT_TRUE(Running());
+    const std::string idq = std::to_string(7400001 + row++);
+    relay_.PutQuestion(idq, PlainQuestion("Bob", "bob"));
+    Tick();
+    const std::vector<std::string> answer = Answer(idq);
+    ASSERT_GE(answer.size(), 2u);
+    EXPECT_EQ(answer[1], home);
+    relay_.ClearFaults();
+  }
 }
 
 // Update mode runs in the construction of the "-old" copy.
@@ -198,7 +259,23 @@ TEST_F(UpdateMode, ACorrectlySignedProgramReplacesTheOldOneAndIsStarted) {
   EXPECT_EQ(form().ExitRequested, 1);
 }
 
-TEST_F(UpdateMode, AnythingUnverifiedLeavesTheProgramByteIdenticalAndStartsNothing) {
+TEST_F(UpdateMode, TheSiteIsTheOneTheSettingsName) {
+  WriteAll(Installed(), "old program");
+  const std::string fresh = OfferProgram();
+  // The built-in site answers nothing; the settings file names the update site.
+  SiteAddress = u"http://127.0.0.1:9";
+  folder_.Write("program/Kovra.ini", "[Setting]\r\nUpdateSiteAddress=" + relay_.Base() + "\r\n");
+  RunUpdateMode();
+  EXPECT_EQ(ReadAll(Installed()), fresh);
+  EXPECT_EQ(relay_.RequestsTo("Kovra.e_e").size(), 1u);
+  EXPECT_EQ(relay_.RequestsTo("Kovra.e_e.sig").size(), 1u);
+  EXPECT_EQ(started_, std::vector<std::vector<AStr>>{{Installed()}});
+  EXPECT_TRUE(desktop_.messages.empty());
+  // Update mode writes no settings.
+  EXPECT_EQ(folder_.Read("program/Kovra.ini"), "[Setting]\r\nUpdateSiteAddress=" + relay_.Base() + "\r\n");
+}
+
+TEST_F(UpdateMode, AnythingUnverifiedLeavesTheProgramByteIdenticalAndStartsItAgain) {
   const std::string fresh = "new program " + std::string(5000, 'y');
   struct Case {
     const char* name;
@@ -206,14 +283,22 @@ TEST_F(UpdateMode, AnythingUnverifiedLeavesTheProgramByteIdenticalAndStartsNothi
     std::optional<std::string> signature;
     bool failRename;
     const char16_t* caption;
+    const char16_t* reason;
   };
   const std::vector<Case> cases = {
-      {"tampered file", fresh + "!", signer_.Sign(fresh), false, u"Can not download the file"},
-      {"short download", fresh.substr(0, 100), signer_.Sign(fresh), false, u"Can not download the file"},
-      {"bad signature", fresh, std::string(64, 'z'), false, u"Can not download the file"},
-      {"short signature", fresh, signer_.Sign(fresh).substr(0, 63), false, u"Can not download the file"},
-      {"missing signature", fresh, std::nullopt, false, u"Can not download the file"},
-      {"failed rename", fresh, signer_.Sign(fresh), true, u"Can not write a file"},
+      {"tampered file", fresh + "!", signer_.Sign(fresh), false, u"Can not download the file",
+       u"The signature of the file does not match"},
+      {"short download", fresh.substr(0, 100), signer_.Sign(fresh), false, u"Can not download the file",
+       u"The signature of the file does not match"},
+      {"bad signature", fresh, std::string(64, 'z'), false, u"Can not download the file",
+       u"The signature of the file does not match"},
+      {"short signature", fresh, signer_.Sign(fresh).substr(0, 63), false, u"Can not download the file",
+       u"The signature of the file does not match"},
+      {"missing signature", fresh, std::nullopt, false, u"Can not download the file",
+       u"The signature of the file does not match"},
+      {"nothing on the site", "", signer_.Sign(fresh), false, u"Can not download the file",
+       u"Can not download the file - "},
+      {"failed rename", fresh, signer_.Sign(fresh), true, u"Can not write a file", u"Can not replace the file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -230,9 +315,11 @@ TEST_F(UpdateMode, AnythingUnverifiedLeavesTheProgramByteIdenticalAndStartsNothi
     started_.clear();
     RunUpdateMode();
     EXPECT_EQ(ReadAll(Installed()), "old program");
-    EXPECT_TRUE(started_.empty());
+    // The old program serves the settings again; the reason is shown after it started.
+    EXPECT_EQ(started_, std::vector<std::vector<AStr>>{{Installed()}});
     ASSERT_EQ(desktop_.messages.size(), 1u);
     EXPECT_EQ(desktop_.messages[0].second, c.caption);
+    EXPECT_NE(desktop_.messages[0].first.find(c.reason), AStr::npos) << AStrToUtf8(desktop_.messages[0].first);
     // No temporary file is left beside the program.
     StringList files;
     ListFolderFilesByExtensions(folder_.Path("program"), u"", files);
@@ -283,6 +370,22 @@ TEST_F(Modules, TheNightCheckDoesNotRevealTheListAndAListOfOneLineIsEmpty) {
   EXPECT_FALSE(List().Visible());
   EXPECT_FALSE(LoggedPart("File was not found on the site"));
   EXPECT_NE(w.Get<PageControl>(u"PageControl").ActivePage(), &w.Get<Page>(u"TabSheetMessages"));
+}
+
+TEST_F(Modules, TheUpdateSiteIsAskedWithoutARelay) {
+  // No relay is set up: the first run's address names none, and the check asks the update site.
+  TFormKovra& w = Make();
+  folder_.MakeFolder("modules");
+  EditOf(u"Edit1CPathModules").SetText(folder_.Path("modules"));
+  relay_.PutFile("Updates/Epfs-8-3/Epfs-8-3.ini", "first\r\n2999-01-01 00:00:00|Tools.epf\r\n");
+  const std::string tools = "tools";
+  Offer("Updates/Epfs-8-3/Tools.epf", tools, signer_.Sign(tools));
+  w.Get<Button>(u"ButtonUpdateCheck").Click();
+  ASSERT_EQ(List().RowCount(), 1);
+  EXPECT_FALSE(LoggedPart("No internet connection"));
+  w.Get<Button>(u"ButtonUpdateEpfs").Click();
+  EXPECT_EQ(ReadAll(Module("Tools.epf")), tools);
+  EXPECT_TRUE(relay_.RequestsTo("rb-qa.php").empty());
 }
 
 TEST_F(Modules, AMissingListIsReportedOnTheMessagesPage) {

@@ -280,6 +280,53 @@ void TestRelay::ClearFaults() {
   faults_.clear();
 }
 
+void TestRelay::RefuseAnswer(const std::string& name, int status, const std::string& text) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  refusals_.push_back({false, name, status, text});
+}
+
+void TestRelay::RefuseFetch(const std::string& name, int status, const std::string& text) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  refusals_.push_back({true, name, status, text});
+}
+
+void TestRelay::ClearRefusals() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  refusals_.clear();
+}
+
+bool TestRelay::RestartWithoutState() {
+  StopListening();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    questions_.clear();
+    queriesOverride_.reset();
+    answers_.clear();
+    prepared_.clear();
+    files_.clear();
+    sessions_.clear();
+  }
+  return Listen();
+}
+
+// Called with the mutex held.
+const TestRelay::Refusal* TestRelay::RefusalFor(const RecordedRequest& request) const {
+  for (const Refusal& refusal : refusals_) {
+    if (refusal.fetch) {
+      if (request.method == "GET" && request.script == "rb-qa.php" && request.Query("action") == "query" &&
+          request.Query("idq") + "-" + request.Query("num") == refusal.name) {
+        return &refusal;
+      }
+      continue;
+    }
+    const RecordedPart* file = request.method == "POST" && request.multipartRead ? request.DataFile() : nullptr;
+    if (file == nullptr) continue;
+    const std::string& fileName = file->fileName;
+    if (fileName == refusal.name + ".a" || fileName == refusal.name + ".txt") return &refusal;
+  }
+  return nullptr;
+}
+
 void TestRelay::SetTrickleMs(int ms) {
   std::lock_guard<std::mutex> lock(mutex_);
   trickleMs_ = ms;
@@ -393,11 +440,27 @@ void TestRelay::Handle(const httplib::Request& request, httplib::Response& respo
   }
 
   std::optional<RelayFault> fault;
+  std::optional<Refusal> refusal;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     requests_.push_back(record);
     fault = TakeFault(record);
     if (fault) ++faultsGiven_;
+    if (const Refusal* found = fault ? nullptr : RefusalFor(record)) refusal = *found;
+  }
+  if (refusal) {
+    response.status = refusal->status;
+    response.set_content(refusal->status == 200 ? refusal->text : "<html><body>Refused</body></html>\r\n",
+                         refusal->status == 200 ? "text/plain" : "text/html");
+    return;
+  }
+  if (fault == RelayFault::ParkingPage) {
+    response.status = 200;
+    response.set_content(
+        "<!DOCTYPE html>\r\n<html><head><title>This domain is parked</title></head>\r\n"
+        "<body><h1>This domain is parked free of charge</h1>\r\n<p>Coming soon.</p></body></html>\r\n",
+        "text/html");
+    return;
   }
   if (fault == RelayFault::Http500) {
     response.status = 500;

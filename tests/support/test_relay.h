@@ -63,6 +63,7 @@ enum class RelayFault {
   HugeReply,     // SetHugeReplyBytes of valid question groups, made while sent, without a length
   Redirect,      // status 301 to "https://moved.example.org" + the same path; nothing is served
   Found,         // the same with status 302
+  ParkingPage,   // status 200 with the HTML page of a parked domain; nothing is served
 };
 
 // How the relay replies to a client's question post ("rb-cr.php", S-N.q) when an answer for it
@@ -123,6 +124,17 @@ class TestRelay {
   void InjectFault(RelayFault fault, int times = 1, const std::string& script = "", const std::string& action = "");
   // Forgets the faults not yet given.
   void ClearFaults();
+  // Refusals of one question's requests, until ClearRefusals: the posts of the answer named
+  // ("S-N" for S-N.a to "rb-cr.php", "S" for S.txt to "rb-qa.php"), or the "?action=query" of the
+  // question "S-N", are answered with the status when it is not 200, else with status 200 and
+  // the text (a refusal text of the site, such as "error question not found").
+  void RefuseAnswer(const std::string& name, int status, const std::string& text = "");
+  void RefuseFetch(const std::string& name, int status, const std::string& text = "");
+  void ClearRefusals();
+  // A restart of the site that loses its state: the connections of the moment are refused, and
+  // the questions, answers, files posted and sessions are forgotten. Settings, faults and
+  // refusals stay.
+  bool RestartWithoutState();
   void SetSlowReplyMs(int ms);
   void SetTrickleMs(int ms);
   // The size of a HugeReply; its groups ask "q=Menu" of the login "Bob" for the sessions
@@ -154,6 +166,12 @@ class TestRelay {
     bool offerAsFetch = false;
     bool answered = false;
   };
+  struct Refusal {
+    bool fetch = false;  // the "?action=query" of the question; else the posts of its answer
+    std::string name;
+    int status = 200;
+    std::string text;
+  };
   struct PendingFault {
     RelayFault fault;
     int times;
@@ -171,6 +189,7 @@ class TestRelay {
   Question* FindQuestion(const std::string& idq, const std::string& num);
   void NoteSession(const std::string& idq);
   std::optional<RelayFault> TakeFault(const RecordedRequest& request);
+  const Refusal* RefusalFor(const RecordedRequest& request) const;
   void WaitSlow();
 
   mutable std::mutex mutex_;
@@ -190,6 +209,7 @@ class TestRelay {
   std::map<std::string, std::string> files_;
   std::vector<std::pair<std::string, std::string>> sessions_;  // idq, state in order of arrival
   std::vector<PendingFault> faults_;
+  std::vector<Refusal> refusals_;
   int slowMs_ = 2000;
   int trickleMs_ = 2000;
   uint64_t hugeBytes_ = 0;

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "datasource/data_base_server.h"
 #include "runtime/exception.h"
 #include "runtime/password_digest.h"
 #include "store_fixture.h"
@@ -187,7 +188,8 @@ TEST_F(LoginsTest, RemovingALoginDeletesItsFiles) {
   EXPECT_FALSE(Exists(u"Logins/Ivan/TableParametersSessions.sft"));
   EXPECT_FALSE(Exists(u"Logins/Ivan/VariantSettings.sft"));
   EXPECT_FALSE(Exists(u"Logins/Ivan/Favorite.sft"));
-  EXPECT_TRUE(Exists(u"Logins/Ivan/Forms/Catalog.Goods.FormList.sft"));  // subfolders stay
+  // Its form settings and history go too: the whole folder.
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/Logins/Ivan"));
 
   // The next saves do not bring the removed login's files back.
   ASSERT_TRUE(SaveSettingsTables(store_));
@@ -204,6 +206,47 @@ TEST_F(LoginsTest, RemovingALoginDeletesItsFiles) {
   CloseSettingsStore(store_);
   EXPECT_FALSE(Exists(u"Logins/Ivan/TableParametersSessions.sft"));
   EXPECT_FALSE(Exists(u"Logins/Ivan/VariantSettings.sft"));
+}
+
+TEST_F(LoginsTest, RenamingALoginTakesEverythingOfItAlong) {
+  TDataBaseServer served;
+  ServedBase = &served;
+  ValueTreeRow* ivan = CreateLogin(store_, u"Ivan", u"1", u"");
+  ValueTable* sessions = GetLoginSessionsTable(store_, u"Ivan");
+  ValueTreeRow* session = AppendTableRow(sessions);
+  session->SetSByName(u"Session", u"101");
+  session->SetOByName(u"TablePropertiesTab", NewValueTable(kTabPropertiesColumns));
+  ValueTable* variants = GetLoginVariantSettings(store_, u"Ivan");
+  ASSERT_TRUE(SaveSettingsTables(store_));
+  WriteTable(u"Logins/Ivan/Favorite.sft", u"Ref", {{u"Catalog.Goods"}});
+  WriteTable(u"Logins/Ivan/Forms/Catalog.Goods.FormList.sft", u"Name", {{u"Code"}});
+  // A folder of the new name that no login owns (left by hand) does not mix in.
+  WriteTable(u"Logins/Petr/Favorite.sft", u"Ref", {{u"Document.Secret"}});
+  served.SessionLogins[u"101"] = u"Ivan";
+  served.SessionLogins[u"102"] = u"Olga";
+
+  RenameLogin(store_, ivan, u"Petr");
+  EXPECT_EQ(ivan->GetSByName(u"Description"), u"Petr");
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/Logins/Ivan"));
+  EXPECT_EQ(ReadRows(u"Logins/Petr/Favorite.sft", u"Ref"), std::vector<AStr>{u"Catalog.Goods"});
+  EXPECT_TRUE(Exists(u"Logins/Petr/Forms/Catalog.Goods.FormList.sft"));
+  EXPECT_EQ(GetLoginSessionsTable(store_, u"Petr"), sessions);
+  EXPECT_EQ(GetLoginVariantSettings(store_, u"Petr"), variants);
+  EXPECT_EQ(served.SessionLogins[u"101"], u"Petr");
+
+  // A login made again under the old name has nothing of the renamed one.
+  CreateLogin(store_, u"Ivan", u"1", u"");
+  EXPECT_EQ(GetLoginSessionsTable(store_, u"Ivan")->RowCount(), 0);
+  EXPECT_NE(GetLoginVariantSettings(store_, u"Ivan"), variants);
+  ASSERT_TRUE(SaveSettingsTables(store_));
+  EXPECT_FALSE(Exists(u"Logins/Ivan/Favorite.sft"));
+  EXPECT_TRUE(Exists(u"Logins/Petr/TableParametersSessions.sft"));
+
+  // Removing a login ends the sessions logged in under it, and only those.
+  EXPECT_TRUE(RemoveLogin(store_, u"Petr"));
+  EXPECT_EQ(served.SessionLogins.count(u"101"), 0u);
+  EXPECT_EQ(served.SessionLogins[u"102"], u"Olga");
+  ServedBase = nullptr;
 }
 
 TEST_F(LoginsTest, RemovingAProfile) {
@@ -223,4 +266,10 @@ TEST_F(LoginsTest, RemovingAProfile) {
   EXPECT_EQ(Profiles(), (std::vector<AStr>{u"Administrator", u"Browse", u"Guest", u"Managers"}));
   EXPECT_EQ(RowsOf(store_.TableLogins, kLoginsColumns), logins);
   EXPECT_FALSE(Exists(u"Rights/Clerks-Accessible.sft"));
+
+  // A profile made without a model has no objects, also where a file of its name was left.
+  WriteTable(u"Rights/Stale-Accessible.sft", u"Type,Name", {{u"Catalog", u"Goods"}});
+  CreateRightsProfile(store_, u"Stale", u"");
+  EXPECT_FALSE(Exists(u"Rights/Stale-Accessible.sft"));
+  EXPECT_EQ(GetRightsAccessibleObjects(store_, u"Stale")->RowCount(), 0);
 }

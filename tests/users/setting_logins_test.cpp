@@ -434,11 +434,12 @@ TEST_F(SettingLogins, WriteRightsProfile) {
               AStrToUtf8((*context().TableRights->rows)[1]->GetSByName(u"Description")))
         << c.name;
   }
-  // The renamed profile's objects were copied; the old file stays; Bob still names Browse.
-  EXPECT_EQ(FileRows("Rights/Viewers-Accessible.sft", u"Type"),
-            FileRows("Rights/Browse-Accessible.sft", u"Type"));
+  // The renamed profile's objects moved to the new name, and its logins follow it: nothing is
+  // left under the old name for a profile made later under it.
   EXPECT_NE(FileRows("Rights/Viewers-Accessible.sft", u"Type").find("Catalog"), std::string::npos);
-  EXPECT_EQ(LoginCell(u"Bob", u"Rights"), "Browse");
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "Rights/Browse-Accessible.sft"));
+  EXPECT_EQ(LoginCell(u"Bob", u"Rights"), "Viewers");
+  EXPECT_NE(FileRows("TableLogins.sft", u"Description,Rights").find("Bob|Viewers"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(folder_ / "a"));
 }
 

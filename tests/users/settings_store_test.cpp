@@ -68,6 +68,43 @@ TEST_F(LoadStoreTest, FirstRunOnAnEmptyDirectory) {
   EXPECT_TRUE(Exists(u"TableServiceParameters.sft"));
   EXPECT_TRUE(ReadRows(u"TableTypesFiles.sft", u"TypeFile").empty());
   EXPECT_TRUE(Exists(u"Logins/Administrator/TableParametersSessions.sft"));
+
+  // A new store is its owner's only, and its Administrator, whose password is the built-in one,
+  // answers scrambled questions only: the client program's, never a browser's.
+  EXPECT_EQ(RowsOf(store.TableLogins, u"Description,Deflate"),
+            (std::vector<AStr>{u"Administrator|1", u"Analyst|", u"Guest|"}));
+  EXPECT_EQ(ReadRows(u"TableLogins.sft", u"Description,Deflate")[0], u"Administrator|1");
+  EXPECT_EQ(std::filesystem::status(dir_).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
+  EXPECT_TRUE(LogHas(u"By default, when the client connects for the first time through the shared "
+                     u"folder: Login: Administrator, Password: " + DefaultAdministratorPassword));
+
+  // A store that exists is left as its owner set it.
+  CloseSettingsStore(store);
+  std::filesystem::permissions(dir_, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                         std::filesystem::perms::group_exec);
+  LogClear();
+  TWebContext again;
+  Load(again);
+  EXPECT_EQ(std::filesystem::status(dir_).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                std::filesystem::perms::group_exec);
+  EXPECT_FALSE(LogHas(u"By default, when the client connects for the first time"));
+}
+
+TEST(SettingsFolder, AFolderSharedByDesignOrAnothersIsLeftAsItIs) {
+  kovra::testing::TempFolder folder;
+  namespace fs = std::filesystem;
+  const fs::path shared = fs::path(folder.Native()) / "shared";
+  fs::create_directory(shared);
+  fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+  MakeSettingsFolderPrivate(Utf8ToAStr(shared.string()));
+  EXPECT_EQ(fs::status(shared).permissions(), fs::perms::all | fs::perms::sticky_bit);
+  const fs::path own = fs::path(folder.Native()) / "own";
+  fs::create_directory(own);
+  fs::permissions(own, fs::perms::all);
+  MakeSettingsFolderPrivate(Utf8ToAStr(own.string()) + u"/");
+  EXPECT_EQ(fs::status(own).permissions(), fs::perms::owner_all);
 }
 
 TEST_F(LoadStoreTest, NoSettingsDirectoryOnlyLogs) {

@@ -11,6 +11,7 @@
 
 #include "support/running_program.h"
 #include "screen_capture.h"
+#include "server_desktop_probe.h"
 #include "support/temp_folder.h"
 
 namespace kovra::testing {
@@ -31,51 +32,14 @@ TEST(ServerProgramTest, AStopSignalClosesTheShownWindowAndEndsTheProgramCleanly)
   EXPECT_NE(program.output().find("Shutdown completed."), std::string::npos) << program.output();
 }
 
-// Runs xdotool with the arguments and gives what it printed ("" when it failed).
-std::string XDo(std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), "xdotool");
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  int out[2];
-  if (pipe(out) != 0) return "";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    close(out[0]);
-    close(out[1]);
-    execvp("xdotool", argv.data());
-    _exit(127);
-  }
-  close(out[1]);
-  std::string printed;
-  char buffer[256];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) printed.append(buffer, static_cast<size_t>(n));
-  close(out[0]);
-  int status = -1;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? printed : "";
-}
-
 // The lines of the output that the toolkit or the widget library writes for its developers.
 std::string ToolkitLines(const std::string& output) {
-  std::string found;
-  size_t start = 0;
-  while (start < output.size()) {
-    size_t end = output.find('\n', start);
-    if (end == std::string::npos) end = output.size();
-    const std::string line = output.substr(start, end - start);
-    if (line.find("Gtk-CRITICAL") != std::string::npos || line.find("Gtk-WARNING") != std::string::npos ||
-        line.find("Debug:") != std::string::npos) {
-      found += line + "\n";
-    }
-    start = end + 1;
-  }
-  return found;
+  return ToolkitWarnings(output) + LinesHolding(output, {"Debug:"});
 }
 
-// The window of the first run opens, and the user launches the exchange from the keyboard (the
-// check box stands before the pages); nothing of it is a toolkit warning or a debug line.
+// The window of the first run opens, the user launches the exchange from the keyboard (the
+// check box stands before the pages) and sizes the window down to its least and up again;
+// nothing of it is a toolkit warning or a debug line.
 TEST(ServerProgramTest, TheWindowOpensAndLaunchesTheExchangeWithoutToolkitWarningsOrDebugLines) {
   TempFolder folder;
   ASSERT_TRUE(folder.ok());
@@ -108,6 +72,13 @@ TEST(ServerProgramTest, TheWindowOpensAndLaunchesTheExchangeWithoutToolkitWarnin
       },
       60000);
   EXPECT_TRUE(launched) << program.output();
+  // Made as small as the window manager lets it (the window's least size), then 800x600.
+  for (const auto& [width, height] : {std::pair{"300", "200"}, std::pair{"800", "600"}}) {
+    const std::string before = XDo({"getwindowgeometry", window});
+    XDo({"windowsize", window, width, height});
+    EXPECT_TRUE(program.WaitUntil([&] { return XDo({"getwindowgeometry", window}) != before; }, 5000)) << before;
+  }
+  program.WaitUntil([] { return false; }, 300);  // what the last size brings is written out
   program.Signal(SIGTERM);
   ASSERT_TRUE(program.WaitForEnd(90000)) << program.output();
   EXPECT_TRUE(program.ExitedCleanly()) << program.output();

@@ -20,6 +20,7 @@
 #include "datasource/php_exchange.h"
 #include "runtime/unique_strings.h"
 #include "screen_capture.h"
+#include "server_window_fixture.h"
 #include "server/form_management.h"
 #include "support/temp_folder.h"
 #include "views/client_window_view.h"
@@ -31,19 +32,7 @@
 namespace kovra::testing {
 namespace {
 
-class ServerWindowViewTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(folder_.ok());
-    setenv("XDG_CONFIG_HOME", folder_.Native("config").c_str(), 1);
-    folder_.MakeFolder("program");
-    options_.programPath = folder_.Path("program/Kovra");
-  }
-  void TearDown() override { unsetenv("XDG_CONFIG_HOME"); }
-
-  TempFolder folder_;
-  ServerWindowOptions options_;
-};
+using ServerWindowViewTest = ServerWindowFolderTest;
 
 TEST_F(ServerWindowViewTest, EveryPageIsShownOnFirstRunSettings) {
   WxEventLoop loop;

@@ -125,6 +125,7 @@ TEST_F(SessionCleaner, QuitOfAWebUserDeletesOnlyItsOwnSessions) {
   Answer({{u"idq", u"S1"},
           {u"login", u"Bob"},
           {u"S1", u"delete"},
+          {u"S2", u"delete"},  // another session of the login ends by its own quit only
           {u"S9", u"delete"},
           {u"", u"delete"},
           {u"q", u"quit"}});

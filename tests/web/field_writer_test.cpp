@@ -101,6 +101,41 @@ TEST_F(FieldWriter, CaptionAndBindingComeFromTheName) {
   EXPECT_EQ(AnswerValue(context(), "f:n"), "p:Customer");
 }
 
+// A field its page did not bind shows its "Value=": in place of a value posted earlier, which
+// stays only for a field without one; without a tab it is shown and nothing is declared.
+TEST_F(FieldWriter, UnboundFieldShowsItsValueProperty) {
+  const struct {
+    const char16_t* name;
+    const char16_t* properties;
+    const char16_t* posted;  // stored in the tab before; null for none
+    bool tab;
+    const char* shown;
+    const char* stored;  // the tab property afterwards; null for none
+  } cases[] = {
+      {u"Size", u"Kind=List;Values=S,M,L;Value=M", nullptr, true, "M", "M"},
+      {u"Fit", u"Kind=List;Values=S,M,L;Value=M", u"L", true, "M", "M"},
+      {u"Cut", u"Kind=List;Values=S,M,L", u"L", true, "L", "L"},
+      {u"Cut", u"Kind=List;Values=S,M,L;Value=", nullptr, true, "<absent>", ""},
+      {u"Hem", u"Kind=List;Values=S,M,L;Value=S", nullptr, false, "S", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(AStrToUtf8(c.name) + " " + AStrToUtf8(c.properties));
+    BeginFormPage(context(), u"");
+    const AStr tab = context().CurrentTab;
+    if (c.posted != nullptr) SetTabPropertyRow(context().CurrentTabProperties, c.name, c.posted, u"", u"", u"", u"");
+    if (!c.tab) context().CurrentTab.clear();
+    WriteField(context(), c.name, c.properties);
+    context().CurrentTab = tab;
+    EXPECT_EQ(AnswerValue(context(), "f:t"), "e");
+    EXPECT_EQ(AnswerValue(context(), "f:v"), c.shown);
+    const ValueTreeRow* row = FindPropertyRow(context().CurrentTabProperties, c.name);
+    ASSERT_EQ(row != nullptr, c.stored != nullptr);
+    if (row != nullptr) {
+      EXPECT_EQ(AStrToUtf8(CellText(row, names::Value)), c.stored);
+    }
+  }
+}
+
 TEST_F(FieldWriter, WidgetCodeByTypeAndKind) {
   struct Case {
     const char16_t* properties;

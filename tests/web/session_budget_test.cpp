@@ -5,25 +5,24 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "runtime/message_log.h"
 #include "runtime/passing_strings.h"
 #include "runtime/unique_strings.h"
-#include "web/dispatch_test_support.h"
+#include "web/session_test_support.h"
 #include "web/session_bounds.h"
 #include "web/session_tab_store.h"
 
 using namespace kovra;
-using kovra::testing::DispatchTest;
+using kovra::testing::SessionQuestions;
 using kovra::testing::Params;
 
 namespace {
 
-class SessionBudget : public DispatchTest {
+class SessionBudget : public SessionQuestions {
  protected:
-  void SetGeneral(AStrView property, AStrView value) {
-    SetCellText(FindOrAddPropertyRow(context_->TableGeneralParameters, property), names::Value, value);
-  }
   // A question of the administrator in session S1; tab empty: the question names no tab.
   void Ask(AStrView tab, const Params& posted, AStrView q = u"Catalog.Goods") {
     Params params = {{u"idq", u"S1"}, {u"login", u"Administrator"}, {u"pwd", u"adm"}};
@@ -54,11 +53,6 @@ class SessionBudget : public DispatchTest {
       out += "\n";
     }
     return out + "long texts " + std::to_string(context_->LongTextStore->Count());
-  }
-  int LogLinesWith(AStrView text) {
-    int n = 0;
-    for (int64_t i = 0; i < LogCount(); ++i) n += LogLine(i).find(text) != AStr::npos;
-    return n;
   }
   std::string TabValue(AStrView property, AStrView ui = u"") {
     return AStrToUtf8(GetTabProperty(context_->CurrentTabProperties, property, ui));
@@ -151,6 +145,103 @@ TEST_F(SessionBudget, TheTextsOfDroppedTabsGoWithTheQuestionThatDropsThem) {
   EXPECT_EQ(FindInternedNumber(u"a name only this tab holds 0"), 0);
   EXPECT_EQ(FindInternedNumber(u"a name only this tab holds 4999"), 0);
   EXPECT_LE(InternedLiveCount(), before + 100);
+}
+
+TEST_F(SessionBudget, TheBudgetsOfALoginAndOfTheServerAndTheIdleTimeAreSettingsWithDefaults) {
+  const struct {
+    const char16_t* setting;
+    int64_t (*read)(const TWebContext&);
+    int64_t byDefault;
+  } cases[] = {
+      {kLoginPostedBytesSetting, MaxPostedBytesPerLogin, 67108864},
+      {kServerPostedBytesSetting, MaxPostedBytesOnServer, 268435456},
+      {kSessionIdleSetting, SessionIdleSeconds, 24 * 3600},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.read(context()), c.byDefault) << AStrToUtf8(c.setting);
+    SetGeneral(c.setting, u" 5 ");
+    EXPECT_EQ(c.read(context()), c.setting == AStrView(kSessionIdleSetting) ? 5 * 3600 : 5) << AStrToUtf8(c.setting);
+    SetGeneral(c.setting, u"none");
+    EXPECT_EQ(c.read(context()), c.byDefault) << AStrToUtf8(c.setting);
+  }
+}
+
+// A login posting from many sessions, and two logins posting together, up to a budget: the
+// question that would pass it is refused whole, naming that budget; what the sessions posted
+// before stays; a session that ends gives its room back.
+TEST_F(SessionBudget, ALoginAndTheServerAreRefusedPastTheirBudgetsAndWhatWasPostedStays) {
+  Allow(u"Browse", u"Catalog", u"Goods");
+  const struct {
+    const char* what;
+    const char16_t* setting;
+    std::vector<const char16_t*> posters;  // logins posting in turn, each time in a new session
+    const char16_t* other;                 // a login that asks while the budget is spent
+    bool otherPosts;                       // and whose post fits
+    const char* reason;
+  } cases[] = {
+      {"login", kLoginPostedBytesSetting, {u"Bob"}, u"Carol", true,
+       "Error! the question is too large: the sessions of its login would hold more than 60000 bytes of posted "
+       "names and values"},
+      {"server", kServerPostedBytesSetting, {u"Bob", u"Carol"}, u"Administrator", false,
+       "Error! the question is too large: the server would hold more than 60000 bytes of posted names and values"},
+  };
+  for (const auto& c : cases) {
+    SetGeneral(c.setting, u"60000");
+    const std::u16string tag = Utf8ToAStr(c.what);
+    // 20 new names a question, about 17 000 bytes counted.
+    const auto post = [&](const AStr& session) { return Names(tag + u" " + session + u" name ", 20, std::u16string(50, u'v')); };
+    std::vector<std::pair<AStr, AStr>> taken;  // login, session
+    AStr refusedLogin;
+    AStr refusedSession;
+    for (int i = 0; i < 10 && refusedSession.empty(); ++i) {
+      const AStr login = c.posters[static_cast<size_t>(i) % c.posters.size()];
+      const AStr session = tag + u"-" + IntToAStr(i);
+      AskAs(login, session, post(session));
+      if (Text() == "BuildListFormPage") {
+        taken.emplace_back(login, session);
+      } else {
+        refusedLogin = login;
+        refusedSession = session;
+      }
+    }
+    ASSERT_GE(taken.size(), 2u) << c.what << ": " << Text();
+    ASSERT_FALSE(refusedSession.empty()) << c.what;
+    EXPECT_EQ(Text(), c.reason) << c.what;
+    EXPECT_EQ(Value("a"), Text()) << c.what;
+    EXPECT_FALSE(HasSessionRows(GetLoginSessionsTable(context(), refusedLogin), refusedSession)) << c.what;
+    for (const auto& [login, session] : taken) {
+      for (const auto& [name, value] : post(session)) {
+        ASSERT_EQ(context().GetSessionTabProperty(login, session, u"1", name), value) << c.what << " " << AStrToUtf8(name);
+      }
+    }
+    // Asked again, refused again, logged once.
+    AskAs(refusedLogin, refusedSession, post(refusedSession));
+    EXPECT_EQ(Text(), c.reason) << c.what;
+    EXPECT_EQ(LogLinesWith(Utf8ToAStr(c.reason).substr(35)), 1) << c.what;
+
+    // Another login is answered; its post is taken when the budget is the login's.
+    AskAs(c.other, tag + u"-other", {});
+    EXPECT_EQ(Text(), "BuildListFormPage") << c.what;
+    AskAs(c.other, tag + u"-other", post(tag + u"-other"));
+    EXPECT_EQ(Text(), c.otherPosts ? "BuildListFormPage" : c.reason) << c.what;
+    EXPECT_EQ(context().GetSessionTabProperty(c.other, tag + u"-other", u"1", tag + u" " + tag + u"-other name 0"),
+              c.otherPosts ? std::u16string(50, u'v') : u"") << c.what;
+
+    // The first session quits: its room is given back and the refused post is taken.
+    const auto& [firstLogin, firstSession] = taken.front();
+    AskAs(firstLogin, firstSession, {}, u"quit");
+    EXPECT_EQ(Text(), "quit") << c.what;
+    AskAs(refusedLogin, refusedSession, post(refusedSession));
+    EXPECT_EQ(Text(), "BuildListFormPage") << c.what;
+    EXPECT_EQ(context().GetSessionTabProperty(refusedLogin, refusedSession, u"1", tag + u" " + refusedSession + u" name 19"),
+              std::u16string(50, u'v')) << c.what;
+    // The next row starts from no sessions.
+    Params cleared = {{refusedSession, u"delete"}, {tag + u"-other", u"delete"}};
+    for (const auto& [login, session] : taken) cleared.emplace_back(session, u"delete");
+    cleared.emplace_back(u"q", u"ClearSessions");
+    Answer(cleared, 2);
+    SetGeneral(c.setting, u"");
+  }
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // What a long-running server keeps of its sessions: the texts of dropped tabs and sessions are
-// freed, a login keeps a bounded number of sessions, "ClearSessions" removes the listed sessions'
-// rows and texts, and the saved sessions file is written as before.
+// freed, "ClearSessions" removes the listed sessions' rows and texts, and the saved sessions file
+// is written as before.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -123,28 +123,6 @@ TEST_F(SessionMemory, TheSessionBoundSettingAndItsDefault) {
   }
 }
 
-TEST_F(SessionMemory, ANewSessionOverTheBoundDropsTheIdlestWithItsTexts) {
-  SetGeneral(kSessionLimitSetting, u"3");
-  context_->SetLoginWideProperty(u"Remembered", u"", u"login-wide 91aa");
-  Ask(u"S1");
-  Post(u"p:Note", u"in S1 91aa");
-  Ask(u"S2");
-  Post(u"p:Note", u"only in S2 91aa");
-  Ask(u"S3");
-  Ask(u"S1", u"1");  // S2 is now the session idle longest
-  const int64_t before = HeldAfterSweep();
-  Ask(u"S4");
-  EXPECT_EQ(Sessions(), (std::set<AStr>{u"S1", u"S3", u"S4"}));
-  EXPECT_EQ(context_->GetLoginWideProperty(u"Remembered"), u"login-wide 91aa");
-  // S2's id and its text went; S4's id came.
-  EXPECT_EQ(HeldAfterSweep(), before - 1);
-  EXPECT_EQ(FindInternedNumber(u"only in S2 91aa"), 0);
-
-  // A question of the dropped session opens it anew, dropping the next idlest (S3).
-  EXPECT_EQ(Ask(u"S2"), u"1");
-  EXPECT_EQ(Sessions(), (std::set<AStr>{u"S1", u"S2", u"S4"}));
-}
-
 TEST_F(SessionMemory, ClearSessionsRemovesTheListedSessionsAndTheirTexts) {
   std::vector<AStr> cleared;
   for (int i = 0; i < 40; ++i) {
@@ -184,34 +162,6 @@ TEST_F(SessionMemory, ClearSessionsHoldsNothingForIdsItDoesNotKnow) {
             u"Deleting session data Known");
   EXPECT_EQ(FindInternedNumber(u"unknown 17"), 0);
   EXPECT_LE(HeldAfterSweep(), held + 2);  // the message and its moment
-}
-
-// A question of the login "Analyst" in a session, answered in full.
-void AskInFull(TWebContext& context, AStrView session, AStrView text) {
-  ValueList* question = context.QuestionParameters;
-  question->Clear();
-  question->Add(u"Analyst", u"login");
-  question->Add(u"", u"pwd");
-  question->Add(AStr(session), u"idq");
-  question->Add(u"History", u"q");
-  question->Add(AStr(text), u"findstr");
-  context.Question = u"History";
-  context.ThisAdministrator = 0;
-  AnswerQuestion(context);
-}
-
-TEST_F(SessionMemory, ALoginOverItsBoundKeepsAnswering) {
-  SetGeneral(kSessionLimitSetting, u"4");
-  for (int i = 0; i < 10; ++i) {
-    AskInFull(*context_, u"Q" + IntToAStr(i), u"search " + IntToAStr(i) + u" 3c9e");
-    EXPECT_EQ(context_->CurrrentLogin, u"Analyst") << i;
-    EXPECT_EQ(AnswerValue(*context_, "idps"), "1") << i;
-  }
-  std::set<AStr> sessions;
-  for (const ValueTreeRow* row : *GetLoginSessionsTable(*context_, u"Analyst")->rows) {
-    if (!CellText(row, names::Session).empty()) sessions.insert(CellText(row, names::Session));
-  }
-  EXPECT_EQ(sessions, (std::set<AStr>{u"Q6", u"Q7", u"Q8", u"Q9"}));
 }
 
 TEST_F(SessionMemory, ARefusedLoginStoresNoSession) {

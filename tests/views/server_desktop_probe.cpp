@@ -1,0 +1,232 @@
+// Reading the server window's place from the X server and its window manager.
+#include "server_desktop_probe.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <stdio.h>
+#include <unistd.h>
+#include <wx/window.h>
+
+#include <vector>
+
+// Xlib last: its macros (None, Status, Bool ...) clash with names of the program.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace kovra::testing {
+
+namespace {
+
+::Window XidOf(wxWindow* window) {
+  GdkWindow* shown = gtk_widget_get_window(window->GetHandle());
+  return shown == nullptr ? 0 : GDK_WINDOW_XID(shown);
+}
+
+// The 32-bit items of a property of the window.
+std::vector<long> Property(Display* display, ::Window window, const char* name, Atom kind) {
+  std::vector<long> items;
+  const Atom atom = XInternAtom(display, name, True);
+  if (atom == 0) return items;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, atom, 0, 1024, False, kind, &type, &format, &count, &after, &data) ==
+          Success &&
+      data != nullptr && format == 32) {
+    const long* values = reinterpret_cast<const long*>(data);
+    items.assign(values, values + count);
+  }
+  if (data != nullptr) XFree(data);
+  return items;
+}
+
+}  // namespace
+
+wxRect FrameOnScreen(wxWindow* window) {
+  const ::Window xid = XidOf(window);
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr || xid == 0) {
+    if (display != nullptr) XCloseDisplay(display);
+    return wxRect();
+  }
+  wxRect frame;
+  XWindowAttributes attributes;
+  ::Window child = 0;
+  int x = 0;
+  int y = 0;
+  if (XGetWindowAttributes(display, xid, &attributes) != 0 &&
+      XTranslateCoordinates(display, xid, DefaultRootWindow(display), 0, 0, &x, &y, &child) != 0) {
+    // left, right, top, bottom
+    const std::vector<long> extents = Property(display, xid, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+    long left = 0, right = 0, top = 0, bottom = 0;
+    if (extents.size() == 4) {
+      left = extents[0];
+      right = extents[1];
+      top = extents[2];
+      bottom = extents[3];
+    }
+    frame = wxRect(x - static_cast<int>(left), y - static_cast<int>(top),
+                   attributes.width + static_cast<int>(left + right), attributes.height + static_cast<int>(top + bottom));
+  }
+  XCloseDisplay(display);
+  return frame;
+}
+
+wxRect WorkAreaOfScreen() {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return wxRect();
+  const std::vector<long> area = Property(display, DefaultRootWindow(display), "_NET_WORKAREA", XA_CARDINAL);
+  XCloseDisplay(display);
+  if (area.size() < 4) return wxRect();
+  return wxRect(static_cast<int>(area[0]), static_cast<int>(area[1]), static_cast<int>(area[2]),
+                static_cast<int>(area[3]));
+}
+
+bool ListedByWindowManager(wxWindow* window) {
+  const ::Window xid = XidOf(window);
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return false;
+  bool listed = false;
+  for (long client : Property(display, DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW)) {
+    listed = listed || static_cast<::Window>(client) == xid;
+  }
+  XCloseDisplay(display);
+  return listed && xid != 0;
+}
+
+bool ViewableOnScreen(wxWindow* window) {
+  const ::Window xid = XidOf(window);
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return false;
+  XWindowAttributes attributes;
+  const bool viewable = xid != 0 && XGetWindowAttributes(display, xid, &attributes) != 0 &&
+                        attributes.map_state == IsViewable;
+  XCloseDisplay(display);
+  return viewable;
+}
+
+void ActivateThroughWindowManager(wxWindow* window) {
+  const ::Window xid = XidOf(window);
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = xid;
+  event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = 2;  // asked by a pager or window list
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XFlush(display);
+  XCloseDisplay(display);
+}
+
+StandardErrorCapture::StandardErrorCapture() {
+  fflush(stderr);
+  char name[] = "/tmp/kovra-stderr-XXXXXX";
+  file_ = mkstemp(name);
+  if (file_ < 0) return;
+  unlink(name);
+  saved_ = dup(STDERR_FILENO);
+  dup2(file_, STDERR_FILENO);
+}
+
+StandardErrorCapture::~StandardErrorCapture() {
+  fflush(stderr);
+  if (saved_ >= 0) {
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+  }
+  // What was captured is written on the real standard error too, for whoever reads the log.
+  const std::string text = Text();
+  const ssize_t written = write(STDERR_FILENO, text.data(), text.size());
+  (void)written;
+  if (file_ >= 0) close(file_);
+}
+
+std::string StandardErrorCapture::Text() const {
+  fflush(stderr);
+  std::string text;
+  if (file_ < 0) return text;
+  char buffer[4096];
+  for (off_t at = 0;;) {
+    const ssize_t n = pread(file_, buffer, sizeof buffer, at);
+    if (n <= 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+    at += n;
+  }
+  return text;
+}
+
+// Runs xdotool with the arguments and gives what it printed ("" when it failed).
+namespace {
+
+// Starts xdotool with the arguments, its standard output into the descriptor (none: -1).
+pid_t StartXDo(std::vector<std::string> arguments, int out) {
+  arguments.insert(arguments.begin(), "xdotool");
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (out >= 0) dup2(out, STDOUT_FILENO);
+    execvp("xdotool", argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+bool EndedWell(pid_t pid) {
+  int status = -1;
+  return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+std::string XDo(std::vector<std::string> arguments) {
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return "";
+  const pid_t pid = StartXDo(std::move(arguments), out[1]);
+  close(out[1]);
+  std::string printed;
+  char buffer[256];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) printed.append(buffer, static_cast<size_t>(n));
+  close(out[0]);
+  return EndedWell(pid) ? printed : "";
+}
+
+BackgroundXDo::BackgroundXDo(std::vector<std::string> arguments) : pid_(StartXDo(std::move(arguments), -1)) {}
+
+bool BackgroundXDo::Wait() {
+  const bool well = EndedWell(pid_);
+  pid_ = -1;
+  return well;
+}
+
+BackgroundXDo::~BackgroundXDo() {
+  if (pid_ > 0) Wait();
+}
+
+std::string LinesHolding(const std::string& text, std::initializer_list<const char*> marks) {
+  std::string found;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    for (const char* mark : marks) {
+      if (line.find(mark) != std::string::npos) {
+        found += line + "\n";
+        break;
+      }
+    }
+    start = end + 1;
+  }
+  return found;
+}
+
+}  // namespace kovra::testing
