@@ -697,7 +697,7 @@ bool ClientWindowView::Show(bool show) {
     if (bounds.maximized) {
       Maximize();
     } else if (bounds.width > 0 && bounds.height > 0) {
-      PlaceWindow(*this, wxRect(bounds.left, bounds.top, bounds.width, bounds.height));
+      PlaceWindow(*this, bounds);
     }
   }
   return wxFrame::Show(show);

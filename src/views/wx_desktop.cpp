@@ -19,6 +19,7 @@
 #include <wx/textdlg.h>
 
 #include "client/form_client_props.h"
+#include "platform/window_placement.h"
 #include "server/form_management.h"
 #include "views/client_props_dialog.h"
 #include "views/debug_window_view.h"
@@ -26,29 +27,6 @@
 #include "views/wx_text.h"
 
 namespace kovra {
-
-wxRect WorkAreaFor(const wxRect& rect) {
-  int best = wxNOT_FOUND;
-  int bestShare = -1;
-  for (unsigned i = 0; i < wxDisplay::GetCount(); ++i) {
-    const wxRect common = wxDisplay(i).GetGeometry().Intersect(rect);
-    const int share = common.IsEmpty() ? 0 : common.GetWidth() * common.GetHeight();
-    if (share > bestShare) {
-      best = static_cast<int>(i);
-      bestShare = share;
-    }
-  }
-  return best == wxNOT_FOUND ? wxRect() : wxDisplay(static_cast<unsigned>(best)).GetClientArea();
-}
-
-wxRect FitInside(const wxRect& rect, const wxRect& area) {
-  if (area.IsEmpty()) return rect;
-  wxRect fitted(rect.GetPosition(), wxSize(std::min(rect.GetWidth(), area.GetWidth()),
-                                            std::min(rect.GetHeight(), area.GetHeight())));
-  fitted.x = std::clamp(fitted.x, area.x, area.GetRight() + 1 - fitted.GetWidth());
-  fitted.y = std::clamp(fitted.y, area.y, area.GetBottom() + 1 - fitted.GetHeight());
-  return fitted;
-}
 
 namespace {
 
@@ -79,14 +57,18 @@ void FreePlaced(gpointer data, GClosure*) { delete static_cast<PlacedWindow*>(da
 
 }  // namespace
 
-void PlaceWindow(wxTopLevelWindow& window, const wxRect& bounds) {
-  wxSize size = bounds.GetSize();
-  size.IncTo(window.GetMinSize());
-  const wxRect fitted = FitInside(wxRect(bounds.GetPosition(), size), WorkAreaFor(wxRect(bounds.GetPosition(), size)));
-  window.SetSize(fitted);
+void PlaceWindow(wxTopLevelWindow& window, const WindowBounds& bounds) {
+  const wxPoint middle(bounds.left + bounds.width / 2, bounds.top + bounds.height / 2);
+  const int found = wxDisplay::GetFromPoint(middle);
+  const wxRect work = wxDisplay(static_cast<unsigned>(found == wxNOT_FOUND ? 0 : found)).GetClientArea();
+  const wxSize least = window.GetMinSize();
+  const WindowBounds fitted = FitBoundsToArea(bounds, ScreenArea{work.GetX(), work.GetY(), work.GetWidth(), work.GetHeight()},
+                                              least.GetWidth(), least.GetHeight());
+  const wxRect rect(fitted.left, fitted.top, fitted.width, fitted.height);
+  window.SetSize(rect);
   GtkWidget* widget = window.GetHandle();
   if (widget == nullptr || gtk_widget_get_mapped(widget)) return;
-  auto* placed = new PlacedWindow{&window, fitted, 0};
+  auto* placed = new PlacedWindow{&window, rect, 0};
   placed->handler = g_signal_connect_data(widget, "map-event", G_CALLBACK(OnMapped), placed, FreePlaced, GConnectFlags(0));
 }
 

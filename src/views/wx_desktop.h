@@ -4,9 +4,8 @@
 // headless desktop runs it. The first dialog starts wxWidgets when nothing did yet; where it cannot
 // start, every dialog takes the headless desktop's default answer.
 #pragma once
-#include <wx/gdicmn.h>
-
 #include "platform/desktop.h"
+#include "runtime/window_bounds.h"
 
 class wxButton;
 class wxDialog;
@@ -14,15 +13,11 @@ class wxTopLevelWindow;
 
 namespace kovra {
 
-// The work area (the screen less the desktop's panels) of the screen that holds the most of the
-// rectangle, or of the first screen.
-wxRect WorkAreaFor(const wxRect& rect);
-// The rectangle moved, and made smaller where it does not fit, so that it lies inside the area.
-wxRect FitInside(const wxRect& rect, const wxRect& area);
-// Gives a top-level window that is about to be shown its bounds (its outer frame, the window
-// manager's decorations included), kept inside the work area. A window manager places a new window
-// where it likes; once it has, the window is moved back to those bounds.
-void PlaceWindow(wxTopLevelWindow& window, const wxRect& bounds);
+// Gives a top-level window that is about to be shown its saved bounds (its outer frame, the window
+// manager's decorations included), kept inside the work area of the screen they lie on and never
+// smaller than the window allows. A window manager places a new window where it likes; once it
+// has, the window is moved back to those bounds.
+void PlaceWindow(wxTopLevelWindow& window, const WindowBounds& bounds);
 // The keys of a dialog as on any desktop: Esc presses the cancel button (closes the dialog when it
 // has none, or that button is not shown), Enter presses the default button, unless the focus is on
 // another button (which Enter presses itself) or in a text of several lines being edited.

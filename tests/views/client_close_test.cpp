@@ -23,6 +23,7 @@
 #include "datasource/data_base_server.h"
 #include "client_page_wait.h"
 #include "screen_capture.h"
+#include "server_desktop_probe.h"
 #include "support/temp_folder.h"
 #include "views/client_window_view.h"
 #include "views/wx_browser_view.h"
@@ -90,7 +91,7 @@ TEST(ClientClose, EveryCloseRequestShortlyAfterALinkClickEndsTheClientAndSavesOn
   } rows[] = {{0, false}, {150, false}, {400, false}, {0, true}, {150, true}, {400, true}};
   std::mt19937 random(20261217);
   wxUIActionSimulator input;
-  TakeToolkitWarnings();
+  StandardErrorCapture errors;
   for (int run = 0; run < 20; ++run) {
     const auto& row = rows[run % std::size(rows)];
     SCOPED_TRACE("run " + std::to_string(run) + ", " + std::to_string(row.delayMs) + " ms after the click" +
@@ -198,7 +199,7 @@ TEST(ClientClose, EveryCloseRequestShortlyAfterALinkClickEndsTheClientAndSavesOn
     EXPECT_NE(folder.Read("bin/kovra-Client.ini").find("[Bases]\r\nq=Menu,Administrator"), std::string::npos) << path;
     window.reset();
   }
-  EXPECT_EQ(TakeToolkitWarnings(), std::vector<std::string>());
+  EXPECT_EQ(ToolkitWarnings(errors.Text()), "");
 }
 
 }  // namespace

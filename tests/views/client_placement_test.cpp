@@ -3,7 +3,6 @@
 // when it closes are where it stood, and the next start opens it there again.
 #include <gtest/gtest.h>
 #include <wx/app.h>
-#include <wx/display.h>
 
 #include <cstdio>
 #include <string>
@@ -11,6 +10,7 @@
 #include "client/form_client.h"
 #include "client_page_wait.h"
 #include "screen_capture.h"
+#include "server_desktop_probe.h"
 #include "support/temp_folder.h"
 
 namespace kovra::testing {
@@ -50,7 +50,7 @@ wxRect StartAndClose(TempFolder& folder, const wxRect& expected) {
 }
 
 TEST(ClientPlacement, TheWindowOpensInsideTheWorkAreaAtItsSavedPlaceAndAgainThereNextTime) {
-  const wxRect area = wxDisplay(0u).GetClientArea();
+  const wxRect area = WorkAreaOfScreen();
   ASSERT_EQ(Text(area), "0,0,1024,700") << "the rows below are for a screen of 1024 x 700";
   const struct {
     const char* saved;

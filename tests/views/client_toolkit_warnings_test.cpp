@@ -6,6 +6,7 @@
 #include <wx/app.h>
 #include <wx/notebook.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,29 +14,39 @@
 #include "client/form_client_props.h"
 #include "client_page_wait.h"
 #include "screen_capture.h"
+#include "server_desktop_probe.h"
 #include "views/client_props_dialog.h"
 #include "views/client_window_view.h"
 
 namespace kovra::testing {
 namespace {
 
-std::string Joined(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\n";
-  return text;
-}
+// The toolkit's warnings written on standard error since the last call.
+class NewWarnings {
+ public:
+  std::string operator()() {
+    const std::string text = errors_.Text();
+    const std::string fresh = ToolkitWarnings(text.substr(std::min(seen_, text.size())));
+    seen_ = text.size();
+    return fresh;
+  }
+
+ private:
+  StandardErrorCapture errors_;
+  size_t seen_ = 0;
+};
 
 TEST(ClientToolkitWarnings, NoneAtStartAtAnySizeOrWhenPagesSwitch) {
   TempFolder folder;
   ASSERT_TRUE(folder.ok());
   folder.Write("bin/kovra-Client.ini", "site\r\n[Bases]\r\nq=Menu,Guest,,0,,Local\r\n");
-  TakeToolkitWarnings();
+  NewWarnings warnings;
   OwnClientWindow window(folder);
   ClientWindowView* view = window.View();
   TFormClient& model = window.Model();
   window.Show();
   ASSERT_TRUE(ClientPageShown(*view)) << AStrToUtf8(model.MemoInform.Text());
-  EXPECT_EQ(Joined(TakeToolkitWarnings()), "") << "at start";
+  EXPECT_EQ(warnings(), "") << "at start";
 
   const struct {
     int width, height;
@@ -47,7 +58,7 @@ TEST(ClientToolkitWarnings, NoneAtStartAtAnySizeOrWhenPagesSwitch) {
                                std::to_string(size.width) + " x " + std::to_string(size.height);
       view->SetSize(size.width, size.height);
       Pump(300);
-      EXPECT_EQ(Joined(TakeToolkitWarnings()), "") << step << " (the window is " << view->GetSize().GetWidth() << " x "
+      EXPECT_EQ(warnings(), "") << step << " (the window is " << view->GetSize().GetWidth() << " x "
                                                    << view->GetSize().GetHeight() << ")";
     }
   }
@@ -58,14 +69,14 @@ TEST(ClientToolkitWarnings, NoneAtStartAtAnySizeOrWhenPagesSwitch) {
   for (Page* page : {&model.TabSheetDownloads, &model.TabSheetSetting, &model.TabSheetAbout, &model.TabSheetMessages}) {
     model.PageControlBottom.SetActivePage(page);
     Pump(300);
-    EXPECT_EQ(Joined(TakeToolkitWarnings()), "") << "showing the page " << AStrToUtf8(page->Caption());
+    EXPECT_EQ(warnings(), "") << "showing the page " << AStrToUtf8(page->Caption());
   }
   for (const int size : {1024, 1}) {
     view->SetSize(size, size);
     for (int click = 0; click < 3; ++click) {
       model.PageControlBottom.MouseDown(MouseButton::Left, 10, 0);
       Pump(300);
-      EXPECT_EQ(Joined(TakeToolkitWarnings()), "") << "a left click on the Messages tab at " << size;
+      EXPECT_EQ(warnings(), "") << "a left click on the Messages tab at " << size;
     }
   }
   // The properties dialog, of a base and of a tab, shown and made as small as it allows.
@@ -83,7 +94,7 @@ TEST(ClientToolkitWarnings, NoneAtStartAtAnySizeOrWhenPagesSwitch) {
     });
     properties.ShowModal();
     EXPECT_TRUE(shrink.Acted());
-    EXPECT_EQ(Joined(TakeToolkitWarnings()), "") << "the properties dialog of a " << (base ? "base" : "tab");
+    EXPECT_EQ(warnings(), "") << "the properties dialog of a " << (base ? "base" : "tab");
   }
 }
 

@@ -76,15 +76,6 @@ wxImage CaptureScreen(const wxRect& rect);
 // _NET_WM_PID is the process's id, mapped and viewable).
 bool ProcessShowsWindow(long pid);
 
-// The rectangle a top-level window takes on the screen as the X server has it: the window
-// manager's frame around it (decorations included), or the window itself without one. Empty while
-// it is not shown.
-wxRect FrameOnScreen(wxWindow* window);
-
-// The toolkit's warnings (GTK's "Gtk-CRITICAL" and "Gtk-WARNING" lines) written since the last
-// call, taken away; the first call starts watching for them. They still reach standard error.
-std::vector<std::string> TakeToolkitWarnings();
-
 // The X windows the process shows (viewable, carrying its id in _NET_WM_PID) in the order a tool
 // that looks for "the window of the process" finds them: those nearest to the root first, so a
 // popup over a window (a control's hint) comes before the window a window manager framed.
