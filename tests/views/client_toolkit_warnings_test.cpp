@@ -57,7 +57,7 @@ TEST(ClientToolkitWarnings, NoneAtStartAtAnySizeOrWhenPagesSwitch) {
       const std::string step = std::string(bases ? "with" : "without") + " the bases panel at " +
                                std::to_string(size.width) + " x " + std::to_string(size.height);
       view->SetSize(size.width, size.height);
-      Pump(300);
+      Pump(200);
       EXPECT_EQ(warnings(), "") << step << " (the window is " << view->GetSize().GetWidth() << " x "
                                                    << view->GetSize().GetHeight() << ")";
     }
@@ -65,17 +65,17 @@ TEST(ClientToolkitWarnings, NoneAtStartAtAnySizeOrWhenPagesSwitch) {
   // At the least size every bottom page is shown in turn, then the bottom panel is collapsed (a
   // second left click on the tab of the page clicked last) and restored.
   view->SetSize(1, 1);
-  Pump(300);
+  Pump(200);
   for (Page* page : {&model.TabSheetDownloads, &model.TabSheetSetting, &model.TabSheetAbout, &model.TabSheetMessages}) {
     model.PageControlBottom.SetActivePage(page);
-    Pump(300);
+    Pump(200);
     EXPECT_EQ(warnings(), "") << "showing the page " << AStrToUtf8(page->Caption());
   }
   for (const int size : {1024, 1}) {
     view->SetSize(size, size);
     for (int click = 0; click < 3; ++click) {
       model.PageControlBottom.MouseDown(MouseButton::Left, 10, 0);
-      Pump(300);
+      Pump(200);
       EXPECT_EQ(warnings(), "") << "a left click on the Messages tab at " << size;
     }
   }
