@@ -154,8 +154,6 @@ bool IsQuestionOrAnswerList(AStrView name) {
   return name == u"ListViewQ" || name == u"ListViewA" || name == u"ListViewQ2" || name == u"ListViewA2";
 }
 
-// The tray icon: its menu is made from the model's menu each time it opens.
-
 }  // namespace
 
 // A model control and the wx controls that show it.

@@ -8,15 +8,15 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/clipbrd.h>
+#include <wx/dcscreen.h>
 #include <wx/dirdlg.h>
 #include <wx/display.h>
-#include <wx/toplevel.h>
-#include <wx/weakref.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
-#include <wx/dcscreen.h>
 #include <wx/textctrl.h>
 #include <wx/textdlg.h>
+#include <wx/toplevel.h>
+#include <wx/weakref.h>
 
 #include "client/form_client_props.h"
 #include "platform/window_placement.h"
