@@ -141,8 +141,11 @@ TEST(ClientClose, EveryCloseRequestShortlyAfterALinkClickEndsTheClientAndSavesOn
       if (random() % 2 == 0) {
         const int tabs = 1 + static_cast<int>(random() % 15);
         moves.push_back(std::to_string(tabs) + " x Tab");
-        steps.push_back({nullptr, [&input, tabs] {
-                           for (int k = 0; k < tabs; ++k) input.Char(WXK_TAB);
+        steps.push_back({nullptr, [tabs] {
+                           // All at once, as fast as a key held down repeats them.
+                           std::vector<std::string> keys{"key", "--delay", "0"};
+                           keys.insert(keys.end(), static_cast<size_t>(tabs), "Tab");
+                           XDo(keys);
                          }});
       } else {
         const char* name = kClickable[random() % std::size(kClickable)];
