@@ -4,6 +4,7 @@
 
 #include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/weakref.h>
 
 #include "runtime/message_log.h"
 #include "views/client_window_view.h"
@@ -46,6 +47,8 @@ bool RunClientOnDisplay() {
       loop.Quit();
     });
     auto* view = new ClientWindowView(loop, ClientWindowOptions{});
+    // The frame destroys itself when it closes, and may be freed before the loop ends.
+    wxWeakRef<ClientWindowView> frame(view);
     TFormClient& model = view->Model();
     bool closed = false;
     model.OnClose = [&model, &loop, &closed] {
@@ -58,11 +61,11 @@ bool RunClientOnDisplay() {
     model.Show();
     if (!stopped) loop.Run();
     if (signals >= 0) loop.UnwatchDescriptor(signals);
-    if (!closed) {
+    if (!closed && frame) {
       closed = true;
       model.FormClose();
     }
-    view->Destroy();
+    if (frame) frame->Destroy();
     wxTheApp->ProcessPendingEvents();
     // The frame is freed with the other objects awaiting deletion while the loop that its
     // model's timers run on still exists.

@@ -9,6 +9,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "views/wx_desktop.h"
 #include "views/wx_text.h"
 
 namespace kovra {
@@ -110,6 +111,8 @@ ClientPropsDialog::ClientPropsDialog(TFormClientProps& model)
   passwordShown_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
     if (password_->GetValue() != passwordShown_->GetValue()) password_->ChangeValue(passwordShown_->GetValue());
   });
+  // Esc is Cancellation, Enter OK.
+  UseDialogKeys(*this, ok_, cancel_);
   Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) {
     model_.SetModalResult(DialogResult::Cancel);
     EndWithModelResult();
@@ -118,6 +121,8 @@ ClientPropsDialog::ClientPropsDialog(TFormClientProps& model)
   ShowModel();
   SetMinSize(wxSize(560, -1));
   Fit();
+  // Never smaller than its fields need: the toolkit would squeeze them below their least size.
+  SetMinSize(GetSize());
   CentreOnScreen();
 }
 
@@ -173,6 +178,8 @@ void ClientPropsDialog::EndWithModelResult() {
 DialogResult ClientPropsDialog::Run() {
   model_.Show();
   ShowModel();
+  // The user starts in the first field, where Enter takes OK as from any other.
+  if (model_.PanelBasesSet.Visible()) caption_->SetFocus();
   ShowModal();
   // The windows under the dialog draw the area it covered at once, not at some later change.
   Hide();

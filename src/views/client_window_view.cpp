@@ -28,10 +28,11 @@
 
 #include "runtime/message_log.h"
 #include "runtime/paths.h"
-#include "views/client_tray.h"
 #include "views/model_list_ctrl.h"
 #include "views/model_menu.h"
+#include "views/model_tray.h"
 #include "views/wx_browser_view.h"
+#include "views/wx_desktop.h"
 #include "views/wx_text.h"
 
 namespace kovra {
@@ -44,6 +45,27 @@ constexpr int kTabsTreeWidth = 200;
 // The least size of a page's scrolled control: below it the toolkit cannot fit the control's
 // scroll bars (and says so); a lower bottom panel shows part of the control instead.
 const wxSize kLeastScrolledSize(120, 64);
+// The least size of the trees and of the web view: room for their scroll bars.
+const wxSize kLeastPaneSize(64, 64);
+// The least width of the address box.
+constexpr int kLeastAddressWidth = 80;
+// The room the toolkit's notebook needs around its tab row, beyond what it reports for the row.
+constexpr int kNotebookFrame = 6;
+
+// Keeps the content at least at its own least size inside the holder that it fills: a holder
+// made smaller shows part of the content rather than the toolkit squeezing its controls below
+// the size they can be drawn at.
+void FillKeepingLeastSize(wxWindow* holder, wxWindow* content) {
+  wxSize least = content->GetEffectiveMinSize();
+  least.IncTo(kLeastScrolledSize);
+  content->SetSize(least);
+  holder->Bind(wxEVT_SIZE, [content, least](wxSizeEvent& event) {
+    wxSize size = event.GetSize();
+    size.IncTo(least);
+    content->SetSize(size);
+    event.Skip();
+  });
+}
 
 // The key code the model knows for a wx key; 0 for a key it does not hear.
 int ModelKey(int wxKey) {
@@ -111,6 +133,7 @@ ClientWindowView::ClientWindowView(EventLoop& loop, ClientWindowOptions options)
   if (browser_->Web() != nullptr) rightSizer->Add(browser_->Web(), 1, wxEXPAND);
   rightSizer->Add(AddEdit(right, m.EditStatusRight, wxTE_READONLY | wxBORDER_NONE).field, 0, wxEXPAND);
   right->SetSizer(rightSizer);
+  rightPanel_ = right;
   tabsSplit_->SplitVertically(tabs_, right, m.TreeViewTabs.Width() > 0 ? m.TreeViewTabs.Width() : kTabsTreeWidth);
   auto* allSizer = new wxBoxSizer(wxVERTICAL);
   allSizer->Add(tabsSplit_, 1, wxEXPAND);
@@ -126,17 +149,17 @@ ClientWindowView::ClientWindowView(EventLoop& loop, ClientWindowOptions options)
   outer->Add(top, 0, wxEXPAND);
   outer->Add(bottomSplit_, 1, wxEXPAND);
   SetSizer(outer);
+  topPanel_ = top;
+  KeepLeastSizes();
 
   // The bottom panel and its page control are one area here: it starts at the saved height.
   m.PanelBottom.SetSize(m.PanelBottom.Width(), m.PageControlBottom.Height());
-  if (m.Bounds.maximized) {
-    Maximize();
-  } else if (m.Bounds.width > 0 && m.Bounds.height > 0) {
-    SetSize(m.Bounds.left, m.Bounds.top, m.Bounds.width, m.Bounds.height);
-  }
+  if (m.Bounds.width > 0 && m.Bounds.height > 0) SetSize(m.Bounds.width, m.Bounds.height);
 
   if (wxTaskBarIcon::IsAvailable()) {
-    tray_ = new ClientTray(m);
+    // The standalone client and the one the server hosts wear different pictures.
+    tray_ = new ModelTray(m.TrayIconClient,
+                          [](const AStr& picture) { return picture == u"ImageTrayThis" ? wxART_GO_HOME : wxART_HELP_BOOK; });
   } else if (!hosted) {
     // Without a tray the window is never hidden to one: it stays where the user can reach it.
     m.TrayIconClient.SetVisible(false);
@@ -341,16 +364,9 @@ wxWindow* ClientWindowView::BuildBottomPages(wxWindow* parent) {
     } else if (page == &m.TabSheetAbout) {
       content = AddMemo(window, m.MemoAbout);
     }
-    // The content fills its page, but never below the size its scroll bars need: a page lower
-    // than that (a collapsed bottom panel) shows the top of it.
-    if (content != nullptr) {
-      content->SetSize(kLeastScrolledSize);
-      window->Bind(wxEVT_SIZE, [content](wxSizeEvent& event) {
-        content->SetSize(wxSize(std::max(event.GetSize().GetWidth(), kLeastScrolledSize.GetWidth()),
-                                std::max(event.GetSize().GetHeight(), kLeastScrolledSize.GetHeight())));
-        event.Skip();
-      });
-    }
+    // The content fills its page, but never below the size its controls need: a page smaller
+    // than that (a collapsed bottom panel, a narrow window) shows the top left of it.
+    if (content != nullptr) FillKeepingLeastSize(window, content);
     pageWindows_.push_back({page, window});
   }
   pages_->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [this](wxBookCtrlEvent& event) {
@@ -603,6 +619,44 @@ void ClientWindowView::ShowPages() {
   }
 }
 
+void ClientWindowView::KeepLeastSizes() {
+  // Each pane never smaller than its controls can be drawn at (the splitters keep their panes'
+  // least sizes), and the window never smaller than its panes together: the toolkit is never asked
+  // to squeeze a control below its least size.
+  const int sash = bottomSplit_->GetSashSize();
+  tabs_->SetMinSize(kLeastPaneSize);
+  wxWindow* status = FindWindowByName("EditStatusRight", rightPanel_);
+  const int statusHeight = status != nullptr ? status->GetBestSize().GetHeight() : 0;
+  if (browser_->Web() != nullptr) browser_->Web()->SetMinSize(kLeastPaneSize);
+  rightPanel_->SetMinSize(wxSize(kLeastPaneSize.GetWidth(), kLeastPaneSize.GetHeight() + statusHeight));
+  const wxSize all(2 * kLeastPaneSize.GetWidth() + tabsSplit_->GetSashSize(), rightPanel_->GetMinHeight());
+  tabsSplit_->SetMinSize(all);
+  allPanel_->SetMinSize(all);
+  basesPanel_->SetMinSize(basesPanel_->GetBestSize());
+  wxSize middle = all;
+  if (basesSplit_->IsSplit()) {
+    middle.x += basesPanel_->GetMinWidth() + basesSplit_->GetSashSize();
+    middle.y = std::max(middle.y, basesPanel_->GetMinHeight());
+  }
+  basesSplit_->SetMinSize(middle);
+  // The notebook: its tab row and the frame around its page.
+  const int pagesHeight = pages_->CalcSizeFromPage(wxSize(0, 0)).GetHeight() + kNotebookFrame;
+  pages_->SetMinSize(wxSize(kLeastScrolledSize.GetWidth(), pagesHeight));
+  const wxSize split(std::max(middle.x, pages_->GetMinWidth()), middle.y + sash + pagesHeight);
+  bottomSplit_->SetMinSize(split);
+  wxWindow* address = FindWindowByName("EditAddress", topPanel_);
+  if (address != nullptr) address->SetMinSize(wxSize(kLeastAddressWidth, -1));
+  const wxSize top = topPanel_->GetSizer()->GetMinSize();
+  const wxSize least(std::max(top.GetWidth(), split.GetWidth()), top.GetHeight() + split.GetHeight());
+  if (GetMinClientSize() == least) return;
+  SetMinClientSize(least);
+  // A window already smaller grows to it.
+  const wxSize now = GetClientSize();
+  if (IsShown() && (now.GetWidth() < least.GetWidth() || now.GetHeight() < least.GetHeight())) {
+    SetClientSize(wxSize(std::max(now.GetWidth(), least.GetWidth()), std::max(now.GetHeight(), least.GetHeight())));
+  }
+}
+
 void ClientWindowView::ShowLayout() {
   TFormClient& m = *model_;
   // The bases panel at the left of the tabs, while the model shows it.
@@ -612,8 +666,10 @@ void ClientWindowView::ShowLayout() {
     const int width = std::max(m.PanelBases.Width() > 0 ? m.PanelBases.Width() : kBasesPanelWidth,
                                basesPanel_->GetBestSize().GetWidth());
     basesSplit_->SplitVertically(basesPanel_, allPanel_, width);
+    KeepLeastSizes();
   } else if (!m.PanelBases.Visible() && basesSplit_->IsSplit()) {
     basesSplit_->Unsplit(basesPanel_);
+    KeepLeastSizes();
   }
   favButton_->Show(m.PanelTopLeft.Visible() && m.BitBtnFav.Visible());
   FitBottomPanel();
@@ -632,9 +688,26 @@ void ClientWindowView::FitBottomPanel() {
   bottomSplit_->SetSashPosition(room - shown);
 }
 
+bool ClientWindowView::Show(bool show) {
+  // The first show puts the window at the bounds the settings file keeps (a hosted window reads
+  // them after it is made).
+  if (show && !placed_) {
+    placed_ = true;
+    const WindowBounds& bounds = model_->Bounds;
+    if (bounds.maximized) {
+      Maximize();
+    } else if (bounds.width > 0 && bounds.height > 0) {
+      PlaceWindow(*this, bounds);
+    }
+  }
+  return wxFrame::Show(show);
+}
+
 void ClientWindowView::KeepLayout() {
   TFormClient& m = *model_;
   // What the settings file keeps: the bounds, the width of the bases panel and of the tabs tree.
+  // Before its first show the window has no place of its own yet.
+  if (!placed_) return;
   if (IsMaximized()) {
     m.Bounds.maximized = true;
   } else if (!IsIconized()) {

@@ -25,7 +25,7 @@ class wxTreeItemId;
 
 namespace kovra {
 
-class ClientTray;
+class ModelTray;
 class ModelListCtrl;
 class WxBrowserView;
 
@@ -43,6 +43,8 @@ class ClientWindowView : public wxFrame {
   WxBrowserView& Browser() { return *browser_; }
   // Shows every control of the model as it is now.
   void ShowModel();
+  // The first show places the window at the model's bounds, inside the screen's work area.
+  bool Show(bool show = true) override;
   // True when a tray icon is shown for the window.
   bool HasTray() const { return tray_ != nullptr; }
 
@@ -72,6 +74,9 @@ class ClientWindowView : public wxFrame {
   void ShowTree(wxTreeCtrl* tree, TreeView& model, std::map<void*, TreeNode*>& byItem, std::vector<AStr>& shown);
   void ShowTabImages();
   void ShowPages();
+  // Gives the panes and the window the least sizes their controls need (the bases panel's too
+  // while it is shown).
+  void KeepLeastSizes();
   void ShowLayout();
   void FitBottomPanel();
   void KeepLayout();
@@ -94,6 +99,8 @@ class ClientWindowView : public wxFrame {
   wxSplitterWindow* tabsSplit_ = nullptr;    // the tabs tree at the left of the web view
   wxWindow* basesPanel_ = nullptr;
   wxWindow* allPanel_ = nullptr;
+  wxWindow* topPanel_ = nullptr;
+  wxWindow* rightPanel_ = nullptr;  // the web view and its status line
   wxButton* favButton_ = nullptr;
   wxTreeCtrl* bases_ = nullptr;
   wxTreeCtrl* tabs_ = nullptr;
@@ -109,9 +116,10 @@ class ClientWindowView : public wxFrame {
   std::map<void*, TreeNode*> tabItems_;
   std::vector<AStr> shownBases_;
   std::vector<AStr> shownTabs_;
-  ClientTray* tray_ = nullptr;
+  ModelTray* tray_ = nullptr;
   int shownBottomHeight_ = -1;  // the bottom height the splitter was last given
   bool draggingBottom_ = false;  // the user drags the bottom splitter's sash
+  bool placed_ = false;  // shown once, at the model's bounds
   bool editingBase_ = false;
   bool refreshing_ = false;
   bool refreshPosted_ = false;

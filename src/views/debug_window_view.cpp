@@ -7,6 +7,7 @@
 #include <wx/treectrl.h>
 
 #include "views/model_list_ctrl.h"
+#include "views/wx_desktop.h"
 #include "views/wx_text.h"
 
 namespace kovra {
@@ -31,6 +32,8 @@ DebugWindowView::DebugWindowView(TFormManagement& model)
   SetSizer(outer);
   CentreOnScreen();
 
+  // Esc closes the window, Enter refreshes it.
+  UseDialogKeys(*this, refresh, nullptr);
   refresh->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
     model_.BitBtnUpdateClick();
     ShowModel();

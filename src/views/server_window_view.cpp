@@ -33,6 +33,7 @@
 #include "views/client_window_view.h"
 #include "views/model_list_ctrl.h"
 #include "views/model_menu.h"
+#include "views/model_tray.h"
 #include "views/wx_text.h"
 
 namespace kovra {
@@ -153,32 +154,6 @@ bool IsQuestionOrAnswerList(AStrView name) {
   return name == u"ListViewQ" || name == u"ListViewA" || name == u"ListViewQ2" || name == u"ListViewA2";
 }
 
-// The tray icon: its menu is made from the model's menu each time it opens.
-class ServerTray : public wxTaskBarIcon {
- public:
-  explicit ServerTray(TFormKovra& model) : model_(model) {
-    Bind(wxEVT_TASKBAR_LEFT_DOWN, [this](wxTaskBarIconEvent&) {
-      model_.Get<TrayIcon>(u"TrayIconServer").MouseDown(MouseButton::Left, 0, 0);
-    });
-  }
-  void ShowModel() {
-    const TrayIcon& icon = model_.Get<TrayIcon>(u"TrayIconServer");
-    const wxArtID art = icon.Icon() == u"ImageTrayOn" ? wxART_TICK_MARK : wxART_INFORMATION;
-    SetIcon(wxArtProvider::GetIcon(art, wxART_OTHER, wxSize(22, 22)), ToWx(icon.Hint()));
-  }
-
- protected:
-  wxMenu* CreatePopupMenu() override {
-    model_.Get<TrayIcon>(u"TrayIconServer").MouseDown(MouseButton::Right, 0, 0);
-    auto* menu = new wxMenu;
-    AppendModelMenu(menu, model_.Get<Menu>(u"PMServer").Items());
-    return menu;
-  }
-
- private:
-  TFormKovra& model_;
-};
-
 }  // namespace
 
 // A model control and the wx controls that show it.
@@ -227,7 +202,9 @@ ServerWindowView::ServerWindowView(EventLoop& loop, ServerWindowOptions options)
   model_->DropClientWindow = [this](TFormClient&) { FreeClientFrame(); };
 
   if (wxTaskBarIcon::IsAvailable()) {
-    tray_ = new ServerTray(*model_);
+    tray_ = new ModelTray(model_->Get<TrayIcon>(u"TrayIconServer"), [](const AStr& picture) {
+      return picture == u"ImageTrayOn" ? wxART_TICK_MARK : wxART_INFORMATION;
+    });
   } else {
     // Without a tray the window is never hidden to one.
     model_->Get<TrayIcon>(u"TrayIconServer").SetVisible(false);
@@ -771,7 +748,7 @@ void ServerWindowView::ShowModel() {
   const StatusBar& bar = model_->Get<StatusBar>(u"StatusBar");
   for (int i = 0; i < 6; ++i) status_->SetStatusText(ToWx(bar.PanelText(i)), i);
   SetTitle(ToWx(model_->Caption()));
-  if (tray_ != nullptr) static_cast<ServerTray*>(tray_)->ShowModel();
+  if (tray_ != nullptr) tray_->ShowModel();
   // A page scrolls to show what does not fit: its controls keep at least their own size.
   for (const auto& [page, window] : pageWindows_) window->Refit();
   Layout();

@@ -17,9 +17,10 @@ class wxGridBagSizer;
 class wxNotebook;
 class wxNotificationMessage;
 class wxStatusBar;
-class wxTaskBarIcon;
 
 namespace kovra {
+
+class ModelTray;
 
 class ServerWindowView : public wxFrame {
  public:
@@ -78,7 +79,7 @@ class ServerWindowView : public wxFrame {
   std::vector<Page*> shownInner_;
   std::map<Page*, ScrolledPage*> pageWindows_;
   wxStatusBar* status_ = nullptr;
-  wxTaskBarIcon* tray_ = nullptr;
+  ModelTray* tray_ = nullptr;
   std::unique_ptr<wxNotificationMessage> balloon_;
   wxWeakRef<wxFrame> clientFrame_;
   // Where the window goes once it is mapped; wxDefaultPosition when it is there.

@@ -1,16 +1,25 @@
-// wxWidgets dialogs, clipboard and screen behind the desktop interface.
+// wxWidgets dialogs, clipboard and screen behind the desktop interface, and the placing of windows.
 #include "views/wx_desktop.h"
+
+#include <gtk/gtk.h>
 
 #include <algorithm>
 
+#include <wx/app.h>
+#include <wx/button.h>
 #include <wx/clipbrd.h>
+#include <wx/dcscreen.h>
 #include <wx/dirdlg.h>
+#include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
-#include <wx/dcscreen.h>
+#include <wx/textctrl.h>
 #include <wx/textdlg.h>
+#include <wx/toplevel.h>
+#include <wx/weakref.h>
 
 #include "client/form_client_props.h"
+#include "platform/window_placement.h"
 #include "server/form_management.h"
 #include "views/client_props_dialog.h"
 #include "views/debug_window_view.h"
@@ -18,6 +27,130 @@
 #include "views/wx_text.h"
 
 namespace kovra {
+
+namespace {
+
+// Waits for the window manager to show the window it placed, then moves it to its bounds.
+struct PlacedWindow {
+  wxWeakRef<wxTopLevelWindow> window;
+  wxRect bounds;
+  gulong handler = 0;
+};
+
+gboolean OnMapped(GtkWidget* widget, GdkEvent*, gpointer data) {
+  auto* placed = static_cast<PlacedWindow*>(data);
+  // The move once the toolkit has taken in where the window manager put the window.
+  wxWeakRef<wxTopLevelWindow> window = placed->window;
+  const wxRect bounds = placed->bounds;
+  g_signal_handler_disconnect(widget, placed->handler);  // frees `placed`
+  wxTheApp->CallAfter([window, bounds] {
+    if (!window || window->IsMaximized()) return;
+    // The toolkit may not know yet where the window manager put the window: it is asked to move
+    // it whatever it believes.
+    gtk_window_move(GTK_WINDOW(window->GetHandle()), bounds.x, bounds.y);
+    window->SetSize(bounds);
+  });
+  return FALSE;
+}
+
+void FreePlaced(gpointer data, GClosure*) { delete static_cast<PlacedWindow*>(data); }
+
+}  // namespace
+
+void PlaceWindow(wxTopLevelWindow& window, const WindowBounds& bounds) {
+  const wxPoint middle(bounds.left + bounds.width / 2, bounds.top + bounds.height / 2);
+  const int found = wxDisplay::GetFromPoint(middle);
+  const wxRect work = wxDisplay(static_cast<unsigned>(found == wxNOT_FOUND ? 0 : found)).GetClientArea();
+  const wxSize least = window.GetMinSize();
+  const WindowBounds fitted = FitBoundsToArea(bounds, ScreenArea{work.GetX(), work.GetY(), work.GetWidth(), work.GetHeight()},
+                                              least.GetWidth(), least.GetHeight());
+  const wxRect rect(fitted.left, fitted.top, fitted.width, fitted.height);
+  window.SetSize(rect);
+  GtkWidget* widget = window.GetHandle();
+  if (widget == nullptr || gtk_widget_get_mapped(widget)) return;
+  auto* placed = new PlacedWindow{&window, rect, 0};
+  placed->handler = g_signal_connect_data(widget, "map-event", G_CALLBACK(OnMapped), placed, FreePlaced, GConnectFlags(0));
+}
+
+namespace {
+
+// Presses the button as a click would; false when it is not there to be pressed.
+bool PressButton(wxButton* button) {
+  if (button == nullptr || !button->IsShownOnScreen() || !button->IsEnabled()) return false;
+  wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+  click.SetEventObject(button);
+  button->GetEventHandler()->ProcessEvent(click);
+  return true;
+}
+
+}  // namespace
+
+void UseDialogKeys(wxDialog& dialog, wxButton* defaultButton, wxButton* cancelButton) {
+  if (defaultButton != nullptr) defaultButton->SetDefault();
+  wxWeakRef<wxButton> confirm(defaultButton);
+  wxWeakRef<wxButton> cancel(cancelButton);
+  dialog.Bind(wxEVT_CHAR_HOOK, [&dialog, confirm, cancel](wxKeyEvent& event) {
+    const int key = event.GetKeyCode();
+    if (key == WXK_ESCAPE && event.GetModifiers() == wxMOD_NONE) {
+      if (!PressButton(cancel.get())) dialog.Close();
+      return;
+    }
+    if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && event.GetModifiers() == wxMOD_NONE) {
+      wxWindow* focus = wxWindow::FindFocus();
+      auto* text = dynamic_cast<wxTextCtrl*>(focus);
+      const bool ownEnter = dynamic_cast<wxButton*>(focus) != nullptr ||
+                            (text != nullptr && text->IsMultiLine() && text->IsEditable());
+      if (!ownEnter && PressButton(confirm.get())) return;
+    }
+    event.Skip();
+  });
+}
+
+namespace {
+
+constexpr char kCloseRedirected[] = "kovra-close-redirected";
+
+// A close request to a popup window: a menu in it is closed (it holds the pointer and keys, so
+// the window under it would not hear the request), and the window the popup belongs to is closed
+// instead. The popup itself stays the toolkit's.
+gboolean OnPopupCloseRequest(GtkWidget* popup, GdkEvent*, gpointer) {
+  GtkWidget* child = gtk_bin_get_child(GTK_BIN(popup));
+  if (child != nullptr && GTK_IS_MENU_SHELL(child)) gtk_menu_shell_cancel(GTK_MENU_SHELL(child));
+  // The window the popup shows over is the one it is transient for; a hidden one (the toolkit's
+  // own holder of a tray menu) is closed by nobody.
+  GtkWidget* owner = GTK_WIDGET(gtk_window_get_transient_for(GTK_WINDOW(popup)));
+  wxWindow* target = nullptr;
+  for (wxWindow* window : wxTopLevelWindows) {
+    if (owner != nullptr && window->GetHandle() == owner && window->IsShown()) target = window;
+  }
+  wxWeakRef<wxWindow> weak(target);
+  wxTheApp->CallAfter([weak] {
+    if (weak) weak->Close();
+  });
+  return TRUE;
+}
+
+// Runs as every widget is realized: a popup window hears close requests through the handler above.
+gboolean WatchPopup(GSignalInvocationHint*, guint count, const GValue* params, gpointer) {
+  if (count < 1) return TRUE;
+  auto* object = static_cast<GObject*>(g_value_get_object(&params[0]));
+  if (object == nullptr || !GTK_IS_WINDOW(object) || g_object_get_data(object, kCloseRedirected) != nullptr) return TRUE;
+  if (gtk_window_get_window_type(GTK_WINDOW(object)) != GTK_WINDOW_POPUP) return TRUE;
+  g_object_set_data(object, kCloseRedirected, GINT_TO_POINTER(1));
+  g_signal_connect(object, "delete-event", G_CALLBACK(OnPopupCloseRequest), nullptr);
+  return TRUE;  // stay hooked
+}
+
+}  // namespace
+
+WxDesktop::WxDesktop() {
+  static bool watching = false;
+  if (watching || wxTheApp == nullptr) return;
+  const guint realize = g_signal_lookup("realize", GTK_TYPE_WIDGET);
+  if (realize == 0) return;
+  g_signal_add_emission_hook(realize, 0, WatchPopup, nullptr, nullptr);
+  watching = true;
+}
 
 DialogResult WxDesktop::MessageBox(AStrView text, AStrView caption, MessageButtons buttons, MessageIcon icon,
                                    int defaultButton) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/stattext.h>
 #include <wx/timer.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
@@ -156,81 +157,72 @@ TEST_F(ClientCodePages, TheAddressBoxAsksOnEveryTabAndAHitOpensColouredCode) {
   EXPECT_TRUE(SaveScreenshot(CaptureWindow(view_), "client_address_box_second_tab.png"));
 }
 
-// The first launch on a display: the user presses the dialog's cancel button. No base is kept,
-// none is asked, the settings file names none, and nothing of the dialog stays on the screen.
-TEST(ClientFirstLaunchCancel, CancellingTheDialogKeepsNoBase) {
-  TempFolder folder;
-  ASSERT_TRUE(folder.ok());
-  setenv("XDG_CONFIG_HOME", folder.Native("config").c_str(), 1);
-  folder.MakeFolder("bin");  // no settings file: the first launch
-  WxDesktop desktop;
-  SetCurrentDesktop(&desktop);
-  WxEventLoop loop;
-  ClientWindowOptions options;
-  options.programFile = folder.Path("bin/kovra");
-  auto* view = new ClientWindowView(loop, std::move(options));
-  struct Cleanup {
-    ClientWindowView* view;
-    ~Cleanup() {
-      view->Destroy();
-      wxTheApp->Yield(true);
-      SetCurrentDesktop(nullptr);
-      unsetenv("XDG_CONFIG_HOME");
-    }
-  } cleanup{view};
-  TFormClient& model = view->Model();
-  ASSERT_TRUE(model.FirstLaunch);
+// The first launch on a display: the user cancels the dialog, by its cancel button or by Esc. No
+// base is kept, none is asked, the settings file names none, and nothing of the dialog stays on
+// the screen.
+TEST(ClientFirstLaunchCancel, CancellingTheDialogByItsButtonOrEscKeepsNoBase) {
+  for (const bool byEsc : {false, true}) {
+    SCOPED_TRACE(byEsc ? "Esc" : "the cancel button");
+    TempFolder folder;
+    ASSERT_TRUE(folder.ok());
+    folder.MakeFolder("bin");  // no settings file: the first launch
+    OwnClientWindow window(folder);
+    ClientWindowView* view = window.View();
+    TFormClient& model = window.Model();
+    ASSERT_TRUE(model.FirstLaunch);
 
-  wxUIActionSimulator input;
-  bool pressed = false;
-  wxRect dialogArea;
-  wxImage dialogShown;
-  wxTimer driver;
-  driver.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    for (wxWindow* window : wxTopLevelWindows) {
-      if (window == view || !window->IsShownOnScreen() || pressed) continue;
-      std::vector<wxButton*> buttons;
-      Collect(window, buttons);
-      for (wxButton* button : buttons) {
-        if (button->GetLabel() != "Cancellation" || !button->IsShownOnScreen()) continue;
-        pressed = true;
-        driver.Stop();
-        Pump(150);
+    wxUIActionSimulator input;
+    std::string heading;
+    wxRect dialogArea;
+    wxImage dialogShown;
+    WhenModal cancel([&] {
+      for (wxWindow* window : wxTopLevelWindows) {
+        if (window == view || !window->IsShownOnScreen()) continue;
+        std::vector<wxStaticText*> labels;
+        Collect(window, labels);
+        if (!labels.empty()) heading = labels.front()->GetLabel().utf8_string();
         dialogArea = window->GetScreenRect();
         dialogShown = CaptureWindow(window);
         SaveScreenshot(dialogShown, "client_first_launch_cancel.png");
-        input.MouseMove(button->GetScreenRect().GetPosition() + button->GetSize() / 2);
-        Pump(50);
-        input.MouseClick();
-        return;
+        if (byEsc) {
+          input.Char(WXK_ESCAPE);
+          return;
+        }
+        std::vector<wxButton*> buttons;
+        Collect(window, buttons);
+        for (wxButton* button : buttons) {
+          if (button->GetLabel() != "Cancellation" || !button->IsShownOnScreen()) continue;
+          input.MouseMove(button->GetScreenRect().GetPosition() + button->GetSize() / 2);
+          Pump(50);
+          input.MouseClick();
+        }
       }
-    }
-  });
-  driver.Start(100);
-  view->Show();
-  model.Show();  // the first show runs the dialog until the user closes it
-  driver.Stop();
-  ASSERT_TRUE(pressed) << "no dialog with a cancel button on the screen";
-  Pump(300);
-  // Where the dialog was, the window below shows itself as it draws itself when asked again: no
-  // painted remains of the dialog.
-  const wxRect area = dialogArea.Intersect(view->GetScreenRect());
-  ASSERT_FALSE(area.IsEmpty());
-  const wxImage left = CaptureScreen(area);
-  SaveScreenshot(left, "client_first_launch_after_cancel.png");
-  view->Refresh();
-  view->Update();
-  Pump(400);
-  const wxImage redrawn = CaptureScreen(area);
-  EXPECT_LT(DifferingShare(left, redrawn), 0.01) << "parts of the dialog stay painted";
-  EXPECT_GT(DifferingShare(left, dialogShown.GetSubImage(wxRect(area.GetPosition() - dialogArea.GetPosition(), area.GetSize()))), 0.2);
-  EXPECT_EQ(model.CurrentBase, nullptr);
-  EXPECT_EQ(model.TreeViewFavs.AllNodes().size(), 1u) << "only the root of the bases";
-  EXPECT_TRUE(model.TreeViewTabs.AllNodes().empty()) << "nothing asked";
-  EXPECT_EQ(Native(model.MemoInform.Text()).find("Could not connect"), std::string::npos);
-  const std::string file = folder.Read("bin/kovra-Client.ini");
-  EXPECT_NE(file.find("[Bases]\r\n"), std::string::npos) << file;
-  EXPECT_EQ(file.find("Demo"), std::string::npos) << file;
+    });
+    window.Show();  // the first show runs the dialog until the user closes it
+    ASSERT_TRUE(cancel.Acted()) << "no dialog on the screen";
+    EXPECT_FALSE(cancel.Rescued()) << "the dialog stayed open";
+    EXPECT_EQ(heading, "First launch of the client");
+    Pump(300);
+    // Where the dialog was, the window below shows itself as it draws itself when asked again: no
+    // painted remains of the dialog.
+    const wxRect area = dialogArea.Intersect(view->GetScreenRect());
+    ASSERT_FALSE(area.IsEmpty());
+    const wxImage left = CaptureScreen(area);
+    SaveScreenshot(left, "client_first_launch_after_cancel.png");
+    view->Refresh();
+    view->Update();
+    Pump(400);
+    const wxImage redrawn = CaptureScreen(area);
+    EXPECT_LT(DifferingShare(left, redrawn), 0.01) << "parts of the dialog stay painted";
+    EXPECT_GT(DifferingShare(left, dialogShown.GetSubImage(wxRect(area.GetPosition() - dialogArea.GetPosition(), area.GetSize()))), 0.2);
+    EXPECT_EQ(model.CurrentBase, nullptr);
+    EXPECT_EQ(model.TreeViewFavs.AllNodes().size(), 1u) << "only the root of the bases";
+    EXPECT_TRUE(model.TreeViewTabs.AllNodes().empty()) << "nothing asked";
+    EXPECT_EQ(Native(model.MemoInform.Text()).find("Could not connect"), std::string::npos);
+    const std::string file = folder.Read("bin/kovra-Client.ini");
+    EXPECT_NE(file.find("[Bases]\r\n"), std::string::npos) << file;
+    EXPECT_EQ(file.find("Demo"), std::string::npos) << file;
+  }
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "datasource/data_base_server.h"
 #include "runtime/values.h"
 #include "screen_capture.h"
+#include "client_page_wait.h"
 #include "support/temp_folder.h"
 #include "views/client_props_dialog.h"
 #include "views/client_window_view.h"
@@ -88,30 +89,19 @@ double MeanDifference(const wxImage& expected, const wxImage& shown) {
 TEST(ClientFirstLaunchTest, TheUserFillsTheFirstLaunchDialogSeesPictogramsAndDownloadsByAClick) {
   TempFolder folder;
   ASSERT_TRUE(folder.ok());
-  setenv("XDG_CONFIG_HOME", folder.Native("config").c_str(), 1);
   folder.MakeFolder("bin");  // no settings file: the first launch
   folder.Write("lib/notes.txt", "some notes\n");
   folder.Write("shared/files/r.txt", "the file's own bytes");
-  WxDesktop desktop;
-  SetCurrentDesktop(&desktop);
-
-  WxEventLoop loop;
-  ClientWindowOptions options;
-  options.programFile = folder.Path("bin/kovra");
-  auto* view = new ClientWindowView(loop, std::move(options));
+  OwnClientWindow window(folder);
+  ClientWindowView* view = window.View();
   ASSERT_TRUE(view->Browser().Created()) << "the web engine did not start";
-  // However the test ends, the window goes while the loop its timers run on is still there.
-  struct Cleanup {
-    ClientWindowView* view;
-    ~Cleanup() {
+  // However the test ends, the served base is closed before the window goes.
+  struct Disconnect {
+    ~Disconnect() {
       if (ServedBase != nullptr) ServedBase->Connect(0);
-      view->Destroy();
-      wxTheApp->Yield(true);
-      SetCurrentDesktop(nullptr);
-      unsetenv("XDG_CONFIG_HOME");
     }
-  } cleanup{view};
-  TFormClient& model = view->Model();
+  } disconnect;
+  TFormClient& model = window.Model();
   ASSERT_TRUE(model.FirstLaunch);
   // The in-process base serves the folder "lib" as a file library.
   ASSERT_NE(ServedBase, nullptr);
@@ -161,8 +151,7 @@ TEST(ClientFirstLaunchTest, TheUserFillsTheFirstLaunchDialogSeesPictogramsAndDow
   });
   driver.Start(100);
 
-  view->Show();
-  model.Show();  // the first show runs the dialog until the user closes it
+  window.Show();  // the first show runs the dialog until the user closes it
   driver.Stop();
   ASSERT_TRUE(dialogSeen) << "no dialog on the screen";
   EXPECT_EQ(heading, "First launch of the client");

@@ -1,13 +1,20 @@
-// Waiting in the views' tests until the client window shows the page of its selected tab.
+// The client window of a views test: made in a folder of the test's own, and waited for until it
+// shows the page of its selected tab.
 #pragma once
+#include <wx/app.h>
+#include <wx/weakref.h>
 #include <wx/webview.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "client/form_client.h"
 #include "screen_capture.h"
+#include "support/temp_folder.h"
 #include "views/client_window_view.h"
 #include "views/wx_browser_view.h"
+#include "views/wx_desktop.h"
+#include "views/wx_event_loop.h"
 
 namespace kovra::testing {
 
@@ -24,5 +31,44 @@ inline bool ClientPageShown(ClientWindowView& view) {
              30000) &&
          (Pump(400), true);
 }
+
+// A client window of the test's own, made on the folder: its "bin" is the program's folder (with
+// the settings file the test wrote there, or none for a first launch) and its "config" the user's.
+// The display's desktop and a loop of its own serve it. The window, if it did not free itself on
+// closing, goes with the object, and the desktop and the environment are put back.
+class OwnClientWindow {
+ public:
+  explicit OwnClientWindow(TempFolder& folder) {
+    setenv("XDG_CONFIG_HOME", folder.Native("config").c_str(), 1);
+    SetCurrentDesktop(&desktop_);
+    ClientWindowOptions options;
+    options.programFile = folder.Path("bin/kovra");
+    view_ = new ClientWindowView(loop_, std::move(options));
+  }
+  ~OwnClientWindow() {
+    if (view_) view_->Destroy();
+    wxTheApp->Yield(true);
+    PumpUntil([&] { return !view_; }, 5000);
+    SetCurrentDesktop(nullptr);
+    unsetenv("XDG_CONFIG_HOME");
+  }
+  OwnClientWindow(const OwnClientWindow&) = delete;
+  OwnClientWindow& operator=(const OwnClientWindow&) = delete;
+
+  // Null once the window has freed itself.
+  ClientWindowView* View() { return view_.get(); }
+  TFormClient& Model() { return view_->Model(); }
+  WxEventLoop& Loop() { return loop_; }
+  // The window's first show (which runs the first launch's dialog, if any).
+  void Show() {
+    view_->Show();
+    view_->Model().Show();
+  }
+
+ private:
+  WxDesktop desktop_;
+  WxEventLoop loop_;
+  wxWeakRef<ClientWindowView> view_;
+};
 
 }  // namespace kovra::testing

@@ -10,11 +10,8 @@
 #include "client/form_client.h"
 #include "client_page_wait.h"
 #include "screen_capture.h"
-#include "support/temp_folder.h"
 #include "views/client_window_view.h"
 #include "views/wx_browser_view.h"
-#include "views/wx_desktop.h"
-#include "views/wx_event_loop.h"
 
 namespace kovra::testing {
 namespace {
@@ -22,18 +19,12 @@ namespace {
 TEST(ClientSmallWindow, AtLowSizesThePageKeepsAtLeastHalfTheHeight) {
   TempFolder folder;
   ASSERT_TRUE(folder.ok());
-  setenv("XDG_CONFIG_HOME", folder.Native("config").c_str(), 1);
   folder.Write("bin/kovra-Client.ini",
                "site\r\n[Setting]\r\nFormBounds=10,10,400,300\r\n[Bases]\r\nq=Menu,Guest,,0,,Local\r\n");
-  WxDesktop desktop;
-  SetCurrentDesktop(&desktop);
-  WxEventLoop loop;
-  ClientWindowOptions options;
-  options.programFile = folder.Path("bin/kovra");
-  auto* view = new ClientWindowView(loop, std::move(options));
-  view->Show();
-  TFormClient& model = view->Model();
-  model.Show();
+  OwnClientWindow window(folder);
+  ClientWindowView* view = window.View();
+  TFormClient& model = window.Model();
+  window.Show();
   ASSERT_TRUE(ClientPageShown(*view)) << AStrToUtf8(model.MemoInform.Text());
   wxWebView* web = view->Browser().Web();
   auto* pages = dynamic_cast<wxNotebook*>(wxWindow::FindWindowByName("PageControlBottom", view));
@@ -60,15 +51,13 @@ TEST(ClientSmallWindow, AtLowSizesThePageKeepsAtLeastHalfTheHeight) {
     const int bottom = pages->GetSize().GetHeight();
     EXPECT_TRUE(fits) << "page " << page << ", bottom pages " << bottom;
     EXPECT_GE(page, bottom);
-    if (size.height >= 700) EXPECT_EQ(bottom, bottomHeight) << "a high window shows the bottom pages at their height";
+    if (size.height >= 700) {
+      EXPECT_EQ(bottom, bottomHeight) << "a high window shows the bottom pages at their height";
+    }
     EXPECT_EQ(model.PanelBottom.Height(), bottomHeight) << "the height kept for the settings is the user's";
     EXPECT_TRUE(SaveScreenshot(CaptureWindow(view), "client_window_" + std::to_string(size.width) + "x" +
                                                        std::to_string(size.height) + ".png"));
   }
-  view->Destroy();
-  wxTheApp->Yield(true);
-  SetCurrentDesktop(nullptr);
-  unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace

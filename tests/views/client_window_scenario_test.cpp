@@ -148,27 +148,25 @@ wxPoint PageTabPoint(wxNotebook* pages, const std::string& caption) {
   return wxPoint(-1, -1);
 }
 
-// Runs the action once a popup menu or a modal dialog holds the pointer and keys (it has the
-// toolkit's grab) and has been drawn, however long it takes to open on a busy machine: keys sent
-// earlier would go elsewhere and leave it open.
-class WhenGrabbed : public wxTimer {
- public:
-  // ticks: tenths of a second the grab is held before the action (4: drawn by now).
-  explicit WhenGrabbed(std::function<void()> action, int ticks = 4) : action_(std::move(action)), ticks_(ticks) {
-    Start(100);
+// The screen rectangles of the toolkit's popup windows shown now whose content is of the type
+// ("GtkMenu": a menu; "GtkTooltipWindow": a hint).
+std::vector<wxRect> ShownPopups(const char* type) {
+  std::vector<wxRect> found;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* item = windows; item != nullptr; item = item->next) {
+    GtkWidget* window = GTK_WIDGET(item->data);
+    if (!gtk_widget_get_mapped(window) || gtk_widget_get_window(window) == nullptr) continue;
+    GtkWidget* child = GTK_IS_BIN(window) ? gtk_bin_get_child(GTK_BIN(window)) : nullptr;
+    const bool matches = g_type_is_a(G_OBJECT_TYPE(window), g_type_from_name(type)) ||
+                         (child != nullptr && g_type_is_a(G_OBJECT_TYPE(child), g_type_from_name(type)));
+    if (!matches) continue;
+    int x = 0, y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(window), &x, &y);
+    found.emplace_back(x, y, gtk_widget_get_allocated_width(window), gtk_widget_get_allocated_height(window));
   }
-  void Notify() override {
-    if (gtk_grab_get_current() == nullptr) return;
-    if (++seen_ < ticks_) return;
-    Stop();
-    action_();
-  }
-
- private:
-  std::function<void()> action_;
-  int ticks_;
-  int seen_ = 0;
-};
+  g_list_free(windows);
+  return found;
+}
 
 // The share of dark pixels (text and lines) in the image.
 double InkShare(const wxImage& image) {
@@ -418,7 +416,7 @@ TEST_F(ClientWindowScenario, ABaseIsAddedLoggedOnBrowsedInTabsAndDeleted) {
   folder_.MakeFolder("pipes");
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
   const auto choose = [&](const std::string& path) {
-    WhenGrabbed typing([&] {
+    WhenModal typing([&] {
       for (wxWindowList::compatibility_iterator at = wxTopLevelWindows.GetFirst(); at; at = at->GetNext()) {
         wxWindow* window = at->GetData();
         if (window != view_ && window->IsShown()) MoveTo(CentreOf(window->GetScreenRect()));
@@ -496,7 +494,7 @@ TEST_F(ClientWindowScenario, ABaseIsAddedLoggedOnBrowsedInTabsAndDeleted) {
   const wxTreeItemId second = ChildItem(tabs, 1);
   wxImage menuShot;
   {
-    WhenGrabbed choosing([&] {
+    WhenModal choosing([&] {
       menuShot = CaptureScreen(wxRect(ItemPoint(tabs, second) - wxPoint(20, 20), wxSize(300, 220)));
       XDo({"key", "Down", "Down", "Down", "Return"});
     });
@@ -766,7 +764,7 @@ TEST_F(ClientWindowScenario, AfterADeleteOrACloseThePageAndFieldsFollowTheSelect
   ASSERT_NO_FATAL_FAILURE(OpenTabByLink("a[target=_blank][href*=\"Dir\"]"));
   ASSERT_NE(PageText(), menu);
   {
-    WhenGrabbed choosing([&] { XDo({"key", "Down", "Down", "Down", "Return"}); });
+    WhenModal choosing([&] { XDo({"key", "Down", "Down", "Down", "Return"}); });
     ClickAt(ItemPoint(tabs, ChildItem(tabs, 0)), 3);
     Pump(300);
   }
@@ -884,19 +882,34 @@ TEST_F(ClientWindowScenario, TheAddressBoxIsNoTabStopAndTheTrayMenuDrawsItsSepar
     return tray.Icons() == 1;
   }, 5000)) << "the icon never asked to dock";
   Pump(500);
-  // The menu at a right click: "Show client window" is its first item.
+  // The pointer rests on the icon until its hint shows, as a user's does.
+  MoveTo(tray.FirstIcon());
+  PumpUntil([] { return !ShownPopups("GtkTooltipWindow").empty(); }, 3000);
+  // The menu at a right click, the pointer still on the icon: "Show client window" is its first
+  // item, and no hint covers any of it.
   wxImage menuShot;
+  wxRect menuRect;
+  std::vector<wxRect> hints;
   {
-    // The pointer leaves the icon at once, so that the icon's hint does not cover the menu.
-    WhenGrabbed leaving([&] { MoveTo(tray.FirstIcon() + wxPoint(300, 300)); }, 1);
-    WhenGrabbed choosing([&] {
+    WhenModal choosing([&] {
+      Pump(700);  // long enough for a hint to show
+      const std::vector<wxRect> menus = ShownPopups("GtkMenu");
+      if (!menus.empty()) menuRect = menus.front();
+      hints = ShownPopups("GtkTooltipWindow");
       menuShot = CaptureScreen(wxRect(tray.FirstIcon() - wxPoint(300, 0), wxSize(380, 300)));
       XDo({"key", "Down", "Return"});
     });
     ClickAt(tray.FirstIcon(), 3);
     Pump(300);
+    EXPECT_TRUE(choosing.Acted() && !choosing.Rescued()) << "the menu did not take the keys";
   }
   EXPECT_TRUE(SaveScreenshot(menuShot, "client_scenario_tray_menu.png"));
+  ASSERT_FALSE(menuRect.IsEmpty()) << "no menu was shown";
+  for (const wxRect& hint : hints) {
+    EXPECT_FALSE(hint.Intersects(menuRect)) << "a hint at " << hint.x << "," << hint.y << " " << hint.width << " x "
+                                            << hint.height << " covers the menu at " << menuRect.x << "," << menuRect.y
+                                            << " " << menuRect.width << " x " << menuRect.height;
+  }
   // The two separators are grey lines across the menu between its first and last item: rows
   // between the first and last rows of text that hold a long run of grey.
   int firstText = -1, lastText = -1;

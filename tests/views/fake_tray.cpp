@@ -17,9 +17,13 @@ FakeTray::FakeTray() {
   if (display == nullptr) return;
   const int screen = DefaultScreen(display);
   const ::Window root = RootWindow(display, screen);
-  const ::Window window =
-      XCreateSimpleWindow(display, root, kLeft, 0, kIcon * 2, kIcon, 0, 0, WhitePixel(display, screen));
-  XMapWindow(display, window);
+  left_ = DisplayWidth(display, screen) - kIcon * kRoom;
+  XSetWindowAttributes attributes{};
+  attributes.override_redirect = True;
+  attributes.background_pixel = WhitePixel(display, screen);
+  const ::Window window = XCreateWindow(display, root, left_, 0, kIcon * kRoom, kIcon, 0, CopyFromParent, InputOutput,
+                                        CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+  XMapRaised(display, window);
   const Atom selection = XInternAtom(display, "_NET_SYSTEM_TRAY_S0", False);
   XSetSelectionOwner(display, selection, window, CurrentTime);
   if (XGetSelectionOwner(display, selection) != window) {
@@ -47,7 +51,7 @@ FakeTray::~FakeTray() {
   auto* display = static_cast<Display*>(display_);
   // The icons go back to the screen first: a window destroyed takes its children with it, and
   // their owner would draw into windows that are gone.
-  for (int i = 0; i < icons_ && i < 8; ++i) {
+  for (int i = 0; i < icons_ && i < kRoom; ++i) {
     XUnmapWindow(display, docked_[i]);
     XReparentWindow(display, docked_[i], DefaultRootWindow(display), 0, 0);
   }
@@ -70,7 +74,7 @@ void FakeTray::Serve() {
     XResizeWindow(display, icon, kIcon, kIcon);
     XMapRaised(display, icon);
     XFlush(display);
-    if (icons_ < 8) docked_[icons_] = icon;
+    if (icons_ < kRoom) docked_[icons_] = icon;
     ++icons_;
   }
 }

@@ -1,9 +1,20 @@
 // Reads the screen of the virtual display straight from the X server.
 #include "screen_capture.h"
 
+// GoogleTest before the display's headers, whose macros clash with its names.
+#include <gtest/gtest.h>
+
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <wx/dialog.h>
 #include <wx/window.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
 
 // Xlib last and only here: its macros (None, Status, Bool ...) clash with names of the program.
 #include <X11/Xlib.h>
@@ -54,51 +65,114 @@ wxImage CaptureScreen(const wxRect& asked) {
 
 namespace {
 
-// Whether the window or a window below it (down to `depth` levels) is viewable and carries the
-// process id `pid` in _NET_WM_PID. A window manager puts each top-level window into a frame of
-// its own, so the program's windows are then grandchildren of the root, not children.
-bool ShowsWindowOf(Display* display, ::Window window, Atom pidAtom, long pid, int depth) {
-  ::Window root = 0;
-  ::Window parent = 0;
-  ::Window* children = nullptr;
-  unsigned int count = 0;
-  if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) return false;
-  bool found = false;
-  for (unsigned int i = 0; i < count && !found; ++i) {
-    XWindowAttributes attributes;
-    if (XGetWindowAttributes(display, children[i], &attributes) == 0 || attributes.map_state != IsViewable) continue;
-    Atom type = 0;
-    int format = 0;
-    unsigned long items = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
-                           &data) == Success &&
-        data != nullptr) {
-      found = format == 32 && items == 1 && static_cast<long>(*reinterpret_cast<unsigned long*>(data)) == pid;
-    }
-    if (data != nullptr) XFree(data);
-    if (!found && depth > 1) found = ShowsWindowOf(display, children[i], pidAtom, pid, depth - 1);
-  }
-  if (children != nullptr) XFree(children);
-  return found;
-}
+constexpr int kModalTickMs = 50;
 
 }  // namespace
 
-bool ProcessShowsWindow(long pid) {
+WhenModal::WhenModal(std::function<void()> action, int boundMs)
+    : action_(std::move(action)), ticksLeft_(boundMs / kModalTickMs) {
+  Start(kModalTickMs);
+}
+
+WhenModal::~WhenModal() { Stop(); }
+
+void WhenModal::Notify() {
+  if (--ticksLeft_ <= 0) {
+    Stop();
+    rescued_ = EndModalDialogsAndMenus();
+    return;
+  }
+  if (acted_) return;
+  GtkWidget* grab = gtk_grab_get_current();
+  if (grab == nullptr) {
+    grabbedTicks_ = 0;
+    return;
+  }
+  // Drawn and given the focus by the window manager by now (or, without one, held a while).
+  GtkWidget* top = gtk_widget_get_toplevel(grab);
+  const bool active = GTK_IS_WINDOW(top) && gtk_window_is_active(GTK_WINDOW(top));
+  ++grabbedTicks_;
+  if (grabbedTicks_ < 4 || (!active && !GTK_IS_MENU(grab) && grabbedTicks_ < 20)) return;
+  acted_ = true;
+  action_();
+}
+
+bool EndModalDialogsAndMenus() {
+  bool ended = false;
+  for (wxWindow* window : wxTopLevelWindows) {
+    auto* dialog = dynamic_cast<wxDialog*>(window);
+    if (dialog != nullptr && dialog->IsModal()) {
+      dialog->EndModal(wxID_CANCEL);
+      ended = true;
+    }
+  }
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* item = windows; item != nullptr; item = item->next) {
+    GtkWidget* widget = GTK_WIDGET(item->data);
+    if (!gtk_widget_get_visible(widget)) continue;
+    if (GTK_IS_DIALOG(widget) && gtk_window_get_modal(GTK_WINDOW(widget))) {
+      gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_DELETE_EVENT);
+      ended = true;
+    }
+    GtkWidget* child = GTK_IS_BIN(widget) ? gtk_bin_get_child(GTK_BIN(widget)) : nullptr;
+    if (child != nullptr && GTK_IS_MENU(child)) {
+      gtk_menu_shell_cancel(GTK_MENU_SHELL(child));
+      ended = true;
+    }
+  }
+  g_list_free(windows);
+  return ended;
+}
+
+bool ProcessShowsWindow(long pid) { return !ShownWindowsOf(pid).empty(); }
+
+std::vector<unsigned long> ShownWindowsOf(long pid) {
+  std::vector<unsigned long> found;
   Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) return false;
+  if (display == nullptr) return found;
   const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
-  const bool found = pidAtom != 0 && ShowsWindowOf(display, DefaultRootWindow(display), pidAtom, pid, 3);
+  // Level by level from the root: its children, then theirs.
+  std::vector<::Window> level{DefaultRootWindow(display)};
+  for (int depth = 0; depth < 4 && pidAtom != 0 && !level.empty(); ++depth) {
+    std::vector<::Window> next;
+    for (const ::Window window : level) {
+      ::Window root = 0;
+      ::Window parent = 0;
+      ::Window* children = nullptr;
+      unsigned int count = 0;
+      if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) continue;
+      for (unsigned int i = 0; i < count; ++i) {
+        next.push_back(children[i]);
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, children[i], &attributes) == 0 || attributes.map_state != IsViewable) continue;
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                               &data) == Success &&
+            data != nullptr) {
+          if (format == 32 && items == 1 && static_cast<long>(*reinterpret_cast<unsigned long*>(data)) == pid) {
+            found.push_back(children[i]);
+          }
+        }
+        if (data != nullptr) XFree(data);
+      }
+      if (children != nullptr) XFree(children);
+    }
+    level = std::move(next);
+  }
   XCloseDisplay(display);
   return found;
 }
 
 void RequestClose(wxWindow* window) {
   GdkWindow* shown = gtk_widget_get_window(window->GetHandle());
-  if (shown == nullptr) return;
-  const ::Window target = GDK_WINDOW_XID(shown);
+  if (shown != nullptr) RequestClose(GDK_WINDOW_XID(shown));
+}
+
+void RequestClose(unsigned long target) {
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return;
   XEvent event{};
@@ -112,5 +186,70 @@ void RequestClose(wxWindow* window) {
   XFlush(display);
   XCloseDisplay(display);
 }
+
+namespace {
+
+// The last resort against a test that hangs where no guard of its own can act (a nested loop of
+// the toolkit that never returns): a test still running after the bound ends the test program
+// with a line naming it, so the run fails at once instead of waiting for ever.
+class TestTimeBound : public ::testing::EmptyTestEventListener {
+ public:
+  static constexpr std::chrono::seconds kBound{240};
+
+  TestTimeBound() : watcher_([this] { Watch(); }) {}
+  ~TestTimeBound() override {
+    {
+      const std::lock_guard<std::mutex> hold(lock_);
+      ending_ = true;
+    }
+    changed_.notify_all();
+    watcher_.join();
+  }
+  void OnTestStart(const ::testing::TestInfo& test) override {
+    const std::lock_guard<std::mutex> hold(lock_);
+    name_ = std::string(test.test_suite_name()) + "." + test.name();
+    deadline_ = std::chrono::steady_clock::now() + kBound;
+    running_ = true;
+    changed_.notify_all();
+  }
+  void OnTestEnd(const ::testing::TestInfo&) override {
+    const std::lock_guard<std::mutex> hold(lock_);
+    running_ = false;
+    changed_.notify_all();
+  }
+
+ private:
+  void Watch() {
+    std::unique_lock<std::mutex> hold(lock_);
+    while (!ending_) {
+      if (!running_) {
+        changed_.wait(hold);
+        continue;
+      }
+      if (changed_.wait_until(hold, deadline_) == std::cv_status::timeout && running_ && !ending_ &&
+          std::chrono::steady_clock::now() >= deadline_) {
+        std::fprintf(stderr, "\n%s ran past its bound of %lld s: the test program stops here\n", name_.c_str(),
+                     static_cast<long long>(kBound.count()));
+        std::fflush(stderr);
+        std::_Exit(3);
+      }
+    }
+  }
+
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::string name_;
+  std::chrono::steady_clock::time_point deadline_;
+  bool running_ = false;
+  bool ending_ = false;
+  std::thread watcher_;
+};
+
+[[maybe_unused]] const bool kBoundWatched = [] {
+  ::testing::UnitTest::GetInstance()->listeners().Append(new TestTimeBound);
+  return true;
+}();
+
+}  // namespace
 
 }  // namespace kovra::testing

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <wx/app.h>
 #include <wx/image.h>
+#include <wx/timer.h>
 #include <wx/window.h>
 
 #include <chrono>
@@ -35,6 +36,31 @@ inline bool PumpUntil(const std::function<bool()>& condition, int ms = 30000) {
   return condition();
 }
 
+// Runs the action once a modal dialog or a popup menu holds the pointer and keys (the toolkit's
+// grab) and has had a moment to be drawn, however long it takes to open on a busy machine: keys
+// sent earlier would go elsewhere and leave it open. A dialog or menu still open `boundMs` after
+// the guard was made is ended by the guard, so that a test fails instead of waiting for ever.
+class WhenModal : public wxTimer {
+ public:
+  explicit WhenModal(std::function<void()> action, int boundMs = 10000);
+  ~WhenModal() override;
+  void Notify() override;
+  // True when the action ran.
+  bool Acted() const { return acted_; }
+  // True when the guard had to end a dialog or menu itself.
+  bool Rescued() const { return rescued_; }
+
+ private:
+  std::function<void()> action_;
+  int ticksLeft_;
+  int grabbedTicks_ = 0;
+  bool acted_ = false;
+  bool rescued_ = false;
+};
+
+// Ends every modal dialog and popup menu open now (as if cancelled); true when there was one.
+bool EndModalDialogsAndMenus();
+
 // The wx controls below a window of a type, depth first.
 template <typename T>
 void Collect(wxWindow* window, std::vector<T*>& found) {
@@ -50,9 +76,16 @@ wxImage CaptureScreen(const wxRect& rect);
 // _NET_WM_PID is the process's id, mapped and viewable).
 bool ProcessShowsWindow(long pid);
 
+// The X windows the process shows (viewable, carrying its id in _NET_WM_PID) in the order a tool
+// that looks for "the window of the process" finds them: those nearest to the root first, so a
+// popup over a window (a control's hint) comes before the window a window manager framed.
+std::vector<unsigned long> ShownWindowsOf(long pid);
+
 // Asks the top-level window to close as a desktop's close box does: the window manager's
 // message WM_DELETE_WINDOW, sent through the display.
 void RequestClose(wxWindow* window);
+// The same request sent to an X window.
+void RequestClose(unsigned long window);
 
 // The screen area of a window once it is drawn: raised, repainted, and the loop run until the
 // display shows it.

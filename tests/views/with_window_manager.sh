@@ -31,7 +31,10 @@ for _ in $(seq 1 200); do
   fi
   sleep 0.05
 done
-"$@"
+# The toolkit keeps some settings of its own (the file chooser's size and sidebar) in the desktop
+# session's settings store; a desktop has one, this display no session bus to reach it, so they are
+# kept in memory rather than each change warning that it could not be written.
+GSETTINGS_BACKEND=memory "$@"
 status=$?
 kill "$wm" 2>/dev/null
 wait "$wm" 2>/dev/null

@@ -1,11 +1,18 @@
-// The message boxes of a program on the display are real dialogs: a key pressed on the display
-// answers them with the button it chooses, one of the buttons the caller offered.
+// The dialogs of a program on the display are real dialogs: a key pressed on the display answers
+// a message box with the button it chooses, one of the buttons the caller offered; Esc cancels
+// every other dialog of the two windows and Enter takes its default button.
 #include <gtest/gtest.h>
-#include <gtk/gtk.h>
-#include <wx/timer.h>
 #include <wx/uiaction.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "client/form_client_props.h"
+#include "platform/window.h"
 #include "screen_capture.h"
+#include "server/form_management.h"
+#include "support/temp_folder.h"
 #include "views/wx_desktop.h"
 
 namespace kovra::testing {
@@ -27,45 +34,89 @@ TEST(WxDesktopTest, AMessageBoxIsAnsweredByTheKeyPressedOnItWithOneOfItsOwnButto
   wxUIActionSimulator keyboard;
   for (const auto& c : cases) {
     SCOPED_TRACE(AStrToUtf8(ResultName(c.expected)));
-    wxTimer press;
-    press.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-      // The pointer into the box's corner and a click there, so the keys go to it.
-      GList* windows = gtk_window_list_toplevels();
-      for (GList* item = windows; item != nullptr; item = item->next) {
-        GtkWidget* widget = GTK_WIDGET(item->data);
-        if (!GTK_IS_MESSAGE_DIALOG(widget) || gtk_widget_get_window(widget) == nullptr) continue;
-        int x = 0, y = 0;
-        gdk_window_get_origin(gtk_widget_get_window(widget), &x, &y);
-        keyboard.MouseMove(x + 6, y + 6);
-        Pump(100);
-        keyboard.MouseClick();
-        Pump(100);
-      }
-      g_list_free(windows);
-      keyboard.Char(c.key);
-    });
-    press.StartOnce(700);
-    // A box the key never reached is closed, so the test fails instead of waiting for ever.
-    bool closedByTest = false;
-    wxTimer rescue;
-    rescue.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-      GList* windows = gtk_window_list_toplevels();
-      for (GList* item = windows; item != nullptr; item = item->next) {
-        if (GTK_IS_MESSAGE_DIALOG(item->data)) {
-          closedByTest = true;
-          gtk_dialog_response(GTK_DIALOG(item->data), GTK_RESPONSE_DELETE_EVENT);
-        }
-      }
-      g_list_free(windows);
-    });
-    rescue.StartOnce(8000);
+    // The key once the box holds the keyboard; a box the key never reached is closed, so the test
+    // fails instead of waiting for ever.
+    WhenModal press([&] { keyboard.Char(c.key); });
     const DialogResult answer =
         desktop.MessageBox(u"Go on?", u"Kovra", c.buttons, MessageIcon::Question, c.defaultButton);
-    rescue.Stop();
-    EXPECT_FALSE(closedByTest) << "the key did not reach the box";
+    EXPECT_TRUE(press.Acted() && !press.Rescued()) << "the key did not reach the box";
     EXPECT_EQ(AStrToUtf8(ResultName(answer)), AStrToUtf8(ResultName(c.expected)));
     Pump(100);
   }
+}
+
+// Each dialog the windows open through the desktop, run until the keys pressed on it end it; what
+// it answered.
+TEST(WxDesktopTest, EscCancelsEveryDialogAndEnterTakesItsDefaultButton) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.ok());
+  setenv("XDG_CONFIG_HOME", folder.Native("config").c_str(), 1);
+  folder.Write("keys/shop.cry", "key bytes");
+  WxDesktop desktop;
+  SetCurrentDesktop(&desktop);
+  const auto prompt = [&] {
+    AStr value = u"typed";
+    return desktop.InputQuery(u"Directory", u"Enter a new directory:", value) ? "OK " + AStrToUtf8(value) : "cancelled";
+  };
+  const auto properties = [&] {
+    // A base's fields that pass the check, as the client window fills the dialog.
+    TFormClientProps dialog;
+    dialog.LECaption.SetText(u"Shop");
+    dialog.LEAddress.SetText(u"q=Menu");
+    dialog.LELogin.SetText(u"Guest");
+    dialog.PanelBasesSet.SetVisible(true);
+    return AStrToUtf8(ResultName(dialog.ShowModal()));
+  };
+  const auto debug = [&] {
+    // The server window's debug window: Enter refreshes its tree, which it then shows.
+    Window owner(u"FormKovra");
+    TFormManagement window(owner);
+    const DialogResult result = window.ShowModal();
+    return AStrToUtf8(ResultName(result)) + (window.TreeViewTabs.AllNodes().empty() ? "" : ", refreshed");
+  };
+  const auto keyFile = [&] {
+    FileDialogOptions options;
+    options.title = u"Key file";
+    options.folder = folder.Path("keys");
+    options.fileName = u"shop.cry";
+    const AStr chosen = desktop.OpenFile(options);
+    return chosen.empty() ? std::string("nothing") : chosen == folder.Path("keys/shop.cry") ? "the file" : AStrToUtf8(chosen);
+  };
+  const auto directory = [&] {
+    return desktop.SelectFolder(u"Select directory", folder.Path("keys")).empty() ? "nothing" : "a folder";
+  };
+  const struct {
+    const char* dialog;
+    std::vector<int> keys;
+    std::function<std::string()> run;
+    const char* answer;
+  } rows[] = {
+      {"the prompt", {WXK_RETURN}, prompt, "OK typed"},
+      {"the prompt", {WXK_ESCAPE}, prompt, "cancelled"},
+      {"the base properties", {WXK_RETURN}, properties, "OK"},
+      {"the base properties", {WXK_ESCAPE}, properties, "Cancel"},
+      {"the debug window", {WXK_RETURN, WXK_ESCAPE}, debug, "Cancel, refreshed"},
+      {"the key file chooser", {WXK_RETURN}, keyFile, "the file"},
+      {"the key file chooser", {WXK_ESCAPE}, keyFile, "nothing"},
+      {"the folder chooser", {WXK_ESCAPE}, directory, "nothing"},
+  };
+  wxUIActionSimulator keyboard;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(std::string(row.dialog) + (row.keys.front() == WXK_ESCAPE ? ", Esc" : ", Enter"));
+    WhenModal press([&] {
+      for (const int key : row.keys) {
+        keyboard.Char(key);
+        Pump(300);
+      }
+    });
+    const std::string answer = row.run();
+    EXPECT_TRUE(press.Acted()) << "the dialog never took the keys";
+    EXPECT_FALSE(press.Rescued()) << "the keys did not end the dialog";
+    EXPECT_EQ(answer, row.answer);
+    Pump(100);
+  }
+  SetCurrentDesktop(nullptr);
+  unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace
