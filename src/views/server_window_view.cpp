@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include <gtk/gtk.h>
 #include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -28,7 +27,7 @@
 #include <wx/taskbar.h>
 #include <wx/textctrl.h>
 
-#include "platform/window_placement.h"
+#include "views/wx_desktop.h"
 #include "server/picture_fit.h"
 #include "views/client_window_view.h"
 #include "views/model_list_ctrl.h"
@@ -273,28 +272,7 @@ void ServerWindowView::PlaceOnScreen() {
     wanted.width = kFirstSize.GetWidth();
     wanted.height = kFirstSize.GetHeight();
   }
-  const wxPoint middle(wanted.left + wanted.width / 2, wanted.top + wanted.height / 2);
-  int index = saved ? wxDisplay::GetFromPoint(middle) : wxNOT_FOUND;
-  if (index == wxNOT_FOUND) index = 0;
-  const wxRect work = wxDisplay(static_cast<unsigned>(index)).GetClientArea();
-  const ScreenArea area{work.GetX(), work.GetY(), work.GetWidth(), work.GetHeight()};
-  const wxSize least = GetMinSize();
-  const WindowBounds fitted = FitBoundsToArea(wanted, area, least.GetWidth(), least.GetHeight());
-  SetSize(fitted.width, fitted.height);
-  if (saved) {
-    // A place asked for before the window is mapped reaches the window manager as 0,0 and the
-    // window manager places the window itself; once mapped, the window is moved to its place.
-    placeAt_ = wxPoint(fitted.left, fitted.top);
-    g_signal_connect(GetHandle(), "map-event", G_CALLBACK(+[](GtkWidget* widget, GdkEvent*, gpointer data) -> gboolean {
-                       auto* view = static_cast<ServerWindowView*>(data);
-                       if (view->placeAt_ != wxDefaultPosition) {
-                         gtk_window_move(GTK_WINDOW(widget), view->placeAt_.x, view->placeAt_.y);
-                         view->placeAt_ = wxDefaultPosition;
-                       }
-                       return FALSE;
-                     }),
-                     this);
-  }
+  PlaceWindow(*this, wanted, saved);
   if (model.Bounds.maximized) {
     model_->SetState(WindowState::Maximized);
     Maximize();

@@ -82,8 +82,6 @@ class ServerWindowView : public wxFrame {
   ModelTray* tray_ = nullptr;
   std::unique_ptr<wxNotificationMessage> balloon_;
   wxWeakRef<wxFrame> clientFrame_;
-  // Where the window goes once it is mapped; wxDefaultPosition when it is there.
-  wxPoint placeAt_ = wxDefaultPosition;
   bool refreshing_ = false;
   bool refreshPosted_ = false;
 };

@@ -57,7 +57,7 @@ void FreePlaced(gpointer data, GClosure*) { delete static_cast<PlacedWindow*>(da
 
 }  // namespace
 
-void PlaceWindow(wxTopLevelWindow& window, const WindowBounds& bounds) {
+void PlaceWindow(wxTopLevelWindow& window, const WindowBounds& bounds, bool keepPlace) {
   const wxPoint middle(bounds.left + bounds.width / 2, bounds.top + bounds.height / 2);
   const int found = wxDisplay::GetFromPoint(middle);
   const wxRect work = wxDisplay(static_cast<unsigned>(found == wxNOT_FOUND ? 0 : found)).GetClientArea();
@@ -65,6 +65,10 @@ void PlaceWindow(wxTopLevelWindow& window, const WindowBounds& bounds) {
   const WindowBounds fitted = FitBoundsToArea(bounds, ScreenArea{work.GetX(), work.GetY(), work.GetWidth(), work.GetHeight()},
                                               least.GetWidth(), least.GetHeight());
   const wxRect rect(fitted.left, fitted.top, fitted.width, fitted.height);
+  if (!keepPlace) {
+    window.SetSize(rect.GetSize());
+    return;
+  }
   window.SetSize(rect);
   GtkWidget* widget = window.GetHandle();
   if (widget == nullptr || gtk_widget_get_mapped(widget)) return;

@@ -16,8 +16,9 @@ namespace kovra {
 // Gives a top-level window that is about to be shown its saved bounds (its outer frame, the window
 // manager's decorations included), kept inside the work area of the screen they lie on and never
 // smaller than the window allows. A window manager places a new window where it likes; once it
-// has, the window is moved back to those bounds.
-void PlaceWindow(wxTopLevelWindow& window, const WindowBounds& bounds);
+// has, the window is moved back to those bounds. With `keepPlace` false only the size is given and
+// the window stays where the window manager puts it (a window with no saved place).
+void PlaceWindow(wxTopLevelWindow& window, const WindowBounds& bounds, bool keepPlace = true);
 // The keys of a dialog as on any desktop: Esc presses the cancel button (closes the dialog when it
 // has none, or that button is not shown), Enter presses the default button, unless the focus is on
 // another button (which Enter presses itself) or in a text of several lines being edited.

@@ -346,7 +346,7 @@ TEST_F(ServerWindowDesktopTest, AnIntervalTypedWithTheKeyboardStaysAsTypedAndIsC
     const size_t messages = model.Get<Memo>(u"MemoInform").Lines().size();
     // What the field and the model hold when the field is left (this handler runs before the
     // window's own).
-    LeaveRecorder left{field, &model.Get<Edit>(c.field)};
+    LeaveRecorder left{field, &model.Get<Edit>(c.field), false, {}, -1, {}};
     field->Bind(wxEVT_KILL_FOCUS, &LeaveRecorder::OnLeave, &left);
     // Typed key by key at a person's pace, the window answering each, then Tab leaves the field.
     std::vector<std::string> strokes = {"key", "--delay", "30"};
