@@ -107,7 +107,7 @@ AStr BuildMomentPickerPage(TWebContext& context, AStrView kind) {
   AddFormElement(context, years, u"Button", u"SelectYearEnd", u"Title=End year");
   AddFormElement(context, years, u"Field", u"Year",
                  u"Kind=List;Title=_;Values=" + YearList(year - 20, thisYear + 3) + u";Value=" +
-                     IntToAStr(year));  // as the list writes it, so a year before 1000 is found there
+                     YearText(year));  // as the list writes it, so a year before 1000 is found there
   ValueTreeRow* arbitrary = AddFormElement(
       context, root, u"Group", u"Group",
       AStr(u"Grouping=Horizontal;Title=") +

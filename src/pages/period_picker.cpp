@@ -20,12 +20,6 @@ namespace {
 
 AStr TwoDigits(int n) { return AStr(n < 10 ? u"0" : u"") + IntToAStr(n); }
 
-AStr FourDigits(int n) {
-  AStr text = IntToAStr(n);
-  while (text.size() < 4) text.insert(0, 1, u'0');
-  return text;
-}
-
 bool IsFilled(Type64 moment) { return moment != 0 && moment != EmptyMoment; }
 
 }  // namespace
@@ -48,11 +42,17 @@ AStr DayList() {
   return list;
 }
 
+AStr YearText(int year) {
+  AStr text = IntToAStr(year);
+  while (text.size() < 4) text.insert(0, 1, u'0');
+  return text;
+}
+
 AStr YearList(int first, int last) {
   AStr list;
   for (int year = first < 1 ? 1 : first; year <= last; ++year) {
     if (!list.empty()) list += u",";
-    list += IntToAStr(year);
+    list += YearText(year);
   }
   return list;
 }
@@ -94,7 +94,7 @@ AStr BuildPeriodPickerPage(TWebContext& context) {
                  MonthName(context, filled ? Month(end) : 1));
   AddFormElement(context, lists, u"Field", u"Year",
                  u"Kind=List;Title=_;Values=" + YearList(year - 20, thisYear + 10), u"String",
-                 FourDigits(year));
+                 YearText(year));
   AddFormElement(context, lists, u"Field", u"Quarter",
                  u"Kind=List;Title=Quarter;Values=1,2,3,4;Value=1", u"String", u"");
   AddFormElement(context, lists, u"Field", u"Halfyear",

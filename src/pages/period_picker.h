@@ -15,8 +15,12 @@ AStr MonthName(const TWebContext& context, int n);
 // "01,02,...,31": the days a list field offers.
 AStr DayList();
 
-// The years from first to last inclusive, ascending, joined by "," (the first year is at least
-// 1; an empty text when first is after last).
+// A year as the year lists write it: four digits at least ("0999"), which the period reader
+// takes as a year.
+AStr YearText(int year);
+
+// The years from first to last inclusive (as YearText writes them), ascending, joined by ","
+// (the first year is at least 1; an empty text when first is after last).
 AStr YearList(int first, int last);
 
 // Builds the chooser page into the context (the dispatcher has begun it), writes the form tree

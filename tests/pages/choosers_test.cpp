@@ -67,6 +67,14 @@ class Choosers : public PagesTest {
                       u"", type, name, offered);
     return owner;
   }
+  // True when the answered list field offers the value among its items (":1", ":2", ...).
+  bool ListOffers(const std::string& list, const std::string& value) {
+    for (int i = 1;; ++i) {
+      const std::string item = Value(list + ":" + std::to_string(i));
+      if (item.empty()) return false;
+      if (item == value) return true;
+    }
+  }
 };
 
 TEST_F(Choosers, PeriodChoiceByButton) {
@@ -111,22 +119,36 @@ TEST_F(Choosers, PeriodChoiceByButton) {
 }
 
 TEST_F(Choosers, PeriodChooserShowsTheFieldsPeriod) {
-  const std::string owner = OwnerWithField(u"Span", u"Period", u"", u"");
-  SetTabPropertyRow(context().GetTabPropertiesTable(kSession, Utf8ToAStr(owner)), u"Span", u"2024",
-                    u"", u"Period", u"", u"");
-  Answer(As(u"Administrator", {{u"idps", Utf8ToAStr(owner)}, {u"action", u"select:Span"}}));
-  EXPECT_EQ(Text(), "Period selection");
-  EXPECT_EQ(Value("g:0"), "Current period: 01.01.2024 - 31.12.2024");
-  EXPECT_EQ(Value("g:2:1:0:v"), "31");
-  EXPECT_EQ(Value("g:2:1:1:v"), "December");
-  EXPECT_EQ(Value("g:2:1:2:v"), "2024");
-  EXPECT_EQ(Value("g:2:1:2:1"), "2004");
-  EXPECT_EQ(Value("b:0:v"), "Select");
-  EXPECT_EQ(Value("b:1:v"), "Cancel");
-  // "Select" itself leaves the period as it was.
-  Answer(As(u"Administrator", {{u"idps", Utf8ToAStr(Value("idps"))}, {u"action", u"Select"}}));
-  EXPECT_EQ(Value("idps"), owner);
-  EXPECT_EQ(Cell(owner, u"Span", names::Value), "2024");
+  const struct {
+    const char16_t* stored;
+    const char* shown;
+    const char* year;
+    const char* firstYear;
+  } cases[] = {
+      {u"2024", "Current period: 01.01.2024 - 31.12.2024", "2024", "2004"},
+      // A year before 1000: the list writes it as the field's value does, so the list shows it.
+      {u"0999", "Current period: 01.01.0999 - 31.12.0999", "0999", "0979"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(AStrToUtf8(c.stored));
+    const std::string owner = OwnerWithField(u"Span", u"Period", u"", u"");
+    SetTabPropertyRow(context().GetTabPropertiesTable(kSession, Utf8ToAStr(owner)), u"Span", c.stored, u"",
+                      u"Period", u"", u"");
+    Answer(As(u"Administrator", {{u"idps", Utf8ToAStr(owner)}, {u"action", u"select:Span"}}));
+    EXPECT_EQ(Text(), "Period selection");
+    EXPECT_EQ(Value("g:0"), c.shown);
+    EXPECT_EQ(Value("g:2:1:0:v"), "31");
+    EXPECT_EQ(Value("g:2:1:1:v"), "December");
+    EXPECT_EQ(Value("g:2:1:2:v"), c.year);
+    EXPECT_EQ(Value("g:2:1:2:1"), c.firstYear);
+    EXPECT_TRUE(ListOffers("g:2:1:2", c.year));
+    EXPECT_EQ(Value("b:0:v"), "Select");
+    EXPECT_EQ(Value("b:1:v"), "Cancel");
+    // "Select" itself leaves the period as it was.
+    Answer(As(u"Administrator", {{u"idps", Utf8ToAStr(Value("idps"))}, {u"action", u"Select"}}));
+    EXPECT_EQ(Value("idps"), owner);
+    EXPECT_EQ(Cell(owner, u"Span", names::Value), AStrToUtf8(c.stored));
+  }
 }
 
 TEST_F(Choosers, MomentChoiceByButton) {
@@ -200,7 +222,7 @@ TEST_F(Choosers, MomentChooserListsShowTheFieldsDate) {
   } cases[] = {
       {u"20240507101112", "07", "May", "2024", "20240501000000"},
       {u"", "01", "January", thisYear.c_str(), thisYear + "0101000000"},
-      {u"09991231000000", "31", "December", "999", "09991201000000"},
+      {u"09991231000000", "31", "December", "0999", "09991201000000"},
   };
   const char* const lists[] = {"g:1:0:2", "g:1:1:2", "g:1:2:2"};  // Day, Month, Year
   for (const auto& c : cases) {
@@ -215,6 +237,7 @@ TEST_F(Choosers, MomentChooserListsShowTheFieldsDate) {
     EXPECT_EQ(Value("g:1:0:2:v"), c.day);
     EXPECT_EQ(Value("g:1:1:2:v"), c.month);
     EXPECT_EQ(Value("g:1:2:2:v"), c.year);
+    EXPECT_TRUE(ListOffers("g:1:2:2", c.year));
 
     // The client posts every list as answered.
     Params pressed = {{u"idps", Utf8ToAStr(chooser)}, {u"action", u"SelectMonthBegin"}};

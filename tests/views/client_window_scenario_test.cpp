@@ -41,6 +41,7 @@
 #include "fake_tray.h"
 #include "client_page_wait.h"
 #include "screen_capture.h"
+#include "server_desktop_probe.h"
 #include "support/key_bytes.h"
 #include "support/running_program.h"
 #include "support/temp_folder.h"
@@ -62,22 +63,6 @@ constexpr char kLibraryText[] = "The notes of the week, as the library keeps the
 std::string Native(const AStr& text) { return AStrToUtf8(text); }
 
 // ---- Synthetic input ----
-
-// Runs xdotool with the arguments and waits for it; true when it succeeded.
-bool XDo(std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), "xdotool");
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    execvp("xdotool", argv.data());
-    _exit(127);
-  }
-  int status = -1;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 // (Without --sync: it waits for a motion that never comes when the pointer is there already.)
 void MoveTo(const wxPoint& screen) {

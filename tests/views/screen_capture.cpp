@@ -15,6 +15,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <variant>
 
 // Xlib last and only here: its macros (None, Status, Bool ...) clash with names of the program.
 #include <X11/Xlib.h>
@@ -173,16 +174,27 @@ void RequestClose(wxWindow* window) {
 }
 
 void RequestClose(unsigned long target) {
+  SendClientMessage(target, "WM_PROTOCOLS", "WM_DELETE_WINDOW", false);
+}
+
+void SendClientMessage(unsigned long window, const char* type, std::variant<long, const char*> first,
+                       bool toWindowManager) {
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return;
   XEvent event{};
   event.xclient.type = ClientMessage;
-  event.xclient.window = target;
-  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, type, False);
   event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[0] = std::holds_alternative<long>(first)
+                                ? std::get<long>(first)
+                                : static_cast<long>(XInternAtom(display, std::get<const char*>(first), False));
   event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display, target, False, NoEventMask, &event);
+  if (toWindowManager) {
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  } else {
+    XSendEvent(display, window, False, NoEventMask, &event);
+  }
   XFlush(display);
   XCloseDisplay(display);
 }

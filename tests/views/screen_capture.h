@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace kovra::testing {
@@ -86,6 +87,11 @@ std::vector<unsigned long> ShownWindowsOf(long pid);
 void RequestClose(wxWindow* window);
 // The same request sent to an X window.
 void RequestClose(unsigned long window);
+// Sends a client message of the type about the X window, its first datum a number or the atom of
+// a name, its second the time now: to the window manager (through the root window) or to the
+// window itself.
+void SendClientMessage(unsigned long window, const char* type, std::variant<long, const char*> first,
+                       bool toWindowManager);
 
 // The screen area of a window once it is drawn: raised, repainted, and the loop run until the
 // display shows it.

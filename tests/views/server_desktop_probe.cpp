@@ -11,6 +11,8 @@
 
 #include <vector>
 
+#include "screen_capture.h"
+
 // Xlib last: its macros (None, Status, Bool ...) clash with names of the program.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -110,19 +112,7 @@ bool ViewableOnScreen(wxWindow* window) {
 }
 
 void ActivateThroughWindowManager(wxWindow* window) {
-  const ::Window xid = XidOf(window);
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) return;
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = xid;
-  event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = 2;  // asked by a pager or window list
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-  XFlush(display);
-  XCloseDisplay(display);
+  SendClientMessage(XidOf(window), "_NET_ACTIVE_WINDOW", 2L /* asked by a pager or window list */, true);
 }
 
 StandardErrorCapture::StandardErrorCapture() {
