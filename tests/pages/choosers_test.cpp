@@ -67,6 +67,15 @@ class Choosers : public PagesTest {
                       u"", type, name, offered);
     return owner;
   }
+  // An owner tab whose field of the type holds the stored value, and the field's chooser asked
+  // by the Administrator.
+  std::string OwnerAskingAChooser(AStrView field, AStrView type, AStrView offered, AStrView stored) {
+    const std::string owner = OwnerWithField(field, type, u"", offered);
+    SetTabPropertyRow(context().GetTabPropertiesTable(kSession, Utf8ToAStr(owner)), field, stored, u"", type, u"",
+                      u"");
+    Answer(As(u"Administrator", {{u"idps", Utf8ToAStr(owner)}, {u"action", u"select:" + AStr(field)}}));
+    return owner;
+  }
   // True when the answered list field offers the value among its items (":1", ":2", ...).
   bool ListOffers(const std::string& list, const std::string& value) {
     for (int i = 1;; ++i) {
@@ -131,10 +140,7 @@ TEST_F(Choosers, PeriodChooserShowsTheFieldsPeriod) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(AStrToUtf8(c.stored));
-    const std::string owner = OwnerWithField(u"Span", u"Period", u"", u"");
-    SetTabPropertyRow(context().GetTabPropertiesTable(kSession, Utf8ToAStr(owner)), u"Span", c.stored, u"",
-                      u"Period", u"", u"");
-    Answer(As(u"Administrator", {{u"idps", Utf8ToAStr(owner)}, {u"action", u"select:Span"}}));
+    const std::string owner = OwnerAskingAChooser(u"Span", u"Period", u"", c.stored);
     EXPECT_EQ(Text(), "Period selection");
     EXPECT_EQ(Value("g:0"), c.shown);
     EXPECT_EQ(Value("g:2:1:0:v"), "31");
@@ -227,10 +233,7 @@ TEST_F(Choosers, MomentChooserListsShowTheFieldsDate) {
   const char* const lists[] = {"g:1:0:2", "g:1:1:2", "g:1:2:2"};  // Day, Month, Year
   for (const auto& c : cases) {
     SCOPED_TRACE(AStrToUtf8(c.stored));
-    const std::string owner = OwnerWithField(u"Due", u"DateTime", u"", u"DateTime");
-    SetTabPropertyRow(context().GetTabPropertiesTable(kSession, Utf8ToAStr(owner)), u"Due", c.stored, u"",
-                      u"DateTime", u"", u"");
-    Answer(As(u"Administrator", {{u"idps", Utf8ToAStr(owner)}, {u"action", u"select:Due"}}));
+    const std::string owner = OwnerAskingAChooser(u"Due", u"DateTime", u"DateTime", c.stored);
     ASSERT_EQ(Text(), "Select moment");
     const std::string chooser = Value("idps");
     EXPECT_EQ(Value("g:1:0:2:n") + Value("g:1:1:2:n") + Value("g:1:2:2:n"), "p:Dayp:Monthp:Year");
