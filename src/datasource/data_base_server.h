@@ -170,6 +170,9 @@ class TDataBaseServer {
   // Sends the context's answer files: mode 1 into the shared folder, any other mode to the relay
   // site; entries without a local path become the relay site's delete list.
   void TransferAnswerFiles(int mode);
+  // The road the answer files of a session go by: 1 the shared folder (whose session ids have at
+  // most six characters), 2 the relay site.
+  static int AnswerFileRoad(AStrView sessionId) { return sessionId.size() <= 6 ? 1 : 2; }
   // The context's messages and errors into the message log (nothing without a context).
   void CopyMessagesToLog();
   void CopyErrorsToLog();

@@ -184,7 +184,7 @@ AStr TDataBaseServer::ProcessQuestion(StringList& questionLines, StringList& ans
   }
   WorkLines.lines.clear();
 
-  if (sessionId.size() >= 2) TransferAnswerFiles(sessionId.size() <= 6 ? 1 : 2);
+  if (sessionId.size() >= 2) TransferAnswerFiles(AnswerFileRoad(sessionId));
   return result;
 }
 

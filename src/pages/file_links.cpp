@@ -7,6 +7,7 @@
 #include "runtime/date_text.h"
 #include "runtime/file_system.h"
 #include "runtime/unique_strings.h"
+#include "web/answer_driver.h"
 #include "web/dispatcher.h"
 #include "web/element_properties.h"
 #include "web/session_tab_store.h"
@@ -65,8 +66,7 @@ AStr SendLinkedFileAtOnce(TWebContext& context, AStrView localPath, AStrView lin
   // The name on the site as the answer's file list gives it after the answer.
   const AStr siteName = context.LoginDeflate != 0 ? u"cr" + AStr(link) : AStr(link);
   const Type64 moment = GetFileMoment(localPath);
-  // The road of the session: 1 the shared folder, 2 the relay site.
-  const int mode = session.size() <= 6 ? 1 : 2;
+  const int mode = TDataBaseServer::AnswerFileRoad(session);
   // The file as it is now, by what a writer cannot put back (a file written over in place with
   // its times put back is copied again), and the road its copy went to.
   const AStr stamp = CopyStampText(localPath, IntToString(mode));
@@ -96,10 +96,7 @@ AStr SendLinkedFileAtOnce(TWebContext& context, AStrView localPath, AStrView lin
     SetCellText(cached, names::FileNameOnSite, siteName);
     SetCellText(cached, names::PathToFile, localPath);
   }
-  cached->SetL(names::MomentChange, moment);
-  cached->SetSByName(kCopyStampColumn, stamp);
-  cached->SetL(names::Length, Int64ToType64(FileSizeOf(localPath)));
-  cached->SetL(names::MomentUnloading, CurrentMoment());
+  RecordSentCopy(cached, localPath, moment, stamp);
   return AStr();
 }
 

@@ -171,6 +171,9 @@ class TFormKovra : public Window {
   void EditTimerIntervalRereadModulesChange();
   // Checks every interval field typed in and not checked since.
   void ApplyTypedIntervals();
+  // Checks the interval field when it was typed in and not checked since (its corrections
+  // logged); false when there was nothing to check.
+  bool CheckTypedInterval(const AStr& field);
   // Hands the settings to the served base and the module registry and opens the base; gives the
   // base's open flag.
   int ApplyModuleParameters();

@@ -392,25 +392,23 @@ void TFormKovra::AttachIntervalField(AStrView field, void (TFormKovra::*check)()
   // Typing is kept as it is typed: a half-typed number is no value to correct or apply.
   edit.OnChange = [this, name, check] { typedIntervals_[name] = check; };
   edit.OnExit = [this, name] {
-    const auto typed = typedIntervals_.find(name);
-    if (typed == typedIntervals_.end()) return;
-    const auto check = typed->second;
-    typedIntervals_.erase(typed);
-    checkingTyped_ = name;
-    (this->*check)();
-    checkingTyped_.clear();
-    FlushMessages(0);
+    if (CheckTypedInterval(name)) FlushMessages(0);
   };
 }
 
+bool TFormKovra::CheckTypedInterval(const AStr& field) {
+  const auto typed = typedIntervals_.find(field);
+  if (typed == typedIntervals_.end()) return false;
+  const auto check = typed->second;
+  typedIntervals_.erase(typed);
+  checkingTyped_ = field;
+  (this->*check)();
+  checkingTyped_.clear();
+  return true;
+}
+
 void TFormKovra::ApplyTypedIntervals() {
-  while (!typedIntervals_.empty()) {
-    const auto [name, check] = *typedIntervals_.begin();
-    typedIntervals_.erase(typedIntervals_.begin());
-    checkingTyped_ = name;
-    (this->*check)();
-    checkingTyped_.clear();
-  }
+  while (!typedIntervals_.empty()) CheckTypedInterval(AStr(typedIntervals_.begin()->first));
 }
 
 // ---- Handing the settings over ----

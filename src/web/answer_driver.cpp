@@ -158,6 +158,17 @@ ValueTreeRow* SiteCacheRow(ValueTable* cache, AStrView siteName, AStrView localP
   return row;
 }
 
+}  // namespace
+
+void RecordSentCopy(ValueTreeRow* row, AStrView localPath, Type64 moment, AStrView stamp) {
+  row->SetL(names::MomentChange, moment);
+  row->SetSByName(kCopyStampColumn, stamp);
+  row->SetL(names::Length, Int64ToType64(FileSizeOf(localPath)));
+  row->SetL(names::MomentUnloading, CurrentMoment());
+}
+
+namespace {
+
 int64_t CachedBytes(const ValueTable* cache) {
   int64_t total = 0;
   for (int64_t i = 0; i < cache->RowCount(); ++i) {
@@ -195,15 +206,12 @@ void ReconcileAnswerFiles(TWebContext& context) {
     ValueTreeRow* row = SiteCacheRow(cache, siteName, path);
     // Unchanged by what a writer cannot put back (a file written over in place with its times
     // put back goes again), on the road of the session (1 the shared folder, 2 the relay site).
-    const AStr stamp = CopyStampText(path, context.CurrentSession.size() <= 6 ? u"1" : u"2");
+    const AStr stamp = CopyStampText(path, IntToAStr(TDataBaseServer::AnswerFileRoad(context.CurrentSession)));
     if (!stamp.empty() && row->GetSByName(kCopyStampColumn) == stamp) {
       DeleteParameterEntry(files, i);
       continue;
     }
-    row->SetL(names::MomentChange, moment);
-    row->SetSByName(kCopyStampColumn, stamp);
-    row->SetL(names::Length, Int64ToType64(FileSizeOf(path)));
-    row->SetL(names::MomentUnloading, CurrentMoment());
+    RecordSentCopy(row, path, moment, stamp);
     ++i;
   }
   while (cache->RowCount() > 0 && CachedBytes(cache) >= context.MaxSizeAllDownloadFiles) {

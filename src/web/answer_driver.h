@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "runtime/astr.h"
+#include "runtime/value_tree.h"
 
 namespace kovra {
 
@@ -36,10 +37,13 @@ int64_t WriteLoginList(TWebContext& context);
 // Deletes the data of every session id that the question lists with a value beginning
 // "delete": its rows in the cached sessions tables, its long texts (emptied, the entries stay)
 // and the login the served base recorded for it. A question of the program itself
-// (ThisAdministrator 2) may name any session; any other question only sessions that belong to
-// its own login (the login's sessions table holds rows of them), and only that login's rows
-// are deleted. Returns 1.
+// (ThisAdministrator 2) may name any session; any other question only its own session (the one
+// it came in, when its login's sessions table holds rows of it). Returns 1.
 int DeleteSessionData(TWebContext& context);
+
+// Records in a row of the site file cache the copy of the file just sent: its time, the stamp its
+// copy was made by (CopyStampText), its length and when it was sent.
+void RecordSentCopy(ValueTreeRow* row, AStrView localPath, Type64 moment, AStrView stamp);
 
 // The collection name of a metadata kind as words: "DataProcessor" gives "Data processors".
 AStr KindListPresentation(AStrView kind);

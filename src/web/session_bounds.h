@@ -29,6 +29,9 @@ namespace kovra {
 
 class TWebContext;
 
+// The sessions tables of the logins the settings store has cached.
+std::vector<ValueTable*> CachedLoginTables(const TWebContext& context);
+
 // The general parameter's value when it holds a positive number, else the default.
 int64_t PositiveGeneralParameter(const TWebContext& context, AStrView property, int64_t defaultValue);
 

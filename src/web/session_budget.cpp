@@ -220,10 +220,7 @@ void CountLogin(TWebContext& c, const ValueTable* sessions, LoginHolding& login)
 // Counts every cached login table again; the holdings of tables no longer cached go.
 void CountServer(TWebContext& c) {
   std::unordered_map<const ValueTable*, LoginHolding> counted;
-  const Map* cache = c.LoginSessionsCache;
-  for (int64_t k = 0; cache != nullptr && k < cache->Count(); ++k) {
-    const auto* sessions = static_cast<const ValueTable*>(Type64ToObject(cache->values->values.GetL(k)));
-    if (sessions == nullptr) continue;
+  for (const ValueTable* sessions : CachedLoginTables(c)) {
     LoginHolding& login = counted[sessions];
     if (const auto earlier = c.LoginHoldings.find(sessions); earlier != c.LoginHoldings.end()) {
       login = std::move(earlier->second);
@@ -311,8 +308,7 @@ void ForgetSessionHoldings(TWebContext& context, const ValueTable* sessions, con
     for (const AStr& id : sessionIds) {
       const auto found = login.sessions.find(id);
       if (found == login.sessions.end()) continue;
-      login.bytes -= found->second.bytes;
-      context.ServerHolding.bytes -= found->second.bytes;
+      AddHeld(context, login, found->second, -found->second.bytes);
       login.sessions.erase(found);
     }
   }

@@ -27,17 +27,6 @@ namespace {
 // range of moments.
 constexpr int64_t kLongestIdleHours = 1000000;
 
-// The login tables of the settings store's cache.
-std::vector<ValueTable*> CachedLoginTables(const TWebContext& context) {
-  std::vector<ValueTable*> tables;
-  const Map* cache = context.LoginSessionsCache;
-  for (int64_t k = 0; cache != nullptr && k < cache->Count(); ++k) {
-    auto* table = static_cast<ValueTable*>(Type64ToObject(cache->values->values.GetL(k)));
-    if (table != nullptr) tables.push_back(table);
-  }
-  return tables;
-}
-
 // True when the session has rows in the sessions table (null: in any cached one) or a login the
 // served base keeps for it.
 bool SessionHeld(const TWebContext& context, const AStr& id, const ValueTable* sessions) {
@@ -56,6 +45,16 @@ int64_t SessionCount(const ValueTable* sessions) {
 }
 
 }  // namespace
+
+std::vector<ValueTable*> CachedLoginTables(const TWebContext& context) {
+  std::vector<ValueTable*> tables;
+  const Map* cache = context.LoginSessionsCache;
+  for (int64_t k = 0; cache != nullptr && k < cache->Count(); ++k) {
+    auto* table = static_cast<ValueTable*>(Type64ToObject(cache->values->values.GetL(k)));
+    if (table != nullptr) tables.push_back(table);
+  }
+  return tables;
+}
 
 int64_t PositiveGeneralParameter(const TWebContext& context, AStrView property, int64_t defaultValue) {
   const ValueTreeRow* setting = FindPropertyRow(context.TableGeneralParameters, property);
