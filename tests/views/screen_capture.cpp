@@ -131,10 +131,9 @@ std::vector<unsigned long> ShownWindowsOf(long pid) {
   std::vector<unsigned long> found;
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return found;
-  const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", True);
   // Level by level from the root: its children, then theirs.
   std::vector<::Window> level{DefaultRootWindow(display)};
-  for (int depth = 0; depth < 4 && pidAtom != 0 && !level.empty(); ++depth) {
+  for (int depth = 0; depth < 4 && !level.empty(); ++depth) {
     std::vector<::Window> next;
     for (const ::Window window : level) {
       ::Window root = 0;
@@ -146,19 +145,8 @@ std::vector<unsigned long> ShownWindowsOf(long pid) {
         next.push_back(children[i]);
         XWindowAttributes attributes;
         if (XGetWindowAttributes(display, children[i], &attributes) == 0 || attributes.map_state != IsViewable) continue;
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(display, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
-                               &data) == Success &&
-            data != nullptr) {
-          if (format == 32 && items == 1 && static_cast<long>(*reinterpret_cast<unsigned long*>(data)) == pid) {
-            found.push_back(children[i]);
-          }
-        }
-        if (data != nullptr) XFree(data);
+        const std::vector<long> owner = WindowProperty(display, children[i], "_NET_WM_PID", XA_CARDINAL);
+        if (owner.size() == 1 && owner[0] == pid) found.push_back(children[i]);
       }
       if (children != nullptr) XFree(children);
     }
@@ -168,9 +156,32 @@ std::vector<unsigned long> ShownWindowsOf(long pid) {
   return found;
 }
 
-void RequestClose(wxWindow* window) {
+unsigned long XidOf(wxWindow* window) {
   GdkWindow* shown = gtk_widget_get_window(window->GetHandle());
-  if (shown != nullptr) RequestClose(GDK_WINDOW_XID(shown));
+  return shown == nullptr ? 0 : GDK_WINDOW_XID(shown);
+}
+
+std::vector<long> WindowProperty(Display* display, unsigned long window, const char* name, unsigned long kind) {
+  std::vector<long> items;
+  const Atom atom = XInternAtom(display, name, True);
+  if (atom == 0) return items;
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, atom, 0, 1024, False, kind, &type, &format, &count, &after, &data) ==
+          Success &&
+      data != nullptr && format == 32) {
+    const long* values = reinterpret_cast<const long*>(data);
+    items.assign(values, values + count);
+  }
+  if (data != nullptr) XFree(data);
+  return items;
+}
+
+void RequestClose(wxWindow* window) {
+  if (const unsigned long xid = XidOf(window); xid != 0) RequestClose(xid);
 }
 
 void RequestClose(unsigned long target) {

@@ -15,6 +15,8 @@
 #include <variant>
 #include <vector>
 
+struct _XDisplay;
+
 namespace kovra::testing {
 
 // Runs the loop for the time given.
@@ -81,6 +83,12 @@ bool ProcessShowsWindow(long pid);
 // that looks for "the window of the process" finds them: those nearest to the root first, so a
 // popup over a window (a control's hint) comes before the window a window manager framed.
 std::vector<unsigned long> ShownWindowsOf(long pid);
+
+// The X window that shows the top-level window; 0 before it is shown.
+unsigned long XidOf(wxWindow* window);
+// The 32-bit items of a property of an X window (kind: the property's type atom, such as
+// XA_CARDINAL), read over the display; none when it has no such property.
+std::vector<long> WindowProperty(_XDisplay* display, unsigned long window, const char* name, unsigned long kind);
 
 // Asks the top-level window to close as a desktop's close box does: the window manager's
 // message WM_DELETE_WINDOW, sent through the display.

@@ -19,35 +19,6 @@
 
 namespace kovra::testing {
 
-namespace {
-
-::Window XidOf(wxWindow* window) {
-  GdkWindow* shown = gtk_widget_get_window(window->GetHandle());
-  return shown == nullptr ? 0 : GDK_WINDOW_XID(shown);
-}
-
-// The 32-bit items of a property of the window.
-std::vector<long> Property(Display* display, ::Window window, const char* name, Atom kind) {
-  std::vector<long> items;
-  const Atom atom = XInternAtom(display, name, True);
-  if (atom == 0) return items;
-  Atom type = 0;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long after = 0;
-  unsigned char* data = nullptr;
-  if (XGetWindowProperty(display, window, atom, 0, 1024, False, kind, &type, &format, &count, &after, &data) ==
-          Success &&
-      data != nullptr && format == 32) {
-    const long* values = reinterpret_cast<const long*>(data);
-    items.assign(values, values + count);
-  }
-  if (data != nullptr) XFree(data);
-  return items;
-}
-
-}  // namespace
-
 wxRect FrameOnScreen(wxWindow* window) {
   const ::Window xid = XidOf(window);
   Display* display = XOpenDisplay(nullptr);
@@ -63,7 +34,7 @@ wxRect FrameOnScreen(wxWindow* window) {
   if (XGetWindowAttributes(display, xid, &attributes) != 0 &&
       XTranslateCoordinates(display, xid, DefaultRootWindow(display), 0, 0, &x, &y, &child) != 0) {
     // left, right, top, bottom
-    const std::vector<long> extents = Property(display, xid, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+    const std::vector<long> extents = WindowProperty(display, xid, "_NET_FRAME_EXTENTS", XA_CARDINAL);
     long left = 0, right = 0, top = 0, bottom = 0;
     if (extents.size() == 4) {
       left = extents[0];
@@ -81,7 +52,7 @@ wxRect FrameOnScreen(wxWindow* window) {
 wxRect WorkAreaOfScreen() {
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return wxRect();
-  const std::vector<long> area = Property(display, DefaultRootWindow(display), "_NET_WORKAREA", XA_CARDINAL);
+  const std::vector<long> area = WindowProperty(display, DefaultRootWindow(display), "_NET_WORKAREA", XA_CARDINAL);
   XCloseDisplay(display);
   if (area.size() < 4) return wxRect();
   return wxRect(static_cast<int>(area[0]), static_cast<int>(area[1]), static_cast<int>(area[2]),
@@ -93,7 +64,7 @@ bool ListedByWindowManager(wxWindow* window) {
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return false;
   bool listed = false;
-  for (long client : Property(display, DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW)) {
+  for (long client : WindowProperty(display, DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW)) {
     listed = listed || static_cast<::Window>(client) == xid;
   }
   XCloseDisplay(display);
