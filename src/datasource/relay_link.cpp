@@ -130,11 +130,9 @@ void RelayBacklog::Forget(const std::string& key) {
 }
 
 void RelayBacklog::Elapse(int64_t ms, std::vector<RelayHeldAnswer>& expired) {
-  for (RelayHeldAnswer& answer : answers) {
-    answer.tries.waitMs = answer.tries.waitMs > ms ? answer.tries.waitMs - ms : 0;
-    answer.heldMs += ms;
-  }
   for (auto it = answers.begin(); it != answers.end();) {
+    it->tries.Elapse(ms);
+    it->heldMs += ms;
     if (it->heldMs < kRelayAnswerHoldMs) {
       ++it;
       continue;
@@ -143,7 +141,7 @@ void RelayBacklog::Elapse(int64_t ms, std::vector<RelayHeldAnswer>& expired) {
     it = answers.erase(it);
   }
   for (RelayLeftQuestion& question : left) {
-    question.tries.waitMs = question.tries.waitMs > ms ? question.tries.waitMs - ms : 0;
+    question.tries.Elapse(ms);
     if (question.givenUp) question.leftMs += ms;
   }
   std::erase_if(left, [](const RelayLeftQuestion& question) {

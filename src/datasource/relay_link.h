@@ -87,6 +87,8 @@ struct RelayQuestionTries {
   AStr reason;          // why it was refused the last time
   bool Refused(AStrView why);
   bool Waiting() const { return waitMs > 0; }
+  // The exchange's clock went on: the pause runs down.
+  void Elapse(int64_t ms) { waitMs = waitMs > ms ? waitMs - ms : 0; }
 };
 
 // The answer of one question that ran, until the relay has taken all of its posts (the files
