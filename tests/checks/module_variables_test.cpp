@@ -16,11 +16,12 @@
 #include "analyser/module_access.h"
 #include "checks/analyser_run.h"
 #include "checks/module_checks.h"
-#include "runtime/paths.h"
 #include "runtime/unique_strings.h"
 #include "runtime/value_tree.h"
+#include "support/check_fixture.h"
 #include "support/container_writer.h"
 #include "support/packed_processor.h"
+#include "support/program_folder.h"
 #include "support/temp_folder.h"
 
 namespace kovra {
@@ -134,16 +135,7 @@ const Case kCases[] = {
 
 class ModuleVariables : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(folder.ok());
-    savedProgramDir = ProgramDir;
-    savedUnpackFolder = UnpackFolder;
-    ProgramDir = folder.Path() + u"/";
-  }
-  void TearDown() override {
-    ProgramDir = savedProgramDir;
-    UnpackFolder = savedUnpackFolder;
-  }
+  void SetUp() override { ASSERT_TRUE(folder.ok()); }
 
   // A copy of the dump fixture, the files of the case, and a variant reading both with the
   // unused-variable check on.
@@ -152,18 +144,12 @@ class ModuleVariables : public ::testing::Test {
                           std::filesystem::copy_options::recursive);
     folder.MakeFolder("external");
     Write(files, std::chrono::seconds(0));
-    std::string settings = "[ParametersCheckingModules]\n";
-    settings += "CatalgModulesConfiguration=" + folder.Native("dump") + "\n";
-    settings += "CatalogExternalModules=" + folder.Native("external") + "\n";
-    settings += "FilterByFileName=*.epf,*.cpp\n";
-    for (const char* key : {"ReadFormModules", "CheckConfigurationModules", "CheckExternalModules",
-                            "CheckUnusedVariables"}) {
-      settings += std::string(key) + "=\n";
-    }
-    folder.Write("variant.ini", settings);
-    a.SettingsFilePath = folder.Path("variant.ini");
-    InitAnalyser(a, false);
-    ASSERT_EQ(a.LoadParametersFile(false), 1);
+    ASSERT_TRUE(testing::LoadCheckVariant(a, folder,
+                                          {{"CatalgModulesConfiguration", folder.Native("dump")},
+                                           {"CatalogExternalModules", folder.Native("external")},
+                                           {"FilterByFileName", "*.epf,*.cpp"}},
+                                          {"ReadFormModules", "CheckConfigurationModules", "CheckExternalModules",
+                                           "CheckUnusedVariables"}));
   }
 
   // Writes the files, a data processor's module packed, each dated the offset from now.
@@ -176,7 +162,7 @@ class ModuleVariables : public ::testing::Test {
   }
 
   TempFolder folder;
-  AStr savedProgramDir, savedUnpackFolder;
+  testing::ProgramFolderMoved program{folder.Path()};  // the processors are unpacked below it
 };
 
 // The "Module variable not used" rows of the error table, sorted.
