@@ -118,11 +118,18 @@ RelayLeftQuestion& RelayBacklog::LeftFor(const std::string& key, AStrView name) 
   return left.back();
 }
 
-void RelayBacklog::GiveUp(const std::string& key, AStrView name) {
-  std::erase_if(answers, [&key](const RelayHeldAnswer& answer) { return answer.key == key; });
+std::optional<RelayHeldAnswer> RelayBacklog::GiveUp(std::string key, AStr name) {
+  std::optional<RelayHeldAnswer> dropped;
+  const auto held = std::find_if(answers.begin(), answers.end(),
+                                 [&key](const RelayHeldAnswer& answer) { return answer.key == key; });
+  if (held != answers.end()) {
+    dropped = std::move(*held);
+    answers.erase(held);
+  }
   RelayLeftQuestion& question = LeftFor(key, name);
   question.givenUp = true;
   question.leftMs = 0;
+  return dropped;
 }
 
 void RelayBacklog::Forget(const std::string& key) {

@@ -2,10 +2,13 @@
 // own clock (the ticks that drive it): for each kind of request, its failures, the pause before
 // it is asked again and the budget of its log lines; for each question of the relay that met
 // trouble, the answer the relay has not taken yet, a refusal of its own with its own pause, or
-// that it was given up. A question's trouble stays that question's: it never pauses a kind.
+// that it was given up. A question's trouble stays that question's: it never pauses a kind; a
+// refusal that hits the answers of several questions alike while the relay takes none is the
+// relay's, and pauses the answers instead.
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,7 +71,8 @@ class RelayFailures {
   int heldOthers_ = 0;
 };
 
-// A question's own failure: tried this many times in all, then given up.
+// A question's own failure: tried this many times in all, then given up (an answer only once the
+// relay has shown that it takes the answers of other questions).
 inline constexpr int kRelayQuestionTries = 4;
 // An answer the relay does not take because the link fails is given up after this long; the
 // question, if the relay still offers it, is then run again.
@@ -97,8 +101,12 @@ struct RelayHeldAnswer {
   std::string key;                  // RelayGroupKey of the question
   AStr name;                        // "S-N" or "S", for the log
   std::vector<RelayRequest> posts;  // not yet taken, in their order
-  RelayQuestionTries tries;         // refusals of these posts by the relay
+  RelayQuestionTries tries;         // refusals of these posts that were the question's own
   int64_t heldMs = 0;               // since the question ran
+  bool posted = false;              // its posts went to the relay at least once
+  // The relay took an answer of another question since this one was held or last refused: its
+  // next refusal is its own, not the relay's trouble.
+  bool othersTaken = false;
 };
 
 // A question the link leaves alone for a while: its fetch was refused (and waits its own pause)
@@ -128,9 +136,10 @@ class RelayBacklog {
   RelayHeldAnswer* Answer(const std::string& key);
   RelayLeftQuestion* Left(const std::string& key);
   RelayLeftQuestion& LeftFor(const std::string& key, AStrView name);
-  // Gives the question up: its held answer (if any) is dropped, and the list leaves it alone for
-  // kRelayGivenUpKeepMs.
-  void GiveUp(const std::string& key, AStrView name);
+  // Gives the question up: its held answer (if any) is dropped and given back, and the list leaves
+  // it alone for kRelayGivenUpKeepMs. Key and name are taken as copies: they may be the held
+  // answer's own, which goes here.
+  std::optional<RelayHeldAnswer> GiveUp(std::string key, AStr name);
   // Forgets the trouble of a question whose fetch worked.
   void Forget(const std::string& key);
   // The exchange's clock went on: the own pauses run down; answers held longer than

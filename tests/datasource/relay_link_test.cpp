@@ -1,5 +1,6 @@
 // The relay link's memory between passes: the budget of lines of a kind that flaps, the own
-// pauses and tries of one question, and the answers and questions left over time.
+// pauses and tries of one question, the answers and questions left over time, and an answer
+// given up by its own key and name.
 #include <gtest/gtest.h>
 
 #include "datasource/relay_link.h"
@@ -73,6 +74,43 @@ TEST(RelayBacklog, AQuestionHasItsTriesAndAnswersAndGivenUpQuestionsAreLetGoInTi
   backlog.Elapse(kRelayGivenUpKeepMs - kRelayAnswerHoldMs, expired);
   EXPECT_EQ(backlog.Left("505#5"), nullptr) << "a question given up is let go after a while";
   EXPECT_NE(backlog.Left("503-2"), nullptr);
+}
+
+// The give-up is handed the held answer's own key and name, as the link hands them: they stay
+// whole while that answer goes, wherever it stood among the others (names longer than a short
+// string, so that they live apart from the answer).
+TEST(RelayBacklog, AnAnswerGivenUpByItsOwnKeyAndNameIsRememberedByThem) {
+  const std::vector<AStr> names = {u"7700000001-12", u"7700000002-12", u"7700000003-12"};
+  for (size_t place = 0; place < names.size(); ++place) {
+    SCOPED_TRACE(place);
+    RelayBacklog backlog;
+    for (const AStr& name : names) {
+      RelayHeldAnswer held;
+      held.key = AStrToUtf8(name) + "#key-of-a-long-question";
+      held.name = name;
+      held.posts.emplace_back();
+      held.posts.back().answerFile = u"fs/" + name + u".png";
+      backlog.answers.push_back(std::move(held));
+    }
+    const RelayHeldAnswer& given = backlog.answers[place];
+    const std::optional<RelayHeldAnswer> dropped = backlog.GiveUp(given.key, given.name);
+    const std::string key = AStrToUtf8(names[place]) + "#key-of-a-long-question";
+    ASSERT_TRUE(dropped.has_value());
+    EXPECT_EQ(dropped->name, names[place]);
+    ASSERT_EQ(dropped->posts.size(), 1u) << "the posts the relay did not take go with it";
+    EXPECT_EQ(dropped->posts[0].answerFile, u"fs/" + names[place] + u".png");
+    EXPECT_EQ(backlog.answers.size(), 2u);
+    EXPECT_EQ(backlog.Answer(key), nullptr);
+    const RelayLeftQuestion* left = backlog.Left(key);
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->name, names[place]);
+    EXPECT_TRUE(left->givenUp);
+    EXPECT_TRUE(backlog.Leave().keys.contains(key));
+  }
+  // A question without a held answer (its fetch was refused) is given up all the same.
+  RelayBacklog backlog;
+  EXPECT_FALSE(backlog.GiveUp("503-2", u"503-2").has_value());
+  EXPECT_TRUE(backlog.Left("503-2")->givenUp);
 }
 
 }  // namespace

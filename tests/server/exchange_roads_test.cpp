@@ -1,8 +1,10 @@
 // A client base asking a running exchange, the server's timer doing the serving: through the
 // shared folder (the timer's ticks run the shared-folder pass) and through the test relay (the
-// ticks run the relay pass). Each road brings the main menu and a file the answer names.
+// ticks run the relay pass). Each road brings the main menu and a file the answer names; a copy
+// of that file into the shared folder that failed is made again.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "datasource/data_base_client.h"
@@ -87,6 +89,33 @@ TEST_F(ExchangeRoadsTest, TheSharedFolderServedByTheExchangeTimer) {
   client_.Sleep = [this](int) { Tick(); };
 
   AskTheMenuAndTheConstantsPage();
+}
+
+// The copy of the page's picture into the shared folder fails (a file stands where its folder
+// goes): the picture is not there, and the next question naming it, the picture unchanged, makes
+// the copy again.
+TEST_F(ExchangeRoadsTest, AFailedCopyOfAnAnswerFileIsMadeAgainByTheNextQuestion) {
+  folder_.MakeFolder("share");
+  Make();
+  EditOf(u"EditPathPublicDir").SetText(folder_.Path("share"));
+  EditOf(u"EditPfneCry").SetText(KeyFiles::Get().Full());
+  Start();
+  ASSERT_TRUE(Running());
+  AddLogin(u"Carol", u"carol", true);
+  CarolAt(folder_.Path("share"));
+  client_.Sleep = [this](int) { Tick(); };
+  Ask({});
+  ASSERT_EQ(Answer(u"a"), HomePage());
+
+  // A scrambling login's files go into the folder "cr" + their folder.
+  folder_.Write("share/crfs", "in the way");
+  Ask({u"q", u"Constant"});
+  EXPECT_EQ(Answer(u"a"), "Constants");
+  EXPECT_FALSE(folder_.Exists("share/crfs/pic.png"));
+  std::filesystem::remove(folder_.Native("share/crfs"));
+  Ask({u"q", u"Constant"});
+  EXPECT_EQ(Answer(u"a"), "Constants");
+  EXPECT_EQ(FetchPicture(), kPicture);
 }
 
 TEST_F(ExchangeRoadsTest, TheRelayServedByTheExchangeTimer) {
