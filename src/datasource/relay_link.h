@@ -109,6 +109,22 @@ struct RelayHeldAnswer {
   bool othersTaken = false;
 };
 
+// The relay's refusal of a post of one question's held answer, in one answers job.
+struct RelayAnswerRefusal {
+  std::string key;  // RelayGroupKey of the question
+  AStr why;         // the reason, for the log and to tell refusals alike
+  AStr label;       // the post refused, for the log
+};
+
+// The refusals of one answers job, sorted: those that are their questions' own, and those not
+// proven to be. The latter are the relay's trouble (alike) when they all share one reason and
+// several questions met it while the relay took none.
+struct RelayJobRefusals {
+  std::vector<const RelayAnswerRefusal*> own;
+  std::vector<const RelayAnswerRefusal*> unproven;
+  bool alike = false;
+};
+
 // A question the link leaves alone for a while: its fetch was refused (and waits its own pause)
 // or it was given up.
 struct RelayLeftQuestion {
@@ -140,6 +156,14 @@ class RelayBacklog {
   // it alone for kRelayGivenUpKeepMs. Key and name are taken as copies: they may be the held
   // answer's own, which goes here.
   std::optional<RelayHeldAnswer> GiveUp(std::string key, AStr name);
+  // Sorts the refusals of an answers job (one a question; takenKeys: the question of every post
+  // the relay took in it). A refusal is its question's own when the relay took the answer of
+  // another question in the job, or since the question was held or last refused. The others are
+  // alike when they share one reason and several questions met it: in this job, or one now and
+  // another held answer before, or pausedFor, the refusal the answers already pause for ("" when
+  // they do not). Notes for every held answer that the job took another question's answer.
+  RelayJobRefusals SortRefusals(const std::vector<RelayAnswerRefusal>& refused,
+                                const std::vector<std::string>& takenKeys, AStrView pausedFor);
   // Forgets the trouble of a question whose fetch worked.
   void Forget(const std::string& key);
   // The exchange's clock went on: the own pauses run down; answers held longer than

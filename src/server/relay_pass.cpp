@@ -438,12 +438,7 @@ void TFormKovra::ConsumeRelayAnswers(const RelayJobResult& result) {
   bool worked = false;
   bool linkFailed = false;
   std::vector<std::pair<std::string, size_t>> taken;
-  struct Refusal {
-    std::string key;  // the question's
-    AStr why;
-    AStr label;       // the post refused
-  };
-  std::vector<Refusal> refused;  // one a question
+  std::vector<RelayAnswerRefusal> refused;  // one a question
   for (size_t i = 0; i < result.replies.size() && i < sending.size(); ++i) {
     const RelayReply& reply = result.replies[i];
     // Dropped after a failure of the link: held for the next try.
@@ -460,7 +455,8 @@ void TFormKovra::ConsumeRelayAnswers(const RelayJobResult& result) {
         break;
       case RelayOutcome::Refused:
         worked = true;
-        if (std::none_of(refused.begin(), refused.end(), [&](const Refusal& one) { return one.key == sending[i].first; })) {
+        if (std::none_of(refused.begin(), refused.end(),
+                         [&](const RelayAnswerRefusal& one) { return one.key == sending[i].first; })) {
           refused.push_back({sending[i].first, why, label});
         }
         break;
@@ -480,54 +476,29 @@ void TFormKovra::ConsumeRelayAnswers(const RelayJobResult& result) {
     RelayHeldAnswer* answer = link.backlog.Answer(it->first);
     if (answer != nullptr && it->second < answer->posts.size()) answer->posts.erase(answer->posts.begin() + static_cast<std::ptrdiff_t>(it->second));
   }
-  const auto tookOther = [&taken](const std::string& key) {
-    return std::any_of(taken.begin(), taken.end(), [&key](const auto& post) { return post.first != key; });
-  };
   // A refusal is its question's own when the relay took the answer of another question in this
-  // job, or since this one was held or last refused. The others are not proven to be: when
-  // several questions met the same refusal while the relay took none (in this job, or one now and
-  // others before, or the refusal the answers already pause for), the relay is in trouble, not
-  // each question: the answers pause with their back-off and are kept (within
-  // kRelayAnswerHoldMs), their tries untouched.
-  std::vector<const Refusal*> own;
-  std::vector<const Refusal*> unproven;
-  for (const Refusal& refusal : refused) {
-    RelayHeldAnswer* answer = link.backlog.Answer(refusal.key);
-    if (answer == nullptr) continue;
-    (answer->othersTaken || tookOther(refusal.key) ? own : unproven).push_back(&refusal);
-    answer->othersTaken = false;
-  }
-  for (RelayHeldAnswer& answer : link.backlog.answers) {
-    const bool refusedNow =
-        std::any_of(refused.begin(), refused.end(), [&answer](const Refusal& one) { return one.key == answer.key; });
-    if (!refusedNow && tookOther(answer.key)) answer.othersTaken = true;
-  }
-  bool alike = false;
-  if (!unproven.empty()) {
-    const AStr& why = unproven.front()->why;
-    const bool sameWhy =
-        std::all_of(unproven.begin(), unproven.end(), [&why](const Refusal* one) { return one->why == why; });
-    const bool metByOthers =
-        (link.answersRefusedAlike && link.answers.count > 0 && link.answers.reason == why) ||
-        std::any_of(link.backlog.answers.begin(), link.backlog.answers.end(), [&](const RelayHeldAnswer& answer) {
-          return answer.tries.refusals > 0 && answer.tries.reason == why && answer.key != unproven.front()->key;
-        });
-    alike = sameWhy && (unproven.size() >= 2 || metByOthers);
-  }
+  // job, or since this one was held or last refused. When several questions met the same refusal
+  // while the relay took none, the relay is in trouble, not each question: the answers pause with
+  // their back-off and are kept (within kRelayAnswerHoldMs), their tries untouched.
+  std::vector<std::string> takenKeys;
+  for (const auto& post : taken) takenKeys.push_back(post.first);
+  const RelayJobRefusals sorted = link.backlog.SortRefusals(
+      refused, takenKeys, link.answersRefusedAlike && link.answers.count > 0 ? AStrView(link.answers.reason) : AStrView());
+  const bool alike = sorted.alike;
   if (alike && !linkFailed) {
-    const Refusal& first = *unproven.front();
+    const RelayAnswerRefusal& first = *sorted.unproven.front();
     link.answers.Failed(u"Error! answers are not taken by the relay - " + first.label + u": " + first.why + RelayHostNote(),
                         first.why);
     link.answersRefusedAlike = true;
   } else if (!alike) {
     // One question refused while the relay took nothing else: whose trouble it is shows later.
     // It waits on a pause of its own, and is given up only once the relay takes other answers.
-    for (const Refusal* refusal : unproven) {
+    for (const RelayAnswerRefusal* refusal : sorted.unproven) {
       if (RelayHeldAnswer* answer = link.backlog.Answer(refusal->key)) answer->tries.Refused(refusal->why);
     }
   }
   // An own refusal is tried again on the question's own pause, then given up with one line.
-  for (const Refusal* refusal : own) {
+  for (const RelayAnswerRefusal* refusal : sorted.own) {
     RelayHeldAnswer* answer = link.backlog.Answer(refusal->key);
     if (answer == nullptr || !answer->tries.Refused(refusal->why)) continue;
     link.answers.Note(u"Error! the relay refused the answer to " + answer->name + u" " +
@@ -535,9 +506,11 @@ void TFormKovra::ConsumeRelayAnswers(const RelayJobResult& result) {
     if (std::optional<RelayHeldAnswer> dropped = link.backlog.GiveUp(answer->key, answer->name)) ForgetUntakenFiles(*dropped);
   }
   std::erase_if(link.backlog.answers, [](const RelayHeldAnswer& answer) { return answer.posts.empty(); });
+  // The answers work again when the relay took one, or, after a failure of the link, when it
+  // answered at all; a refusal of another kind ends no refusal alike.
   if (linkFailed) {
     link.answersRefusedAlike = false;
-  } else if (worked && !alike) {
+  } else if (!alike && (!taken.empty() || (worked && !link.answersRefusedAlike))) {
     link.answers.Succeeded(u"Answers are taken by the relay again");
     link.answersRefusedAlike = false;
   }

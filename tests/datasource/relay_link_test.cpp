@@ -1,6 +1,6 @@
 // The relay link's memory between passes: the budget of lines of a kind that flaps, the own
-// pauses and tries of one question, the answers and questions left over time, and an answer
-// given up by its own key and name.
+// pauses and tries of one question, the answers and questions left over time, whose trouble the
+// refusals of an answers job are, and an answer given up by its own key and name.
 #include <gtest/gtest.h>
 
 #include "datasource/relay_link.h"
@@ -74,6 +74,64 @@ TEST(RelayBacklog, AQuestionHasItsTriesAndAnswersAndGivenUpQuestionsAreLetGoInTi
   backlog.Elapse(kRelayGivenUpKeepMs - kRelayAnswerHoldMs, expired);
   EXPECT_EQ(backlog.Left("505#5"), nullptr) << "a question given up is let go after a while";
   EXPECT_NE(backlog.Left("503-2"), nullptr);
+}
+
+// Whose trouble the refusals of one answers job are: a question's own when the relay took
+// another question's answer in the job or since the question was last refused; the relay's when
+// several questions met the same refusal and it took none.
+TEST(RelayBacklog, TheRefusalsOfAJobAreTheQuestionsOwnOrTheRelaysTrouble) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> refusedBefore;  // held answers refused once: key, reason
+    std::vector<std::string> takenBefore;                            // a job before this one took these
+    std::vector<std::pair<std::string, std::string>> refused;        // key, reason
+    std::vector<std::string> taken;
+    std::string pausedFor;
+    std::vector<std::string> own;
+    std::vector<std::string> unproven;
+    bool alike;
+  };
+  const Case cases[] = {
+      {"two alike, nothing taken", {}, {}, {{"A", "413"}, {"B", "413"}}, {}, "", {}, {"A", "B"}, true},
+      {"two of different reasons", {}, {}, {{"A", "413"}, {"B", "404"}}, {}, "", {}, {"A", "B"}, false},
+      {"another question taken in the job", {}, {}, {{"A", "413"}}, {"B"}, "", {"A"}, {}, false},
+      {"only its own file taken", {}, {}, {{"A", "413"}}, {"A"}, "", {}, {"A"}, false},
+      {"another question taken since", {}, {"B"}, {{"A", "413"}}, {}, "", {"A"}, {}, false},
+      {"one now, another before", {{"B", "413"}}, {}, {{"A", "413"}}, {}, "", {}, {"A"}, true},
+      {"one now, itself before", {{"A", "413"}}, {}, {{"A", "413"}}, {}, "", {}, {"A"}, false},
+      {"the refusal the answers pause for", {}, {}, {{"A", "413"}}, {}, "413", {}, {"A"}, true},
+      {"another than they pause for", {}, {}, {{"A", "404"}}, {}, "413", {}, {"A"}, false},
+  };
+  const auto keys = [](const std::vector<const RelayAnswerRefusal*>& refusals) {
+    std::vector<std::string> out;
+    for (const RelayAnswerRefusal* refusal : refusals) out.push_back(refusal->key);
+    return out;
+  };
+  const auto refusalsOf = [](const std::vector<std::pair<std::string, std::string>>& list) {
+    std::vector<RelayAnswerRefusal> out;
+    for (const auto& [key, why] : list) out.push_back({key, Utf8ToAStr(why), Utf8ToAStr(key + ".txt")});
+    return out;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RelayBacklog backlog;
+    for (const char* key : {"A", "B", "C"}) {
+      RelayHeldAnswer held;
+      held.key = key;
+      held.posts.emplace_back();
+      backlog.answers.push_back(std::move(held));
+    }
+    for (const auto& [key, why] : c.refusedBefore) backlog.Answer(key)->tries.Refused(Utf8ToAStr(why));
+    if (!c.takenBefore.empty()) backlog.SortRefusals({}, c.takenBefore, u"");
+    const std::vector<RelayAnswerRefusal> refused = refusalsOf(c.refused);
+    const RelayJobRefusals sorted = backlog.SortRefusals(refused, c.taken, Utf8ToAStr(c.pausedFor));
+    EXPECT_EQ(keys(sorted.own), c.own);
+    EXPECT_EQ(keys(sorted.unproven), c.unproven);
+    EXPECT_EQ(sorted.alike, c.alike);
+    // A refusal uses up what was taken since: the next refusal alone is proven by nothing.
+    const std::vector<RelayAnswerRefusal> again = refusalsOf({c.refused.front()});
+    EXPECT_TRUE(backlog.SortRefusals(again, {}, u"").own.empty());
+  }
 }
 
 // The give-up is handed the held answer's own key and name, as the link hands them: they stay
