@@ -40,6 +40,19 @@ class ExchangeRoadsTest : public ExchangeTest {
     client_.SetPassword(u"carol");
     client_.SetAddress(address);
   }
+  // The exchange started over the shared folder "share", with Carol's client base there; the
+  // client's waits are exchange ticks.
+  void StartedOverTheSharedFolder() {
+    folder_.MakeFolder("share");
+    Make();
+    EditOf(u"EditPathPublicDir").SetText(folder_.Path("share"));
+    EditOf(u"EditPfneCry").SetText(KeyFiles::Get().Full());
+    Start();
+    ASSERT_TRUE(Running());
+    AddLogin(u"Carol", u"carol", true);
+    CarolAt(folder_.Path("share"));
+    client_.Sleep = [this](int) { Tick(); };
+  }
   // A new request of the tab; with the relay, the timer ticks and the tab is asked again until
   // the answer came (as the client window's waiting timer does).
   void Ask(const StringList& question) {
@@ -78,16 +91,7 @@ class ExchangeRoadsTest : public ExchangeTest {
 };
 
 TEST_F(ExchangeRoadsTest, TheSharedFolderServedByTheExchangeTimer) {
-  folder_.MakeFolder("share");
-  Make();
-  EditOf(u"EditPathPublicDir").SetText(folder_.Path("share"));
-  EditOf(u"EditPfneCry").SetText(KeyFiles::Get().Full());
-  Start();
-  ASSERT_TRUE(Running());
-  AddLogin(u"Carol", u"carol", true);
-  CarolAt(folder_.Path("share"));
-  client_.Sleep = [this](int) { Tick(); };
-
+  StartedOverTheSharedFolder();
   AskTheMenuAndTheConstantsPage();
 }
 
@@ -95,15 +99,7 @@ TEST_F(ExchangeRoadsTest, TheSharedFolderServedByTheExchangeTimer) {
 // goes): the picture is not there, and the next question naming it, the picture unchanged, makes
 // the copy again.
 TEST_F(ExchangeRoadsTest, AFailedCopyOfAnAnswerFileIsMadeAgainByTheNextQuestion) {
-  folder_.MakeFolder("share");
-  Make();
-  EditOf(u"EditPathPublicDir").SetText(folder_.Path("share"));
-  EditOf(u"EditPfneCry").SetText(KeyFiles::Get().Full());
-  Start();
-  ASSERT_TRUE(Running());
-  AddLogin(u"Carol", u"carol", true);
-  CarolAt(folder_.Path("share"));
-  client_.Sleep = [this](int) { Tick(); };
+  StartedOverTheSharedFolder();
   Ask({});
   ASSERT_EQ(Answer(u"a"), HomePage());
 
