@@ -9,8 +9,8 @@
 // own pause and then given up (an answer once the relay takes the answers of others). A relay
 // that refuses the answers of several questions alike and takes none is in trouble: the answers
 // pause and are kept, the list still comes. The copy of an answer file the relay never took is
-// forgotten, so that it is sent again. A relay that shows it is not ready, or that stayed without a
-// question for a while, is checked again and given its files again, in case it lost them.
+// forgotten, so that it is sent again. A relay that shows it is not ready, or that stayed without
+// a question for a while, is checked again and given its files again, in case it lost them.
 // The clearing of old connections lets the web answer engine forget the sessions the relay
 // dropped; the check of the relay address guards the operator's button.
 #include <algorithm>
@@ -482,13 +482,14 @@ void TFormKovra::ConsumeRelayAnswers(const RelayJobResult& result) {
   // their back-off and are kept (within kRelayAnswerHoldMs), their tries untouched.
   std::vector<std::string> takenKeys;
   for (const auto& post : taken) takenKeys.push_back(post.first);
-  const RelayJobRefusals sorted = link.backlog.SortRefusals(
-      refused, takenKeys, link.answersRefusedAlike && link.answers.count > 0 ? AStrView(link.answers.reason) : AStrView());
+  const AStrView pausedFor =
+      link.answersRefusedAlike && link.answers.count > 0 ? AStrView(link.answers.reason) : AStrView();
+  const RelayJobRefusals sorted = link.backlog.SortRefusals(refused, takenKeys, pausedFor);
   const bool alike = sorted.alike;
   if (alike && !linkFailed) {
     const RelayAnswerRefusal& first = *sorted.unproven.front();
-    link.answers.Failed(u"Error! answers are not taken by the relay - " + first.label + u": " + first.why + RelayHostNote(),
-                        first.why);
+    link.answers.Failed(
+        u"Error! answers are not taken by the relay - " + first.label + u": " + first.why + RelayHostNote(), first.why);
     link.answersRefusedAlike = true;
   } else if (!alike) {
     // One question refused while the relay took nothing else: whose trouble it is shows later.
@@ -502,8 +503,10 @@ void TFormKovra::ConsumeRelayAnswers(const RelayJobResult& result) {
     RelayHeldAnswer* answer = link.backlog.Answer(refusal->key);
     if (answer == nullptr || !answer->tries.Refused(refusal->why)) continue;
     link.answers.Note(u"Error! the relay refused the answer to " + answer->name + u" " +
-                      IntToAStr(answer->tries.refusals) + u" times: it is given up - " + refusal->why + RelayHostNote());
-    if (std::optional<RelayHeldAnswer> dropped = link.backlog.GiveUp(answer->key, answer->name)) ForgetUntakenFiles(*dropped);
+                      IntToAStr(answer->tries.refusals) + u" times: it is given up - " + refusal->why +
+                      RelayHostNote());
+    std::optional<RelayHeldAnswer> dropped = link.backlog.GiveUp(answer->key, answer->name);
+    if (dropped) ForgetUntakenFiles(*dropped);
   }
   std::erase_if(link.backlog.answers, [](const RelayHeldAnswer& answer) { return answer.posts.empty(); });
   // The answers work again when the relay took one, or, after a failure of the link, when it
