@@ -21,6 +21,7 @@
 #include "platform/browser_view.h"
 #include "platform/list_views.h"
 #include "platform/window.h"
+#include "runtime/file_system.h"
 #include "runtime/string_list.h"
 #include "runtime/window_bounds.h"
 
@@ -145,6 +146,12 @@ class TFormClient : public Window {
   void EditZoomFactorChange();
   void EditZoomFactorKeyDown(int key);
   void ButtonClearDataClientClick();
+  // Wipes and removes the files of the settings folder's "Temp" and "Downloads" and gives those
+  // that stayed (a program started from one still runs, another program writes one, a folder
+  // cannot be entered); never raises.
+  LeftEntries ClearDataClient();
+  // Names each file that stayed on the Messages page and in the log.
+  void ReportLeftFiles(const LeftEntries& left);
   void ButtonUpdateFilesForCllientClick();
   void PageControlBottomMouseDown(MouseButton button, int x, int y);
   void OpenFolder(AStrView path);
