@@ -301,7 +301,7 @@ void TFormClient::BindHandlers() {
   PMClient.Find(u"PMClientOpenDir")->OnClick = [this] { OpenFolder(PMClient.Find(u"PMClientOpenDir")->Caption()); };
   PMClient.Find(u"PMClientExit")->OnClick = [this] { Close(); };
   browser_->OnContentLoading = [this] { NavigationState = 1; };
-  browser_->OnNavigationStarting = [this](AStrView uri) { BrowserNavigationStarting(uri); };
+  browser_->OnNavigationStarting = [this](AStrView uri, bool& cancel) { BrowserNavigationStarting(uri, cancel); };
   browser_->OnNewWindowRequested = [this](AStrView uri, bool userAct, bool& handled) {
     BrowserNewWindowRequested(uri, userAct, handled);
   };
