@@ -215,6 +215,12 @@ WipeOutcome WipeEntryAt(int folderFd, const char* name, AStrView shown, AStr& re
     reason = errno == EWOULDBLOCK ? AStr(kFileBeingWritten) : ErrnoText(errno);
     return WipeOutcome::Stays;
   }
+  // The lock is free once a writer has renamed its file into place and closed it: a file no longer
+  // at this name is not the one listed and is left alone.
+  struct stat now {};
+  if (fstatat(folderFd, name, &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != info.st_dev || now.st_ino != info.st_ino) {
+    return WipeOutcome::Gone;
+  }
   try {
     WipeOpenFile(file.get(), shown);
   } catch (const Exception& error) {
@@ -596,8 +602,17 @@ AtomicFileWriter::AtomicFileWriter(AStrView path, bool ownerOnly) : path_(path) 
     ThrowFileError(u"Cannot create file", path, error);
   }
   // Held while the file is written: a clearing of the folder (by this program or another one on
-  // the same folder) leaves a file in the making as it is.
-  flock(fd_, LOCK_EX | LOCK_NB);
+  // the same folder) leaves a file in the making as it is. Only a clearing can hold the lock of a
+  // file this new, which it then wipes and removes: the write is given up at once, never renamed
+  // into place after part of it was wiped.
+  if (flock(fd_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    close(fd_);
+    fd_ = -1;
+    unlinkat(folder_, temporary_.c_str(), 0);
+    close(folder_);
+    folder_ = -1;
+    ThrowFileError(u"Cannot create file", path, EBUSY);
+  }
   ownerOnly_ = ownerOnly;
   if (ownerOnly) {
     fchmod(fd_, 0600);

@@ -502,7 +502,7 @@ TEST_F(FileTree, AClearingGoesPastWhatItCannotClearAndNamesIt) {
          ASSERT_EQ(stat(outside.Native("ro-outside.txt").c_str(), &info), 0);
          EXPECT_EQ(info.st_mode & 07777, 0444u) << "the outside file's mode stays";
          EXPECT_EQ(outside.Read("ro-outside.txt"), "outside bytes");
-         EXPECT_EQ(root.Read("ro-moved.txt"), std::string(15, '\0')) << "the file opened is the one wiped";
+         EXPECT_EQ(root.Read("ro-moved.txt"), "read-only bytes") << "moved out of the folder before its wipe";
          std::filesystem::remove(root.Native("ro-moved.txt"));
          std::filesystem::remove(outside.Native("ro-outside.txt"));
        }},
