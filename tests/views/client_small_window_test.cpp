@@ -6,6 +6,7 @@
 #include <wx/notebook.h>
 #include <wx/webview.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,16 +19,27 @@
 namespace kovra::testing {
 namespace {
 
-TEST(ClientSmallWindow, AtLowSizesThePageKeepsAtLeastHalfTheHeight) {
-  TempFolder folder;
-  ASSERT_TRUE(folder.ok());
-  folder.Write("bin/kovra-Client.ini",
-               "site\r\n[Setting]\r\nFormBounds=10,10,400,300\r\n[Bases]\r\nq=Menu,Guest,,0,,Local\r\n");
-  OwnClientWindow window(folder);
-  ClientWindowView* view = window.View();
-  TFormClient& model = window.Model();
-  window.Show();
-  ASSERT_TRUE(ClientPageShown(*view)) << AStrToUtf8(model.MemoInform.Text());
+class ClientSmallWindow : public ::testing::Test {
+ protected:
+  // The window at the bounds ("x,y,width,height") on a base answered in this process, once its
+  // first page shows.
+  void Open(const std::string& bounds) {
+    ASSERT_TRUE(folder_.ok());
+    folder_.Write("bin/kovra-Client.ini",
+                  "site\r\n[Setting]\r\nFormBounds=" + bounds + "\r\n[Bases]\r\nq=Menu,Guest,,0,,Local\r\n");
+    window_ = std::make_unique<OwnClientWindow>(folder_);
+    window_->Show();
+    ASSERT_TRUE(ClientPageShown(*window_->View())) << AStrToUtf8(window_->Model().MemoInform.Text());
+  }
+
+  TempFolder folder_;
+  std::unique_ptr<OwnClientWindow> window_;
+};
+
+TEST_F(ClientSmallWindow, AtLowSizesThePageKeepsAtLeastHalfTheHeight) {
+  ASSERT_NO_FATAL_FAILURE(Open("10,10,400,300"));
+  ClientWindowView* view = window_->View();
+  TFormClient& model = window_->Model();
   wxWebView* web = view->Browser().Web();
   auto* pages = dynamic_cast<wxNotebook*>(wxWindow::FindWindowByName("PageControlBottom", view));
   ASSERT_NE(pages, nullptr);
@@ -74,16 +86,10 @@ wxRect ShownPart(wxWindow* window) {
 
 // At 800 x 600, and at 640 x 480 too, every button of the window shows its whole caption, on the
 // Settings page as well (where the client's own data is cleared).
-TEST(ClientSmallWindow, ButtonCaptionsFitAt800x600And640x480) {
-  TempFolder folder;
-  ASSERT_TRUE(folder.ok());
-  folder.Write("bin/kovra-Client.ini",
-               "site\r\n[Setting]\r\nFormBounds=10,10,800,600\r\n[Bases]\r\nq=Menu,Guest,,0,,Local\r\n");
-  OwnClientWindow window(folder);
-  ClientWindowView* view = window.View();
-  TFormClient& model = window.Model();
-  window.Show();
-  ASSERT_TRUE(ClientPageShown(*view)) << AStrToUtf8(model.MemoInform.Text());
+TEST_F(ClientSmallWindow, ButtonCaptionsFitAt800x600And640x480) {
+  ASSERT_NO_FATAL_FAILURE(Open("10,10,800,600"));
+  ClientWindowView* view = window_->View();
+  TFormClient& model = window_->Model();
   model.PageControlBottom.SetActivePage(&model.TabSheetSetting);
   for (const wxSize size : {wxSize(800, 600), wxSize(640, 480)}) {
     view->SetSize(10, 10, size.x, size.y);
