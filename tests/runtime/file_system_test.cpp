@@ -435,6 +435,7 @@ TEST_F(FileTree, AClearingGoesPastWhatItCannotClearAndNamesIt) {
   };
   std::unique_ptr<BusyProgram> busy;
   std::unique_ptr<AtomicFileWriter> writer;
+  int held = -1;
   const std::string download(3 * 1048576 + 5, 'd');
   const Row rows[] = {
       {"a program started from it still runs",
@@ -483,6 +484,21 @@ TEST_F(FileTree, AClearingGoesPastWhatItCannotClearAndNamesIt) {
          writer->Commit();
          writer.reset();
          EXPECT_EQ(root.Read("c/download.bin"), download) << "the file reported written holds its bytes";
+       }},
+      {"a read-only file",
+       [&] {
+         root.Write("c/ro.txt", "read-only bytes");
+         chmod(root.Native("c/ro.txt").c_str(), 0444);
+         held = open(root.Native("c/ro.txt").c_str(), O_RDONLY);
+         return std::function<void(const AStr&)>();
+       },
+       "", "",
+       [&] {
+         char bytes[15] = {};
+         EXPECT_EQ(pread(held, bytes, sizeof bytes, 0), 15);
+         EXPECT_EQ(std::string(bytes, 15), std::string(15, '\0')) << "made writable, wiped, then removed";
+         close(held);
+         EXPECT_FALSE(root.Exists("c/ro.txt"));
        }},
       {"a read-only file swapped for a link to an outside read-only file once opened",
        [&] {
