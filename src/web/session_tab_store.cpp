@@ -135,11 +135,6 @@ ValueTreeRow* FindRowByTwoTexts(const ValueTable* table, Type64 firstKey, AStrVi
   return table->FirstRowByKey(firstKey, wantedFirst, secondKey, wantedSecond);
 }
 
-// The first (session, tab) row of a sessions table; null when none.
-ValueTreeRow* FindSessionRow(const ValueTable* sessions, AStrView session, AStrView tab) {
-  return FindRowByTwoTexts(sessions, names::Session, session, names::Tab, tab);
-}
-
 // The rows of a table whose key column holds the text, in table order; none when no row can
 // (the text was never interned).
 std::vector<ValueTreeRow*> RowsByText(const ValueTable* table, Type64 key, AStrView text) {
@@ -183,6 +178,10 @@ bool UsedLongerAgo(const ValueTreeRow* a, const ValueTreeRow* b) {
 const AStr kMaxTab = u"MaxTab";
 
 }  // namespace
+
+ValueTreeRow* FindSessionRow(const ValueTable* sessions, AStrView session, AStrView tab) {
+  return FindRowByTwoTexts(sessions, names::Session, session, names::Tab, tab);
+}
 
 ValueTable* SessionTabTable(const ValueTable* sessions, AStrView session, AStrView tab) {
   return RowPropertiesTable(FindSessionRow(sessions, session, tab));

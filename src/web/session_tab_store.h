@@ -70,6 +70,8 @@ bool IsLongTextType(AStrView type);
 bool HasSessionRows(const ValueTable* sessions, AStrView session);
 // The properties table owned by a (session, tab) row; null when none.
 ValueTable* RowPropertiesTable(const ValueTreeRow* sessionRow);
+// The first (session, tab) row of a sessions table; null when none.
+ValueTreeRow* FindSessionRow(const ValueTable* sessions, AStrView session, AStrView tab);
 // The properties table of the first (session, tab) row of a sessions table; null when none. Makes
 // nothing.
 ValueTable* SessionTabTable(const ValueTable* sessions, AStrView session, AStrView tab);
