@@ -81,6 +81,10 @@ std::vector<AStr> EndSessions(TWebContext& context, const std::vector<AStr>& ses
 int64_t EndIdleSessions(TWebContext& context, bool now, AStrView spared = {});
 // Logs one line naming how many sessions ended, why, and the first few of them; none: nothing.
 void LogEndedSessions(const std::vector<AStr>& sessionIds, AStrView why);
+// The same for count sessions of which the first few are named.
+void LogEndedSessions(const std::vector<AStr>& named, int64_t count, AStrView why);
+// The most sessions a line of LogEndedSessions names.
+inline constexpr size_t kNamedEndedSessions = 10;
 // The sessions of a login that hold nothing a user posted and have rows in its table, used
 // longest ago first (loaded and not used since before the rest), sparing one: the sessions that
 // may end to make room. Each with what it is counted to hold.

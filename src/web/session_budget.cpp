@@ -299,6 +299,9 @@ bool RefuseSession(TWebContext& c, LoginHolding& login, int64_t count) {
   return false;
 }
 
+// Seconds between two lines of the sessions a login ended to make room.
+constexpr int64_t kRoomLogSeconds = 60;
+
 // The sessions that may end to make room for the question, taken one by one as they are needed,
 // used longest ago first; none ends unless the question is taken.
 class Room {
@@ -322,11 +325,16 @@ class Room {
     std::vector<AStr> ids;
     for (size_t i = 0; i < taken_; ++i) ids.push_back(endable_[i].id);
     const std::vector<AStr> ended = EndSessions(c_, ids, sessions_);
-    if (!login.roomLogged) {
-      login.roomLogged = true;
-      LogEndedSessions(ended, u"holding nothing posted, to make room in the login " + c_.CurrrentLogin +
-                                  u" (logged once until it has room again)");
+    // One line a minute at most sums up the sessions a login ended to make room.
+    auto& log = login.roomEnded;
+    log.count += static_cast<int64_t>(ended.size());
+    for (const AStr& id : ended) {
+      if (log.named.size() < kNamedEndedSessions) log.named.push_back(id);
     }
+    const int64_t now = MomentSeconds(c_.SessionMoment());
+    if (now - log.loggedAt < kRoomLogSeconds) return;
+    LogEndedSessions(log.named, log.count, u"holding nothing posted, to make room in the login " + c_.CurrrentLogin);
+    log = {0, {}, now};
   }
 
  private:
@@ -426,7 +434,6 @@ bool AdmitQuestion(TWebContext& c) {
     login.refusalLogged = server.refusalLogged = false;
   }
   if (newSession) login.sessionCountLogged = false;
-  if (room.Taken() == 0 && loginFits()) login.roomLogged = false;
   room.End(login);
 
   // What the count made after the question needs to know of it; a question answered again in the

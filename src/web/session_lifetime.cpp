@@ -138,11 +138,14 @@ int64_t EndIdleSessions(TWebContext& context, bool now, AStrView spared) {
 }
 
 void LogEndedSessions(const std::vector<AStr>& sessionIds, AStrView why) {
-  if (sessionIds.empty()) return;
-  // The log names the first few of them.
-  constexpr size_t kNamed = 10;
-  LogMessage(u"Sessions ended, " + AStr(why) + u": " + IntToAStr(static_cast<int64_t>(sessionIds.size())) + u" (" +
-             JoinStrings(sessionIds, u", ", kNamed) + (sessionIds.size() > kNamed ? u", ...)" : u")"));
+  LogEndedSessions(sessionIds, static_cast<int64_t>(sessionIds.size()), why);
+}
+
+void LogEndedSessions(const std::vector<AStr>& named, int64_t count, AStrView why) {
+  if (count == 0) return;
+  const bool more = count > static_cast<int64_t>(std::min(named.size(), kNamedEndedSessions));
+  LogMessage(u"Sessions ended, " + AStr(why) + u": " + IntToAStr(count) + u" (" +
+             JoinStrings(named, u", ", kNamedEndedSessions) + (more ? u", ...)" : u")"));
 }
 
 int64_t SessionCount(const ValueTable* sessions) {

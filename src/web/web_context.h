@@ -147,7 +147,13 @@ class TWebContext {
     int64_t bytes = 0;
     bool refusalLogged = false;
     bool sessionCountLogged = false;  // the refusal of a session past the count bound, logged
-    bool roomLogged = false;          // sessions ended to make room, logged
+    // The sessions ended to make room since the last line that said so (the first few named),
+    // and when that line was written (seconds of the session clock): one line a minute at most.
+    struct {
+      int64_t count = 0;
+      std::vector<AStr> named;
+      int64_t loggedAt = 0;
+    } roomEnded;
     std::unordered_map<AStr, SessionHolding> sessions;
   };
   std::unordered_map<const ValueTable*, LoginHolding> LoginHoldings;

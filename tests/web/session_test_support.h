@@ -15,6 +15,11 @@ namespace kovra::testing {
 
 class SessionQuestions : public DispatchTest {
  protected:
+  void SetUp() override {
+    DispatchTest::SetUp();
+    // The log lines counted are this test's.
+    LogClear();
+  }
   void SetGeneral(AStrView property, AStrView value) {
     SetCellText(FindOrAddPropertyRow(context_->TableGeneralParameters, property), names::Value, value);
   }
