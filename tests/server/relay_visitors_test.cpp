@@ -71,7 +71,7 @@ TEST_F(RelayVisitors, FreshVisitorsPastTheSessionBoundAreAllAnsweredAlsoAfterARe
   Start();
   ASSERT_TRUE(Running());
   EXPECT_EQ(Sessions(), kBound);
-  EXPECT_EQ(Visit(1000, 3 * kBound), 3 * kBound) << Failures();
+  EXPECT_EQ(Visit(100000, 3 * kBound), 3 * kBound) << Failures();
   EXPECT_EQ(Sessions(), kBound);
   for (int v : {0, 1}) {
     EXPECT_EQ(CurrentWebContext->GetSessionTabProperty(u"Bob", Utf8ToAStr(Id(v)), u"1", u"Note"),
