@@ -85,14 +85,6 @@ void LogEndedSessions(const std::vector<AStr>& sessionIds, AStrView why);
 void LogEndedSessions(const std::vector<AStr>& named, int64_t count, AStrView why);
 // The most sessions a line of LogEndedSessions names.
 inline constexpr size_t kNamedEndedSessions = 10;
-// The sessions of a login that hold nothing a user posted and have rows in its table, used
-// longest ago first (loaded and not used since before the rest), sparing one: the sessions that
-// may end to make room. Each with what it is counted to hold.
-struct EndableSession {
-  AStr id;
-  int64_t bytes = 0;
-};
-std::vector<EndableSession> EndableSessions(TWebContext& context, ValueTable* sessions, AStrView spared);
 // The sessions a login's table holds; the login-wide rows ("" session) are no session.
 int64_t SessionCount(const ValueTable* sessions);
 

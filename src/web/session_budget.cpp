@@ -302,31 +302,43 @@ bool RefuseSession(TWebContext& c, LoginHolding& login, int64_t count) {
 // Seconds between two lines of the sessions a login ended to make room.
 constexpr int64_t kRoomLogSeconds = 60;
 
-// The sessions that may end to make room for the question, taken one by one as they are needed,
-// used longest ago first; none ends unless the question is taken.
+// The sessions that may end to make room for the question: the login's sessions that hold
+// nothing a user posted, sparing the question's own, taken one by one as they are needed, used
+// longest ago first (loaded and not used since before the rest; among equals the ids keep the
+// choice the same from run to run). None ends unless the question is taken.
 class Room {
  public:
-  Room(TWebContext& c, ValueTable* sessions) : c_(c), sessions_(sessions) {}
+  Room(TWebContext& c, ValueTable* sessions, LoginHolding& login) : c_(c), sessions_(sessions), login_(login) {}
   // Takes the next session that may end; false when there is none.
   bool TakeOne() {
     if (!listed_) {
-      endable_ = EndableSessions(c_, sessions_, c_.CurrentSession);
+      for (const auto& [id, holding] : login_.sessions) {
+        if (!holding.posted && !id.empty() && id != c_.CurrentSession) candidates_.emplace_back(holding.lastUse, &id);
+      }
       listed_ = true;
     }
-    if (taken_ == endable_.size()) return false;
-    freed_ += endable_[taken_++].bytes;
-    return true;
+    while (taken_ < candidates_.size()) {
+      // The one used longest ago of those left comes to the front of them.
+      const auto first = candidates_.begin() + static_cast<std::ptrdiff_t>(taken_);
+      std::iter_swap(first, std::min_element(first, candidates_.end(), [](const auto& a, const auto& b) {
+                       return a.first != b.first ? a.first < b.first : *a.second < *b.second;
+                     }));
+      const AStr& id = *candidates_[taken_++].second;
+      if (!HasSessionRows(sessions_, id)) continue;
+      ids_.push_back(id);
+      freed_ += login_.sessions.at(id).bytes;
+      return true;
+    }
+    return false;
   }
-  size_t Taken() const { return taken_; }
+  size_t Taken() const { return ids_.size(); }
   int64_t Freed() const { return freed_; }
   // Ends the sessions taken, with their rows, texts and logins.
-  void End(LoginHolding& login) {
-    if (taken_ == 0) return;
-    std::vector<AStr> ids;
-    for (size_t i = 0; i < taken_; ++i) ids.push_back(endable_[i].id);
-    const std::vector<AStr> ended = EndSessions(c_, ids, sessions_);
+  void End() {
+    if (ids_.empty()) return;
+    const std::vector<AStr> ended = EndSessions(c_, ids_, sessions_);
     // One line a minute at most sums up the sessions a login ended to make room.
-    auto& log = login.roomEnded;
+    auto& log = login_.roomEnded;
     log.count += static_cast<int64_t>(ended.size());
     for (const AStr& id : ended) {
       if (log.named.size() < kNamedEndedSessions) log.named.push_back(id);
@@ -340,9 +352,11 @@ class Room {
  private:
   TWebContext& c_;
   ValueTable* sessions_;
-  std::vector<EndableSession> endable_;
+  LoginHolding& login_;
+  std::vector<std::pair<uint64_t, const AStr*>> candidates_;
   bool listed_ = false;
   size_t taken_ = 0;
+  std::vector<AStr> ids_;
   int64_t freed_ = 0;
 };
 
@@ -386,7 +400,7 @@ bool AdmitQuestion(TWebContext& c) {
   ValueTable* sessions = c.LoginSessionsTable;
   if (sessions == nullptr) return true;
   LoginHolding& login = CountedLogin(c, sessions);
-  Room room(c, sessions);
+  Room room(c, sessions, login);
 
   // The count bound: a new session at the login's count ends one that holds nothing posted.
   const bool newSession = !c.CurrentSession.empty() && !HasSessionRows(sessions, c.CurrentSession);
@@ -434,7 +448,7 @@ bool AdmitQuestion(TWebContext& c) {
     login.refusalLogged = server.refusalLogged = false;
   }
   if (newSession) login.sessionCountLogged = false;
-  room.End(login);
+  room.End();
 
   // What the count made after the question needs to know of it; a question answered again in the
   // same call (a redirect) keeps what the first found.

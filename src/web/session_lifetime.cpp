@@ -153,23 +153,4 @@ int64_t SessionCount(const ValueTable* sessions) {
   return DistinctKeyCount(sessions, names::Session) - (loginWide ? 1 : 0);
 }
 
-std::vector<EndableSession> EndableSessions(TWebContext& context, ValueTable* sessions, AStrView spared) {
-  std::vector<std::pair<uint64_t, const AStr*>> found;
-  std::vector<EndableSession> endable;
-  const auto login = context.LoginHoldings.find(sessions);
-  if (login == context.LoginHoldings.end()) return endable;
-  for (const auto& [id, holding] : login->second.sessions) {
-    if (holding.posted || id.empty() || id == spared || !HasSessionRows(sessions, id)) continue;
-    found.emplace_back(holding.lastUse, &id);
-  }
-  // Loaded sessions not used since all come first; among them, and among sessions used in the same
-  // order, the ids keep the choice the same from run to run.
-  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
-    return a.first != b.first ? a.first < b.first : *a.second < *b.second;
-  });
-  endable.reserve(found.size());
-  for (const auto& [use, id] : found) endable.push_back({*id, login->second.sessions.at(*id).bytes});
-  return endable;
-}
-
 }  // namespace kovra

@@ -242,6 +242,9 @@ bool HasPropertyRow(const ValueTable* table, AStrView property) {
 
 namespace {
 
+// The most rows of a sessions table deleted one by one.
+constexpr size_t kRowsDeletedOneByOne = 16;
+
 // The words of the sessions (ids as texts) that some cell may hold; texts held nowhere are left
 // out, since no row can be of them.
 std::unordered_set<Type64> SessionWords(const std::vector<AStr>& sessionIds) {
@@ -280,7 +283,16 @@ int64_t DeleteSessionRows(ValueTable* sessions, const std::vector<AStr>& session
   if (!any) return 0;
   // The texts only those rows held go at the next sweep.
   NotePassingRowsGone(properties + 1);
-  return DeleteRows(sessions, doomed);
+  // The rows of a session or two go one by one, which keeps the table's indexes in step (one
+  // session ended to make room for another, in every question of a busy login); many go in one
+  // pass, the indexes made again at the next lookup.
+  std::vector<int64_t> positions;
+  for (size_t i = 0; i < doomed.size() && positions.size() <= kRowsDeletedOneByOne; ++i) {
+    if (doomed[i]) positions.push_back(static_cast<int64_t>(i));
+  }
+  if (positions.size() > kRowsDeletedOneByOne) return DeleteRows(sessions, doomed);
+  for (auto at = positions.rbegin(); at != positions.rend(); ++at) sessions->DeleteRow(*at);
+  return static_cast<int64_t>(positions.size());
 }
 
 void ForgetLongTexts(TWebContext& context, const std::vector<AStr>& sessionIds) {
