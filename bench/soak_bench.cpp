@@ -327,6 +327,21 @@ void RunBudget(int64_t perTab) {
   Close(run);
 }
 
+// New names of a session, each a new row with the value "1", up to the session budget less what
+// the page and the two posted texts take.
+std::vector<AStr> NamesUnderBudget(const AStr& session, int64_t sessionBudget) {
+  std::vector<AStr> names;
+  int64_t counted = 0;
+  for (int64_t i = 0;; ++i) {
+    AStr name = u"session " + session + u" name " + IntToAStr(i);
+    const int64_t cost = kPropertyRowBytes + CountedTextBytes(name);
+    if (counted + cost > sessionBudget - 2 * kQuestionStoreBytes) break;
+    counted += cost;
+    names.push_back(std::move(name));
+  }
+  return names;
+}
+
 // 100 sessions of one login, each posting in one question new names that the session budget
 // counts at just under itself.
 void RunLoginBudget() {
@@ -348,17 +363,7 @@ void RunLoginBudget() {
   for (int64_t s = 0; s < 100; ++s) {
     Client client{IntToAStr(4000000 + s), AStr()};
     made.push_back(client.session);
-    // The names, each a new row with the value "1", up to the budget less what the page and the
-    // two posted texts take.
-    std::vector<AStr> names;
-    int64_t counted = 0;
-    for (int64_t i = 0;; ++i) {
-      AStr name = u"session " + client.session + u" name " + IntToAStr(i);
-      const int64_t cost = kPropertyRowBytes + CountedTextBytes(name);
-      if (counted + cost > sessionBudget - 2 * kQuestionStoreBytes) break;
-      counted += cost;
-      names.push_back(std::move(name));
-    }
+    const std::vector<AStr> names = NamesUnderBudget(client.session, sessionBudget);
     const auto start = Clock::now();
     AskQuestion(*run.context, client, u"History", false, u"note", u"text", names);
     seconds += std::chrono::duration<double>(Clock::now() - start).count();
@@ -421,15 +426,7 @@ void RunFullLogin() {
   std::vector<Client> posting;
   for (int64_t s = 0; s < 100; ++s) {
     Client client{IntToAStr(4000000 + s), AStr()};
-    std::vector<AStr> names;
-    int64_t counted = 0;
-    for (int64_t i = 0;; ++i) {
-      AStr name = u"session " + client.session + u" name " + IntToAStr(i);
-      const int64_t cost = kPropertyRowBytes + CountedTextBytes(name);
-      if (counted + cost > sessionBudget - 2 * kQuestionStoreBytes) break;
-      counted += cost;
-      names.push_back(std::move(name));
-    }
+    const std::vector<AStr> names = NamesUnderBudget(client.session, sessionBudget);
     AskQuestion(context, client, u"History", false, u"note", u"text", names);
     if (StrStartsWith(context.AnswerText, u"Error!")) break;
     posting.push_back(client);

@@ -313,6 +313,30 @@ TEST_F(SessionBudget, APostThatFitsIsTakenOnceRoomIsGivenBack) {
   }
 }
 
+// A renamed login's count moves with its sessions; a login's table renamed over is no longer
+// counted for the server.
+TEST_F(SessionBudget, ARenamedLoginsCountMovesWithItsSessions) {
+  Allow(u"Browse", u"Catalog", u"Goods");
+  AskAs(u"Bob", u"B1", Names(u"Bob's name ", 10, std::u16string(100, u'b')));
+  AskAs(u"Carol", u"C1", Names(u"Carol's name ", 10, std::u16string(100, u'c')));
+  const int64_t bob = LoginHeld(u"Bob");
+  const int64_t carol = LoginHeld(u"Carol");
+  const int64_t server = context().ServerHolding.bytes;
+  ASSERT_GT(bob, 0);
+  ASSERT_GT(carol, 0);
+  RenameLogin(context(), FindRowByText(context().TableLogins, u"Description", u"Bob"), u"Robert");
+  EXPECT_EQ(LoginHeld(u"Robert"), bob);
+  EXPECT_EQ(context().ServerHolding.bytes, server);
+  ExpectExactCounts("renamed");
+  // Carol's row renamed onto the name Robert: Robert's old table goes, and with it its count.
+  ValueTreeRow* robert = FindRowByText(context().TableLogins, u"Description", u"Robert");
+  context().TableLogins->DeleteRow(robert->index);
+  RenameLogin(context(), FindRowByText(context().TableLogins, u"Description", u"Carol"), u"Robert");
+  EXPECT_EQ(LoginHeld(u"Robert"), carol);
+  EXPECT_EQ(context().ServerHolding.bytes, server - bob);
+  ExpectExactCounts("renamed over another");
+}
+
 // What the sessions saved over a restart hold is counted when they are loaded, before the first
 // question: a login does not hold more than its budget after one restart or after two.
 TEST_F(SessionBudget, SessionsLoadedAtTheStartAreCountedBeforeTheFirstQuestion) {
