@@ -161,7 +161,10 @@ int64_t PostedGrowthBytes(TWebContext& context, const ValueTable* tab);
 // taken again; a refused new session's scrambling login is forgotten.
 bool AdmitQuestion(TWebContext& context);
 // After the question taken by AdmitQuestion was answered: its session (and the login-wide rows)
-// counted again from their rows; when it posted nothing and left a budget passed, the new session
+// counted again from their rows, each tab from its cells when the question used it (its row
+// stamped since the question began) or when it was not counted before, the others as counted
+// (a question writes only into the tabs it is handed and the session-wide row, which is always
+// counted); so the count costs what the question's own tabs hold; when it posted nothing and left a budget passed, the new session
 // or tab it opened is not kept, if it holds nothing a user posted.
 void SettleQuestion(TWebContext& context);
 // Counts a login's sessions table just loaded (or made): every session it holds, into the
@@ -173,7 +176,7 @@ void ForgetLoginHolding(TWebContext& context, const ValueTable* sessions);
 // Forgets what was counted of sessions of the sessions table that went (null table: of every
 // table); what they held is no longer counted for their login and the server.
 void ForgetSessionHoldings(TWebContext& context, const ValueTable* sessions, const std::vector<AStr>& sessionIds);
-// A tab of the session went with what it held (TabHeldBytes before it went): no longer counted.
-void ForgetTabHolding(TWebContext& context, const ValueTable* sessions, AStrView session, int64_t bytes);
+// A tab of the session is about to go with what it held: no longer counted.
+void ForgetTabHolding(TWebContext& context, const ValueTable* sessions, AStrView session, const ValueTable* tab);
 
 }  // namespace kovra

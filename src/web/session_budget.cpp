@@ -255,17 +255,43 @@ LoginHolding& CountedLogin(TWebContext& c, const ValueTable* sessions) {
   return c.LoginHoldings[sessions];
 }
 
-// Counts one session again from its rows; a session left with no rows is no longer counted.
-// Returns its holding, or null when it has none.
-SessionHolding* CountSession(TWebContext& c, const ValueTable* sessions, LoginHolding& login, const AStr& session) {
-  const SessionHeld held = HeldInSession(c, sessions, session);
-  if (held.bytes == 0 && !HasSessionRows(sessions, session)) {
+using TabHolding = TWebContext::TabHolding;
+
+// What a tab's properties table holds, counted from its cells.
+TabHolding CountTab(const TWebContext& c, const ValueTable* tab) { return {TabHeldBytes(c, tab), TabHoldsPosted(tab)}; }
+
+// Counts one session again from its rows: the tabs used since the use given (and the
+// session-wide row, and the tabs not counted before) from their cells, the others as counted. A
+// session left with no rows is no longer counted. Returns its holding, or null when it has none.
+SessionHolding* CountSession(TWebContext& c, const ValueTable* sessions, LoginHolding& login, const AStr& session,
+                             uint64_t usedSince) {
+  std::vector<ValueTreeRow*> rows;
+  Type64 word = 0;
+  if (LookupTextValue(session, word)) sessions->RowsByKey(rows, names::Session, word);
+  if (rows.empty()) {
     ForgetSessionHoldings(c, sessions, {session});
     return nullptr;
   }
   SessionHolding& holding = login.sessions[session];
-  AddHeld(c, login, holding, held.bytes - holding.bytes);
-  holding.posted = held.posted;
+  std::unordered_map<const ValueTable*, TabHolding> tabs;
+  tabs.reserve(rows.size());
+  int64_t bytes = 0;
+  bool posted = false;
+  for (const ValueTreeRow* row : rows) {
+    const ValueTable* tab = RowPropertiesTable(row);
+    if (tab == nullptr) continue;
+    const auto counted = holding.tabs.find(tab);
+    const bool sessionWide = KeyWord(CellValue(row, names::Tab)) == EmptyString;
+    const TabHolding held = counted == holding.tabs.end() || sessionWide || row->useStamp > usedSince
+                                ? CountTab(c, tab)
+                                : counted->second;
+    tabs.emplace(tab, held);
+    bytes += held.bytes;
+    posted = posted || held.posted;
+  }
+  holding.tabs = std::move(tabs);
+  AddHeld(c, login, holding, bytes - holding.bytes);
+  holding.posted = posted;
   return &holding;
 }
 
@@ -364,27 +390,23 @@ class Room {
 
 void CountLoginSessions(TWebContext& c, const ValueTable* sessions) {
   if (sessions == nullptr) return;
-  // One walk over the rows: the bytes of each session and whether it holds posted values.
-  std::unordered_map<Type64, SessionHeld> held;
-  const ValueTableColumn* column = sessions->ColumnByKey(names::Session);
-  if (column != nullptr) {
-    for (const ValueTreeRow* row : *sessions->rows) {
-      SessionHeld& session = held[KeyWord(column->values.items[row->index])];
-      const ValueTable* tab = RowPropertiesTable(row);
-      session.bytes += TabHeldBytes(c, tab);
-      session.posted = session.posted || TabHoldsPosted(tab);
-    }
-  }
   LoginHolding& login = c.LoginHoldings[sessions];
   c.ServerHolding.bytes -= login.bytes;
   login.bytes = 0;
   login.sessions.clear();
-  login.sessions.reserve(held.size());
-  for (const auto& [word, session] : held) {
-    SessionHolding& holding = login.sessions[Type64ToStr(word)];
-    holding.bytes = session.bytes;
-    holding.posted = session.posted;
-    login.bytes += session.bytes;
+  // One walk over the rows: what each tab holds, summed for its session.
+  const ValueTableColumn* column = sessions->ColumnByKey(names::Session);
+  if (column != nullptr) {
+    for (const ValueTreeRow* row : *sessions->rows) {
+      SessionHolding& session = login.sessions[Type64ToStr(KeyWord(column->values.items[row->index]))];
+      const ValueTable* tab = RowPropertiesTable(row);
+      if (tab == nullptr) continue;
+      const TabHolding held = CountTab(c, tab);
+      session.tabs.emplace(tab, held);
+      session.bytes += held.bytes;
+      session.posted = session.posted || held.posted;
+      login.bytes += held.bytes;
+    }
   }
   c.ServerHolding.bytes += login.bytes;
 }
@@ -454,7 +476,7 @@ bool AdmitQuestion(TWebContext& c) {
   // same call (a redirect) keeps what the first found.
   auto& admitted = c.Admitted;
   if (admitted.sessions != sessions || admitted.session != c.CurrentSession) {
-    admitted = {sessions, c.CurrentSession, posts, newSession, tab};
+    admitted = {sessions, c.CurrentSession, posts, newSession, tab, LastTabUse()};
   } else {
     admitted.posts = admitted.posts || posts;
   }
@@ -469,8 +491,8 @@ void SettleQuestion(TWebContext& c) {
   const auto found = c.LoginHoldings.find(sessions);
   if (sessions == nullptr || found == c.LoginHoldings.end()) return;
   LoginHolding& login = found->second;
-  CountSession(c, sessions, login, AStr());
-  SessionHolding* session = CountSession(c, sessions, login, admitted.session);
+  CountSession(c, sessions, login, AStr(), admitted.tabUse);
+  SessionHolding* session = CountSession(c, sessions, login, admitted.session, admitted.tabUse);
   if (session == nullptr) return;
   session->lastUse = ++c.SessionUses;
   if (admitted.posts) return;
@@ -494,7 +516,7 @@ void SettleQuestion(TWebContext& c) {
   if (row == nullptr || RowPropertiesTable(row) != tab) return;
   c.DropTabRow(sessions, row);
   c.CurrentTabProperties = nullptr;
-  CountSession(c, sessions, login, admitted.session);
+  CountSession(c, sessions, login, admitted.session, admitted.tabUse);
 }
 
 void ForgetSessionHoldings(TWebContext& context, const ValueTable* sessions, const std::vector<AStr>& sessionIds) {
@@ -510,12 +532,16 @@ void ForgetSessionHoldings(TWebContext& context, const ValueTable* sessions, con
   }
 }
 
-void ForgetTabHolding(TWebContext& context, const ValueTable* sessions, AStrView session, int64_t bytes) {
+void ForgetTabHolding(TWebContext& context, const ValueTable* sessions, AStrView session, const ValueTable* tab) {
   const auto login = context.LoginHoldings.find(sessions);
   if (login == context.LoginHoldings.end()) return;
   const auto found = login->second.sessions.find(AStr(session));
   if (found == login->second.sessions.end()) return;
-  AddHeld(context, login->second, found->second, -std::min(bytes, found->second.bytes));
+  SessionHolding& holding = found->second;
+  const auto counted = holding.tabs.find(tab);
+  const int64_t bytes = counted == holding.tabs.end() ? TabHeldBytes(context, tab) : counted->second.bytes;
+  if (counted != holding.tabs.end()) holding.tabs.erase(counted);
+  AddHeld(context, login->second, holding, -std::min(bytes, holding.bytes));
 }
 
 }  // namespace kovra

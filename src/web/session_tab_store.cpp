@@ -183,6 +183,8 @@ ValueTreeRow* FindSessionRow(const ValueTable* sessions, AStrView session, AStrV
   return FindRowByTwoTexts(sessions, names::Session, session, names::Tab, tab);
 }
 
+uint64_t LastTabUse() { return lastTabUse; }
+
 ValueTable* SessionTabTable(const ValueTable* sessions, AStrView session, AStrView tab) {
   return RowPropertiesTable(FindSessionRow(sessions, session, tab));
 }
@@ -547,7 +549,7 @@ void TWebContext::DropTabRow(ValueTable* sessions, ValueTreeRow* row) {
   // The long texts of the tab's fields go with it: their positions are given back for later
   // texts (no row refers to them any more). What it held is no longer counted for its session.
   if (const ValueTable* properties = RowPropertiesTable(row); properties != nullptr) {
-    ForgetTabHolding(*this, sessions, session, TabHeldBytes(*this, properties));
+    ForgetTabHolding(*this, sessions, session, properties);
     for (const ValueTreeRow* property : *properties->rows) {
       if (!IsLongTextType(CellText(property, names::Type))) continue;
       const int64_t n = StrToNumber(CellText(property, names::Value));

@@ -72,6 +72,9 @@ bool HasSessionRows(const ValueTable* sessions, AStrView session);
 ValueTable* RowPropertiesTable(const ValueTreeRow* sessionRow);
 // The first (session, tab) row of a sessions table; null when none.
 ValueTreeRow* FindSessionRow(const ValueTable* sessions, AStrView session, AStrView tab);
+// The order of the last use of a tab row in this process: every row handed out by
+// GetTabPropertiesTable is stamped (its useStamp) with the next one.
+uint64_t LastTabUse();
 // The properties table of the first (session, tab) row of a sessions table; null when none. Makes
 // nothing.
 ValueTable* SessionTabTable(const ValueTable* sessions, AStrView session, AStrView tab);

@@ -137,11 +137,17 @@ class TWebContext {
   // posted (session_budget.cpp, SessionHoldsPosted); lastUse: the order of its last question in
   // this process (0: none since it was loaded). refusalLogged keeps the log to one line while
   // questions are refused by that budget.
+  // tabs: what each of its tabs' properties tables was counted to hold (session_budget.cpp).
+  struct TabHolding {
+    int64_t bytes = 0;
+    bool posted = false;
+  };
   struct SessionHolding {
     int64_t bytes = 0;
     bool posted = false;
     uint64_t lastUse = 0;
     bool refusalLogged = false;
+    std::unordered_map<const ValueTable*, TabHolding> tabs;
   };
   struct LoginHolding {
     int64_t bytes = 0;
@@ -164,13 +170,15 @@ class TWebContext {
   uint64_t SessionUses = 0;  // the last order given to a session's question (lastUse)
   // What the question being answered was taken with (AdmitQuestion), for the count made after
   // it: its login's table (null: no question taken), its session, whether it posts anything,
-  // whether its session is new, and the properties table its tab had before it (null: none).
+  // whether its session is new, the properties table its tab had before it (null: none), and
+  // the last use of a tab row before it (LastTabUse).
   struct {
     ValueTable* sessions = nullptr;
     AStr session;
     bool posts = false;
     bool newSession = false;
     const ValueTable* tab = nullptr;
+    uint64_t tabUse = 0;
   } Admitted;
   // The clock sessions are stamped and ended by (their rows' MomentChange, their idleness); the
   // local time unless a test sets another.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,17 @@ class RelayVisitors : public ExchangeTest {
   }
   static std::string Id(int visitor) { return std::to_string(8000000 + visitor); }
   int64_t Sessions() { return SessionCount(GetLoginSessionsTable(*CurrentWebContext, u"Bob")); }
+  // What the budgets count Bob's sessions to hold equals what their rows hold, counted afresh.
+  void ExpectExactCount(const std::string& where) {
+    TWebContext& context = *CurrentWebContext;
+    const ValueTable* sessions = GetLoginSessionsTable(context, u"Bob");
+    std::set<AStr> ids;
+    for (const ValueTreeRow* row : *sessions->rows) ids.insert(CellText(row, names::Session));
+    int64_t held = 0;
+    for (const AStr& id : ids) held += SessionHeldBytes(context, sessions, id);
+    ASSERT_TRUE(context.LoginHoldings.contains(sessions)) << where;
+    EXPECT_EQ(context.LoginHoldings.at(sessions).bytes, held) << where;
+  }
   std::string Failures() const { return ::testing::PrintToString(failures_); }
 
   static constexpr int kAtOnce = 8;
@@ -65,14 +77,17 @@ TEST_F(RelayVisitors, FreshVisitorsPastTheSessionBoundAreAllAnsweredAlsoAfterARe
   EXPECT_EQ(Visit(0, 2, "kept"), 2) << Failures();
   EXPECT_EQ(Visit(2, 3 * kBound), 3 * kBound) << Failures();
   EXPECT_EQ(Sessions(), kBound);
+  ExpectExactCount("before the restart");
 
   // The sessions are saved and loaded again: the bound holds for them from the first question.
   CheckOf(u"CBConnect").SetChecked(false);
   Start();
   ASSERT_TRUE(Running());
   EXPECT_EQ(Sessions(), kBound);
+  ExpectExactCount("loaded");
   EXPECT_EQ(Visit(100000, 3 * kBound), 3 * kBound) << Failures();
   EXPECT_EQ(Sessions(), kBound);
+  ExpectExactCount("after the restart");
   for (int v : {0, 1}) {
     EXPECT_EQ(CurrentWebContext->GetSessionTabProperty(u"Bob", Utf8ToAStr(Id(v)), u"1", u"Note"),
               u"kept " + IntToAStr(v));
