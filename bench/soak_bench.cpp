@@ -15,18 +15,26 @@
 // Shape 9: 100 sessions of one login, each posting just under the session budget of posted
 // bytes in one question: the questions taken and refused (by the login's budget), and the peak
 // resident memory against the login's budget plus 32 MB.
+// Shape 10: one login's budget filled by posting sessions, then 100 000 questions of that login
+// that post nothing (new visitors' menus, the menu and a page in the posting sessions): the
+// questions answered, the most the login and the server were counted to hold against their
+// budgets, and the resident memory over the run.
+// Shape 11: 3 000 fresh visitors of one login (each a new session asking the menu), the server
+// restarted (the store saved and loaded again), and 3 000 more: the visitors answered, the
+// sessions ended to make room, the sessions held and the resident memory every 500 visitors.
 // Every 20 000 questions it reports the resident memory, the interned texts held and the cost of
 // a question; at the end "ClearSessions" deletes every session made and the same is reported
 // with the time the clearing took. A fourth run clears 20 000 sessions held at once.
 //
 // Each shape runs in a process of its own (forked), so no run's freed memory hides another's.
-// Arguments: the shapes to run (1 to 9); none runs them all.
+// Arguments: the shapes to run (1 to 11); none runs them all.
 #include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -319,6 +327,21 @@ void RunBudget(int64_t perTab) {
   Close(run);
 }
 
+// New names of a session, each a new row with the value "1", up to the session budget less what
+// the page and the two posted texts take.
+std::vector<AStr> NamesUnderBudget(const AStr& session, int64_t sessionBudget) {
+  std::vector<AStr> names;
+  int64_t counted = 0;
+  for (int64_t i = 0;; ++i) {
+    AStr name = u"session " + session + u" name " + IntToAStr(i);
+    const int64_t cost = kPropertyRowBytes + CountedTextBytes(name);
+    if (counted + cost > sessionBudget - 2 * kQuestionStoreBytes) break;
+    counted += cost;
+    names.push_back(std::move(name));
+  }
+  return names;
+}
+
 // 100 sessions of one login, each posting in one question new names that the session budget
 // counts at just under itself.
 void RunLoginBudget() {
@@ -340,17 +363,7 @@ void RunLoginBudget() {
   for (int64_t s = 0; s < 100; ++s) {
     Client client{IntToAStr(4000000 + s), AStr()};
     made.push_back(client.session);
-    // The names, each a new row with the value "1", up to the budget less what the page and the
-    // two posted texts take.
-    std::vector<AStr> names;
-    int64_t counted = 0;
-    for (int64_t i = 0;; ++i) {
-      AStr name = u"session " + client.session + u" name " + IntToAStr(i);
-      const int64_t cost = kPropertyRowBytes + CountedTextBytes(name);
-      if (counted + cost > sessionBudget - 4096) break;
-      counted += cost;
-      names.push_back(std::move(name));
-    }
+    const std::vector<AStr> names = NamesUnderBudget(client.session, sessionBudget);
     const auto start = Clock::now();
     AskQuestion(*run.context, client, u"History", false, u"note", u"text", names);
     seconds += std::chrono::duration<double>(Clock::now() - start).count();
@@ -379,12 +392,156 @@ void RunLoginBudget() {
   Close(run);
 }
 
+// One question of the login "Analyst" that posts nothing: the page q in the session, in the tab
+// given (none: the question names no tab). True when it was answered with no error.
+bool AskEmpty(TWebContext& context, const AStr& session, const AStr& tab, AStrView q) {
+  ValueList* question = context.QuestionParameters;
+  question->Clear();
+  question->Add(u"Analyst", u"login");
+  question->Add(u"", u"pwd");
+  question->Add(session, u"idq");
+  if (!tab.empty()) question->Add(tab, u"idps");
+  question->Add(AStr(q), u"q");
+  context.Question = AStr(q);
+  context.ThisAdministrator = 0;
+  AnswerQuestion(context);
+  return !StrStartsWith(context.AnswerText, u"Error!");
+}
+
+int64_t LoginCounted(TWebContext& context, AStrView login) {
+  const auto found = context.LoginHoldings.find(GetLoginSessionsTable(context, login));
+  return found == context.LoginHoldings.end() ? 0 : found->second.bytes;
+}
+
+// The login's budget filled by sessions posting just under the session budget, then 100 000
+// questions that post nothing.
+void RunFullLogin() {
+  constexpr int64_t kEmpty = 100000;
+  std::printf("one login's budget filled, then %lld questions that post nothing\n", static_cast<long long>(kEmpty));
+  Run run = Open(0);
+  TWebContext& context = *run.context;
+  const int64_t sessionBudget = context.MaxPostedBytesPerSession();
+  const int64_t loginBudget = MaxPostedBytesPerLogin(context);
+  const int64_t serverBudget = MaxPostedBytesOnServer(context);
+  std::vector<Client> posting;
+  for (int64_t s = 0; s < 100; ++s) {
+    Client client{IntToAStr(4000000 + s), AStr()};
+    const std::vector<AStr> names = NamesUnderBudget(client.session, sessionBudget);
+    AskQuestion(context, client, u"History", false, u"note", u"text", names);
+    if (StrStartsWith(context.AnswerText, u"Error!")) break;
+    posting.push_back(client);
+  }
+  std::printf("  session budget %.1f MB, login budget %.1f MB; %zu posting sessions taken, the next refused: %s\n",
+              Mb(sessionBudget), Mb(loginBudget), posting.size(), AStrToUtf8(context.AnswerText.substr(0, 60)).c_str());
+  std::printf("  login counted %.3f MB after filling\n", Mb(LoginCounted(context, u"Analyst")));
+  malloc_trim(0);
+  LogClear();
+  const int64_t startResident = ResidentBytes();
+  const int64_t startInterned = InternedLiveCount();
+  int64_t answered = 0;
+  int64_t mostLogin = 0;
+  int64_t mostServer = 0;
+  std::mt19937_64 random(20240612);
+  const auto start = Clock::now();
+  for (int64_t n = 0; n < kEmpty; ++n) {
+    bool ok = false;
+    switch (n % 4) {
+      case 0:
+      case 1:  // a new visitor's menu
+        ok = AskEmpty(context, IntToAStr(6000000 + n), AStr(), u"Menu");
+        break;
+      case 2:  // the menu of a posting session, in a new tab
+        ok = AskEmpty(context, posting[random() % posting.size()].session, AStr(), u"Menu");
+        break;
+      default:  // a page in the posting session's tab
+        ok = AskEmpty(context, posting[random() % posting.size()].session, u"1", u"History");
+        break;
+    }
+    answered += ok ? 1 : 0;
+    mostLogin = std::max(mostLogin, LoginCounted(context, u"Analyst"));
+    mostServer = std::max(mostServer, context.ServerHolding.bytes);
+    if ((n + 1) % kSlice == 0) {
+      char when[64];
+      std::snprintf(when, sizeof when, "%6lld empty q, %lld sessions:", static_cast<long long>(n + 1),
+                    static_cast<long long>(SessionCount(GetLoginSessionsTable(context, u"Analyst"))));
+      Report(when, startResident, startInterned);
+      LogClear();
+    }
+  }
+  const std::chrono::duration<double> spent = Clock::now() - start;
+  std::printf("  %lld of %lld answered, %.1f us a question; the most counted: login %.3f MB of %.1f MB, server %.3f MB "
+              "of %.1f MB\n",
+              static_cast<long long>(answered), static_cast<long long>(kEmpty), spent.count() * 1e6 / kEmpty,
+              Mb(mostLogin), Mb(loginBudget), Mb(mostServer), Mb(serverBudget));
+  std::printf("  posting sessions still held: %lld of %zu\n",
+              static_cast<long long>(std::count_if(posting.begin(), posting.end(), [&](const Client& client) {
+                return HasSessionRows(GetLoginSessionsTable(context, u"Analyst"), client.session);
+              })),
+              posting.size());
+  Close(run);
+}
+
+// The store of a run saved and loaded again, as a restart of the server does.
+void Restart(Run& run) {
+  CloseSettingsStore(*run.context);
+  delete run.context;
+  run.context = new TWebContext;
+  run.context->CatalogExternalSettings = Utf8ToAStr(run.folder.string());
+  LoadSettingsStore(*run.context);
+}
+
+// 3 000 fresh visitors, a restart, and 3 000 more.
+void RunFreshVisitors() {
+  constexpr int64_t kVisitors = 3000;
+  std::printf("%lld fresh visitors of one login, a restart, %lld more\n", static_cast<long long>(kVisitors),
+              static_cast<long long>(kVisitors));
+  Run run = Open(0);
+  Client warm{u"999", AStr()};
+  Ask(*run.context, warm, true, 0);
+  malloc_trim(0);
+  const int64_t startResident = ResidentBytes();
+  const int64_t startInterned = InternedLiveCount();
+  int64_t answered = 0;
+  int64_t visitor = 0;
+  for (int half = 0; half < 2; ++half) {
+    if (half == 1) {
+      Restart(run);
+      std::printf("  restarted: %lld sessions loaded, counted %.3f MB\n",
+                  static_cast<long long>(SessionCount(GetLoginSessionsTable(*run.context, u"Analyst"))),
+                  Mb(LoginCounted(*run.context, u"Analyst")));
+    }
+    LogClear();
+    const auto start = Clock::now();
+    for (int64_t n = 0; n < kVisitors; ++n, ++visitor) {
+      answered += AskEmpty(*run.context, IntToAStr(7000000 + visitor), AStr(), u"Menu") ? 1 : 0;
+      if ((n + 1) % 500 == 0) {
+        char when[64];
+        std::snprintf(when, sizeof when, "%5lld visitors, %lld sessions:", static_cast<long long>(visitor + 1),
+                      static_cast<long long>(SessionCount(GetLoginSessionsTable(*run.context, u"Analyst"))));
+        Report(when, startResident, startInterned);
+      }
+    }
+    const std::chrono::duration<double> spent = Clock::now() - start;
+    int64_t roomLines = 0;
+    for (int64_t i = 0; i < LogCount(); ++i) roomLines += LogLine(i).find(u"to make room") != AStr::npos ? 1 : 0;
+    std::printf("  %s: %.1f us a visitor; %lld log lines of sessions ended to make room\n",
+                half == 0 ? "before the restart" : "after the restart", spent.count() * 1e6 / kVisitors,
+                static_cast<long long>(roomLines));
+  }
+  std::printf("  %lld of %lld visitors answered; %lld sessions held (bound %lld), so %lld ended to make room\n",
+              static_cast<long long>(answered), static_cast<long long>(2 * kVisitors),
+              static_cast<long long>(SessionCount(GetLoginSessionsTable(*run.context, u"Analyst"))),
+              static_cast<long long>(MaxSessionsPerLogin(*run.context)),
+              static_cast<long long>(2 * kVisitors - SessionCount(GetLoginSessionsTable(*run.context, u"Analyst"))));
+  Close(run);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<int> shapes;
   for (int i = 1; i < argc; ++i) shapes.push_back(std::atoi(argv[i]));
-  if (shapes.empty()) shapes = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  if (shapes.empty()) shapes = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
   for (int shape : shapes) {
     std::fflush(stdout);
     const pid_t child = fork();
@@ -398,6 +555,10 @@ int main(int argc, char** argv) {
         RunBudget(shape == 7 ? 40000 : 10000);
       } else if (shape == 9) {
         RunLoginBudget();
+      } else if (shape == 10) {
+        RunFullLogin();
+      } else if (shape == 11) {
+        RunFreshVisitors();
       } else if ((shape >= 1 && shape <= 3) || shape == 5) {
         RunShape(shape);
       }

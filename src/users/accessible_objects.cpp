@@ -14,6 +14,7 @@
 #include "users/settings_store.h"
 #include "users/store_names.h"
 #include "web/page_helpers.h"
+#include "web/session_bounds.h"
 #include "web/web_context.h"
 
 namespace kovra {
@@ -211,6 +212,8 @@ ValueTable* GetLoginSessionsTable(TWebContext& context, AStrView login) {
   }
   DeleteObject1C(flat);
   CacheTable(context.LoginSessionsCache, login, sessions);
+  // What the loaded sessions hold is counted before any question of them.
+  CountLoginSessions(context, sessions);
   return sessions;
 }
 

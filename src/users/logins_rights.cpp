@@ -10,6 +10,7 @@
 #include "runtime/table_file.h"
 #include "users/settings_store.h"
 #include "users/store_names.h"
+#include "web/session_bounds.h"
 #include "web/web_context.h"
 
 namespace kovra {
@@ -40,12 +41,16 @@ AStr ResolveName(const ValueTable* table, AStrView name, AStrView model, AStrVie
 
 // Takes the entry of a login or profile out of a cache; its table moves to the retired tables,
 // which stay valid (a page may still hold them) until the store frees its caches, and are never
-// saved.
+// saved. A retired sessions table no longer counts for the server's budget.
 void RetireCachedTable(TWebContext& context, Map* cache, AStrView name) {
   if (cache == nullptr || context.RetiredLoginTables == nullptr) return;
   const int64_t index = cache->IndexOfKey(StoredTextValue(name));
   if (index < 0) return;
-  context.RetiredLoginTables->values.Add(cache->values->values.GetL(index));
+  const Type64 table = cache->values->values.GetL(index);
+  if (cache == context.LoginSessionsCache) {
+    ForgetLoginHolding(context, static_cast<const ValueTable*>(Type64ToObject(table)));
+  }
+  context.RetiredLoginTables->values.Add(table);
   cache->keys->values.Del(index);
   cache->values->values.Del(index);
 }

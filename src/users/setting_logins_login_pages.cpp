@@ -42,15 +42,6 @@ bool BeginsWith(AStrView text, AStrView filter) {
   return filter.empty() || (text.size() >= filter.size() && text.substr(0, filter.size()) == filter);
 }
 
-// The first row of the login's sessions table for (session, tab); null when none.
-const ValueTreeRow* FindSessionRow(const ValueTable* sessions, AStrView session, AStrView tab) {
-  for (int64_t i = 0; i < Rows(sessions); ++i) {
-    const ValueTreeRow* row = RowAt(sessions, i);
-    if (row->GetSByName(u"Session") == session && row->GetSByName(u"Tab") == tab) return row;
-  }
-  return nullptr;
-}
-
 // The search groups of the parameters and sessions pages.
 ValueTreeRow* AddSearchGroup(TWebContext& c) {
   ValueTreeRow* buttons =

@@ -495,7 +495,15 @@ void AnswerOneQuestion(TWebContext& context) {
 }  // namespace
 
 void AnswerQuestion(TWebContext& context) {
-  AnswerOneQuestion(context);
+  // What the question holds is counted again after it, whatever way it ended.
+  context.Admitted = {};
+  try {
+    AnswerOneQuestion(context);
+  } catch (...) {
+    SettleQuestion(context);
+    throw;
+  }
+  SettleQuestion(context);
   // Tabs or sessions that went in this question (or a clearing asked by a user) leave texts no
   // row holds: they and their memory go once many did, not only at a later question.
   if (PassingSweepDue()) SweepPassingTexts();

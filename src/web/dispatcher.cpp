@@ -508,7 +508,7 @@ void DispatchQuestion(TWebContext& c) {
   }
   // A question that would open a session past the count bound, or carry its session, its login
   // or the server past a budget of posted values, changes nothing.
-  if (!AdmitNewSession(c) || !AdmitPostedValues(c)) {
+  if (!AdmitQuestion(c)) {
     const AStr refusal = c.AnswerText;
     RefuseLogin(c, refusal);
     c.SetAnswerParameter(u"a", refusal);

@@ -4,20 +4,32 @@
 // The sweep runs when a question first asks for its tab and enough passing texts were made, and
 // after sessions end.
 //
-// A session ends only by its own end: "quit", the relay's list of sessions to delete
+// A session ends by its own end: "quit", the relay's list of sessions to delete
 // ("ClearSessions"), the shared-folder pass finding its client's session folder gone, or no
 // question of it for longer than the idle time (the general parameter kSessionIdleSetting, in
-// hours, default kDefaultSessionIdleHours). No bound ends a session: a login keeps at most
-// MaxSessionsPerLogin sessions (the general parameter kSessionLimitSetting, default
-// kDefaultSessionLimit), and past it a question that would open one more is refused whole.
+// hours, default kDefaultSessionIdleHours). A login keeps at most MaxSessionsPerLogin sessions
+// (the general parameter kSessionLimitSetting, default kDefaultSessionLimit): at that count a new
+// session ends the login's session used longest ago that holds nothing a user posted, and is
+// refused only when every session of the login holds posted values.
 //
-// What the sessions hold of posted names and values has three budgets in bytes, each a general
-// parameter with a default: a session's, in all its tabs together (kPostedBytesSetting), all the
-// sessions of one login together (kLoginPostedBytesSetting) and the whole server
-// (kServerPostedBytesSetting). A question that would carry its session, its login or the server
-// past a budget is refused whole before anything of it is applied: no tab is made or used, no
-// value taken, and no session changes. Nothing a user set is dropped to make room; room comes
-// back when tabs or sessions go.
+// What the sessions hold has three budgets in bytes, each a general parameter with a default: a
+// session's, in all its tabs together (kPostedBytesSetting), all the sessions of one login
+// together (kLoginPostedBytesSetting) and the whole server (kServerPostedBytesSetting). The
+// counts are exact: a login's is made when its table is loaded (at the start, before its first
+// question), a session's again after every question taken in it (what it added, what shorter
+// values gave back), and a session, a tab or a login that goes takes its count with it. A bound
+// refuses only growth:
+//   - a question that posts something is taken only when its session, its login and the server
+//     stay within their budgets after it; the login's sessions that hold nothing a user posted,
+//     used longest ago first, end to make room for it; otherwise it is refused whole before
+//     anything of it is applied: no tab is made or used, no value taken, no session changes;
+//   - a question that posts nothing (a menu, a page, a list, a download link) is answered
+//     whatever the budgets hold: room is made for it the same way, and when there is none, the
+//     new session or tab it opened, holding nothing a user posted, is not kept after its answer;
+//   - an administrator's questions are held to its session's and its login's budgets but not to
+//     the server's, so that at the server's budget an administrator can still log in and make
+//     room (remove logins, clear sessions).
+// Nothing a user posted is dropped to make room.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -53,7 +65,8 @@ int64_t SessionIdleSeconds(const TWebContext& context);
 // its idle time.
 inline constexpr int64_t kIdleLookSeconds = 60;
 inline constexpr int64_t kIdleLooksPerIdleTime = 16;
-// The answer to a question that would open a session past the count bound.
+// The answer to a question that would open a session past the count bound of a login whose
+// every session holds posted values.
 inline constexpr char16_t kTooManySessions[] = u"Error! too many sessions";
 
 // Ends the listed sessions (ids as texts) in the sessions table, or in every cached login table
@@ -68,12 +81,12 @@ std::vector<AStr> EndSessions(TWebContext& context, const std::vector<AStr>& ses
 int64_t EndIdleSessions(TWebContext& context, bool now, AStrView spared = {});
 // Logs one line naming how many sessions ended, why, and the first few of them; none: nothing.
 void LogEndedSessions(const std::vector<AStr>& sessionIds, AStrView why);
-// Checks that the question's session may be held before anything of it is applied: true for a
-// session the login holds already or one within the count bound (after the sessions idle past
-// the time have ended). Otherwise the answer text is the refusal, the scrambling login of the
-// session is forgotten and the log gets one line for the login until a new session of it is
-// taken again.
-bool AdmitNewSession(TWebContext& context);
+// The same for count sessions of which the first few are named.
+void LogEndedSessions(const std::vector<AStr>& named, int64_t count, AStrView why);
+// The most sessions a line of LogEndedSessions names.
+inline constexpr size_t kNamedEndedSessions = 10;
+// The sessions a login's table holds; the login-wide rows ("" session) are no session.
+int64_t SessionCount(const ValueTable* sessions);
 
 // Frees the passing texts no table holds any more; when many went (kReturnedMemoryTexts), the
 // memory they took is given back to the system.
@@ -104,6 +117,10 @@ int64_t MaxPostedBytesOnServer(const TWebContext& context);
 // figures are those the soak benchmark measures for rows of new names.
 inline constexpr int64_t kPropertyRowBytes = 384;
 inline constexpr int64_t kTextBytes = 96;
+// The most a question's pages add to the store beside what it posts: a new session's and a new
+// tab's rows, the tab's view and page, the tab number, pieces of long tables. Reckoned into every
+// question's growth, so that what a page writes never carries a count past its budget.
+inline constexpr int64_t kQuestionStoreBytes = 4096;
 // The answer to a refused question.
 inline constexpr char16_t kSessionBudgetRefusal[] = u"Error! the question is too large";
 
@@ -112,22 +129,54 @@ inline constexpr char16_t kSessionBudgetRefusal[] = u"Error! the question is too
 int64_t CountedTextBytes(AStrView text);
 // The bytes one properties table holds: its rows, their texts and the long texts of its fields.
 int64_t TabHeldBytes(const TWebContext& context, const ValueTable* table);
-// The bytes the rows of one session hold in a sessions table: every property row of its tabs and
-// of its session-wide row, with the long texts its fields hold. One walk over the session's rows.
+// True when a properties table holds something a user posted: a row with a value other than ""
+// whose property is none of the tab's own state (the question's q, action, view, page and sort,
+// the pieces of long tables, the tab number).
+bool TabHoldsPosted(const ValueTable* table);
+// What the rows of one session hold in a sessions table: the bytes of every property row of its
+// tabs and of its session-wide row, with the long texts its fields hold, and whether any holds
+// something a user posted. One walk over the session's rows.
+struct SessionHeld {
+  int64_t bytes = 0;
+  bool posted = false;
+};
+SessionHeld HeldInSession(const TWebContext& context, const ValueTable* sessions, AStrView session);
 int64_t SessionHeldBytes(const TWebContext& context, const ValueTable* sessions, AStrView session);
 // The most bytes the question's parameters (QuestionParameters) would add to a tab's properties
 // when they are taken in (TabHeldBytes after it is at most TabHeldBytes before it and this); a
 // null tab is a new one. Found through the tab's index, so the cost is that of the question alone.
+// posted: the part a user posts (values, ticks, links, names of its own); the rest is the tab's
+// own state the question names (q, action, view, page, sort, pieces of long tables).
+struct PostedGrowth {
+  int64_t posted = 0;
+  int64_t state = 0;
+};
+PostedGrowth QuestionGrowth(TWebContext& context, const ValueTable* tab);
 int64_t PostedGrowthBytes(TWebContext& context, const ValueTable* tab);
-// Checks the question against the budgets of its session, its login and the server before
-// anything of it is applied: true when it may go on. Otherwise the answer text is the refusal
-// naming the budget it would pass, and the log gets one line for that budget (of the session, of
-// the login, of the server) until a question within it is taken again.
-bool AdmitPostedValues(TWebContext& context);
+// Checks the question before anything of it is applied, against the count bound of its login's
+// sessions and the budgets of its session, its login and the server (see above), and ends the
+// sessions that make room for it: true when it may go on. Otherwise the answer text is the
+// refusal naming the bound it would pass, and the log gets one line for that bound (of the
+// session, of the login, of the server, of the login's count) until a question within it is
+// taken again; a refused new session's scrambling login is forgotten.
+bool AdmitQuestion(TWebContext& context);
+// After the question taken by AdmitQuestion was answered: its session (and the login-wide rows)
+// counted again from their rows, each tab from its cells when the question used it (its row
+// stamped since the question began) or when it was not counted before, the others as counted
+// (a question writes only into the tabs it is handed and the session-wide row, which is always
+// counted); so the count costs what the question's own tabs hold; when it posted nothing and left a budget passed, the new session
+// or tab it opened is not kept, if it holds nothing a user posted.
+void SettleQuestion(TWebContext& context);
+// Counts a login's sessions table just loaded (or made): every session it holds, into the
+// login's and the server's counts.
+void CountLoginSessions(TWebContext& context, const ValueTable* sessions);
+// A login's sessions table left the store (the login removed, or another renamed over it): what
+// it held is no longer counted for the server.
+void ForgetLoginHolding(TWebContext& context, const ValueTable* sessions);
 // Forgets what was counted of sessions of the sessions table that went (null table: of every
 // table); what they held is no longer counted for their login and the server.
 void ForgetSessionHoldings(TWebContext& context, const ValueTable* sessions, const std::vector<AStr>& sessionIds);
-// A tab of the session went with what it held (TabHeldBytes before it went): no longer counted.
-void ForgetTabHolding(TWebContext& context, const ValueTable* sessions, AStrView session, int64_t bytes);
+// A tab of the session is about to go with what it held: no longer counted.
+void ForgetTabHolding(TWebContext& context, const ValueTable* sessions, AStrView session, const ValueTable* tab);
 
 }  // namespace kovra

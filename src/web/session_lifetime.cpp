@@ -1,6 +1,6 @@
 // The end of sessions: the listed sessions ended ("quit", "ClearSessions", the shared-folder
-// sessions whose folders are gone), the sessions idle past the idle time ended, and the count
-// bound of a login's sessions, which refuses a new session instead of ending another.
+// sessions whose folders are gone), the sessions idle past the idle time ended, and the sessions
+// that may end to make room for others (those holding nothing a user posted).
 #include <algorithm>
 #include <limits>
 #include <unordered_map>
@@ -29,19 +29,13 @@ constexpr int64_t kLongestIdleHours = 1000000;
 
 // True when the session has rows in the sessions table (null: in any cached one) or a login the
 // served base keeps for it.
-bool SessionHeld(const TWebContext& context, const AStr& id, const ValueTable* sessions) {
+bool HoldsSession(const TWebContext& context, const AStr& id, const ValueTable* sessions) {
   if (ServedBase != nullptr && ServedBase->SessionLogins.contains(id)) return true;
   if (sessions != nullptr) return HasSessionRows(sessions, id);
   for (const ValueTable* table : CachedLoginTables(context)) {
     if (HasSessionRows(table, id)) return true;
   }
   return false;
-}
-
-// The sessions a login's table holds; the login-wide row ("" session) is no session of its own.
-int64_t SessionCount(const ValueTable* sessions) {
-  const bool loginWide = sessions->FirstRowByKey(names::Session, EmptyString) != nullptr;
-  return DistinctKeyCount(sessions, names::Session) - (loginWide ? 1 : 0);
 }
 
 }  // namespace
@@ -77,7 +71,7 @@ std::vector<AStr> EndSessions(TWebContext& context, const std::vector<AStr>& ses
   // session it knows, most of them never seen by this base.
   std::vector<AStr> held;
   for (const AStr& id : sessionIds) {
-    if (SessionHeld(context, id, sessions)) held.push_back(id);
+    if (HoldsSession(context, id, sessions)) held.push_back(id);
   }
   if (held.empty()) return held;
   for (const AStr& id : held) ForgetSessionLogin(id);
@@ -144,35 +138,19 @@ int64_t EndIdleSessions(TWebContext& context, bool now, AStrView spared) {
 }
 
 void LogEndedSessions(const std::vector<AStr>& sessionIds, AStrView why) {
-  if (sessionIds.empty()) return;
-  // The log names the first few of them.
-  constexpr size_t kNamed = 10;
-  LogMessage(u"Sessions ended, " + AStr(why) + u": " + IntToAStr(static_cast<int64_t>(sessionIds.size())) + u" (" +
-             JoinStrings(sessionIds, u", ", kNamed) + (sessionIds.size() > kNamed ? u", ...)" : u")"));
+  LogEndedSessions(sessionIds, static_cast<int64_t>(sessionIds.size()), why);
 }
 
-bool AdmitNewSession(TWebContext& c) {
-  ValueTable* sessions = c.LoginSessionsTable;
-  if (sessions == nullptr || c.CurrentSession.empty() || HasSessionRows(sessions, c.CurrentSession)) return true;
-  const int64_t limit = MaxSessionsPerLogin(c);
-  // Sessions idle past the idle time make room; no other session is ever ended for a new one.
-  if (SessionCount(sessions) >= limit) EndIdleSessions(c, true);
-  TWebContext::LoginHolding& login = c.LoginHoldings[sessions];
-  const int64_t count = SessionCount(sessions);
-  if (count < limit) {
-    login.sessionCountLogged = false;
-    return true;
-  }
-  if (!login.sessionCountLogged) {
-    login.sessionCountLogged = true;
-    LogMessage(u"Error! a new session " + c.CurrentSession + u" of the login " + c.CurrrentLogin +
-               u" is refused: the login keeps " + IntToAStr(count) + u" sessions, the most it may keep");
-  }
-  // The session is not opened: the login its login question proved goes with it.
-  ForgetSessionLogin(c.CurrentSession);
-  c.AnswerText = AStr(kTooManySessions) + u": the login " + c.CurrrentLogin + u" keeps " + IntToAStr(count) +
-                 u" sessions, the most it may keep; a new session is opened once one of them ends";
-  return false;
+void LogEndedSessions(const std::vector<AStr>& named, int64_t count, AStrView why) {
+  if (count == 0) return;
+  const bool more = count > static_cast<int64_t>(std::min(named.size(), kNamedEndedSessions));
+  LogMessage(u"Sessions ended, " + AStr(why) + u": " + IntToAStr(count) + u" (" +
+             JoinStrings(named, u", ", kNamedEndedSessions) + (more ? u", ...)" : u")"));
+}
+
+int64_t SessionCount(const ValueTable* sessions) {
+  const bool loginWide = sessions->FirstRowByKey(names::Session, EmptyString) != nullptr;
+  return DistinctKeyCount(sessions, names::Session) - (loginWide ? 1 : 0);
 }
 
 }  // namespace kovra

@@ -135,11 +135,6 @@ ValueTreeRow* FindRowByTwoTexts(const ValueTable* table, Type64 firstKey, AStrVi
   return table->FirstRowByKey(firstKey, wantedFirst, secondKey, wantedSecond);
 }
 
-// The first (session, tab) row of a sessions table; null when none.
-ValueTreeRow* FindSessionRow(const ValueTable* sessions, AStrView session, AStrView tab) {
-  return FindRowByTwoTexts(sessions, names::Session, session, names::Tab, tab);
-}
-
 // The rows of a table whose key column holds the text, in table order; none when no row can
 // (the text was never interned).
 std::vector<ValueTreeRow*> RowsByText(const ValueTable* table, Type64 key, AStrView text) {
@@ -183,6 +178,12 @@ bool UsedLongerAgo(const ValueTreeRow* a, const ValueTreeRow* b) {
 const AStr kMaxTab = u"MaxTab";
 
 }  // namespace
+
+ValueTreeRow* FindSessionRow(const ValueTable* sessions, AStrView session, AStrView tab) {
+  return FindRowByTwoTexts(sessions, names::Session, session, names::Tab, tab);
+}
+
+uint64_t LastTabUse() { return lastTabUse; }
 
 ValueTable* SessionTabTable(const ValueTable* sessions, AStrView session, AStrView tab) {
   return RowPropertiesTable(FindSessionRow(sessions, session, tab));
@@ -243,6 +244,9 @@ bool HasPropertyRow(const ValueTable* table, AStrView property) {
 
 namespace {
 
+// The most rows of a sessions table deleted one by one.
+constexpr size_t kRowsDeletedOneByOne = 16;
+
 // The words of the sessions (ids as texts) that some cell may hold; texts held nowhere are left
 // out, since no row can be of them.
 std::unordered_set<Type64> SessionWords(const std::vector<AStr>& sessionIds) {
@@ -281,7 +285,16 @@ int64_t DeleteSessionRows(ValueTable* sessions, const std::vector<AStr>& session
   if (!any) return 0;
   // The texts only those rows held go at the next sweep.
   NotePassingRowsGone(properties + 1);
-  return DeleteRows(sessions, doomed);
+  // The rows of a session or two go one by one, which keeps the table's indexes in step (one
+  // session ended to make room for another, in every question of a busy login); many go in one
+  // pass, the indexes made again at the next lookup.
+  std::vector<int64_t> positions;
+  for (size_t i = 0; i < doomed.size() && positions.size() <= kRowsDeletedOneByOne; ++i) {
+    if (doomed[i]) positions.push_back(static_cast<int64_t>(i));
+  }
+  if (positions.size() > kRowsDeletedOneByOne) return DeleteRows(sessions, doomed);
+  for (auto at = positions.rbegin(); at != positions.rend(); ++at) sessions->DeleteRow(*at);
+  return static_cast<int64_t>(positions.size());
 }
 
 void ForgetLongTexts(TWebContext& context, const std::vector<AStr>& sessionIds) {
@@ -536,7 +549,7 @@ void TWebContext::DropTabRow(ValueTable* sessions, ValueTreeRow* row) {
   // The long texts of the tab's fields go with it: their positions are given back for later
   // texts (no row refers to them any more). What it held is no longer counted for its session.
   if (const ValueTable* properties = RowPropertiesTable(row); properties != nullptr) {
-    ForgetTabHolding(*this, sessions, session, TabHeldBytes(*this, properties));
+    ForgetTabHolding(*this, sessions, session, properties);
     for (const ValueTreeRow* property : *properties->rows) {
       if (!IsLongTextType(CellText(property, names::Type))) continue;
       const int64_t n = StrToNumber(CellText(property, names::Value));

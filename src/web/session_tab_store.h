@@ -70,6 +70,11 @@ bool IsLongTextType(AStrView type);
 bool HasSessionRows(const ValueTable* sessions, AStrView session);
 // The properties table owned by a (session, tab) row; null when none.
 ValueTable* RowPropertiesTable(const ValueTreeRow* sessionRow);
+// The first (session, tab) row of a sessions table; null when none.
+ValueTreeRow* FindSessionRow(const ValueTable* sessions, AStrView session, AStrView tab);
+// The order of the last use of a tab row in this process: every row handed out by
+// GetTabPropertiesTable is stamped (its useStamp) with the next one.
+uint64_t LastTabUse();
 // The properties table of the first (session, tab) row of a sessions table; null when none. Makes
 // nothing.
 ValueTable* SessionTabTable(const ValueTable* sessions, AStrView session, AStrView tab);

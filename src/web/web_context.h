@@ -128,30 +128,58 @@ class TWebContext {
   };
   std::vector<LongTextOwner> LongTextOwners;
   std::vector<int64_t> FreeLongTextPositions;
-  // What the sessions hold of posted names and values, as counted by the budgets of
-  // session_bounds.h, by login (its sessions table) and by session id. A session's bytes are at
-  // least what its rows held at its last count plus what questions posted since (pages' own
-  // writes are counted at the next count); a login's bytes are the sum of its sessions', the
-  // server's the sum of the logins'. unsettled is what questions posted since the last count of
-  // the whole, the most a count could find less. refusalLogged keeps the log to one line while
+  // What the sessions hold, as counted by the budgets of session_bounds.h, by login (its
+  // sessions table) and by session id ("" for the login-wide rows, which are no session). A
+  // login's count is made when its table is loaded; a session's is made again from its rows after
+  // every question taken in it, so the counts are exact: what a question added, what it gave
+  // back, what tabs and sessions took with them when they went. A login's bytes are the sum of its
+  // sessions', the server's the sum of the logins'. posted: the session holds something a user
+  // posted (session_budget.cpp, SessionHoldsPosted); lastUse: the order of its last question in
+  // this process (0: none since it was loaded). refusalLogged keeps the log to one line while
   // questions are refused by that budget.
+  // tabs: what each of its tabs' properties tables was counted to hold (session_budget.cpp).
+  struct TabHolding {
+    int64_t bytes = 0;
+    bool posted = false;
+  };
   struct SessionHolding {
     int64_t bytes = 0;
+    bool posted = false;
+    uint64_t lastUse = 0;
     bool refusalLogged = false;
+    std::unordered_map<const ValueTable*, TabHolding> tabs;
   };
   struct LoginHolding {
     int64_t bytes = 0;
-    int64_t unsettled = 0;
     bool refusalLogged = false;
     bool sessionCountLogged = false;  // the refusal of a session past the count bound, logged
+    // The sessions ended to make room since the last line that said so (the first few named),
+    // and when that line was written (seconds of the session clock): one line a minute at most.
+    struct {
+      int64_t count = 0;
+      std::vector<AStr> named;
+      int64_t loggedAt = 0;
+    } roomEnded;
     std::unordered_map<AStr, SessionHolding> sessions;
   };
   std::unordered_map<const ValueTable*, LoginHolding> LoginHoldings;
   struct {
     int64_t bytes = 0;
-    int64_t unsettled = 0;
     bool refusalLogged = false;
   } ServerHolding;
+  uint64_t SessionUses = 0;  // the last order given to a session's question (lastUse)
+  // What the question being answered was taken with (AdmitQuestion), for the count made after
+  // it: its login's table (null: no question taken), its session, whether it posts anything,
+  // whether its session is new, the properties table its tab had before it (null: none), and
+  // the last use of a tab row before it (LastTabUse).
+  struct {
+    ValueTable* sessions = nullptr;
+    AStr session;
+    bool posts = false;
+    bool newSession = false;
+    const ValueTable* tab = nullptr;
+    uint64_t tabUse = 0;
+  } Admitted;
   // The clock sessions are stamped and ended by (their rows' MomentChange, their idleness); the
   // local time unless a test sets another.
   std::function<Type64()> SessionClock;
@@ -319,6 +347,10 @@ class TWebContext {
   // flag 1 (an ordinary question) first resets the tab's "Number" rows holding "1". Returns 1.
   int ApplyPostedValues(int flag);
 
+  // Deletes a tab row with its properties, empties its long texts in LongTextStore and removes
+  // the session-wide chooser records of the tab; what it held is no longer counted.
+  void DropTabRow(ValueTable* sessions, ValueTreeRow* row);
+
  private:
   // The login's TableParametersSessions: the current one for CurrrentLogin, otherwise the
   // settings store's; null when no settings store is loaded.
@@ -329,9 +361,6 @@ class TWebContext {
   // Drops the session's tabs used longest ago until it has no more than MaxTabsPerSession; the
   // added row and the current tab stay.
   void DropTabsAboveLimit(ValueTable* sessions, AStrView session, const ValueTreeRow* added);
-  // Deletes a tab row with its properties, empties its long texts in LongTextStore and removes
-  // the session-wide chooser records of the tab.
-  void DropTabRow(ValueTable* sessions, ValueTreeRow* row);
 };
 
 // Removes entry i (name and value) of a parameter or file list; the later entries move up and

@@ -11,6 +11,7 @@
 #include "runtime/message_log.h"
 #include "runtime/passing_strings.h"
 #include "runtime/unique_strings.h"
+#include "users/logins_rights.h"
 #include "web/session_test_support.h"
 #include "web/session_bounds.h"
 #include "web/session_tab_store.h"
@@ -168,21 +169,22 @@ TEST_F(SessionBudget, TheBudgetsOfALoginAndOfTheServerAndTheIdleTimeAreSettingsW
 
 // A login posting from many sessions, and two logins posting together, up to a budget: the
 // question that would pass it is refused whole, naming that budget; what the sessions posted
-// before stays; a session that ends gives its room back.
+// before stays; the counts never pass the budget and stay exact; a session that ends gives its
+// room back. Another login is answered, and posts within the login's budget; at the server's
+// budget an administrator still posts.
 TEST_F(SessionBudget, ALoginAndTheServerAreRefusedPastTheirBudgetsAndWhatWasPostedStays) {
   Allow(u"Browse", u"Catalog", u"Goods");
   const struct {
     const char* what;
     const char16_t* setting;
     std::vector<const char16_t*> posters;  // logins posting in turn, each time in a new session
-    const char16_t* other;                 // a login that asks while the budget is spent
-    bool otherPosts;                       // and whose post fits
+    const char16_t* other;                 // a login that asks and posts while the budget is spent
     const char* reason;
   } cases[] = {
-      {"login", kLoginPostedBytesSetting, {u"Bob"}, u"Carol", true,
+      {"login", kLoginPostedBytesSetting, {u"Bob"}, u"Carol",
        "Error! the question is too large: the sessions of its login would hold more than 60000 bytes of posted "
        "names and values"},
-      {"server", kServerPostedBytesSetting, {u"Bob", u"Carol"}, u"Administrator", false,
+      {"server", kServerPostedBytesSetting, {u"Bob", u"Carol"}, u"Administrator",
        "Error! the question is too large: the server would hold more than 60000 bytes of posted names and values"},
   };
   for (const auto& c : cases) {
@@ -190,6 +192,11 @@ TEST_F(SessionBudget, ALoginAndTheServerAreRefusedPastTheirBudgetsAndWhatWasPost
     const std::u16string tag = Utf8ToAStr(c.what);
     // 20 new names a question, about 17 000 bytes counted.
     const auto post = [&](const AStr& session) { return Names(tag + u" " + session + u" name ", 20, std::u16string(50, u'v')); };
+    const auto held = [&] {
+      int64_t bytes = 0;
+      for (const char16_t* login : c.posters) bytes += LoginHeld(login);
+      return bytes;
+    };
     std::vector<std::pair<AStr, AStr>> taken;  // login, session
     AStr refusedLogin;
     AStr refusedSession;
@@ -203,6 +210,8 @@ TEST_F(SessionBudget, ALoginAndTheServerAreRefusedPastTheirBudgetsAndWhatWasPost
         refusedLogin = login;
         refusedSession = session;
       }
+      EXPECT_LE(held(), 60000) << c.what << " " << i;
+      ExpectExactCounts(c.what);
     }
     ASSERT_GE(taken.size(), 2u) << c.what << ": " << Text();
     ASSERT_FALSE(refusedSession.empty()) << c.what;
@@ -219,25 +228,217 @@ TEST_F(SessionBudget, ALoginAndTheServerAreRefusedPastTheirBudgetsAndWhatWasPost
     EXPECT_EQ(Text(), c.reason) << c.what;
     EXPECT_EQ(LogLinesWith(Utf8ToAStr(c.reason).substr(35)), 1) << c.what;
 
-    // Another login is answered; its post is taken when the budget is the login's.
-    AskAs(c.other, tag + u"-other", {});
+    // Another login is answered, and its post is taken.
+    const AStr otherSession = tag + u"-other";
+    AskAs(c.other, otherSession, {});
     EXPECT_EQ(Text(), "BuildListFormPage") << c.what;
-    AskAs(c.other, tag + u"-other", post(tag + u"-other"));
-    EXPECT_EQ(Text(), c.otherPosts ? "BuildListFormPage" : c.reason) << c.what;
-    EXPECT_EQ(context().GetSessionTabProperty(c.other, tag + u"-other", u"1", tag + u" " + tag + u"-other name 0"),
-              c.otherPosts ? std::u16string(50, u'v') : u"") << c.what;
+    AskAs(c.other, otherSession, post(otherSession));
+    EXPECT_EQ(Text(), "BuildListFormPage") << c.what;
+    EXPECT_EQ(context().GetSessionTabProperty(c.other, otherSession, u"1", tag + u" " + otherSession + u" name 0"),
+              std::u16string(50, u'v')) << c.what;
+    ExpectExactCounts(c.what);
 
-    // The first session quits: its room is given back and the refused post is taken.
+    // The other session and the first session quit: their room is given back and the refused
+    // post is taken.
+    AskAs(c.other, otherSession, {}, u"quit");
     const auto& [firstLogin, firstSession] = taken.front();
     AskAs(firstLogin, firstSession, {}, u"quit");
     EXPECT_EQ(Text(), "quit") << c.what;
+    ExpectExactCounts(c.what);
     AskAs(refusedLogin, refusedSession, post(refusedSession));
     EXPECT_EQ(Text(), "BuildListFormPage") << c.what;
     EXPECT_EQ(context().GetSessionTabProperty(refusedLogin, refusedSession, u"1", tag + u" " + refusedSession + u" name 19"),
               std::u16string(50, u'v')) << c.what;
     // The next row starts from no sessions.
-    Params cleared = {{refusedSession, u"delete"}, {tag + u"-other", u"delete"}};
+    Params cleared = {{refusedSession, u"delete"}};
     for (const auto& [login, session] : taken) cleared.emplace_back(session, u"delete");
+    cleared.emplace_back(u"q", u"ClearSessions");
+    Answer(cleared, 2);
+    ExpectExactCounts(c.what);
+    SetGeneral(c.setting, u"");
+  }
+}
+
+// A budget spent and then given room back takes a post that fits: after a value is replaced by a
+// shorter one (in the session, in another session of the login, in a session of another login)
+// and after a login holding sessions is removed.
+TEST_F(SessionBudget, APostThatFitsIsTakenOnceRoomIsGivenBack) {
+  Allow(u"Browse", u"Catalog", u"Goods");
+  const struct {
+    const char* what;
+    const char16_t* setting;
+    const char16_t* firstLogin;
+    const char16_t* firstSession;
+    const char16_t* secondLogin;
+    const char16_t* secondSession;
+    bool removeFirst;  // room comes back by removing the first login, not by shorter values
+    const char* reason;
+  } cases[] = {
+      {"shorter values in the session", kPostedBytesSetting, u"Bob", u"V1", u"Bob", u"V1", false, "its session"},
+      {"shorter values in the login", kLoginPostedBytesSetting, u"Bob", u"V2", u"Bob", u"V3", false,
+       "the sessions of its login"},
+      {"shorter values on the server", kServerPostedBytesSetting, u"Bob", u"V4", u"Carol", u"V5", false, "the server"},
+      {"a removed login", kServerPostedBytesSetting, u"Bob", u"V6", u"Carol", u"V7", true, "the server"},
+  };
+  for (const auto& c : cases) {
+    SetGeneral(c.setting, u"60000");
+    const std::u16string tag = Utf8ToAStr(c.what);
+    // 20 names with values of 300 units: about 37 000 bytes counted; with values of one unit
+    // about 13 000.
+    const Params first = Names(tag + u" first ", 20, std::u16string(300, u'f'));
+    const Params shorter = Names(tag + u" first ", 20, u"s");
+    const Params second = Names(tag + u" second ", 20, std::u16string(300, u'g'));
+    AskAs(c.firstLogin, c.firstSession, first);
+    ASSERT_EQ(Text(), "BuildListFormPage") << c.what;
+    AskAs(c.secondLogin, c.secondSession, second);
+    EXPECT_EQ(Text(), "Error! the question is too large: " + std::string(c.reason) +
+                          " would hold more than 60000 bytes of posted names and values")
+        << c.what;
+    if (c.removeFirst) {
+      ASSERT_TRUE(RemoveLogin(context(), c.firstLogin)) << c.what;
+    } else {
+      AskAs(c.firstLogin, c.firstSession, shorter);
+      ASSERT_EQ(Text(), "BuildListFormPage") << c.what;
+      EXPECT_EQ(context().GetSessionTabProperty(c.firstLogin, c.firstSession, u"1", tag + u" first 0"), u"s");
+    }
+    ExpectExactCounts(c.what);
+    AskAs(c.secondLogin, c.secondSession, second);
+    EXPECT_EQ(Text(), "BuildListFormPage") << c.what;
+    EXPECT_EQ(context().GetSessionTabProperty(c.secondLogin, c.secondSession, u"1", tag + u" second 19"),
+              std::u16string(300, u'g')) << c.what;
+    ExpectExactCounts(c.what);
+    Params cleared = {{c.firstSession, u"delete"}, {c.secondSession, u"delete"}, {u"q", u"ClearSessions"}};
+    Answer(cleared, 2);
+    SetGeneral(c.setting, u"");
+  }
+}
+
+// A renamed login's count moves with its sessions; a login's table renamed over is no longer
+// counted for the server.
+TEST_F(SessionBudget, ARenamedLoginsCountMovesWithItsSessions) {
+  Allow(u"Browse", u"Catalog", u"Goods");
+  AskAs(u"Bob", u"B1", Names(u"Bob's name ", 10, std::u16string(100, u'b')));
+  AskAs(u"Carol", u"C1", Names(u"Carol's name ", 10, std::u16string(100, u'c')));
+  const int64_t bob = LoginHeld(u"Bob");
+  const int64_t carol = LoginHeld(u"Carol");
+  const int64_t server = context().ServerHolding.bytes;
+  ASSERT_GT(bob, 0);
+  ASSERT_GT(carol, 0);
+  RenameLogin(context(), FindRowByText(context().TableLogins, u"Description", u"Bob"), u"Robert");
+  EXPECT_EQ(LoginHeld(u"Robert"), bob);
+  EXPECT_EQ(context().ServerHolding.bytes, server);
+  ExpectExactCounts("renamed");
+  // Carol's row renamed onto the name Robert: Robert's old table goes, and with it its count.
+  ValueTreeRow* robert = FindRowByText(context().TableLogins, u"Description", u"Robert");
+  context().TableLogins->DeleteRow(robert->index);
+  RenameLogin(context(), FindRowByText(context().TableLogins, u"Description", u"Carol"), u"Robert");
+  EXPECT_EQ(LoginHeld(u"Robert"), carol);
+  EXPECT_EQ(context().ServerHolding.bytes, server - bob);
+  ExpectExactCounts("renamed over another");
+}
+
+// What the sessions saved over a restart hold is counted when they are loaded, before the first
+// question: a login does not hold more than its budget after one restart or after two.
+TEST_F(SessionBudget, SessionsLoadedAtTheStartAreCountedBeforeTheFirstQuestion) {
+  Allow(u"Browse", u"Catalog", u"Goods");
+  SetGeneral(kLoginPostedBytesSetting, u"60000");
+  const Params first = Names(u"before the restart ", 20, std::u16string(300, u'f'));
+  AskAs(u"Bob", u"R1", first);
+  ASSERT_EQ(Text(), "BuildListFormPage");
+  const int64_t before = LoginHeld(u"Bob");
+  ASSERT_GT(before, 30000);
+  for (int restart = 1; restart <= 2; ++restart) {
+    Restart();
+    Allow(u"Browse", u"Catalog", u"Goods");
+    EXPECT_EQ(LoginHeld(u"Bob"), before) << restart;
+    ExpectExactCounts("restart " + std::to_string(restart));
+    AskAs(u"Bob", u"R" + IntToAStr(restart + 1), Names(u"after restart " + IntToAStr(restart) + u" ", 20,
+                                                       std::u16string(300, u'g')));
+    EXPECT_EQ(Text(),
+              "Error! the question is too large: the sessions of its login would hold more than 60000 bytes of posted "
+              "names and values")
+        << restart;
+    EXPECT_LE(LoginHeld(u"Bob"), 60000) << restart;
+  }
+  EXPECT_EQ(context().GetSessionTabProperty(u"Bob", u"R1", u"1", u"before the restart 19"), std::u16string(300, u'f'));
+}
+
+// A question that posts nothing (the menu, a page, a list) is answered whatever the budgets hold,
+// in a session held before and in a new one, and carries no count past its budget: at the
+// login's budget, and at the server's, where an administrator also logs in and posts.
+TEST_F(SessionBudget, AQuestionThatPostsNothingIsAnsweredWhateverTheBudgetsHold) {
+  Allow(u"Browse", u"Catalog", u"Goods");
+  const struct {
+    const char* what;
+    const char16_t* setting;
+    std::vector<const char16_t*> posters;
+  } cases[] = {
+      {"login", kLoginPostedBytesSetting, {u"Bob"}},
+      {"server", kServerPostedBytesSetting, {u"Bob", u"Carol"}},
+  };
+  for (const auto& c : cases) {
+    SetGeneral(c.setting, u"60000");
+    const std::u16string tag = Utf8ToAStr(c.what);
+    const auto held = [&] {
+      int64_t bytes = 0;
+      for (const char16_t* login : c.posters) bytes += LoginHeld(login);
+      return bytes;
+    };
+    // Every session posts until the budget refuses.
+    std::vector<AStr> posting;
+    for (int i = 0; i < 20; ++i) {
+      const AStr session = tag + u"-P" + IntToAStr(i);
+      AskAs(c.posters[static_cast<size_t>(i) % c.posters.size()], session,
+            Names(tag + u" " + session + u" name ", 10, std::u16string(100, u'v')));
+      if (Text() != "BuildListFormPage") break;
+      posting.push_back(session);
+    }
+    ASSERT_EQ(Text().rfind("Error! the question is too large", 0), 0u) << c.what;
+    const int64_t full = held();
+    for (int i = 0; i < 30; ++i) {
+      const struct {
+        AStr session;
+        const char16_t* q;
+        bool sendsTab;
+      } asks[] = {
+          {posting.front(), u"Menu", true},                      // a session held before, in a new tab
+          {posting.back(), u"Catalog.Goods", true},              // in its tab
+          {tag + u"-N" + IntToAStr(i), u"Menu", false},          // a new visitor
+          {tag + u"-L" + IntToAStr(i), u"Catalog.Goods", false}  // a new visitor's list
+      };
+      for (const auto& ask : asks) {
+        Params params = {{u"idq", ask.session}, {u"login", u"Bob"}, {u"pwd", u"bob"}, {u"q", ask.q}};
+        if (ask.sendsTab) params.emplace_back(u"idps", u"1");
+        Answer(params);
+        EXPECT_EQ(Text().find("Error!"), std::string::npos) << c.what << " " << AStrToUtf8(ask.session) << ": " << Text();
+        EXPECT_LE(held(), 60000) << c.what << " " << AStrToUtf8(ask.session);
+      }
+      ExpectExactCounts(c.what);
+    }
+    EXPECT_LE(held(), std::max<int64_t>(full, 60000)) << c.what;
+    // What the posting sessions hold stays.
+    for (const AStr& session : posting) {
+      const AStr login = c.posters[static_cast<size_t>(&session - posting.data()) % c.posters.size()];
+      EXPECT_EQ(context().GetSessionTabProperty(login, session, u"1", tag + u" " + session + u" name 9"),
+                std::u16string(100, u'v')) << c.what << " " << AStrToUtf8(session);
+    }
+    // A post that does not fit is still refused.
+    AskAs(u"Bob", tag + u"-N0", Names(tag + u" refused ", 10, std::u16string(100, u'v')));
+    EXPECT_EQ(Text().rfind("Error! the question is too large", 0), 0u) << c.what;
+    if (c.setting == AStrView(kServerPostedBytesSetting)) {
+      // An administrator logs in and posts at the server's budget.
+      AskAs(u"Administrator", tag + u"-A", {});
+      EXPECT_EQ(Text(), "BuildListFormPage");
+      AskAs(u"Administrator", tag + u"-A", {{u"ch:TableLogins:Bob", u"1"}, {u"p:Note", u"set by the administrator"}});
+      EXPECT_EQ(Text(), "BuildListFormPage");
+      EXPECT_EQ(context().GetSessionTabProperty(u"Administrator", tag + u"-A", u"1", u"Note"), u"set by the administrator");
+    }
+    ExpectExactCounts(c.what);
+    Params cleared;
+    for (const char16_t* login : c.posters) {
+      for (const AStr& session : Sessions(login)) cleared.emplace_back(session, u"delete");
+    }
+    cleared.emplace_back(tag + u"-A", u"delete");
     cleared.emplace_back(u"q", u"ClearSessions");
     Answer(cleared, 2);
     SetGeneral(c.setting, u"");

@@ -1,7 +1,8 @@
 // How sessions end, answered as the served base hands questions over with the session clock
 // driven by the test: a session with no question for longer than the idle time ends with what it
-// held, one used within it stays, and past the count bound of a login a new session is refused
-// while every session it holds keeps what it posted.
+// held, one used within it stays, and at the count bound of a login a new session ends the
+// login's session used longest ago that holds nothing posted, and is refused only when every
+// session holds posted values, which all keep what they posted.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -35,13 +36,6 @@ class SessionLifetime : public SessionQuestions {
     Params posted;
     if (!note.empty()) posted.emplace_back(u"p:Note", AStr(note));
     AskAs(login, session, posted);
-  }
-  std::set<AStr> Sessions(AStrView login) {
-    std::set<AStr> sessions;
-    for (const ValueTreeRow* row : *GetLoginSessionsTable(context(), login)->rows) {
-      if (!CellText(row, names::Session).empty()) sessions.insert(CellText(row, names::Session));
-    }
-    return sessions;
   }
   AStr Note(AStrView login, AStrView session) {
     return context().GetSessionTabProperty(login, session, u"1", u"Note");
@@ -79,36 +73,119 @@ TEST_F(SessionLifetime, ASessionIdlePastTheTimeEndsWithWhatItHeldAndOneUsedWithi
   EXPECT_EQ(Sessions(u"Carol"), std::set<AStr>{u"C1"});
 }
 
-TEST_F(SessionLifetime, PastTheCountBoundANewSessionIsRefusedAndNoSessionEnds) {
+// At the count bound: sessions that posted nothing end to make room, used longest ago first,
+// also when they were loaded after a restart; when every session holds posted values, a new one
+// is refused and nothing ends.
+TEST_F(SessionLifetime, AtTheCountBoundASessionHoldingNothingPostedMakesRoom) {
   SetGeneral(kSessionLimitSetting, u"3");
-  for (const char16_t* session : {u"S1", u"S2", u"S3"}) Ask(0, u"Bob", session, u"posted in " + AStr(session));
-  base_.SessionLogins[u"S4"] = u"Bob";
+  // S1 posts; S2 and S3 only look (S3 after S2).
+  Ask(0, u"Bob", u"S1", u"posted in S1");
+  Ask(1, u"Bob", u"S2");
+  Ask(2, u"Bob", u"S3");
+  ASSERT_EQ(Sessions(u"Bob"), (std::set<AStr>{u"S1", u"S2", u"S3"}));
+  base_.SessionLogins = {{u"S2", u"Bob"}, {u"S4", u"Bob"}};
 
+  // S4 takes S2's room, S5 S3's, S6 S4's; S1 keeps what it posted.
+  const struct {
+    const char16_t* session;
+    std::set<AStr> after;
+  } opened[] = {
+      {u"S4", {u"S1", u"S3", u"S4"}},
+      {u"S5", {u"S1", u"S4", u"S5"}},
+      {u"S6", {u"S1", u"S5", u"S6"}},
+  };
+  for (const auto& o : opened) {
+    Ask(5, u"Bob", o.session);
+    EXPECT_EQ(Text(), "BuildListFormPage") << AStrToUtf8(o.session);
+    EXPECT_EQ(Sessions(u"Bob"), o.after) << AStrToUtf8(o.session);
+    EXPECT_EQ(Note(u"Bob", u"S1"), u"posted in S1");
+    ExpectExactCounts(AStrToUtf8(o.session));
+  }
+  EXPECT_FALSE(base_.SessionLogins.contains(u"S2")) << "an ended session's login goes with it";
+  EXPECT_EQ(LogLinesWith(u"to make room in the login Bob"), 1) << "logged once while the login makes room";
+
+  // The same after a restart: the loaded sessions are counted and those holding nothing end.
+  Restart();
+  Allow(u"Browse", u"Catalog", u"Goods");
+  context().SessionClock = [this] { return MomentValue(start_ + minutes_ * 60); };
+  Ask(6, u"Bob", u"S7", u"posted in S7");
+  EXPECT_EQ(Text(), "BuildListFormPage");
+  EXPECT_EQ(Sessions(u"Bob").size(), 3u);
+  EXPECT_TRUE(Sessions(u"Bob").contains(u"S1"));
+  EXPECT_TRUE(Sessions(u"Bob").contains(u"S7"));
+  Ask(7, u"Bob", u"S8", u"posted in S8");
+  EXPECT_EQ(Sessions(u"Bob"), (std::set<AStr>{u"S1", u"S7", u"S8"}));
+  ExpectExactCounts("after the restart");
+
+  // Every session holds posted values: a new session is refused, again and again, and nothing
+  // ends; the log says so once.
+  base_.SessionLogins[u"S9"] = u"Bob";
   for (int minute : {10, 20}) {
-    Ask(minute, u"Bob", u"S4", u"posted in S4");
+    Ask(minute, u"Bob", u"S9");
     EXPECT_EQ(Text(),
-              "Error! too many sessions: the login Bob keeps 3 sessions, the most it may keep; a new session is "
-              "opened once one of them ends")
+              "Error! too many sessions: the login Bob keeps 3 sessions, the most it may keep, and each holds posted "
+              "values; a new session is opened once one of them ends")
         << minute;
     EXPECT_EQ(Value("a"), Text());
-    EXPECT_EQ(Sessions(u"Bob"), (std::set<AStr>{u"S1", u"S2", u"S3"})) << minute;
-    for (const char16_t* session : {u"S1", u"S2", u"S3"}) {
+    EXPECT_EQ(Sessions(u"Bob"), (std::set<AStr>{u"S1", u"S7", u"S8"})) << minute;
+    for (const char16_t* session : {u"S1", u"S7", u"S8"}) {
       EXPECT_EQ(Note(u"Bob", session), u"posted in " + AStr(session)) << minute;
     }
   }
-  EXPECT_EQ(LogLinesWith(u"Error! a new session S4 of the login Bob is refused"), 1) << "once while refused";
-  EXPECT_FALSE(base_.SessionLogins.contains(u"S4")) << "a refused session keeps no login";
+  EXPECT_EQ(LogLinesWith(u"Error! a new session S9 of the login Bob is refused"), 1) << "once while refused";
+  EXPECT_FALSE(base_.SessionLogins.contains(u"S9")) << "a refused session keeps no login";
   // The bound is the login's: another login opens a session.
   Ask(30, u"Carol", u"C1", u"Carol's note");
   EXPECT_EQ(Note(u"Carol", u"C1"), u"Carol's note");
 
-  // S1 is used again; once S2 and S3 are idle past the hour, S4 takes the room they leave.
+  // S1 is used again; once S7 and S8 are idle past the hour, S9 takes the room they leave.
   Ask(50, u"Bob", u"S1");
-  Ask(61, u"Bob", u"S4", u"posted in S4");
+  Ask(68, u"Bob", u"S9", u"posted in S9");
   EXPECT_EQ(Text(), "BuildListFormPage");
-  EXPECT_EQ(Sessions(u"Bob"), (std::set<AStr>{u"S1", u"S4"}));
+  EXPECT_EQ(Sessions(u"Bob"), (std::set<AStr>{u"S1", u"S9"}));
   EXPECT_EQ(Note(u"Bob", u"S1"), u"posted in S1");
-  EXPECT_EQ(Note(u"Bob", u"S4"), u"posted in S4");
+  EXPECT_EQ(Note(u"Bob", u"S9"), u"posted in S9");
+  ExpectExactCounts("at the end");
+}
+
+// One web user fills its login's budget and then opens sessions that only look, far past the
+// count bound: every one is answered, the sessions that posted keep what they posted, an earlier
+// session of the login and a new visitor are answered, and the counts stay within the budget.
+TEST_F(SessionLifetime, EmptySessionsAtAFullLoginShutNoOneOut) {
+  SetGeneral(kSessionLimitSetting, u"10");
+  SetGeneral(kLoginPostedBytesSetting, u"60000");
+  std::vector<AStr> posting;
+  for (int i = 0; i < 10; ++i) {
+    const AStr session = u"P" + IntToAStr(i);
+    minutes_ = i;
+    Params names;
+    for (int n = 0; n < 10; ++n) names.emplace_back(session + u" name " + IntToAStr(n), std::u16string(200, u'v'));
+    AskAs(u"Bob", session, names);
+    if (Text() != "BuildListFormPage") break;
+    posting.push_back(session);
+  }
+  ASSERT_EQ(Text().rfind("Error! the question is too large", 0), 0u) << Text();
+  ASSERT_GE(posting.size(), 2u);
+  for (int i = 0; i < 60; ++i) {
+    minutes_ = 20 + i / 10;
+    Answer({{u"idq", u"E" + IntToAStr(i)}, {u"login", u"Bob"}, {u"pwd", u"bob"}, {u"q", u"Menu"}});
+    ASSERT_EQ(Text().find("Error!"), std::string::npos) << i << ": " << Text();
+    EXPECT_LE(LoginHeld(u"Bob"), 60000) << i;
+    EXPECT_LE(static_cast<int64_t>(Sessions(u"Bob").size()), 10) << i;
+  }
+  ExpectExactCounts("after the empty sessions");
+  Answer({{u"idq", posting.front()}, {u"login", u"Bob"}, {u"pwd", u"bob"}, {u"idps", u"1"}, {u"q", u"Menu"}});
+  EXPECT_EQ(Text().find("Error!"), std::string::npos) << Text();
+  AskAs(u"Bob", posting.back(), {});
+  EXPECT_EQ(Text(), "BuildListFormPage");
+  AskAs(u"Bob", u"a new visitor", {});
+  EXPECT_EQ(Text(), "BuildListFormPage");
+  for (const AStr& session : posting) {
+    EXPECT_EQ(context().GetSessionTabProperty(u"Bob", session, u"1", session + u" name 9"), std::u16string(200, u'v'))
+        << AStrToUtf8(session);
+  }
+  EXPECT_LE(LoginHeld(u"Bob"), 60000);
+  ExpectExactCounts("at the end");
 }
 
 }  // namespace
