@@ -155,6 +155,10 @@ HttpResult Perform(CURL* curl, ReplySink& sink, Classify failureCode) {
   const size_t before = sink.out->size();
   CURLcode code = curl_easy_perform(curl);
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
+  curl_off_t announced = -1;
+  if (curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK && announced >= 0) {
+    result.announcedBytes = static_cast<int64_t>(announced);
+  }
   if (result.status >= 300 && result.status < 400) {
     char* location = nullptr;
     if (curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location != nullptr) {
