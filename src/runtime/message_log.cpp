@@ -1,6 +1,7 @@
 // The message log: time-stamped lines counting the seconds since the previous one.
 #include "runtime/message_log.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 
 #include "runtime/beneath_files.h"
 #include "runtime/exception.h"
+#include "runtime/file_system.h"
 #include "runtime/paths.h"
 #include "runtime/values.h"
 
@@ -57,17 +59,6 @@ void SayDailyFailure(AStrView name, AStrView reason) {
   if (g_sink) g_sink(line);
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    written += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 void WriteDaily(AStrView line) {
   const AStr day = DayOf(g_daily.clock ? g_daily.clock() : LocalNow());
   if (day != g_daily.day) {
@@ -77,6 +68,9 @@ void WriteDaily(AStrView line) {
   }
   if (g_daily.failed) return;
   const AStr name = DailyLogFileName(g_daily.settingsName, kDailyLogWord, day);
+  // A file removed meanwhile (by the operator, say) is made again rather than written unseen.
+  struct stat info {};
+  if (g_daily.fd >= 0 && fstat(g_daily.fd, &info) == 0 && info.st_nlink == 0) CloseDailyFile();
   if (g_daily.fd < 0) {
     try {
       const BeneathRoot root(g_daily.folder);
@@ -86,7 +80,7 @@ void WriteDaily(AStrView line) {
       }
       bool created = false;
       g_daily.fd = root.OpenAppend(name, 0600, created);
-      if (created && !WriteAll(g_daily.fd, "\xEF\xBB\xBF")) {
+      if (created && !WriteAllBytes(g_daily.fd, "\xEF\xBB\xBF")) {
         SayDailyFailure(name, Utf8ToAStr(std::strerror(errno)));
         return;
       }
@@ -95,7 +89,7 @@ void WriteDaily(AStrView line) {
       return;
     }
   }
-  if (!WriteAll(g_daily.fd, AStrToUtf8(line) + "\r\n")) SayDailyFailure(name, Utf8ToAStr(std::strerror(errno)));
+  if (!WriteAllBytes(g_daily.fd, AStrToUtf8(line) + "\r\n")) SayDailyFailure(name, Utf8ToAStr(std::strerror(errno)));
 }
 
 void Append(AStrView line) {

@@ -74,10 +74,19 @@ TEST_F(DailyLog, TheSwitchWritesTheLogToAFilePerDayBesideTheSettings) {
   today_ = {2024, 5, 2, 0, 0, 1, 0};
   LogMessage(u"next day");
   EXPECT_EQ(folder_.Read(DayFile("2024-05-01")), day);
-  const std::string next = folder_.Read(DayFile("2024-05-02"));
-  EXPECT_TRUE(next.starts_with("\xEF\xBB\xBF"));
-  EXPECT_NE(next.find(") - next day\r\n"), std::string::npos) << next;
+  const std::string nextDay = folder_.Read(DayFile("2024-05-02"));
+  EXPECT_TRUE(nextDay.starts_with("\xEF\xBB\xBF"));
+  EXPECT_NE(nextDay.find(") - next day\r\n"), std::string::npos) << nextDay;
   EXPECT_EQ(ModeOf(DayFile("2024-05-02")), 0600u);
+
+  // A file removed during the day is made again by the next line.
+  ASSERT_EQ(unlink(folder_.Native(DayFile("2024-05-02")).c_str()), 0);
+  LogMessage(u"after the removal");
+  const std::string again = folder_.Read(DayFile("2024-05-02"));
+  EXPECT_TRUE(again.starts_with("\xEF\xBB\xBF"));
+  EXPECT_NE(again.find(") - after the removal\r\n"), std::string::npos) << again;
+  EXPECT_EQ(again.find("next day"), std::string::npos);
+  const std::string next = again;
 
   // Off: nothing more is written.
   CheckOf(u"CBDebug").SetChecked(false);
