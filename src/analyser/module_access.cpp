@@ -299,6 +299,14 @@ ValueTreeRow* ChildRowNamed(const ValueTreeRow* row, AStrView name) {
   return items == nullptr ? nullptr : items->FindRowByName(value);
 }
 
+ValueTreeRow* ObjectModuleRow(const ValueTreeRow* item) {
+  for (int64_t i = 0; item != nullptr && i < item->RowCount(); ++i) {
+    ValueTreeRow* child = ChildAt(item, i);
+    if (child->GetS(names::Type) == u"Functions" && child->GetS(names::Name) == u"Functions") return child;
+  }
+  return nullptr;
+}
+
 uint64_t ModulesGeneration() { return modulesGeneration; }
 
 void NoteModulesReread() { ++modulesGeneration; }

@@ -65,6 +65,12 @@ ValueTreeRow* FindKindRow(const ValueTable* configuration, AStrView kind);
 // VT); null when there is none. Nothing is interned for an unknown name.
 ValueTreeRow* ChildRowNamed(const ValueTreeRow* row, AStrView name);
 
+// The module row of an item's own module: the object module of a dumped object, the one module
+// of a common module, form or external module (its child of Type "Functions" named "Functions",
+// which holds that module's variables); null when the item has none. A manager module is the
+// row "Manager" beside it.
+ValueTreeRow* ObjectModuleRow(const ValueTreeRow* item);
+
 // A number that changes whenever any analyser's modules are read again (or its configuration is
 // emptied); module rows found before such a change must not be used after it.
 uint64_t ModulesGeneration();

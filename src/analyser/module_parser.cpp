@@ -142,8 +142,8 @@ class ModuleReader {
     return commentStart >= 0 ? commentStart - 1 : -1;
   }
 
-  // The "BeginModule" row and the module variables, when the module has a header; returns the
-  // position where the walk starts.
+  // The "BeginModule" row and the module variables (on the group row: they are this module's),
+  // when the module has a header; returns the position where the walk starts.
   int64_t ReadHeader() {
     const int64_t headerEnd = ScanHeader();
     if (headerEnd < 0) return 0;
@@ -151,7 +151,7 @@ class ModuleReader {
     AddGroupRow(analyser_, group_, u"Procedure", wid::BeginModule, startLine_, WordSlice(words_, 0, end));
     lineCounter_ += CountLineBreaks(text_, 0, end);
     startLine_ = lineCounter_;
-    StoreModuleVariables(lists_, group_->owner);
+    StoreModuleVariables(lists_, group_);
     rowStart_ = end;
     return end;
   }
@@ -301,14 +301,14 @@ class ModuleReader {
   }
 
   // "#EndRegion" after an "Area" row: the region's text is joined to that row; a region at the
-  // top of the module (the group holding at most two rows) gives its variables to the owner and
+  // top of the module (the group holding at most two rows) gives its variables to the module and
   // becomes part of "BeginModule" or the "BeginModule" row itself.
   void CloseRegion(ValueTreeRow* area, int64_t end) {
     AppendToRowText(area, words_, rowStart_, end);
     const int64_t rows = group_->RowCount();
     if (rows > 2) return;
     if (const Array* areaText = RowTextWords(area)) CollectVariables(areaText);
-    StoreModuleVariables(lists_, group_->owner);
+    StoreModuleVariables(lists_, group_);
     if (rows == 2) {
       ValueTreeRow* first = (*group_->rows)[0];
       if (const Array* areaText = RowTextWords(area)) AppendToRowText(first, areaText, 0, areaText->values.count);
@@ -385,13 +385,14 @@ class ModuleReader {
 };
 
 // The group row of the owner named groupName: found and emptied (its own cells and properties
-// kept), or added.
+// kept, but for the module variables of the text it held), or added.
 ValueTreeRow* PrepareGroup(ClassRMT& analyser, ValueTreeRow* node, AStrView groupName) {
   if (ValueTreeRow* group = node->FindRowByS(groupName, names::Name)) {
     if (group->rows != nullptr) {
       for (ValueTreeRow* row : *group->rows) row->ClearStructureProperties();
     }
     group->DeleteAllRows();
+    ForgetModuleVariables(group);
     return group;
   }
   ValueTreeRow* group = node->AddRow(-1);

@@ -28,8 +28,10 @@ constexpr int kCppHeaderModule = 4;
 // Tokenises lines firstLine..lastLine (lastLine 0: the last line; on return the last line
 // tokenised) in the kind's mode, adds the lines read to LinesRead, and cuts the text into rows
 // below the node's group row named groupName, which is made when missing and emptied when
-// present (kind 4: the text goes whole into the node's "Content" row instead). Returns the
-// number of the group's rows of Type "Function" or "Procedure"; 0 for kind 4 and for no lines.
+// present (kind 4: the text goes whole into the node's "Content" row instead). The group row
+// holds the module variables its text declares (VariablesModule, VariablesModuleExport), and
+// none of an earlier text. Returns the number of the group's rows of Type "Function" or
+// "Procedure"; 0 for kind 4 and for no lines.
 int64_t ParseModuleText(ClassRMT& analyser, ValueTreeRow* node, const StringList& lines, int64_t firstLine,
                         int64_t& lastLine, int kind, AStrView groupName);
 
@@ -41,7 +43,8 @@ int64_t ParseTokenizedModule(ClassRMT& analyser, ValueTreeRow* node, TokenizedTe
 int64_t ParseModuleWords(ClassRMT& analyser, ValueTreeRow* node, Array* words, int kind, AStrView groupName);
 
 // Reads one 1C routine from the start position (with the code before it on the first call, the
-// directive lines met and the module variables of the header) and adds its rows to the group.
+// directive lines met and the module variables of the header, stored on the group) and adds its
+// rows to the group.
 // Returns the position where the next call starts, always beyond start.
 int64_t ParseModuleFunctions(ClassRMT& analyser, ValueTreeRow* group, const Array* words, int64_t start,
                              int64_t& lineCounter);

@@ -1,5 +1,5 @@
 // Rows of the module parsers: group rows with their texts and properties, the pseudo rows, the
-// module variables stored on the owner, and the work lists made on demand.
+// module variables stored on the module's group row, and the work lists made on demand.
 #include "analyser/module_rows.h"
 
 #include <algorithm>
@@ -94,12 +94,18 @@ void MakePseudoRow(ClassRMT& analyser, ValueTreeRow* row, int64_t nameId) {
   row->SetS(names::Presentation, name);
 }
 
-void StoreModuleVariables(const ParserLists& lists, ValueTreeRow* owner) {
-  if (!CanHoldProperties(owner)) return;
-  if (lists.variables->values.count > 0) owner->SetPropertyArray(u"VariablesModule", CopyWordIds(lists.variables));
+void StoreModuleVariables(const ParserLists& lists, ValueTreeRow* module) {
+  if (!CanHoldProperties(module)) return;
+  if (lists.variables->values.count > 0) module->SetPropertyArray(u"VariablesModule", CopyWordIds(lists.variables));
   if (lists.exportVariables->values.count > 0) {
-    owner->SetPropertyArray(u"VariablesModuleExport", CopyWordIds(lists.exportVariables));
+    module->SetPropertyArray(u"VariablesModuleExport", CopyWordIds(lists.exportVariables));
   }
+}
+
+void ForgetModuleVariables(ValueTreeRow* module) {
+  if (!CanHoldProperties(module)) return;
+  ClearRowProperty(module, u"VariablesModule");
+  ClearRowProperty(module, u"VariablesModuleExport");
 }
 
 void ReportLeadingLineBreak(ClassRMT& analyser, const ValueTreeRow* group, int64_t nameId, const Array* text) {

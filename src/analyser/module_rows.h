@@ -34,9 +34,14 @@ ValueTreeRow* AddGroupRow(ClassRMT& analyser, ValueTreeRow* group, AStrView type
 // Makes the row a pseudo row: Type "Procedure", IdName the word and Name and Presentation its text.
 void MakePseudoRow(ClassRMT& analyser, ValueTreeRow* row, int64_t nameId);
 
-// Stores copies of the work lists of variables on the row as VariablesModule and
-// VariablesModuleExport, each only when not empty.
-void StoreModuleVariables(const ParserLists& lists, ValueTreeRow* owner);
+// Stores copies of the work lists of variables on the module's group row as VariablesModule and
+// VariablesModuleExport, each only when not empty. The lists belong to that one module: the
+// object module and the manager module of an object, or the modules of its forms, each keep
+// their own below the object.
+void StoreModuleVariables(const ParserLists& lists, ValueTreeRow* module);
+// Deletes the module row's VariablesModule and VariablesModuleExport: a module parsed again
+// declares what its new text declares, nothing when it declares nothing.
+void ForgetModuleVariables(ValueTreeRow* module);
 
 // The message of a routine row (not "EndModule") whose text begins with a line break.
 void ReportLeadingLineBreak(ClassRMT& analyser, const ValueTreeRow* group, int64_t nameId, const Array* text);

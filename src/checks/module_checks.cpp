@@ -3,6 +3,9 @@
 // handlers of the module's kind never are), runs each function's text checks and reports unused
 // functions, unused module variables and undefined form event handlers. Also the recheck of one
 // item and the check of a standalone text.
+//
+// A module is checked against the variables it declares itself, which the parser keeps on the
+// module's row: the object module and the manager module of one object each have their own.
 #include <unordered_set>
 #include <vector>
 
@@ -274,7 +277,7 @@ void CheckAllModules(ClassRMT& a) {
         const auto* tree = static_cast<const ValueTreeRow*>(common->GetV(names::VT));
         if (tree != nullptr) {
           if (const ValueTreeRow* app = tree->FindRowByS(u"OrdinaryApplicationModule", names::Name)) {
-            a.ModuleExportVariables = GetPropertyWordArray(app, u"VariablesModuleExport");
+            a.ModuleExportVariables = GetPropertyWordArray(ObjectModuleRow(app), u"VariablesModuleExport");
           }
         }
       }
@@ -310,20 +313,21 @@ void CheckAllModules(ClassRMT& a) {
         a.CurrentLocation = forms->GetS(names::Name) + u"." + owner->GetS(names::Name) + u"." + module->GetS(names::Name);
         Array* events = temps.Take(WordsProperty(owner, u"FormEnents"));
         if (a.GetFromPropertyStructureString(owner, u"FormType") == u"Moderate") {
+          // An ordinary form also sees the exported variables of its object's module.
           Array* exports = temps.Make();
-          AppendIds(exports, temps.Take(WordsProperty(owner, u"VariablesModuleExport")));
-          AppendIds(exports, temps.Take(WordsProperty(item, u"VariablesModuleExport")));
+          AppendIds(exports, temps.Take(WordsProperty(module, u"VariablesModuleExport")));
+          AppendIds(exports, temps.Take(WordsProperty(ObjectModuleRow(item), u"VariablesModuleExport")));
           Array* formAttributes = temps.Make();
           if (const Array* own = temps.Take(WordsProperty(owner, u"Attributes"))) {
             AppendIds(formAttributes, own);
             formAttributes->values.Add(wid::Title);
             formAttributes->values.Add(wid::Modified);
           }
-          CheckModule(a, module, temps.Take(WordsProperty(owner, u"VariablesModule")), exports,
+          CheckModule(a, module, temps.Take(WordsProperty(module, u"VariablesModule")), exports,
                       temps.Take(WordsProperty(item, u"Attributes")), formAttributes, events, 0);
         } else {
-          CheckModule(a, module, temps.Take(WordsProperty(owner, u"VariablesModule")),
-                      temps.Take(WordsProperty(owner, u"VariablesModuleExport")), nullptr,
+          CheckModule(a, module, temps.Take(WordsProperty(module, u"VariablesModule")),
+                      temps.Take(WordsProperty(module, u"VariablesModuleExport")), nullptr,
                       temps.Take(WordsProperty(owner, u"Attributes")), events, 0);
         }
       } else if (ownerType == u"Command" && owner->owner != nullptr && owner->owner->owner != nullptr) {
@@ -335,13 +339,13 @@ void CheckAllModules(ClassRMT& a) {
             commands->GetS(names::Name) + u"." + owner->GetS(names::Name) + u"." + module->GetS(names::Name);
         CheckModule(a, module, nullptr, nullptr, nullptr, nullptr, nullptr, 0);
       } else if (ownerType == u"CommonForm") {
-        CheckModule(a, module, temps.Take(WordsProperty(owner, u"VariablesModule")),
-                    temps.Take(WordsProperty(owner, u"VariablesModuleExport")), nullptr,
+        CheckModule(a, module, temps.Take(WordsProperty(module, u"VariablesModule")),
+                    temps.Take(WordsProperty(module, u"VariablesModuleExport")), nullptr,
                     temps.Take(WordsProperty(owner, u"Attributes")), temps.Take(WordsProperty(owner, u"FormEnents")),
                     0);
       } else {
-        CheckModule(a, module, temps.Take(WordsProperty(owner, u"VariablesModule")),
-                    temps.Take(WordsProperty(owner, u"VariablesModuleExport")),
+        CheckModule(a, module, temps.Take(WordsProperty(module, u"VariablesModule")),
+                    temps.Take(WordsProperty(module, u"VariablesModuleExport")),
                     temps.Take(WordsProperty(owner, u"Attributes")), nullptr, nullptr, 0);
       }
       if (a.ErrorCount > before && CanHoldProperties(owner)) owner->SetPropertyNumber(u"CountErrors", a.ErrorCount - before);

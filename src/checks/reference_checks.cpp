@@ -215,13 +215,18 @@ void CheckExternalModuleCalls(ClassRMT& a, const Array* text) {
                       u"");
       }
     } else {
+      // The processor's attributes are the item's; its exported variables its module's.
+      const ValueTreeRow* own = ObjectModuleRow(module);
       const Array* attributes = GetPropertyWordArray(module, u"Attributes");
-      const Array* exports = GetPropertyWordArray(module, u"VariablesModuleExport");
+      const Array* exports = GetPropertyWordArray(own, u"VariablesModuleExport");
       const auto holds = [member](const Array* set) {
         return set != nullptr && (ArrayHasValue(set, member) || set->Find(member) >= 0);
       };
-      const auto single = [&](AStrView key) { return GetPropertyValueRaw(module, StrToType64(key)) == member; };
-      if (!holds(attributes) && !holds(exports) && !single(u"Attributes") && !single(u"VariablesModuleExport")) {
+      const auto single = [member](const ValueTreeRow* row, AStrView key) {
+        return row != nullptr && GetPropertyValueRaw(row, StrToType64(key)) == member;
+      };
+      if (!holds(attributes) && !holds(exports) && !single(module, u"Attributes") &&
+          !single(own, u"VariablesModuleExport")) {
         AddCheckError(a, text, j, WordTextOf(a, l) + u"." + WordTextOf(a, member),
                       u"In external module does not have a props/export variable with this name", u"");
       }

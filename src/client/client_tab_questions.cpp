@@ -68,6 +68,15 @@ AStr AddressOfPairs(const StringList& pairs) {
 
 // ---- Texts of links ----
 
+bool IsProgramLink(AStrView uri) {
+  if (!StartsWith(uri, u"file:")) return false;
+  const size_t query = uri.find(u'?');
+  if (query != AStrView::npos) return true;
+  const AStrView path = uri.substr(0, uri.find(u'#'));
+  const size_t slash = path.rfind(u'/');
+  return path.substr(slash == AStrView::npos ? 0 : slash + 1) == u"rb-form.php";
+}
+
 AStr UrlFormDecode(AStrView text) {
   std::string bytes;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -398,21 +407,34 @@ void TFormClient::TimerWaitingAnswerTimer() {
 
 // ---- Browser events ----
 
-void TFormClient::BrowserNavigationStarting(AStrView uri) {
+void TFormClient::BrowserNavigationStarting(AStrView uri, bool& cancel) {
   if (NavigationState == -1) return;
+  // State 0 awaits the load of our own page file; a program link (the page's question for
+  // "rb-form.php", a posted form) is never that load, however soon after it the user clicks.
+  const bool programLink = IsProgramLink(uri);
   if (NavigationState == 0) {
     NavigationState = 1;
-    return;
+    if (!programLink) return;
   }
   SetNavigationLock(false);
   TreeNode* node = TreeViewTabs.Selected();
-  if (CurrentBase == nullptr || node == nullptr) return;
+  if (CurrentBase == nullptr || node == nullptr) {
+    // No tab to answer it in; the engine would only show its file error. Nothing navigates then,
+    // so nothing would end the lock.
+    if (programLink) {
+      cancel = true;
+      SetNavigationLock(true);
+    }
+    return;
+  }
   LinkParameters.clear();
   const TClientTab& tab = *TabOf(node);
   if (tab.RequestNumber == 0) {
     EditAddress.SetText(tab.Address);
     return;
   }
+  // The window answers the navigation in the tab: the engine does not go there.
+  cancel = true;
   const AStr base = ParseLinkParameters(uri);
   userAct_ = false;  // a navigation of the page itself never starts a file action
   FollowLink(false, base);
@@ -422,7 +444,7 @@ void TFormClient::BrowserNewWindowRequested(AStrView uri, bool userAct, bool& ha
   if (NavigationState == -1) return;
   if (NavigationState == 0) {
     NavigationState = 1;
-    return;
+    if (!IsProgramLink(uri)) return;
   }
   handled = true;
   const AStr base = ParseLinkParameters(uri);

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "datasource/data_base_server.h"
 #include "datasource/module_registry.h"
 #include "platform/application.h"
@@ -176,7 +178,12 @@ TFormClient::TFormClient(EventLoop& loop, ClientWindowOptions options)
 
 TFormClient::~TFormClient() {
   // Release: data wiped when asked, records freed with their nodes, the pages of Temp removed.
-  if (CBClearDataOnClose.Checked()) ButtonClearDataClientClick();
+  // What cannot be cleared now stays and is named in the log; nothing raises out of the release.
+  LeftEntries reported;
+  if (CBClearDataOnClose.Checked() && !LockControlsWhileNavigating) {
+    reported = ClearDataClient();
+    ReportLeftFiles(reported);
+  }
   {
     SilentHandlers quiet(*this);
     TreeViewTabs.Select(nullptr);
@@ -193,7 +200,15 @@ TFormClient::~TFormClient() {
   }
   CurrentBase = nullptr;
   browser_->Stop();
-  if (ServedBase != nullptr) DeletePath(SettingsFolder() + u"Temp", u"*.*", true);
+  if (ServedBase != nullptr) {
+    LeftEntries left;
+    DeletePath(SettingsFolder() + u"Temp", u"*.*", true, &left);
+    // A file named once already (the clearing on close just met it) is not named again.
+    std::erase_if(left, [&reported](const LeftEntry& entry) {
+      return std::any_of(reported.begin(), reported.end(), [&entry](const LeftEntry& r) { return r.path == entry.path; });
+    });
+    ReportLeftFiles(left);
+  }
   if (ownServed_) {
     if (ServedBase == ownServed_.get()) ServedBase = nullptr;
     ownServed_.reset();
@@ -286,7 +301,7 @@ void TFormClient::BindHandlers() {
   PMClient.Find(u"PMClientOpenDir")->OnClick = [this] { OpenFolder(PMClient.Find(u"PMClientOpenDir")->Caption()); };
   PMClient.Find(u"PMClientExit")->OnClick = [this] { Close(); };
   browser_->OnContentLoading = [this] { NavigationState = 1; };
-  browser_->OnNavigationStarting = [this](AStrView uri) { BrowserNavigationStarting(uri); };
+  browser_->OnNavigationStarting = [this](AStrView uri, bool& cancel) { BrowserNavigationStarting(uri, cancel); };
   browser_->OnNewWindowRequested = [this](AStrView uri, bool userAct, bool& handled) {
     BrowserNewWindowRequested(uri, userAct, handled);
   };
@@ -456,12 +471,37 @@ void TFormClient::EditZoomFactorKeyDown(int key) {
 
 void TFormClient::ButtonClearDataClientClick() {
   if (LockControlsWhileNavigating) return;
-  DeletePath(SettingsFolder() + u"Temp", u"*.*", true);
-  DeletePath(SettingsFolder() + u"Downloads", u"*.*", true);
-  AddMessage(u"Reset to zero and removed all temporary and downloaded files.");
+  const LeftEntries left = ClearDataClient();
+  if (left.empty()) {
+    AddMessage(u"Reset to zero and removed all temporary and downloaded files.");
+  } else {
+    AddMessage(u"Reset to zero and removed the temporary and downloaded files, except those that stayed:");
+    ReportLeftFiles(left);
+  }
   AddMessage(u"To permanently reset connection settings:");
   AddMessage(u"close the program and delete the ini and cry files from the program folder");
   PageControlBottom.SetActivePage(&TabSheetMessages);
+}
+
+LeftEntries TFormClient::ClearDataClient() {
+  LeftEntries left;
+  DeletePath(SettingsFolder() + u"Temp", u"*.*", true, &left);
+  DeletePath(SettingsFolder() + u"Downloads", u"*.*", true, &left);
+  return left;
+}
+
+void TFormClient::ReportLeftFiles(const LeftEntries& left) {
+  // The page names a bounded number of them; the log names them all.
+  constexpr size_t kShownOnPage = 100;
+  for (size_t i = 0; i < left.size(); ++i) {
+    const AStr text = u"Not cleared - " + left[i].path;
+    LogMessageDetail(text, left[i].reason);
+    if (i < kShownOnPage) AddMessage(text, left[i].reason);
+  }
+  if (left.size() > kShownOnPage) {
+    AddMessage(u"More files were not cleared, the log names them" +
+               NumberInParentheses(static_cast<int64_t>(left.size() - kShownOnPage)));
+  }
 }
 
 void TFormClient::ButtonUpdateFilesForCllientClick() {

@@ -21,6 +21,7 @@
 #include "platform/browser_view.h"
 #include "platform/list_views.h"
 #include "platform/window.h"
+#include "runtime/file_system.h"
 #include "runtime/string_list.h"
 #include "runtime/window_bounds.h"
 
@@ -145,6 +146,12 @@ class TFormClient : public Window {
   void EditZoomFactorChange();
   void EditZoomFactorKeyDown(int key);
   void ButtonClearDataClientClick();
+  // Wipes and removes the files of the settings folder's "Temp" and "Downloads" and gives those
+  // that stayed (a program started from one still runs, another program writes one, a folder
+  // cannot be entered); never raises.
+  LeftEntries ClearDataClient();
+  // Names each file that stayed on the Messages page and in the log.
+  void ReportLeftFiles(const LeftEntries& left);
   void ButtonUpdateFilesForCllientClick();
   void PageControlBottomMouseDown(MouseButton button, int x, int y);
   void OpenFolder(AStrView path);
@@ -178,7 +185,7 @@ class TFormClient : public Window {
   // The page file of the current base.
   AStr PageFilePath() const;
   // Browser events.
-  void BrowserNavigationStarting(AStrView uri);
+  void BrowserNavigationStarting(AStrView uri, bool& cancel);
   void BrowserNewWindowRequested(AStrView uri, bool userAct, bool& handled);
   void BrowserNavigationCompleted(bool success);
   void BrowserTitleChanged(AStrView title);
@@ -267,6 +274,10 @@ AStr BasesLineOf(const TDataBaseClient& base, AStrView passwordField);
 // UTF-8 (invalid sequences give U+FFFD), "+" gives a blank; a "%" not followed by two
 // hexadecimal digits stays as it is.
 AStr UrlFormDecode(AStrView text);
+// True for the address of a program link inside a shown page: a "file:" address with a question
+// (a link to the page's "rb-form.php", a posted form), or one naming "rb-form.php" itself. No such
+// address is a file the browser can show, and none is the window's own load of a page file.
+bool IsProgramLink(AStrView uri);
 // Percent-encoding of a query value (UTF-8; letters, digits and "-_.~" stay).
 AStr UrlEncodeValue(AStrView text);
 // The path named by a "file:" address ("file:/p", "file:///p", "file://localhost/p"); "" when

@@ -275,7 +275,14 @@ AStr TDataBaseServer::SendAnswerFile(AStrView localPath, AStrView siteName, int 
   // fetches it (its address, "/cr" and the name the answer gives).
   const bool prefixed = QuestionCompressed == 1 && StrStartsWith(folder, u"cr");
   const int code = SendFileToSite(localPath, fileName, prefixed ? AStr(folder.substr(2)) : folder);
-  if (code == 1) return AStr();
+  if (code == 1) {
+    // A post held for the relay link knows its file: should the relay never take it, the link
+    // forgets the copy.
+    if (PhpExchange->DeferredPosts != nullptr && !PhpExchange->DeferredPosts->empty()) {
+      PhpExchange->DeferredPosts->back().answerFile = AStr(siteName);
+    }
+    return AStr();
+  }
   if (LastFileError.empty()) return u"Error sending file to site - " + AStr(siteName);
   // A file gone since its page listed it: the reason names it inside its library, and the log,
   // which the post's own line does not reach then, keeps the whole path.
@@ -284,7 +291,7 @@ AStr TDataBaseServer::SendAnswerFile(AStrView localPath, AStrView siteName, int 
 }
 
 void TDataBaseServer::TransferAnswerFiles(int mode) {
-  const TWebContext* context = CurrentWebContext;
+  TWebContext* context = CurrentWebContext;
   if (context == nullptr) return;
   const ValueList* files = context->AnswerFiles;
   if (files->Count() == 0) return;
@@ -301,7 +308,9 @@ void TDataBaseServer::TransferAnswerFiles(int mode) {
       continue;
     }
     if (!FileExists(path)) continue;  // gone meanwhile: skipped without a word
-    SendAnswerFile(path, name, mode);
+    // Recorded as on the site only once its copy went (a post to the relay: once it is held with
+    // the question's answer, which the relay link forgets again should the relay never take it).
+    SendRecordedAnswerFile(*this, *context, path, name, mode, false);
   }
   if (!deleted.empty()) {
     if (mode == 1) {

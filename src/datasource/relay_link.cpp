@@ -118,11 +118,48 @@ RelayLeftQuestion& RelayBacklog::LeftFor(const std::string& key, AStrView name) 
   return left.back();
 }
 
-void RelayBacklog::GiveUp(const std::string& key, AStrView name) {
-  std::erase_if(answers, [&key](const RelayHeldAnswer& answer) { return answer.key == key; });
+std::optional<RelayHeldAnswer> RelayBacklog::GiveUp(std::string key, AStr name) {
+  std::optional<RelayHeldAnswer> dropped;
+  const auto held = std::find_if(answers.begin(), answers.end(),
+                                 [&key](const RelayHeldAnswer& answer) { return answer.key == key; });
+  if (held != answers.end()) {
+    dropped = std::move(*held);
+    answers.erase(held);
+  }
   RelayLeftQuestion& question = LeftFor(key, name);
   question.givenUp = true;
   question.leftMs = 0;
+  return dropped;
+}
+
+RelayJobRefusals RelayBacklog::SortRefusals(const std::vector<RelayAnswerRefusal>& refused,
+                                            const std::vector<std::string>& takenKeys, AStrView pausedFor) {
+  const auto tookOther = [&takenKeys](const std::string& key) {
+    return std::any_of(takenKeys.begin(), takenKeys.end(), [&key](const std::string& taken) { return taken != key; });
+  };
+  RelayJobRefusals sorted;
+  for (const RelayAnswerRefusal& refusal : refused) {
+    RelayHeldAnswer* answer = Answer(refusal.key);
+    if (answer == nullptr) continue;
+    (answer->othersTaken || tookOther(refusal.key) ? sorted.own : sorted.unproven).push_back(&refusal);
+    answer->othersTaken = false;
+  }
+  for (RelayHeldAnswer& answer : answers) {
+    const bool refusedNow = std::any_of(refused.begin(), refused.end(),
+                                        [&answer](const RelayAnswerRefusal& one) { return one.key == answer.key; });
+    if (!refusedNow && tookOther(answer.key)) answer.othersTaken = true;
+  }
+  if (sorted.unproven.empty()) return sorted;
+  const RelayAnswerRefusal& first = *sorted.unproven.front();
+  const bool sameWhy = std::all_of(sorted.unproven.begin(), sorted.unproven.end(),
+                                   [&first](const RelayAnswerRefusal* one) { return one->why == first.why; });
+  const bool metBefore =
+      (!pausedFor.empty() && pausedFor == first.why) ||
+      std::any_of(answers.begin(), answers.end(), [&first](const RelayHeldAnswer& answer) {
+        return answer.key != first.key && answer.tries.refusals > 0 && answer.tries.reason == first.why;
+      });
+  sorted.alike = sameWhy && (sorted.unproven.size() >= 2 || metBefore);
+  return sorted;
 }
 
 void RelayBacklog::Forget(const std::string& key) {

@@ -2,10 +2,13 @@
 // own clock (the ticks that drive it): for each kind of request, its failures, the pause before
 // it is asked again and the budget of its log lines; for each question of the relay that met
 // trouble, the answer the relay has not taken yet, a refusal of its own with its own pause, or
-// that it was given up. A question's trouble stays that question's: it never pauses a kind.
+// that it was given up. A question's trouble stays that question's: it never pauses a kind; a
+// refusal that hits the answers of several questions alike while the relay takes none is the
+// relay's, and pauses the answers instead.
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,7 +71,8 @@ class RelayFailures {
   int heldOthers_ = 0;
 };
 
-// A question's own failure: tried this many times in all, then given up.
+// A question's own failure: tried this many times in all, then given up (an answer only once the
+// relay has shown that it takes the answers of other questions).
 inline constexpr int kRelayQuestionTries = 4;
 // An answer the relay does not take because the link fails is given up after this long; the
 // question, if the relay still offers it, is then run again.
@@ -97,8 +101,28 @@ struct RelayHeldAnswer {
   std::string key;                  // RelayGroupKey of the question
   AStr name;                        // "S-N" or "S", for the log
   std::vector<RelayRequest> posts;  // not yet taken, in their order
-  RelayQuestionTries tries;         // refusals of these posts by the relay
+  RelayQuestionTries tries;         // refusals of these posts that were the question's own
   int64_t heldMs = 0;               // since the question ran
+  bool posted = false;              // its posts went to the relay at least once
+  // The relay took an answer of another question since this one was held or last refused: its
+  // next refusal is its own, not the relay's trouble.
+  bool othersTaken = false;
+};
+
+// The relay's refusal of a post of one question's held answer, in one answers job.
+struct RelayAnswerRefusal {
+  std::string key;  // RelayGroupKey of the question
+  AStr why;         // the reason, for the log and to tell refusals alike
+  AStr label;       // the post refused, for the log
+};
+
+// The refusals of one answers job, sorted: those that are their questions' own, and those not
+// proven to be. The latter are the relay's trouble (alike) when they all share one reason and
+// several questions met it while the relay took none.
+struct RelayJobRefusals {
+  std::vector<const RelayAnswerRefusal*> own;
+  std::vector<const RelayAnswerRefusal*> unproven;
+  bool alike = false;
 };
 
 // A question the link leaves alone for a while: its fetch was refused (and waits its own pause)
@@ -128,9 +152,18 @@ class RelayBacklog {
   RelayHeldAnswer* Answer(const std::string& key);
   RelayLeftQuestion* Left(const std::string& key);
   RelayLeftQuestion& LeftFor(const std::string& key, AStrView name);
-  // Gives the question up: its held answer (if any) is dropped, and the list leaves it alone for
-  // kRelayGivenUpKeepMs.
-  void GiveUp(const std::string& key, AStrView name);
+  // Gives the question up: its held answer (if any) is dropped and given back, and the list leaves
+  // it alone for kRelayGivenUpKeepMs. Key and name are taken as copies: they may be the held
+  // answer's own, which goes here.
+  std::optional<RelayHeldAnswer> GiveUp(std::string key, AStr name);
+  // Sorts the refusals of an answers job (one a question; takenKeys: the question of every post
+  // the relay took in it). A refusal is its question's own when the relay took the answer of
+  // another question in the job, or since the question was held or last refused. The others are
+  // alike when they share one reason and several questions met it: in this job, or one now and
+  // another held answer before, or pausedFor, the refusal the answers already pause for ("" when
+  // they do not). Notes for every held answer that the job took another question's answer.
+  RelayJobRefusals SortRefusals(const std::vector<RelayAnswerRefusal>& refused,
+                                const std::vector<std::string>& takenKeys, AStrView pausedFor);
   // Forgets the trouble of a question whose fetch worked.
   void Forget(const std::string& key);
   // The exchange's clock went on: the own pauses run down; answers held longer than

@@ -29,6 +29,7 @@ struct RelayRequest {
   size_t maxReply = 0;               // replies longer than this are refused ...
   bool replyPrefixOnly = false;      // ... or, when set, read only up to it (a post's status reply)
   AStr label;                        // what the request is, for the log ("answer 7501-2")
+  AStr answerFile;                   // the answer file the post copies, by its name on the site
   int purpose = 0;                   // what the window does with the reply (RelayRequestPurpose)
   bool stopOnFailure = false;        // the job's later requests are dropped when this one fails
 };

@@ -65,39 +65,11 @@ AStr SendLinkedFileAtOnce(TWebContext& context, AStrView localPath, AStrView lin
   DeleteParameterEntry(files, entry);
   // The name on the site as the answer's file list gives it after the answer.
   const AStr siteName = context.LoginDeflate != 0 ? u"cr" + AStr(link) : AStr(link);
-  const Type64 moment = GetFileMoment(localPath);
-  const int mode = TDataBaseServer::AnswerFileRoad(session);
+  const int road = TDataBaseServer::AnswerFileRoad(session);
   // The file as it is now, by what a writer cannot put back (a file written over in place with
   // its times put back is copied again), and the road its copy went to.
-  const AStr stamp = CopyStampText(localPath, IntToString(mode));
-  ValueTable* cache = context.SiteFileCache;
-  if (cache != nullptr) cache->AddMissingColumns(kCopyStampColumn);
-  ValueTreeRow* cached = nullptr;
-  int64_t cachedAt = -1;
-  for (int64_t i = 0; cache != nullptr && i < cache->RowCount() && cached == nullptr; ++i) {
-    ValueTreeRow* row = (*cache->rows)[static_cast<size_t>(i)];
-    if (CellText(row, names::FileNameOnSite) == siteName) {
-      cached = row;
-      cachedAt = i;
-    }
-  }
-  if (cached != nullptr && !stamp.empty() && cached->GetSByName(kCopyStampColumn) == stamp) {
-    return AStr();
-  }
-  const AStr reason = ServedBase->SendAnswerFile(localPath, siteName, mode);
-  if (cache == nullptr) return reason;
-  if (!reason.empty()) {
-    // Not on the site: the next question tries again.
-    if (cached != nullptr) cache->DeleteRow(cachedAt);
-    return reason;
-  }
-  if (cached == nullptr) {
-    cached = AppendTableRow(cache);
-    SetCellText(cached, names::FileNameOnSite, siteName);
-    SetCellText(cached, names::PathToFile, localPath);
-  }
-  RecordSentCopy(cached, localPath, moment, stamp);
-  return AStr();
+  if (AnswerFileOnSite(context, siteName, AnswerFileStamp(context, localPath, road))) return AStr();
+  return SendRecordedAnswerFile(*ServedBase, context, localPath, siteName, road, true);
 }
 
 AStr RunConsoleQuery(TWebContext& context, AStrView text, ValueTable* result,

@@ -24,7 +24,8 @@ class BrowserView {
 
   // ---- Events, fired by the engine (or a test) on the window thread ----
   // A navigation of the shown page starts (a link, a posted form, a redirect, our own Navigate).
-  std::function<void(AStrView uri)> OnNavigationStarting;
+  // Set cancel when the window takes the navigation over: the engine then never goes there.
+  std::function<void(AStrView uri, bool& cancel)> OnNavigationStarting;
   // The page asks for a new window. userAct: a click or key of the user started it (not the
   // page's own script or a redirect). Set handled to keep the engine from opening a window.
   std::function<void(AStrView uri, bool userAct, bool& handled)> OnNewWindowRequested;
@@ -36,8 +37,11 @@ class BrowserView {
   std::function<void(bool success)> OnCreated;
 
   // Helpers through which an engine fires the events (each does nothing without a handler).
-  void FireNavigationStarting(AStrView uri) {
-    if (OnNavigationStarting) OnNavigationStarting(uri);
+  // True when the window took the navigation over and the engine must not go there.
+  bool FireNavigationStarting(AStrView uri) {
+    bool cancel = false;
+    if (OnNavigationStarting) OnNavigationStarting(uri, cancel);
+    return cancel;
   }
   bool FireNewWindowRequested(AStrView uri, bool userAct) {
     bool handled = false;

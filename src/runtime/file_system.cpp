@@ -153,7 +153,7 @@ bool WildcardMatch(AStrView name, AStrView mask) {
 int64_t WipeOpenFile(int fd, AStrView path) {
   struct stat info {};
   if (fstat(fd, &info) != 0) ThrowFileError(u"Cannot open file", path, errno);
-  if (info.st_nlink > 1) return 0;
+  if (!S_ISREG(info.st_mode) || info.st_nlink > 1) return 0;
   const auto length = static_cast<int64_t>(info.st_size);
   const std::string zeros(kWipeBlock, '\0');
   for (int64_t done = 0; done < length;) {
@@ -169,37 +169,146 @@ int64_t WipeOpenFile(int fd, AStrView path) {
   return length;
 }
 
-// Deletes the matching files below an open folder (see DeleteFolderContents); path is only
-// for the texts of errors.
-int64_t DeleteContentsAt(int folderFd, const AStr& path, AStrView mask, bool wipe) {
+// The path under which the kernel reopens the very file a descriptor holds (never what a name
+// names now).
+std::string OpenedFilePath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// What became of an entry that was to be wiped.
+enum class WipeOutcome {
+  Wiped,    // a regular file of one link, now zeros
+  AsItIs,   // no such file (a link, FIFO, device, socket, or a file with other links): unlinked as it is
+  Gone,     // it vanished meanwhile: nothing left to do
+  Stays,    // it cannot be wiped now (a running program, another writer, no permission): left
+};
+
+// Wipes the entry name of an open folder. The name is opened once, without following a link, and
+// everything after that goes through that descriptor: the check of its kind, the change of a
+// read-only file's mode, and the descriptor the zeros are written through (the same file reopened
+// through the first descriptor), so a name swapped meanwhile for a link or another file changes
+// nothing outside. A file another writer holds locked (a download or page being written, by this
+// program or another one on the same folder) stays as it is. shown names the entry in the reason.
+WipeOutcome WipeEntryAt(int folderFd, const char* name, AStrView shown, AStr& reason) {
+  const Descriptor entry(openat(folderFd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  if (!entry.ok()) {
+    if (errno == ENOENT) return WipeOutcome::Gone;
+    reason = ErrnoText(errno);
+    return WipeOutcome::Stays;
+  }
+  ObserveOpenedDescriptor(entry.get(), ExtractFolder(shown), FileNameOfPath(shown));
+  struct stat info {};
+  if (fstat(entry.get(), &info) != 0) {
+    reason = ErrnoText(errno);
+    return WipeOutcome::Stays;
+  }
+  if (!S_ISREG(info.st_mode) || info.st_nlink != 1) return WipeOutcome::AsItIs;
+  const std::string opened = OpenedFilePath(entry.get());
+  if ((info.st_mode & S_IWUSR) == 0 && chmod(opened.c_str(), (info.st_mode & 07777) | S_IWUSR) != 0) {
+    reason = ErrnoText(errno);
+    return WipeOutcome::Stays;
+  }
+  const Descriptor file(open(opened.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!file.ok()) {
+    reason = ErrnoText(errno);  // "Text file busy": a program started from it still runs
+    return WipeOutcome::Stays;
+  }
+  if (flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
+    reason = errno == EWOULDBLOCK ? AStr(kFileBeingWritten) : ErrnoText(errno);
+    return WipeOutcome::Stays;
+  }
+  // The lock is free once a writer has renamed its file into place and closed it: a file no longer
+  // at this name is not the one listed and is left alone.
+  struct stat now {};
+  if (fstatat(folderFd, name, &now, AT_SYMLINK_NOFOLLOW) != 0 || now.st_dev != info.st_dev || now.st_ino != info.st_ino) {
+    return WipeOutcome::Gone;
+  }
+  try {
+    WipeOpenFile(file.get(), shown);
+  } catch (const Exception& error) {
+    reason = error.Message();
+    return WipeOutcome::Stays;
+  }
+  return WipeOutcome::Wiped;
+}
+
+// Opens the folder a path (native, without a trailing "/") lies in as a path descriptor, and gives
+// the path's last element; -1 when the folder cannot be opened.
+int OpenFolderOf(const std::string& native, std::string& name) {
+  const size_t slash = native.rfind('/');
+  name = slash == std::string::npos ? native : native.substr(slash + 1);
+  const std::string folder = slash == std::string::npos ? std::string(".") : native.substr(0, slash == 0 ? 1 : slash);
+  return open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+// Notes an entry that stayed, when the caller asked to hear of them.
+void NoteLeft(LeftEntries* left, AStrView path, AStrView reason) {
+  if (left != nullptr) left->push_back(LeftEntry{AStr(path), AStr(reason)});
+}
+
+// Removes one entry of an open folder that is no folder, wiped first when wipe is set; true when
+// it was removed. What cannot be removed (or wiped) stays and is noted; what vanished meanwhile is
+// neither.
+bool RemoveEntryAt(int folderFd, const char* name, const AStr& path, bool wipe, LeftEntries* left) {
+  if (wipe) {
+    AStr reason;
+    switch (WipeEntryAt(folderFd, name, path, reason)) {
+      case WipeOutcome::Gone: return false;
+      case WipeOutcome::Stays: NoteLeft(left, path, reason); return false;
+      case WipeOutcome::Wiped:
+      case WipeOutcome::AsItIs: break;
+    }
+  }
+  if (unlinkat(folderFd, name, 0) == 0) return true;
+  if (errno != ENOENT) NoteLeft(left, path, ErrnoText(errno));
+  return false;
+}
+
+// Removes a folder of an open folder once its entries are gone; true when it was removed. A folder
+// kept by an entry that stayed inside (noted after the first `noted` entries of left) is not noted
+// again.
+bool RemoveEmptiedFolderAt(int folderFd, const char* name, const AStr& path, size_t noted, LeftEntries* left) {
+  if (unlinkat(folderFd, name, AT_REMOVEDIR) == 0) return true;
+  if (errno != ENOENT && !(errno == ENOTEMPTY && left != nullptr && left->size() > noted)) {
+    NoteLeft(left, path, ErrnoText(errno));
+  }
+  return false;
+}
+
+// Deletes the matching files below an open folder (see DeleteFolderContents); path names the
+// folder in what is noted.
+int64_t DeleteContentsAt(int folderFd, const AStr& path, AStrView mask, bool wipe, LeftEntries* left) {
   std::vector<FolderEntry> entries;
-  if (!ReadFolderEntriesAt(folderFd, entries)) return 0;
+  if (!ReadFolderEntriesAt(folderFd, entries)) {
+    NoteLeft(left, path, ErrnoText(errno));
+    return 0;
+  }
   int64_t removed = 0;
   for (const FolderEntry& entry : entries) {
     if (entry.isDirectory) continue;
     if (!mask.empty() && !MatchesFileMask(entry.name, mask)) continue;
-    const char* name = entry.nativeName.c_str();
-    struct stat info {};
-    // Only a file of one link is wiped (and made writable for that): the others are unlinked as
-    // they are, so nothing outside the folder changes.
-    if (wipe && fstatat(folderFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
-        info.st_nlink == 1) {
-      if ((info.st_mode & S_IWUSR) == 0) fchmodat(folderFd, name, info.st_mode | S_IWUSR, 0);
-      const Descriptor file(openat(folderFd, name, O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
-      if (!file.ok()) ThrowFileError(u"Cannot open file", JoinPath(path, entry.name), errno);
-      WipeOpenFile(file.get(), JoinPath(path, entry.name));
-    }
-    if (unlinkat(folderFd, name, 0) == 0) ++removed;
+    if (RemoveEntryAt(folderFd, entry.nativeName.c_str(), JoinPath(path, entry.name), wipe, left)) ++removed;
   }
   const bool removeFolders = mask.empty() || mask == u"*";
   for (const FolderEntry& entry : entries) {
     if (!entry.isDirectory) continue;
     const char* name = entry.nativeName.c_str();
+    const AStr subPath = JoinPath(path, entry.name);
+    const size_t noted = left != nullptr ? left->size() : 0;
     {
       const Descriptor sub(openat(folderFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-      if (sub.ok()) removed += DeleteContentsAt(sub.get(), JoinPath(path, entry.name), mask, wipe);
+      if (sub.ok()) {
+        removed += DeleteContentsAt(sub.get(), subPath, mask, wipe, left);
+      } else if (errno == ENOTDIR || errno == ELOOP) {
+        // Swapped meanwhile for a file or a link: removed as such, never entered.
+        if (mask.empty() || MatchesFileMask(entry.name, mask)) removed += RemoveEntryAt(folderFd, name, subPath, wipe, left);
+        continue;
+      } else if (errno == ENOENT) {
+        continue;
+      } else {
+        NoteLeft(left, subPath, ErrnoText(errno));  // a folder it cannot enter
+        continue;
+      }
     }
-    if (removeFolders && unlinkat(folderFd, name, AT_REMOVEDIR) == 0) ++removed;
+    if (removeFolders && RemoveEmptiedFolderAt(folderFd, name, subPath, noted, left)) ++removed;
   }
   return removed;
 }
@@ -369,9 +478,15 @@ bool RenameFileTo2(AStrView oldPath, AStrView newPath) { return RenameFileTo(old
 int64_t WipeFileContents(AStrView path) {
   struct stat info {};
   if (!EntryStatus(path, info) || !S_ISREG(info.st_mode) || info.st_nlink > 1) return 0;
-  const Descriptor file(open(PathToNative(path).c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (!file.ok()) ThrowFileError(u"Cannot open file", path, errno);
-  return WipeOpenFile(file.get(), path);
+  std::string name;
+  const Descriptor folder(OpenFolderOf(WithoutTrailingSlash(PathToNative(path)), name));
+  if (!folder.ok()) ThrowFileError(u"Cannot open file", path, errno);
+  AStr reason;
+  switch (WipeEntryAt(folder.get(), name.c_str(), path, reason)) {
+    case WipeOutcome::Wiped: return static_cast<int64_t>(info.st_size);
+    case WipeOutcome::Stays: throw Exception(u"Cannot write file \"" + AStr(path) + u"\". " + reason);
+    default: return 0;
+  }
 }
 
 int DeleteFileIfExists(AStrView path) {
@@ -380,26 +495,32 @@ int DeleteFileIfExists(AStrView path) {
   return unlink(WithoutTrailingSlash(PathToNative(path)).c_str()) == 0 ? 1 : -1;
 }
 
-int64_t DeleteFolderContents(AStrView folder, AStrView mask, bool wipe) {
+int64_t DeleteFolderContents(AStrView folder, AStrView mask, bool wipe, LeftEntries* left) {
   struct stat info {};
   if (!EntryStatus(folder, info) || !S_ISDIR(info.st_mode)) return 0;
   const Descriptor dir(open(WithoutTrailingSlash(PathToNative(folder)).c_str(),
                             O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!dir.ok()) return 0;
-  return DeleteContentsAt(dir.get(), AStr(folder), mask, wipe);
+  if (!dir.ok()) {
+    if (errno != ENOENT) NoteLeft(left, folder, ErrnoText(errno));
+    return 0;
+  }
+  return DeleteContentsAt(dir.get(), AStr(folder), mask, wipe, left);
 }
 
-int64_t DeletePath(AStrView path, AStrView mask, bool wipe) {
+int64_t DeletePath(AStrView path, AStrView mask, bool wipe, LeftEntries* left) {
   struct stat info {};
   if (!EntryStatus(path, info)) return 0;
-  const std::string native = WithoutTrailingSlash(PathToNative(path));
-  if (S_ISDIR(info.st_mode)) {
-    int64_t removed = DeleteFolderContents(path, mask, wipe);
-    if (mask.empty() && rmdir(native.c_str()) == 0) ++removed;
-    return removed;
+  std::string name;
+  const Descriptor folder(OpenFolderOf(WithoutTrailingSlash(PathToNative(path)), name));
+  if (!folder.ok()) {
+    NoteLeft(left, path, ErrnoText(errno));
+    return 0;
   }
-  if (wipe) WipeFileContents(path);
-  return unlink(native.c_str()) == 0 ? 1 : 0;
+  if (!S_ISDIR(info.st_mode)) return RemoveEntryAt(folder.get(), name.c_str(), AStr(path), wipe, left) ? 1 : 0;
+  const size_t noted = left != nullptr ? left->size() : 0;
+  int64_t removed = DeleteFolderContents(path, mask, wipe, left);
+  if (mask.empty() && RemoveEmptiedFolderAt(folder.get(), name.c_str(), AStr(path), noted, left)) ++removed;
+  return removed;
 }
 
 bool DeletePathQuietly(AStrView path) {
@@ -451,13 +572,14 @@ int CreateUnguessableFile(int folderFd, const std::string& base, unsigned mode, 
 
 AtomicFileWriter::AtomicFileWriter(AStrView path, bool ownerOnly) : path_(path) {
   const std::string target = PathToNative(path);
-  const size_t slash = target.rfind('/');
-  last_ = slash == std::string::npos ? target : target.substr(slash + 1);
-  const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash == 0 ? 1 : slash);
-  if (last_.empty() || last_ == "." || last_ == "..") ThrowFileError(u"Cannot create file", path, EISDIR);
   // Every step below works beneath this descriptor: a folder renamed or swapped meanwhile does
   // not move the write elsewhere.
-  folder_ = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  folder_ = OpenFolderOf(target, last_);
+  if (last_.empty() || last_ == "." || last_ == "..") {
+    if (folder_ >= 0) close(folder_);
+    folder_ = -1;
+    ThrowFileError(u"Cannot create file", path, EISDIR);
+  }
   if (folder_ < 0) ThrowFileError(u"Cannot create file", path, errno);
   struct stat info {};
   // The name itself, never what a link there names.
@@ -478,6 +600,18 @@ AtomicFileWriter::AtomicFileWriter(AStrView path, bool ownerOnly) : path_(path) 
     close(folder_);
     folder_ = -1;
     ThrowFileError(u"Cannot create file", path, error);
+  }
+  // Held while the file is written: a clearing of the folder (by this program or another one on
+  // the same folder) leaves a file in the making as it is. Only a clearing can hold the lock of a
+  // file this new, which it then wipes and removes: the write is given up at once, never renamed
+  // into place after part of it was wiped.
+  if (flock(fd_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    close(fd_);
+    fd_ = -1;
+    unlinkat(folder_, temporary_.c_str(), 0);
+    close(folder_);
+    folder_ = -1;
+    ThrowFileError(u"Cannot create file", path, EBUSY);
   }
   ownerOnly_ = ownerOnly;
   if (ownerOnly) {

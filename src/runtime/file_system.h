@@ -89,22 +89,42 @@ bool RenameFileTo2(AStrView oldPath, AStrView newPath);
 // Overwrites the whole present length of a regular file with zero bytes, in blocks of 1048576,
 // keeping its length, and returns that length; 0 when there is no such file. A symbolic link is
 // not a file here: its target is never touched. Neither is a file with more than one link: its
-// bytes are those of the other names too, so it is left as it is and gives 0. Raises when the file
-// cannot be opened for writing.
+// bytes are those of the other names too, so it is left as it is and gives 0. A read-only file is
+// made writable through a descriptor of the file itself. Raises when the file cannot be written
+// (a program started from it still runs, another writer holds it locked).
 int64_t WipeFileContents(AStrView path);
 // 0 when no such file exists (a folder is none), 1 when it was deleted, -1 when the deletion
 // failed. A symbolic link is deleted as a link. Never raises.
 int DeleteFileIfExists(AStrView path);
+
+// An entry that a deletion left where it was, and why (the file system's reason, or
+// kFileBeingWritten).
+struct LeftEntry {
+  AStr path;
+  AStr reason;
+};
+using LeftEntries = std::vector<LeftEntry>;
+// Why a file stays that another writer holds locked while it writes it (a whole-file write in
+// the making, a log being written), by this program or another one.
+inline constexpr char16_t kFileBeingWritten[] = u"Another program is writing the file";
+
 // Deletes the folder's files that match the mask (every file for the empty mask), wiping each
-// first when wipe is set (a file with another link is unlinked without wiping); does the same in every subfolder and removes the subfolders that end
-// up empty when the mask is empty or "*". Links are deleted as links, never followed. Returns
-// the number of files and folders removed; 0 when the path is not a real folder.
-int64_t DeleteFolderContents(AStrView folder, AStrView mask, bool wipe);
+// first when wipe is set (a file with another link is unlinked without wiping); does the same in
+// every subfolder and removes the subfolders that end up empty when the mask is empty or "*".
+// Links are deleted as links, never followed. Returns the number of files and folders removed; 0
+// when the path is not a real folder.
+//
+// Never raises: what cannot be removed now stays and the walk goes on past it. A file that cannot
+// be wiped (a program started from it still runs, another writer holds it locked, no permission)
+// stays unwiped and undeleted; a folder that cannot be entered stays with what it holds; an entry
+// that vanished meanwhile is simply gone. When left is given, each entry that stayed is added to
+// it (a folder kept only because something inside it stayed is not added again).
+int64_t DeleteFolderContents(AStrView folder, AStrView mask, bool wipe, LeftEntries* left = nullptr);
 // A real folder: DeleteFolderContents, and with the empty mask the folder itself too. Anything
 // else (a file, a link): wiped when asked, then deleted. Returns the number of entries removed.
 // Whether the path is a folder is asked of the file system, so a folder whose name holds a dot
-// is a folder. The empty path gives 0.
-int64_t DeletePath(AStrView path, AStrView mask, bool wipe);
+// is a folder. The empty path gives 0. Never raises; what stays is told in left as above.
+int64_t DeletePath(AStrView path, AStrView mask, bool wipe, LeftEntries* left = nullptr);
 // DeletePath(path, "", no wipe) with every error swallowed; true unless an error was raised.
 bool DeletePathQuietly(AStrView path);
 
@@ -123,6 +143,8 @@ void WriteFileAtomically(AStrView path, std::string_view bytes, bool ownerOnly =
 // the temporary file and renames it over the target. A writer dropped without Commit (a failed
 // read, an exception) removes its temporary file and leaves the target as it was, so a partial
 // file is never taken for the whole. Open and Append raise on a failed write.
+// The temporary file is held locked (flock) until it is renamed and closed, so a clearing of the
+// folder leaves a file in the making as it is.
 class AtomicFileWriter {
  public:
   AtomicFileWriter(AStrView path, bool ownerOnly = false);

@@ -11,6 +11,7 @@
 #include "runtime/builtins_strings.h"
 #include "runtime/objects.h"
 #include "runtime/string_list.h"
+#include "runtime/unique_strings.h"
 #include "runtime/value_array.h"
 #include "sacmodule/sac_module.h"
 #include "web/form_tree.h"
@@ -85,14 +86,13 @@ ValueTable* TableOfColumns(const StringList& columns) {
   return table;
 }
 
-// The lines of a word-text property as the text of one cell, a line a row. Each line is shown as
+// Lines (taken over) as the text of one cell, a line a row. Each line is shown as
 // written (escaped); with an item prefix it links to prefix + line. A list longer than the
 // context's CountRowsPerOneCell keeps its first lines and ends with "...amount " + the number of
 // lines, linking to more when that is not empty. linkObjectLines turns the lines naming a
 // configuration object into links instead (the "Type" column).
-AStr PropertyCellLines(TSearchByFilesConfigurationsModule& module, const ValueTreeRow* object,
-                       AStrView property, AStrView itemPrefix, AStrView more, bool linkObjectLines) {
-  ArrayStrings* lines = PropertyLinesOfRow(*module.Analyser, object, property, 0, u"", u"");
+AStr LinesCell(TSearchByFilesConfigurationsModule& module, ArrayStrings* lines, AStrView itemPrefix, AStrView more,
+               bool linkObjectLines) {
   if (lines == nullptr) return AStr();
   const int64_t total = lines->Count();
   const int64_t limit = module.Context->CountRowsPerOneCell;
@@ -124,6 +124,35 @@ AStr PropertyCellLines(TSearchByFilesConfigurationsModule& module, const ValueTr
   FreeArrayStrings(lines);
   return cell;
 }
+
+// The lines of a word-text property of the row as the text of one cell (LinesCell).
+AStr PropertyCellLines(TSearchByFilesConfigurationsModule& module, const ValueTreeRow* object,
+                       AStrView property, AStrView itemPrefix, AStrView more, bool linkObjectLines) {
+  return LinesCell(module, PropertyLinesOfRow(*module.Analyser, object, property, 0, u"", u""), itemPrefix, more,
+                   linkObjectLines);
+}
+
+// The lines of a module-variable list of an object: the lists of its modules (the object module,
+// the manager module), one after the other. Each module keeps its own; the object shows them
+// together. Null when none has one.
+ArrayStrings* ModuleVariableLines(const ClassRMT& analyser, const ValueTreeRow* object, AStrView property) {
+  ArrayStrings* all = nullptr;
+  for (int64_t i = 0; i < object->RowCount(); ++i) {
+    const ValueTreeRow* module = ChildAt(object, i);
+    if (module->GetS(names::Type) != u"Functions") continue;
+    ArrayStrings* lines = PropertyLinesOfRow(analyser, module, property, 0, u"", u"");
+    if (lines == nullptr) continue;
+    if (all == nullptr) {
+      all = lines;
+      continue;
+    }
+    for (const AStr& line : lines->lines) all->Add(line);
+    FreeArrayStrings(lines);
+  }
+  return all;
+}
+
+bool IsModuleVariableList(AStrView column) { return column == u"VariablesModule" || column == u"VariablesModuleExport"; }
 
 }  // namespace
 
@@ -252,6 +281,8 @@ AStr TSearchByFilesConfigurationsModule::MetadataKindPage(const QuestionParts& p
         row->SetL(key, GetPropertyValueRawCopy(object, key));
       } else if (column == u"PathToFile") {
         row->SetS(key, ShownPathToFile(object));
+      } else if (IsModuleVariableList(column)) {
+        row->SetS(key, LinesCell(*this, ModuleVariableLines(*Analyser, object, column), u"", properties, false));
       } else {
         AStr text;
         bool hasDot = false;

@@ -422,7 +422,9 @@ class TFormKovra : public Window {
   // ---- The relay link (relay_pass.cpp) ----
   // The kinds of requests, each with its failures, pause and budget of lines (RelayFailures), and
   // the questions that met trouble of their own (RelayBacklog). Only a failure of the link
-  // itself pauses a kind; a refusal of one answer or one fetched question is that question's.
+  // itself pauses a kind; a refusal of one answer or one fetched question is that question's,
+  // unless the relay refuses the answers of several questions alike and takes none: that is the
+  // relay's trouble, which pauses the answers and keeps them.
   struct RelayLink {
     RelayState state = RelayState::Off;
     bool everReady = false;  // the relay answered ready once in this run of the exchange
@@ -437,6 +439,10 @@ class TFormKovra : public Window {
     RelayFailures oversized{u"Questions of the relay over the reply limit"};  // fetched questions refused for their size
     RelayFailures backlogFull{u"Answers held for the relay"};  // the held answers fill what the link holds
     RelayBacklog backlog;
+    // The pause of the answers comes of the relay refusing them all alike, not of a failed link:
+    // the list still comes meanwhile, and an answer never posted goes at once (should the relay
+    // take it, the trouble is over; should it not, the answer waits with the others).
+    bool answersRefusedAlike = false;
     // The posts of the answers job in flight: the key of each one's question and its place there.
     std::vector<std::pair<std::string, size_t>> sending;
     AStr recheckReason;      // why the relay was checked again the last time: logged once per change
@@ -457,9 +463,14 @@ class TFormKovra : public Window {
   void ConsumeRelayQueries(RelayJobResult& result);
   void ConsumeRelayAnswers(const RelayJobResult& result);
   void ConsumeRelaySessions(const RelayReply& reply);
-  // Posts the held answers that are due (not on a pause of their own), in one job that stops at
-  // the first failure of the link.
+  // Posts the held answers that are due (not on a pause of their own; while the answers pause
+  // for a refusal alike, only those never posted), in one job that stops at the first failure of
+  // the link.
   void SubmitRelayAnswers();
+  // The held answers the link lets go without the relay having taken them: the copies of their
+  // answer files that the relay did not take are forgotten, so that the next question naming one
+  // sends it again.
+  void ForgetUntakenFiles(const RelayHeldAnswer& answer);
   // A fetched question's trouble: its reply judged, its own refusals counted, given up at last.
   // True when the question came and can be answered.
   bool TakeFetchedQuestion(const RelayGroup& group, const std::string& key, RelayReply* question);

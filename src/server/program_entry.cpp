@@ -150,9 +150,18 @@ void RunServer(PollLoop& loop, InstanceGuard* guard, const ProgramOptions& optio
   if (signals >= 0) loop.UnwatchDescriptor(signals);
 }
 
-// Runs the client window without a display until it closes or a stop signal comes.
-void RunClient(PollLoop& loop) {
+// Runs the client window without a display until it closes or a stop signal comes; a later start
+// for its settings file is handed over to it through the guard (when it holds the lock).
+void RunClient(PollLoop& loop, InstanceGuard* guard) {
   TFormClient window(loop);
+  if (guard != nullptr) {
+    guard->Listen(loop, [&window](const WindowMessage& message) {
+      if (message.number != kBringToFrontMessage.number) return;
+      LogMessage(u"Another start of the client for this settings file was handed over to this one");
+      window.SetVisible(true);
+      window.BringToFront();
+    });
+  }
   // Stop signals are caught before the start is logged, so a stop asked for at once still closes
   // the window in order.
   const int signals = CatchStopSignals();
@@ -174,6 +183,7 @@ void RunClient(PollLoop& loop) {
   window.Show();
   RunLoop(loop);
   if (signals >= 0) loop.UnwatchDescriptor(signals);
+  if (guard != nullptr) guard->StopListening();
 }
 
 }  // namespace
@@ -258,7 +268,8 @@ int RunProgram(const std::vector<std::string>& arguments, const ProgramOptions& 
 
   try {
     PollLoop loop;
-    // One server per settings file; a client is never stopped.
+    // One server per settings file, and one client per client settings file: the folder beside it
+    // holds the client's pages and downloads, which two clients would clear under each other.
     std::optional<InstanceGuard> guard;
     if (decision.mode == ProgramMode::Server || decision.mode == ProgramMode::Undecided) {
       guard.emplace(decision.settingsPath);
@@ -282,8 +293,16 @@ int RunProgram(const std::vector<std::string>& arguments, const ProgramOptions& 
     if (decision.mode == ProgramMode::Client) {
       ApplicationHint = decision.handOver.empty() ? ClientSettingsPath(DefaultServerSettingsPath(programFile))
                                                   : decision.handOver;
-      if (options.runClientOnDisplay && options.runClientOnDisplay()) return 0;
-      RunClient(loop);
+      guard.emplace(ApplicationHint);
+      if (guard->Acquire() == InstanceGuard::State::Running) {
+        LogMessageDetail(u"The client already runs for this settings file, it is brought to the front",
+                         ApplicationHint);
+        guard->Send();
+        return 0;
+      }
+      InstanceGuard* held = guard->LockDescriptor() >= 0 ? &*guard : nullptr;
+      if (options.runClientOnDisplay && options.runClientOnDisplay(held)) return 0;
+      RunClient(loop, held);
       return 0;
     }
     InstanceGuard* held = guard && guard->LockDescriptor() >= 0 ? &*guard : nullptr;

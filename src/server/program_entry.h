@@ -52,8 +52,9 @@ struct ProgramOptions {
   // A folder of sample files the server serves as a file library on its first run ("" none).
   AStr sampleLibrary;
   // Runs the client window on a display until it closes (set by the program when it carries the
-  // window views); false when there is no display, and the client then runs headless.
-  std::function<bool()> runClientOnDisplay;
+  // window views), with the instance guard of its settings file (or null); false when there is no
+  // display, and the client then runs headless.
+  std::function<bool(InstanceGuard* guard)> runClientOnDisplay;
   // Runs the server window on a display until it closes, with the instance guard (or null) and
   // the window's first-run options; false when the display cannot be used, and the server then
   // runs headless.

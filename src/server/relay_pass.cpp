@@ -6,8 +6,11 @@
 // has taken it. A relay that is slow, huge or down delays nothing else: the shared folder and the
 // window are served meanwhile. Only a failure of the link itself pauses a kind of request; the
 // relay's refusal of one answer or one fetched question is that question's, tried again on its
-// own pause and then given up. A relay that shows it is not ready, or that stayed without a
-// question for a while, is checked again and given its files again, in case it lost them.
+// own pause and then given up (an answer once the relay takes the answers of others). A relay
+// that refuses the answers of several questions alike and takes none is in trouble: the answers
+// pause and are kept, the list still comes. The copy of an answer file the relay never took is
+// forgotten, so that it is sent again. A relay that shows it is not ready, or that stayed without
+// a question for a while, is checked again and given its files again, in case it lost them.
 // The clearing of old connections lets the web answer engine forget the sessions the relay
 // dropped; the check of the relay address guards the operator's button.
 #include <algorithm>
@@ -24,6 +27,8 @@
 #include "runtime/text_helpers.h"
 #include "server/form_kovra.h"
 #include "server/shared_folder_pass.h"
+#include "web/answer_driver.h"
+#include "web/web_context.h"
 
 namespace kovra {
 
@@ -87,6 +92,7 @@ void TFormKovra::StopRelayLink() {
   relayLink_.watchedFd = -1;
   relayLink_.state = RelayState::Off;
   // The answers not taken go with the link: the relay offers their questions again.
+  for (const RelayHeldAnswer& answer : relayLink_.backlog.answers) ForgetUntakenFiles(answer);
   relayLink_.backlog = RelayBacklog();
   // A request in flight is stopped (the library looks at the flag about once a second).
   if (base_ && base_->PhpExchange->HasWorker()) base_->PhpExchange->Worker().Cancel(1800);
@@ -109,6 +115,7 @@ int TFormKovra::RelayPass() {
     link.answers.Note(u"Error! the answer to " + answer.name + u" is given up: the relay did not take it within " +
                       IntToAStr(kRelayAnswerHoldMs / 60000) + u" minutes - " +
                       (answer.tries.reason.empty() ? link.answers.reason : answer.tries.reason) + RelayHostNote());
+    ForgetUntakenFiles(answer);
   }
   RelayWorkDone();
   if (!base_) return 0;
@@ -126,8 +133,11 @@ int TFormKovra::RelayPass() {
       // After the pause of the answers, the answers held try the link first: the list's questions
       // would be run for answers the relay does not take.
       SubmitRelayAnswers();
-    } else if (!link.queries.Waiting() && !link.answers.Waiting()) {
-      // The list also waits while the answers held fill what the link holds.
+    } else if (!link.queries.Waiting() && (!link.answers.Waiting() || link.answersRefusedAlike)) {
+      // The list waits while the answers pause for a failed link (their questions would run for
+      // answers the relay does not take), not while the relay refuses them alike: the answers of
+      // new questions show when it takes answers again. It also waits while the answers held fill
+      // what the link holds.
       const size_t heldBytes = link.backlog.HeldBytes();
       if (link.backlog.answers.size() < kHeldAnswersMost &&
           heldBytes < static_cast<size_t>(std::max(1, relay.Settings.limits.passReplyBytes))) {
@@ -250,8 +260,12 @@ void TFormKovra::SubmitRelayAnswers() {
   RelayJob job = NewJob(relay, kJobAnswers);
   job.stopAtLinkFailure = true;
   link.sending.clear();
-  for (const RelayHeldAnswer& answer : link.backlog.answers) {
-    if (answer.tries.Waiting()) continue;
+  // While the answers pause for a refusal alike, the answers never posted try whether the relay
+  // takes answers again; the others wait for the pause.
+  const bool neverPostedOnly = link.answers.Waiting();
+  for (RelayHeldAnswer& answer : link.backlog.answers) {
+    if (answer.tries.Waiting() || (neverPostedOnly && answer.posted)) continue;
+    answer.posted = true;
     for (size_t i = 0; i < answer.posts.size(); ++i) {
       job.requests.push_back(answer.posts[i]);
       link.sending.emplace_back(answer.key, i);
@@ -412,7 +426,7 @@ void TFormKovra::ConsumeRelayQueries(RelayJobResult& result) {
     LeaveStandby();
   }
   // The answers of this pass go at once, with those held whose own pause is over.
-  if (!base_ || link.state != RelayState::Ready || link.answers.Waiting()) return;
+  if (!base_ || link.state != RelayState::Ready || (link.answers.Waiting() && !link.answersRefusedAlike)) return;
   SubmitRelayAnswers();
 }
 
@@ -424,7 +438,7 @@ void TFormKovra::ConsumeRelayAnswers(const RelayJobResult& result) {
   bool worked = false;
   bool linkFailed = false;
   std::vector<std::pair<std::string, size_t>> taken;
-  std::vector<std::pair<std::string, AStr>> refused;  // question, reason: one refusal a job
+  std::vector<RelayAnswerRefusal> refused;  // one a question
   for (size_t i = 0; i < result.replies.size() && i < sending.size(); ++i) {
     const RelayReply& reply = result.replies[i];
     // Dropped after a failure of the link: held for the next try.
@@ -441,8 +455,9 @@ void TFormKovra::ConsumeRelayAnswers(const RelayJobResult& result) {
         break;
       case RelayOutcome::Refused:
         worked = true;
-        if (std::none_of(refused.begin(), refused.end(), [&](const auto& one) { return one.first == sending[i].first; })) {
-          refused.emplace_back(sending[i].first, why);
+        if (std::none_of(refused.begin(), refused.end(),
+                         [&](const RelayAnswerRefusal& one) { return one.key == sending[i].first; })) {
+          refused.push_back({sending[i].first, why, label});
         }
         break;
       case RelayOutcome::LinkFailed:
@@ -461,16 +476,54 @@ void TFormKovra::ConsumeRelayAnswers(const RelayJobResult& result) {
     RelayHeldAnswer* answer = link.backlog.Answer(it->first);
     if (answer != nullptr && it->second < answer->posts.size()) answer->posts.erase(answer->posts.begin() + static_cast<std::ptrdiff_t>(it->second));
   }
-  // A refusal is its question's: tried again on its own pause, then given up with one line.
-  for (const auto& [key, why] : refused) {
-    RelayHeldAnswer* answer = link.backlog.Answer(key);
-    if (answer == nullptr || !answer->tries.Refused(why)) continue;
+  // A refusal is its question's own when the relay took the answer of another question in this
+  // job, or since this one was held or last refused. When several questions met the same refusal
+  // while the relay took none, the relay is in trouble, not each question: the answers pause with
+  // their back-off and are kept (within kRelayAnswerHoldMs), their tries untouched.
+  std::vector<std::string> takenKeys;
+  for (const auto& post : taken) takenKeys.push_back(post.first);
+  const AStrView pausedFor =
+      link.answersRefusedAlike && link.answers.count > 0 ? AStrView(link.answers.reason) : AStrView();
+  const RelayJobRefusals sorted = link.backlog.SortRefusals(refused, takenKeys, pausedFor);
+  const bool alike = sorted.alike;
+  if (alike && !linkFailed) {
+    const RelayAnswerRefusal& first = *sorted.unproven.front();
+    link.answers.Failed(
+        u"Error! answers are not taken by the relay - " + first.label + u": " + first.why + RelayHostNote(), first.why);
+    link.answersRefusedAlike = true;
+  } else if (!alike) {
+    // One question refused while the relay took nothing else: whose trouble it is shows later.
+    // It waits on a pause of its own, and is given up only once the relay takes other answers.
+    for (const RelayAnswerRefusal* refusal : sorted.unproven) {
+      if (RelayHeldAnswer* answer = link.backlog.Answer(refusal->key)) answer->tries.Refused(refusal->why);
+    }
+  }
+  // An own refusal is tried again on the question's own pause, then given up with one line.
+  for (const RelayAnswerRefusal* refusal : sorted.own) {
+    RelayHeldAnswer* answer = link.backlog.Answer(refusal->key);
+    if (answer == nullptr || !answer->tries.Refused(refusal->why)) continue;
     link.answers.Note(u"Error! the relay refused the answer to " + answer->name + u" " +
-                      IntToAStr(answer->tries.refusals) + u" times: it is given up - " + why + RelayHostNote());
-    link.backlog.GiveUp(key, answer->name);
+                      IntToAStr(answer->tries.refusals) + u" times: it is given up - " + refusal->why +
+                      RelayHostNote());
+    std::optional<RelayHeldAnswer> dropped = link.backlog.GiveUp(answer->key, answer->name);
+    if (dropped) ForgetUntakenFiles(*dropped);
   }
   std::erase_if(link.backlog.answers, [](const RelayHeldAnswer& answer) { return answer.posts.empty(); });
-  if (worked && !linkFailed) link.answers.Succeeded(u"Answers are taken by the relay again");
+  // The answers work again when the relay took one, or, after a failure of the link, when it
+  // answered at all; a refusal of another kind ends no refusal alike.
+  if (linkFailed) {
+    link.answersRefusedAlike = false;
+  } else if (!alike && (!taken.empty() || (worked && !link.answersRefusedAlike))) {
+    link.answers.Succeeded(u"Answers are taken by the relay again");
+    link.answersRefusedAlike = false;
+  }
+}
+
+void TFormKovra::ForgetUntakenFiles(const RelayHeldAnswer& answer) {
+  if (CurrentWebContext == nullptr) return;
+  for (const RelayRequest& post : answer.posts) {
+    if (!post.answerFile.empty()) ForgetSentCopy(*CurrentWebContext, post.answerFile);
+  }
 }
 
 void TFormKovra::ConsumeRelaySessions(const RelayReply& reply) {

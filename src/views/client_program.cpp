@@ -6,6 +6,7 @@
 #include <wx/dialog.h>
 #include <wx/weakref.h>
 
+#include "platform/instance_guard.h"
 #include "runtime/message_log.h"
 #include "views/client_window_view.h"
 #include "views/stop_signals.h"
@@ -28,7 +29,7 @@ void CancelModalDialogs() {
 
 }  // namespace
 
-bool RunClientOnDisplay() {
+bool RunClientOnDisplay(InstanceGuard* guard) {
   if (!HasDisplay()) return false;
   if (!StartWx()) {
     LogMessage(u"The display can not be used: the client runs headless");
@@ -57,10 +58,18 @@ bool RunClientOnDisplay() {
       model.FormClose();
       loop.Quit();
     };
+    if (guard != nullptr) {
+      guard->Listen(loop, [frame](const WindowMessage& message) {
+        if (message.number != kBringToFrontMessage.number || !frame) return;
+        frame->Model().SetVisible(true);
+        frame->Model().BringToFront();
+      });
+    }
     view->Show();
     model.Show();
     if (!stopped) loop.Run();
     if (signals >= 0) loop.UnwatchDescriptor(signals);
+    if (guard != nullptr) guard->StopListening();
     if (!closed && frame) {
       closed = true;
       model.FormClose();

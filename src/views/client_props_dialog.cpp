@@ -2,6 +2,8 @@
 // them, and every button passed to the model, which decides whether the dialog closes.
 #include "views/client_props_dialog.h"
 
+#include <gtk/gtk.h>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/panel.h>
@@ -12,9 +14,48 @@
 #include "views/wx_desktop.h"
 #include "views/wx_text.h"
 
+// Last: the X headers define words (None, Bool, Status) that other headers use as names.
+#include <gdk/gdkx.h>
+#undef None
+#undef Bool
+#undef Status
+
 namespace kovra {
 
 namespace {
+
+// The window a window manager frames the dialog's own window in (its ancestor just below the
+// root); the dialog's own window when nothing frames it; 0 without an X display.
+unsigned long ScreenFrameOf(wxWindow* dialog) {
+  GtkWidget* widget = dialog->GetHandle();
+  GdkWindow* own = widget != nullptr ? gtk_widget_get_window(widget) : nullptr;
+  if (own == nullptr || !GDK_IS_X11_WINDOW(own)) return 0;
+  Display* display = GDK_DISPLAY_XDISPLAY(gdk_window_get_display(own));
+  ::Window window = gdk_x11_window_get_xid(own);
+  for (;;) {
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, window, &root, &parent, &children, &count) == 0) return window;
+    if (children != nullptr) XFree(children);
+    if (parent == 0 || parent == root) return window;
+    window = parent;
+  }
+}
+
+// Waits, a second at most, until the X window is off the screen (unmapped or gone).
+void AwaitOffScreen(unsigned long window) {
+  GdkDisplay* gdk = gdk_display_get_default();
+  if (window == 0 || gdk == nullptr || !GDK_IS_X11_DISPLAY(gdk)) return;
+  Display* display = GDK_DISPLAY_XDISPLAY(gdk);
+  for (int waited = 0; waited < 1000; waited += 5) {
+    gdk_x11_display_error_trap_push(gdk);
+    XWindowAttributes attributes{};
+    const bool shown = XGetWindowAttributes(display, window, &attributes) != 0 && attributes.map_state == IsViewable;
+    gdk_x11_display_error_trap_pop_ignored(gdk);
+    if (!shown) return;
+    g_usleep(5000);
+  }
+}
 
 // One labelled edit of the base fields: the label at the left, the box stretching.
 wxTextCtrl* AddLabelledEdit(wxWindow* parent, wxFlexGridSizer* grid, const Edit& edit, long style = 0) {
@@ -172,6 +213,7 @@ void ClientPropsDialog::ClickModel(Button& button) {
 
 void ClientPropsDialog::EndWithModelResult() {
   if (model_.ModalResult() == DialogResult::None || !IsModal()) return;
+  screenFrame_ = ScreenFrameOf(this);
   EndModal(model_.ModalResult() == DialogResult::Ok ? wxID_OK : wxID_CANCEL);
 }
 
@@ -181,8 +223,12 @@ DialogResult ClientPropsDialog::Run() {
   // The user starts in the first field, where Enter takes OK as from any other.
   if (model_.PanelBasesSet.Visible()) caption_->SetFocus();
   ShowModal();
-  // The windows under the dialog draw the area it covered at once, not at some later change.
+  // The windows under the dialog draw the area it covered at once, not at some later change. A
+  // window manager takes the frame it put around the dialog away only after the dialog is
+  // hidden; drawn before that, a web view that draws composited would keep the dialog's picture
+  // where the frame stood.
   Hide();
+  AwaitOffScreen(screenFrame_);
   for (wxWindow* window : wxTopLevelWindows) {
     if (window == this || !window->IsShown()) continue;
     window->Refresh();

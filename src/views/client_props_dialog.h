@@ -33,6 +33,7 @@ class ClientPropsDialog : public wxDialog {
   void EndWithModelResult();
 
   TFormClientProps& model_;
+  unsigned long screenFrame_ = 0;  // the X window framing the dialog as it ended (0 none known)
   wxStaticText* heading_ = nullptr;
   wxButton* ok_ = nullptr;
   wxButton* cancel_ = nullptr;

@@ -389,8 +389,9 @@ wxWindow* ClientWindowView::BuildBottomPages(wxWindow* parent) {
 wxWindow* ClientWindowView::BuildSettingsPage(wxWindow* parent) {
   TFormClient& m = *model_;
   auto* page = new wxPanel(parent, wxID_ANY);  // TabSheetSetting
-  // Three rows, so that all of it shows at the bottom panel's first height of 150: the interval
-  // with its note; the scaling factor with the two buttons; the check box.
+  // Three rows, so that all of it shows at the bottom panel's first height of 150, each narrow
+  // enough to show whole in a window 800 wide: the interval with its note; the scaling factor with
+  // the fetching of auxiliary files; the clearing of the client's data with its check box.
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   auto* rows = new wxFlexGridSizer(3, wxSize(6, 2));
   EditBinding& wait = AddEdit(page, m.EditIntervalWait, wxTE_PROCESS_ENTER);
@@ -403,12 +404,12 @@ wxWindow* ClientWindowView::BuildSettingsPage(wxWindow* parent) {
   EditBinding& zoom = AddEdit(page, m.EditZoomFactor, 0);
   rows->Add(zoom.caption, 0, wxALIGN_CENTER_VERTICAL);
   rows->Add(zoom.field, 0);
-  auto* buttons = new wxBoxSizer(wxHORIZONTAL);
-  buttons->Add(AddButton(page, m.ButtonUpdateFilesForCllient), 0, wxRIGHT, 6);
-  buttons->Add(AddButton(page, m.ButtonClearDataClient), 0);
-  rows->Add(buttons, 0, wxALIGN_CENTER_VERTICAL);
+  rows->Add(AddButton(page, m.ButtonUpdateFilesForCllient), 0, wxALIGN_CENTER_VERTICAL);
   sizer->Add(rows, 0, wxLEFT | wxRIGHT | wxTOP, 4);
-  sizer->Add(AddCheckBox(page, m.CBClearDataOnClose), 0, wxLEFT | wxRIGHT | wxTOP, 4);
+  auto* clearing = new wxBoxSizer(wxHORIZONTAL);
+  clearing->Add(AddButton(page, m.ButtonClearDataClient), 0, wxRIGHT, 8);
+  clearing->Add(AddCheckBox(page, m.CBClearDataOnClose), 0, wxALIGN_CENTER_VERTICAL);
+  sizer->Add(clearing, 0, wxLEFT | wxRIGHT | wxTOP, 4);
   page->SetSizer(sizer);
   return page;
 }

@@ -111,7 +111,10 @@ void WxBrowserView::OnNavigating(wxWebViewEvent& event) {
     if (expectedSeen_) return;
     expectedSeen_ = true;
   }
-  FireNavigationStarting(uri);
+  // A link or posted form the window answers itself is never loaded by the engine: a page-file
+  // address with a question is no file to show, and the engine's own attempt would race the
+  // window's load of the answer.
+  if (FireNavigationStarting(uri)) event.Veto();
 }
 
 void WxBrowserView::OnNewWindow(wxWebViewEvent& event) {

@@ -146,25 +146,69 @@ void ApplyParameterLimit(TWebContext& context) {
   answer->Add(u"2", u"e:c");
 }
 
-// The row of the site file cache for a name on the site, appended when missing.
-ValueTreeRow* SiteCacheRow(ValueTable* cache, AStrView siteName, AStrView localPath) {
-  for (int64_t i = 0; i < cache->RowCount(); ++i) {
+// The row of the site file cache for a name on the site; null when none.
+ValueTreeRow* FindSiteCacheRow(ValueTable* cache, AStrView siteName) {
+  for (int64_t i = 0; cache != nullptr && i < cache->RowCount(); ++i) {
     ValueTreeRow* row = (*cache->rows)[static_cast<size_t>(i)];
     if (CellText(row, names::FileNameOnSite) == siteName) return row;
   }
+  return nullptr;
+}
+
+// The row of the site file cache for a name on the site, appended when missing.
+ValueTreeRow* SiteCacheRow(ValueTable* cache, AStrView siteName, AStrView localPath) {
+  if (ValueTreeRow* row = FindSiteCacheRow(cache, siteName)) return row;
   ValueTreeRow* row = AppendTableRow(cache);
   SetCellText(row, names::FileNameOnSite, siteName);
   SetCellText(row, names::PathToFile, localPath);
   return row;
 }
 
-}  // namespace
-
+// Records in a row of the site file cache the copy of the file just sent: its time, the stamp
+// its copy was made by (CopyStampText), its length and when it was sent.
 void RecordSentCopy(ValueTreeRow* row, AStrView localPath, Type64 moment, AStrView stamp) {
   row->SetL(names::MomentChange, moment);
   row->SetSByName(kCopyStampColumn, stamp);
   row->SetL(names::Length, Int64ToType64(FileSizeOf(localPath)));
   row->SetL(names::MomentUnloading, CurrentMoment());
+}
+
+}  // namespace
+
+AStr AnswerFileStamp(TWebContext& context, AStrView localPath, int road) {
+  if (context.SiteFileCache != nullptr) context.SiteFileCache->AddMissingColumns(kCopyStampColumn);
+  return CopyStampText(localPath, IntToAStr(road));
+}
+
+bool AnswerFileOnSite(TWebContext& context, AStrView siteName, AStrView stamp) {
+  const ValueTreeRow* row = FindSiteCacheRow(context.SiteFileCache, siteName);
+  return row != nullptr && !stamp.empty() && row->GetSByName(kCopyStampColumn) == stamp;
+}
+
+AStr SendRecordedAnswerFile(TDataBaseServer& base, TWebContext& context, AStrView localPath, AStrView siteName,
+                            int road, bool addRow) {
+  // The file as it is before it is read: a change while it is read fails the copy, a change after
+  // it makes another stamp, so the file goes again.
+  const Type64 moment = GetFileMoment(localPath);
+  const AStr stamp = AnswerFileStamp(context, localPath, road);
+  const AStr reason = base.SendAnswerFile(localPath, siteName, road);
+  ValueTable* cache = context.SiteFileCache;
+  if (cache == nullptr) return reason;
+  ValueTreeRow* row = FindSiteCacheRow(cache, siteName);
+  if (!reason.empty()) {
+    // Not on the site: the next question naming it tries again.
+    ForgetSentCopy(context, siteName);
+    return reason;
+  }
+  // A row the cache let go meanwhile (its file is on the site's delete list) is not made again.
+  if (row == nullptr && addRow) row = SiteCacheRow(cache, siteName, localPath);
+  if (row != nullptr) RecordSentCopy(row, localPath, moment, stamp);
+  return AStr();
+}
+
+void ForgetSentCopy(TWebContext& context, AStrView siteName) {
+  ValueTreeRow* row = FindSiteCacheRow(context.SiteFileCache, siteName);
+  if (row != nullptr) row->SetSByName(kCopyStampColumn, u"");
 }
 
 namespace {
@@ -179,12 +223,12 @@ int64_t CachedBytes(const ValueTable* cache) {
 }
 
 // Sends only files that changed since they were last sent, drops files that are gone, and keeps
-// the site's files below MaxSizeAllDownloadFiles, dropping the oldest first.
+// the site's files below MaxSizeAllDownloadFiles, dropping the oldest first. A copy counts as
+// sent only once it went (SendRecordedAnswerFile); its length counts against the budget at once.
 void ReconcileAnswerFiles(TWebContext& context) {
   ValueList* files = context.AnswerFiles;
   ValueTable* cache = context.SiteFileCache;
   if (files->Count() == 0 || cache == nullptr) return;
-  cache->AddMissingColumns(kCopyStampColumn);
   int64_t i = 0;
   while (i < files->Count()) {
     const AStr path = files->values[static_cast<size_t>(i)];
@@ -203,15 +247,20 @@ void ReconcileAnswerFiles(TWebContext& context) {
       siteName = u"cr" + siteName;
       StringListSet(files->presentations, i, siteName);
     }
-    ValueTreeRow* row = SiteCacheRow(cache, siteName, path);
     // Unchanged by what a writer cannot put back (a file written over in place with its times
     // put back goes again), on the road of the session (1 the shared folder, 2 the relay site).
-    const AStr stamp = CopyStampText(path, IntToAStr(TDataBaseServer::AnswerFileRoad(context.CurrentSession)));
-    if (!stamp.empty() && row->GetSByName(kCopyStampColumn) == stamp) {
+    const AStr stamp = AnswerFileStamp(context, path, TDataBaseServer::AnswerFileRoad(context.CurrentSession));
+    if (AnswerFileOnSite(context, siteName, stamp)) {
       DeleteParameterEntry(files, i);
       continue;
     }
-    RecordSentCopy(row, path, moment, stamp);
+    ValueTreeRow* row = SiteCacheRow(cache, siteName, path);
+    if (StrStartsWith(siteName, u"file:")) {
+      // A link to the file itself: nothing is copied.
+      RecordSentCopy(row, path, moment, stamp);
+    } else {
+      row->SetL(names::Length, Int64ToType64(FileSizeOf(path)));
+    }
     ++i;
   }
   while (cache->RowCount() > 0 && CachedBytes(cache) >= context.MaxSizeAllDownloadFiles) {

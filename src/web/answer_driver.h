@@ -13,6 +13,7 @@
 
 namespace kovra {
 
+class TDataBaseServer;
 class TWebContext;
 
 // The most answer parameters an answer may hold; a longer answer is cut and explained.
@@ -41,9 +42,21 @@ int64_t WriteLoginList(TWebContext& context);
 // it came in, when its login's sessions table holds rows of it). Returns 1.
 int DeleteSessionData(TWebContext& context);
 
-// Records in a row of the site file cache the copy of the file just sent: its time, the stamp its
-// copy was made by (CopyStampText), its length and when it was sent.
-void RecordSentCopy(ValueTreeRow* row, AStrView localPath, Type64 moment, AStrView stamp);
+// The stamp an answer file's copy by the road (1 the shared folder, 2 the relay site) is known by
+// in the site file cache (CopyStampText); "" for a file that cannot be read.
+AStr AnswerFileStamp(TWebContext& context, AStrView localPath, int road);
+// True when the site file cache holds the copy of that stamp under the name on the site.
+bool AnswerFileOnSite(TWebContext& context, AStrView siteName, AStrView stamp);
+// Sends one answer file by the road (the served base's SendAnswerFile) and records its copy in
+// the site file cache only once it went: its time, stamp, length and when it was sent, in the row
+// of its name on the site (made when addRow, else only when the cache holds one). A copy that
+// failed is forgotten, so that the next question naming the file sends it again. "" when sent,
+// else the reason.
+AStr SendRecordedAnswerFile(TDataBaseServer& base, TWebContext& context, AStrView localPath, AStrView siteName,
+                            int road, bool addRow);
+// Forgets the copy of an answer file recorded as sent under the name on the site (the relay never
+// took it): the next question naming the file sends it again.
+void ForgetSentCopy(TWebContext& context, AStrView siteName);
 
 // The collection name of a metadata kind as words: "DataProcessor" gives "Data processors".
 AStr KindListPresentation(AStrView kind);

@@ -23,6 +23,7 @@
 #include "runtime/unique_strings.h"
 #include "support/container_writer.h"
 #include "support/packed_processor.h"
+#include "support/program_folder.h"
 #include "support/temp_folder.h"
 
 using namespace kovra;
@@ -107,14 +108,7 @@ class ExternalModules : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(folder.ok());
-    savedProgramDir = ProgramDir;
-    savedUnpackFolder = UnpackFolder;
-    ProgramDir = folder.Path() + u"/";
     analyser = NewAnalyser();
-  }
-  void TearDown() override {
-    ProgramDir = savedProgramDir;
-    UnpackFolder = savedUnpackFolder;
   }
   std::unique_ptr<ClassRMT> NewAnalyser() {
     auto made = FreshAnalyser();
@@ -142,7 +136,7 @@ class ExternalModules : public ::testing::Test {
   }
 
   TempFolder folder;
-  AStr savedProgramDir, savedUnpackFolder;
+  ProgramFolderMoved program{folder.Path()};
   std::unique_ptr<ClassRMT> analyser;
 };
 

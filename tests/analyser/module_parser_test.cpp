@@ -153,17 +153,20 @@ TEST(ParseModuleText, WrittenModuleGivesItsRowsAndItsTextBack) {
   // The multi-line string holds "//" and "Procedure" as plain text.
   EXPECT_NE(WordsText(*analyser, CellArray(ChildAt(group, 1), u"TextWords")).find(u"|Procedure inside the string\";"),
             AStr::npos);
-  EXPECT_EQ(Property(*analyser, owner, u"VariablesModule"), u"Cache\r\nFlag\r\n");
-  EXPECT_EQ(Property(*analyser, owner, u"VariablesModuleExport"), u"Counter\r\n");
+  // The module's variables are the group's, not the owner's.
+  EXPECT_EQ(Property(*analyser, group, u"VariablesModule"), u"Cache\r\nFlag\r\n");
+  EXPECT_EQ(Property(*analyser, group, u"VariablesModuleExport"), u"Counter\r\n");
+  EXPECT_EQ(Property(*analyser, owner, u"VariablesModule"), u"");
   EXPECT_TRUE(LogSince(mark).empty());
 
-  // A second parse replaces the rows of the same group.
+  // A second parse replaces the rows of the same group, and its variables: none are declared now.
   const std::vector<AStr> second = {u"Procedure A()", u"EndProcedure"};
   lastLine = 0;
   EXPECT_EQ(ParseModuleText(*analyser, owner, second, 1, lastLine, 0, u"Functions"), 1);
   ASSERT_EQ(owner->RowCount(), 1);
   EXPECT_EQ(Summaries(*analyser, ChildAt(owner, 0)), std::vector<AStr>{u"Procedure A@1 b=EndProcedure"});
-  EXPECT_EQ(Property(*analyser, owner, u"VariablesModule"), u"Cache\r\nFlag\r\n");  // kept: none declared
+  EXPECT_EQ(Property(*analyser, group, u"VariablesModule"), u"");
+  EXPECT_EQ(Property(*analyser, group, u"VariablesModuleExport"), u"");
   EXPECT_EQ(analyser->LinesRead, 30);
 }
 
@@ -186,7 +189,7 @@ TEST(ParseModuleText, WrittenCppSourceAndHeader) {
   EXPECT_EQ(FirstLine(*analyser, ChildAt(group, 1)), u"static int Twice(int value) {");
   EXPECT_EQ(FirstLine(*analyser, ChildAt(group, 2)), u"// Draws the widget");
   EXPECT_EQ(JoinedRowTexts(*analyser, group), JoinStrings(lines, u"\r\n"));
-  EXPECT_EQ(Property(*analyser, owner, u"VariablesModule"), u"");
+  EXPECT_EQ(Property(*analyser, group, u"VariablesModule"), u"");
   EXPECT_TRUE(LogSince(mark).empty());
 
   // The header is kept whole under "Content", again on a second read.
@@ -304,9 +307,32 @@ TEST(ParseModuleFunctions, VariablesOfTheHeaderAndOfTopRegions) {
     ValueTreeRow* owner = OwnerRow(*analyser, u"M");
     int64_t lastLine = 0;
     ParseModuleText(*analyser, owner, LinesOf(c.text), 1, lastLine, 0, u"Functions");
-    EXPECT_EQ(Property(*analyser, owner, u"VariablesModule"), c.variables);
-    EXPECT_EQ(Property(*analyser, owner, u"VariablesModuleExport"), c.exported);
+    const ValueTreeRow* group = ChildAt(owner, 0);
+    EXPECT_EQ(Property(*analyser, group, u"VariablesModule"), c.variables);
+    EXPECT_EQ(Property(*analyser, group, u"VariablesModuleExport"), c.exported);
   }
+}
+
+TEST(ParseModuleFunctions, TwoModulesOfOneOwnerKeepTheirOwnVariables) {
+  auto analyser = FreshAnalyser();
+  ValueTreeRow* owner = OwnerRow(*analyser, u"Sale");
+  const auto parse = [&](AStrView text, AStrView group) {
+    int64_t lastLine = 0;
+    ParseModuleText(*analyser, owner, LinesOf(text), 1, lastLine, 0, group);
+  };
+  parse(u"Var Counter Export;\nProcedure P()\nEndProcedure", u"Functions");
+  parse(u"Var Idle;\nProcedure Q()\nEndProcedure", u"Manager");
+  const ValueTreeRow* object = ChildAt(owner, 0);
+  const ValueTreeRow* manager = ChildAt(owner, 1);
+  EXPECT_EQ(Property(*analyser, object, u"VariablesModuleExport"), u"Counter\r\n");
+  EXPECT_EQ(Property(*analyser, object, u"VariablesModule"), u"");
+  EXPECT_EQ(Property(*analyser, manager, u"VariablesModule"), u"Idle\r\n");
+  EXPECT_EQ(Property(*analyser, manager, u"VariablesModuleExport"), u"");
+
+  // The object module read again without declarations: its list goes, the manager's stays.
+  parse(u"Procedure P()\nEndProcedure", u"Functions");
+  EXPECT_EQ(Property(*analyser, object, u"VariablesModuleExport"), u"");
+  EXPECT_EQ(Property(*analyser, manager, u"VariablesModule"), u"Idle\r\n");
 }
 
 TEST(ParseModuleFunctions, MessagesAndEmptyTexts) {

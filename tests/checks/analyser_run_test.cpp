@@ -19,6 +19,7 @@
 #include "runtime/message_log.h"
 #include "runtime/unique_strings.h"
 #include "runtime/value_tree.h"
+#include "support/check_fixture.h"
 #include "support/temp_folder.h"
 
 namespace kovra {
@@ -74,20 +75,14 @@ class AnalyserRun : public ::testing::Test {
                           std::filesystem::copy_options::recursive);
     folder.Write("dump/CommonModules/SalesServer/Ext/Module.bsl", kFaultyCommonModule);
     folder.Write("external/Helper.cpp", kExternalSource);
-    std::string settings = "[ParametersCheckingModules]\n";
-    settings += "CatalgModulesConfiguration=" + folder.Native("dump") + "\n";
-    settings += "CatalogExternalModules=" + folder.Native("external/Helper.cpp") + "\n";
-    for (const char* key : {"ReadFormModules", "CheckConfigurationModules", "CheckExternalModules",
-                            "CheckUnusedVariables", "CheckFunctionParameters", "CheckUnusedFunctions",
-                            "CheckEmptyFunctions", "CheckEmptyConstructions", "CheckMissingConfigurationMetadata",
-                            "CheckRequests", "CheckIncorrectColumnNames", "CheckFunctionReturns"}) {
-      settings += std::string(key) + "=\n";
-    }
-    settings += "CheckMatchFirstLinesFunctions=Catalog.Object.BeforeWrite=1\n";
-    folder.Write("variant.ini", settings);
-    a.SettingsFilePath = folder.Path("variant.ini");
-    InitAnalyser(a, false);
-    ASSERT_EQ(a.LoadParametersFile(false), 1);
+    ASSERT_TRUE(testing::LoadCheckVariant(
+        a, folder,
+        {{"CatalgModulesConfiguration", folder.Native("dump")},
+         {"CatalogExternalModules", folder.Native("external/Helper.cpp")},
+         {"CheckMatchFirstLinesFunctions", "Catalog.Object.BeforeWrite=1"}},
+        {"ReadFormModules", "CheckConfigurationModules", "CheckExternalModules", "CheckUnusedVariables",
+         "CheckFunctionParameters", "CheckUnusedFunctions", "CheckEmptyFunctions", "CheckEmptyConstructions",
+         "CheckMissingConfigurationMetadata", "CheckRequests", "CheckIncorrectColumnNames", "CheckFunctionReturns"}));
     SetRunProgressHook([this](AStrView phase, int64_t, int64_t total, int64_t) {
       if (phase == u"Checking modules") modulesChecked = total;
     });

@@ -282,13 +282,43 @@ TEST(ModuleReports, CommandModuleAndFormEvents) {
 TEST(ModuleReports, UnusedModuleVariableAndItsMarksRestored) {
   CheckFixture f;
   f.analyser.CheckUnusedVariables = 1;
-  ValueTreeRow* item = f.Item(u"CommonModule", u"Tools");
-  f.Module(item, u"Var Used;\nVar Idle;\nProcedure P() Export\n  Message(Used);\nEndProcedure");
+  ValueTreeRow* module =
+      f.Module(f.Item(u"CommonModule", u"Tools"), u"Var Used;\nVar Idle;\nProcedure P() Export\n  Message(Used);\nEndProcedure");
   f.CheckAll();
   EXPECT_EQ(f.Errors(), Strings({"Module variable not used|Idle|0"}));
-  const Array* vars = GetPropertyWordArray(item, u"VariablesModule");
+  const Array* vars = GetPropertyWordArray(module, u"VariablesModule");
   ASSERT_NE(vars, nullptr);
   for (int64_t i = 0; i < vars->values.count; ++i) EXPECT_GT(vars->values.items[i], 0);
+}
+
+// Export variables that another module sees: an ordinary form those of its object's module (not
+// of the manager module), every module those of the application module.
+TEST(ModuleReports, ExportVariablesSeenFromAnotherModule) {
+  const struct {
+    const char* what;
+    const char16_t* group;  // the module of the document that exports Shared
+    const char16_t* application;
+    Strings errors;
+  } cases[] = {
+      {"the object module's export is the form's", u"Functions", u"", {}},
+      {"the manager module's export is not", u"Manager", u"", {"Variable is not used|Shared|1"}},
+      {"the application module's export is everyone's", u"Manager", u"Var Shared Export;\nProcedure OnStart()\nEndProcedure",
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CheckFixture f;
+    f.analyser.CheckUnusedVariables = 1;
+    ValueTreeRow* item = f.Item(u"Document", u"Sale");
+    f.Module(item, u"Var Shared Export;\nProcedure Posting(Cancel) Export\n  Shared = Cancel;\n  Message(Shared);\nEndProcedure",
+             c.group);
+    ValueTreeRow* form = f.Child(f.Child(item, u"Forms", u"Forms"), u"Form", u"DocumentForm");
+    f.analyser.SetPropertyText(form, u"FormType", u"Moderate");
+    f.Module(form, u"Procedure Fill() Export\n  Shared = 1;\nEndProcedure");
+    if (*c.application != u'\0') f.Module(f.Item(u"CommonModule", u"OrdinaryApplicationModule"), c.application);
+    f.CheckAll();
+    EXPECT_EQ(f.Errors(), c.errors);
+  }
 }
 
 TEST(ModuleReports, NamesMatchWhateverTheirLetterCase) {

@@ -22,6 +22,7 @@
 #include "found_rows.h"
 #include "runtime/unique_strings.h"
 #include "runtime/value_tree.h"
+#include "support/check_fixture.h"
 #include "support/temp_folder.h"
 #include "words/quick_search.h"
 
@@ -247,17 +248,10 @@ class RegionModulesRun : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::copy(kDump, folder.Native("dump"), std::filesystem::copy_options::recursive);
-    std::string settings = "[ParametersCheckingModules]\n";
-    settings += "CatalgModulesConfiguration=" + folder.Native("dump") + "\n";
-    for (const char* key : {"ReadFormModules", "CheckConfigurationModules", "CheckUnusedVariables",
-                            "CheckFunctionParameters", "CheckUnusedFunctions", "CheckCallsCommonFunctions",
-                            "CheckUseCommonFunctions"}) {
-      settings += std::string(key) + "=\n";
-    }
-    folder.Write("variant.ini", settings);
-    a.SettingsFilePath = folder.Path("variant.ini");
-    InitAnalyser(a, false);
-    ASSERT_EQ(a.LoadParametersFile(false), 1);
+    ASSERT_TRUE(testing::LoadCheckVariant(
+        a, folder, {{"CatalgModulesConfiguration", folder.Native("dump")}},
+        {"ReadFormModules", "CheckConfigurationModules", "CheckUnusedVariables", "CheckFunctionParameters",
+         "CheckUnusedFunctions", "CheckCallsCommonFunctions", "CheckUseCommonFunctions"}));
   }
 
   // Type|Name|Location|Variable|Error of every row, in table order.

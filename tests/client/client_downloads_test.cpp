@@ -3,8 +3,13 @@
 // file links opened in the shell; the Downloads page.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 
 #include "client/client_window_fixture.h"
@@ -166,6 +171,65 @@ TEST_F(ClientDownloadsTest, ClearingDataLeavesAFileLinkedFromOutsideAsItIs) {
     EXPECT_FALSE(folder_.Exists(std::string("bin/kovra-Client/") + gone)) << gone;
   }
   EXPECT_TRUE(HasMessage("Reset to zero and removed all temporary and downloaded files."));
+}
+
+// Two clients of one settings folder at once, as two programs would run them: this one downloads a
+// file by the shared folder again and again while the other clears its data again and again. A
+// download reported written holds its bytes when it is read (under a shared lock, so a clearing is
+// never caught halfway: a completed file it takes is wiped whole); one the clearing met in the
+// making is reported failed, never renamed into place with part of it wiped.
+TEST_F(ClientDownloadsTest, TwoClientsOfOneFolderClearingAndDownloadingAtOnceDamageNoDownload) {
+  std::string bytes(1048576 + 777, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + i % 26);
+  folder_.Write("shared/files/big.bin", bytes);
+  window_->CurrentBase->ModeConnection = kRoadSharedFolder;
+  window_->CurrentBase->Address = folder_.Path("shared");
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  const pid_t other = fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    ClientWindowOptions options;
+    options.programFile = ProgramFile();
+    options.browser = std::make_unique<RecordingBrowser>();
+    TFormClient clearing(loop_, std::move(options));
+    while (std::chrono::steady_clock::now() < until) clearing.ButtonClearDataClientClick();
+    _exit(0);
+  }
+  int written = 0, failed = 0, clearedAfter = 0;
+  while (std::chrono::steady_clock::now() < until) {
+    const int64_t lines = window_->MemoInform.LineCount();
+    Follow(u"q=loadfile&pfne=files/big.bin&fne=big.bin");
+    bool reportedFailed = false;
+    for (int64_t i = lines; i < window_->MemoInform.LineCount(); ++i) {
+      reportedFailed |= U8(window_->MemoInform.Lines()[static_cast<size_t>(i)]).rfind("Error copy file", 0) == 0;
+    }
+    if (reportedFailed) {
+      ++failed;
+      continue;
+    }
+    const int fd = open(folder_.Native("bin/kovra-Client/Downloads/big.bin").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      ++clearedAfter;  // written, then cleared whole and removed
+      continue;
+    }
+    ASSERT_EQ(flock(fd, LOCK_SH), 0);
+    std::string got(bytes.size() + 1, '\0');
+    const ssize_t length = pread(fd, got.data(), got.size(), 0);
+    close(fd);
+    got.resize(length > 0 ? static_cast<size_t>(length) : 0);
+    if (got == std::string(bytes.size(), '\0')) {
+      ++clearedAfter;  // wiped whole after it was written; its removal follows
+      continue;
+    }
+    ASSERT_EQ(got.size(), bytes.size()) << "download " << written + failed + clearedAfter;
+    ASSERT_TRUE(got == bytes) << "a download reported written holds other bytes (" << written << " whole before it)";
+    ++written;
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(other, &status, 0), other);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_GT(written, 0) << failed << " failed, " << clearedAfter << " cleared after";
+  std::printf("downloads whole %d, failed %d, cleared after %d\n", written, failed, clearedAfter);
 }
 
 }  // namespace

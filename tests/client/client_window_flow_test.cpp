@@ -46,7 +46,7 @@ TEST_F(ClientWindowFlowTest, APostedFormAsksTheTabWithItsPairsAndShowsTheNextPag
   browser_->FireNavigationStarting(browser_->LastNavigation());
   EXPECT_EQ(window.NavigationState, 1);
   const AStr uri = u"file://" + folder_.Path(PageFile()) + u"?q=Menu&view=&p:Name=a+b%26c";
-  browser_->FireNavigationStarting(uri);
+  EXPECT_TRUE(browser_->FireNavigationStarting(uri)) << "the browser does not go there itself";
   EXPECT_EQ(U8(TabParameter(tab, u"p:Name")), "a b&c");
   EXPECT_EQ(U8(TabParameter(tab, u"q")), "Menu");
   EXPECT_GT(tab.RequestNumber, before);
@@ -54,6 +54,80 @@ TEST_F(ClientWindowFlowTest, APostedFormAsksTheTabWithItsPairsAndShowsTheNextPag
   EXPECT_FALSE(window.BitBtnUpdate.Enabled());         // locked until the navigation ends
   browser_->FireNavigationCompleted(true);
   EXPECT_TRUE(window.BitBtnUpdate.Enabled());
+}
+
+// Every program link of a shown page is the window's to answer: the browser is told not to go
+// there (it would only show its file error for "rb-form.php" beside the page), and the tab is
+// asked with the link's pairs, also when the link comes before the browser has reported the load
+// of the page file the window just sent it to. The window's own loads, and a web tab's pages, the
+// browser loads itself.
+TEST_F(ClientWindowFlowTest, EveryProgramLinkIsCancelledInTheBrowserAndAnsweredInTheTab) {
+  const AStr form = u"file://" + folder_.Path("bin/kovra-Client/Temp/rb-form.php");
+  const struct Row {
+    const char* what;
+    bool pageLoadSeen;  // the browser reported the load of the page file first
+    bool newWindow;
+    AStr uri;           // "" the page file itself
+    bool cancelled;     // the browser must not go there
+    const char* sort;   // the tab's question then holds sort= this ("" not asked)
+  } rows[] = {
+      {"a column header, the page shown", true, false, form + u"?q=Menu&idps=2&sort=Description-", true,
+       "Description-"},
+      {"a column header at once, before the page's load was reported", false, false,
+       form + u"?q=Menu&idps=2&sort=Name", true, "Name"},
+      {"the next piece of a table", true, false, form + u"?q=Menu&idps=2&pdn:Table=2", true, ""},
+      {"a posted form at once", false, false, u"file://" + folder_.Path(PageFile()) + u"?q=Menu&view=", true, ""},
+      {"the window's own load of the page file", false, false, u"", false, nullptr},
+      {"a link opening a tab at once", false, true, form + u"?q=Menu&idps=2&sort=Length-", true, "Length-"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    StartWithLocalBase();
+    TFormClient& window = *window_;
+    TreeNode* top = window.TreeViewTabs.Selected();
+    ASSERT_NE(top, nullptr);
+    const AStr page = browser_->LastNavigation();
+    if (row.pageLoadSeen) {
+      EXPECT_FALSE(browser_->FireNavigationStarting(page));
+    }
+    const size_t loads = browser_->navigations.size();
+    const AStr uri = row.uri.empty() ? page : row.uri;
+    const bool cancelled =
+        row.newWindow ? browser_->FireNewWindowRequested(uri, true) : browser_->FireNavigationStarting(uri);
+    EXPECT_EQ(cancelled, row.cancelled);
+    if (row.sort == nullptr) {
+      EXPECT_EQ(window.NavigationState, 1);
+      EXPECT_EQ(browser_->navigations.size(), loads) << "nothing asked";
+    } else {
+      EXPECT_EQ(browser_->navigations.size(), loads + 1) << "the answer's page is loaded";
+      TreeNode* asked = row.newWindow ? top->Children().at(0).get() : top;
+      EXPECT_EQ(window.TreeViewTabs.Selected(), asked);
+      const TClientTab& tab = *TFormClient::TabOf(asked);
+      EXPECT_EQ(U8(TabParameter(tab, u"sort")), row.sort);
+      EXPECT_EQ(U8(TabParameter(tab, u"q")), "Menu");
+      // The answer's own load follows; the browser loads it.
+      EXPECT_EQ(window.NavigationState, 0);
+      EXPECT_FALSE(browser_->FireNavigationStarting(browser_->LastNavigation()));
+      EXPECT_EQ(window.NavigationState, 1);
+    }
+    CloseWindow();
+  }
+}
+
+// Without a tab to answer it in, a program link is still kept from the browser, which would only
+// show its file error; nothing navigates, so the controls are not left locked.
+TEST_F(ClientWindowFlowTest, AProgramLinkWithNoTabSelectedIsCancelledAndLeavesNothingLocked) {
+  StartWithLocalBase();
+  TFormClient& window = *window_;
+  browser_->FireNavigationStarting(browser_->LastNavigation());
+  window.TreeViewTabs.Select(nullptr);
+  const size_t loads = browser_->navigations.size();
+  EXPECT_TRUE(browser_->FireNavigationStarting(u"file://" + folder_.Path("bin/kovra-Client/Temp/rb-form.php") +
+                                               u"?q=Menu&sort=Name"));
+  EXPECT_EQ(browser_->navigations.size(), loads);
+  EXPECT_TRUE(window.BitBtnUpdate.Enabled());
+  // A web address is no program link: the browser goes there itself.
+  EXPECT_FALSE(browser_->FireNavigationStarting(u"https://example.org/page"));
 }
 
 TEST_F(ClientWindowFlowTest, ANewWindowLinkToTheFormBecomesAChildTabAskedWithItsPairs) {

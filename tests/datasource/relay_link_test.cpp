@@ -1,5 +1,6 @@
 // The relay link's memory between passes: the budget of lines of a kind that flaps, the own
-// pauses and tries of one question, and the answers and questions left over time.
+// pauses and tries of one question, the answers and questions left over time, whose trouble the
+// refusals of an answers job are, and an answer given up by its own key and name.
 #include <gtest/gtest.h>
 
 #include "datasource/relay_link.h"
@@ -73,6 +74,101 @@ TEST(RelayBacklog, AQuestionHasItsTriesAndAnswersAndGivenUpQuestionsAreLetGoInTi
   backlog.Elapse(kRelayGivenUpKeepMs - kRelayAnswerHoldMs, expired);
   EXPECT_EQ(backlog.Left("505#5"), nullptr) << "a question given up is let go after a while";
   EXPECT_NE(backlog.Left("503-2"), nullptr);
+}
+
+// Whose trouble the refusals of one answers job are: a question's own when the relay took
+// another question's answer in the job or since the question was last refused; the relay's when
+// several questions met the same refusal and it took none.
+TEST(RelayBacklog, TheRefusalsOfAJobAreTheQuestionsOwnOrTheRelaysTrouble) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> refusedBefore;  // held answers refused once: key, reason
+    std::vector<std::string> takenBefore;                            // a job before this one took these
+    std::vector<std::pair<std::string, std::string>> refused;        // key, reason
+    std::vector<std::string> taken;
+    std::string pausedFor;
+    std::vector<std::string> own;
+    std::vector<std::string> unproven;
+    bool alike;
+  };
+  const Case cases[] = {
+      {"two alike, nothing taken", {}, {}, {{"A", "413"}, {"B", "413"}}, {}, "", {}, {"A", "B"}, true},
+      {"two of different reasons", {}, {}, {{"A", "413"}, {"B", "404"}}, {}, "", {}, {"A", "B"}, false},
+      {"another question taken in the job", {}, {}, {{"A", "413"}}, {"B"}, "", {"A"}, {}, false},
+      {"only its own file taken", {}, {}, {{"A", "413"}}, {"A"}, "", {}, {"A"}, false},
+      {"another question taken since", {}, {"B"}, {{"A", "413"}}, {}, "", {"A"}, {}, false},
+      {"one now, another before", {{"B", "413"}}, {}, {{"A", "413"}}, {}, "", {}, {"A"}, true},
+      {"one now, itself before", {{"A", "413"}}, {}, {{"A", "413"}}, {}, "", {}, {"A"}, false},
+      {"the refusal the answers pause for", {}, {}, {{"A", "413"}}, {}, "413", {}, {"A"}, true},
+      {"another than they pause for", {}, {}, {{"A", "404"}}, {}, "413", {}, {"A"}, false},
+  };
+  const auto keys = [](const std::vector<const RelayAnswerRefusal*>& refusals) {
+    std::vector<std::string> out;
+    for (const RelayAnswerRefusal* refusal : refusals) out.push_back(refusal->key);
+    return out;
+  };
+  const auto refusalsOf = [](const std::vector<std::pair<std::string, std::string>>& list) {
+    std::vector<RelayAnswerRefusal> out;
+    for (const auto& [key, why] : list) out.push_back({key, Utf8ToAStr(why), Utf8ToAStr(key + ".txt")});
+    return out;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RelayBacklog backlog;
+    for (const char* key : {"A", "B", "C"}) {
+      RelayHeldAnswer held;
+      held.key = key;
+      held.posts.emplace_back();
+      backlog.answers.push_back(std::move(held));
+    }
+    for (const auto& [key, why] : c.refusedBefore) backlog.Answer(key)->tries.Refused(Utf8ToAStr(why));
+    if (!c.takenBefore.empty()) backlog.SortRefusals({}, c.takenBefore, u"");
+    const std::vector<RelayAnswerRefusal> refused = refusalsOf(c.refused);
+    const RelayJobRefusals sorted = backlog.SortRefusals(refused, c.taken, Utf8ToAStr(c.pausedFor));
+    EXPECT_EQ(keys(sorted.own), c.own);
+    EXPECT_EQ(keys(sorted.unproven), c.unproven);
+    EXPECT_EQ(sorted.alike, c.alike);
+    // A refusal uses up what was taken since: the next refusal alone is proven by nothing.
+    const std::vector<RelayAnswerRefusal> again = refusalsOf({c.refused.front()});
+    EXPECT_TRUE(backlog.SortRefusals(again, {}, u"").own.empty());
+  }
+}
+
+// The give-up is handed the held answer's own key and name, as the link hands them: they stay
+// whole while that answer goes, wherever it stood among the others (names longer than a short
+// string, so that they live apart from the answer).
+TEST(RelayBacklog, AnAnswerGivenUpByItsOwnKeyAndNameIsRememberedByThem) {
+  const std::vector<AStr> names = {u"7700000001-12", u"7700000002-12", u"7700000003-12"};
+  for (size_t place = 0; place < names.size(); ++place) {
+    SCOPED_TRACE(place);
+    RelayBacklog backlog;
+    for (const AStr& name : names) {
+      RelayHeldAnswer held;
+      held.key = AStrToUtf8(name) + "#key-of-a-long-question";
+      held.name = name;
+      held.posts.emplace_back();
+      held.posts.back().answerFile = u"fs/" + name + u".png";
+      backlog.answers.push_back(std::move(held));
+    }
+    const RelayHeldAnswer& given = backlog.answers[place];
+    const std::optional<RelayHeldAnswer> dropped = backlog.GiveUp(given.key, given.name);
+    const std::string key = AStrToUtf8(names[place]) + "#key-of-a-long-question";
+    ASSERT_TRUE(dropped.has_value());
+    EXPECT_EQ(dropped->name, names[place]);
+    ASSERT_EQ(dropped->posts.size(), 1u) << "the posts the relay did not take go with it";
+    EXPECT_EQ(dropped->posts[0].answerFile, u"fs/" + names[place] + u".png");
+    EXPECT_EQ(backlog.answers.size(), 2u);
+    EXPECT_EQ(backlog.Answer(key), nullptr);
+    const RelayLeftQuestion* left = backlog.Left(key);
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(left->name, names[place]);
+    EXPECT_TRUE(left->givenUp);
+    EXPECT_TRUE(backlog.Leave().keys.contains(key));
+  }
+  // A question without a held answer (its fetch was refused) is given up all the same.
+  RelayBacklog backlog;
+  EXPECT_FALSE(backlog.GiveUp("503-2", u"503-2").has_value());
+  EXPECT_TRUE(backlog.Left("503-2")->givenUp);
 }
 
 }  // namespace

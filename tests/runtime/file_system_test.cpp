@@ -10,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "runtime/beneath_files.h"
 #include "runtime/exception.h"
@@ -17,9 +18,12 @@
 #include "runtime/objects.h"
 #include "runtime/table_files.h"
 #include "runtime/unique_strings.h"
+#include "support/clearing_obstacles.h"
 #include "support/temp_folder.h"
 
 using namespace kovra;
+using kovra::testing::BusyProgram;
+using kovra::testing::OwnerPermissionsOnly;
 using kovra::testing::TempFolder;
 
 namespace {
@@ -412,6 +416,143 @@ TEST_F(FileTree, ClearingNeverChangesAFileLinkedFromOutside) {
     close(solo);
     std::filesystem::remove_all(root.Native("sub"));
     std::filesystem::remove(outside.Native("held.txt"));
+  }
+  ExpectOutsideIntact();
+}
+
+// A clearing goes past what it cannot clear now and names it, as rows of what a user's folder may
+// hold besides plain files. Each row's folder also holds a plain file, which is always wiped and
+// removed; nothing outside the folder changes, and nothing raises.
+TEST_F(FileTree, AClearingGoesPastWhatItCannotClearAndNamesIt) {
+  struct Row {
+    const char* what;
+    // Lays the row's entries into the folder "c" (beside "c/plain.txt") and may hand back an
+    // act to run when the clearing opens an entry (the entry's name).
+    std::function<std::function<void(const AStr& name)>()> lay;
+    const char* stays;   // the name below "c" that stays ("" none)
+    const char* reason;  // the start of its reason
+    std::function<void()> check;  // after the clearing
+  };
+  std::unique_ptr<BusyProgram> busy;
+  std::unique_ptr<AtomicFileWriter> writer;
+  int held = -1;
+  const std::string download(3 * 1048576 + 5, 'd');
+  const Row rows[] = {
+      {"a program started from it still runs",
+       [&] {
+         busy = std::make_unique<BusyProgram>(root.Native("c/tool"));
+         EXPECT_TRUE(busy->running());
+         return std::function<void(const AStr&)>();
+       },
+       "tool", "Text file busy",
+       [&] { EXPECT_EQ(root.Read("c/tool"), TempFolder::ReadNative("/bin/sleep")) << "not wiped either"; }},
+      {"another file vanished between the listing and its wipe",
+       [&] {
+         root.Write("c/b-vanishing.txt", "v");
+         return std::function<void(const AStr&)>([&](const AStr& name) {
+           if (name == u"a-first.txt") std::filesystem::remove(root.Native("c/b-vanishing.txt"));
+         });
+       },
+       "", "", nullptr},
+      {"the file vanished while it was wiped",
+       [&] {
+         return std::function<void(const AStr&)>([&](const AStr& name) {
+           if (name == u"a-first.txt") std::filesystem::remove(root.Native("c/a-first.txt"));
+         });
+       },
+       "", "", nullptr},
+      {"a folder it cannot enter",
+       [&] {
+         root.Write("c/locked/inside.txt", "inside");
+         chmod(root.Native("c/locked").c_str(), 0);
+         return std::function<void(const AStr&)>();
+       },
+       "locked", "Permission denied",
+       [&] {
+         chmod(root.Native("c/locked").c_str(), 0700);
+         EXPECT_EQ(root.Read("c/locked/inside.txt"), "inside");
+       }},
+      {"another writer is writing it",
+       [&] {
+         writer = std::make_unique<AtomicFileWriter>(root.Path("c/download.bin"));
+         writer->Append(download.substr(0, 1048576));
+         return std::function<void(const AStr&)>();
+       },
+       ".download.bin.tmp.", "Another program is writing the file",
+       [&] {
+         writer->Append(download.substr(1048576));
+         writer->Commit();
+         writer.reset();
+         EXPECT_EQ(root.Read("c/download.bin"), download) << "the file reported written holds its bytes";
+       }},
+      {"a read-only file",
+       [&] {
+         root.Write("c/ro.txt", "read-only bytes");
+         chmod(root.Native("c/ro.txt").c_str(), 0444);
+         held = open(root.Native("c/ro.txt").c_str(), O_RDONLY);
+         return std::function<void(const AStr&)>();
+       },
+       "", "",
+       [&] {
+         char bytes[15] = {};
+         EXPECT_EQ(pread(held, bytes, sizeof bytes, 0), 15);
+         EXPECT_EQ(std::string(bytes, 15), std::string(15, '\0')) << "made writable, wiped, then removed";
+         close(held);
+         EXPECT_FALSE(root.Exists("c/ro.txt"));
+       }},
+      {"a read-only file swapped for a link to an outside read-only file once opened",
+       [&] {
+         root.Write("c/ro.txt", "read-only bytes");
+         chmod(root.Native("c/ro.txt").c_str(), 0444);
+         outside.Write("ro-outside.txt", "outside bytes");
+         chmod(outside.Native("ro-outside.txt").c_str(), 0444);
+         return std::function<void(const AStr&)>([&](const AStr& name) {
+           if (name != u"ro.txt") return;
+           std::filesystem::rename(root.Native("c/ro.txt"), root.Native("ro-moved.txt"));
+           std::filesystem::create_symlink(outside.Native("ro-outside.txt"), root.Native("c/ro.txt"));
+         });
+       },
+       "", "",
+       [&] {
+         struct stat info {};
+         ASSERT_EQ(stat(outside.Native("ro-outside.txt").c_str(), &info), 0);
+         EXPECT_EQ(info.st_mode & 07777, 0444u) << "the outside file's mode stays";
+         EXPECT_EQ(outside.Read("ro-outside.txt"), "outside bytes");
+         EXPECT_EQ(root.Read("ro-moved.txt"), "read-only bytes") << "moved out of the folder before its wipe";
+         std::filesystem::remove(root.Native("ro-moved.txt"));
+         std::filesystem::remove(outside.Native("ro-outside.txt"));
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    root.Write("c/a-first.txt", "first");
+    root.Write("c/plain.txt", "plain bytes");
+    const int plain = open(root.Native("c/plain.txt").c_str(), O_RDONLY);
+    ASSERT_GE(plain, 0);
+    const std::function<void(const AStr&)> onOpen = row.lay();
+    if (onOpen) SetBeneathOpenObserver([&](int, const AStr&, AStrView name) { onOpen(AStr(name)); });
+    LeftEntries left;
+    {
+      const OwnerPermissionsOnly asOwner;
+      EXPECT_NO_THROW(DeletePath(root.Path("c"), u"*.*", true, &left));
+    }
+    SetBeneathOpenObserver(nullptr);
+    char bytes[11] = {};
+    EXPECT_EQ(pread(plain, bytes, sizeof bytes, 0), 11);
+    EXPECT_EQ(std::string(bytes, 11), std::string(11, '\0')) << "the plain file was wiped";
+    close(plain);
+    EXPECT_FALSE(root.Exists("c/plain.txt"));
+    EXPECT_FALSE(root.Exists("c/a-first.txt"));
+    if (*row.stays == '\0') {
+      EXPECT_TRUE(left.empty()) << AStrToUtf8(left.empty() ? AStr() : left[0].path + u" " + left[0].reason);
+    } else {
+      ASSERT_EQ(left.size(), 1u);
+      EXPECT_EQ(AStrToUtf8(left[0].path).rfind(root.Native("c/") + row.stays, 0), 0u) << AStrToUtf8(left[0].path);
+      EXPECT_EQ(AStrToUtf8(left[0].reason).rfind(row.reason, 0), 0u) << AStrToUtf8(left[0].reason);
+    }
+    if (row.check) row.check();
+    busy.reset();
+    std::filesystem::remove_all(root.Native("c"));
   }
   ExpectOutsideIntact();
 }

@@ -197,6 +197,21 @@ TEST_F(SacMetadataPage, LongListsAreCutInTheirCellWithALinkToTheRest) {
   }
 }
 
+TEST_F(SacMetadataPage, ModuleVariablesOfAnObjectAreThoseOfItsModules) {
+  Answer(As(u"Administrator", {{u"q", u"SAC.VS1.Document"}}));
+  const std::u16string tab = Utf8ToAStr(Tab());
+  ClassRMT& analyser = Analyser();
+  ValueTreeRow* sale = GetModule(analyser, u"Document", u"Sale");
+  ASSERT_NE(sale, nullptr);
+  // Each module keeps its own lists; the object's row shows them one module after the other.
+  analyser.SetPropertyText(ChildRowNamed(sale, u"Functions"), u"VariablesModule", u"Counter\r\n");
+  analyser.SetPropertyText(ChildRowNamed(sale, u"Functions"), u"VariablesModuleExport", u"Shared\r\n");
+  analyser.SetPropertyText(ChildRowNamed(sale, u"Manager"), u"VariablesModule", u"Idle\r\n");
+  Answer(As(u"Administrator", {{u"q", u"SAC.VS1.Document"}, {u"idps", tab}, {u"page", u"Modules"}}));
+  EXPECT_EQ(AnswerColumn("TableModules", "Variables module"), std::vector<std::string>{"Counter<br>Idle"}) << Dump();
+  EXPECT_EQ(AnswerColumn("TableModules", "Variables module export"), std::vector<std::string>{"Shared"}) << Dump();
+}
+
 TEST_F(SacMetadataPage, OnlyTheCurrentPieceOfALongKindGetsRows) {
   context().SetSessionTabProperty(u"Administrator", u"", u"", u"CountRowsPerOnePieceData", u"4", u"Number");
   Answer(As(u"Administrator", {{u"q", u"SAC.VS1.Catalog"}}));

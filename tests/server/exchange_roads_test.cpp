@@ -1,8 +1,10 @@
 // A client base asking a running exchange, the server's timer doing the serving: through the
 // shared folder (the timer's ticks run the shared-folder pass) and through the test relay (the
-// ticks run the relay pass). Each road brings the main menu and a file the answer names.
+// ticks run the relay pass). Each road brings the main menu and a file the answer names; a copy
+// of that file into the shared folder that failed is made again.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "datasource/data_base_client.h"
@@ -37,6 +39,19 @@ class ExchangeRoadsTest : public ExchangeTest {
     client_.Login = u"Carol";
     client_.SetPassword(u"carol");
     client_.SetAddress(address);
+  }
+  // The exchange started over the shared folder "share", with Carol's client base there; the
+  // client's waits are exchange ticks.
+  void StartedOverTheSharedFolder() {
+    folder_.MakeFolder("share");
+    Make();
+    EditOf(u"EditPathPublicDir").SetText(folder_.Path("share"));
+    EditOf(u"EditPfneCry").SetText(KeyFiles::Get().Full());
+    Start();
+    ASSERT_TRUE(Running());
+    AddLogin(u"Carol", u"carol", true);
+    CarolAt(folder_.Path("share"));
+    client_.Sleep = [this](int) { Tick(); };
   }
   // A new request of the tab; with the relay, the timer ticks and the tab is asked again until
   // the answer came (as the client window's waiting timer does).
@@ -76,17 +91,27 @@ class ExchangeRoadsTest : public ExchangeTest {
 };
 
 TEST_F(ExchangeRoadsTest, TheSharedFolderServedByTheExchangeTimer) {
-  folder_.MakeFolder("share");
-  Make();
-  EditOf(u"EditPathPublicDir").SetText(folder_.Path("share"));
-  EditOf(u"EditPfneCry").SetText(KeyFiles::Get().Full());
-  Start();
-  ASSERT_TRUE(Running());
-  AddLogin(u"Carol", u"carol", true);
-  CarolAt(folder_.Path("share"));
-  client_.Sleep = [this](int) { Tick(); };
-
+  StartedOverTheSharedFolder();
   AskTheMenuAndTheConstantsPage();
+}
+
+// The copy of the page's picture into the shared folder fails (a file stands where its folder
+// goes): the picture is not there, and the next question naming it, the picture unchanged, makes
+// the copy again.
+TEST_F(ExchangeRoadsTest, AFailedCopyOfAnAnswerFileIsMadeAgainByTheNextQuestion) {
+  StartedOverTheSharedFolder();
+  Ask({});
+  ASSERT_EQ(Answer(u"a"), HomePage());
+
+  // A scrambling login's files go into the folder "cr" + their folder.
+  folder_.Write("share/crfs", "in the way");
+  Ask({u"q", u"Constant"});
+  EXPECT_EQ(Answer(u"a"), "Constants");
+  EXPECT_FALSE(folder_.Exists("share/crfs/pic.png"));
+  std::filesystem::remove(folder_.Native("share/crfs"));
+  Ask({u"q", u"Constant"});
+  EXPECT_EQ(Answer(u"a"), "Constants");
+  EXPECT_EQ(FetchPicture(), kPicture);
 }
 
 TEST_F(ExchangeRoadsTest, TheRelayServedByTheExchangeTimer) {

@@ -16,11 +16,13 @@
 #include <string>
 
 #include "runtime/message_log.h"
+#include "support/clearing_obstacles.h"
 #include "support/dump_generator.h"
 #include "support/running_program.h"
 #include "support/temp_folder.h"
 
 using namespace kovra;
+using kovra::testing::BusyProgram;
 using kovra::testing::Program;
 using kovra::testing::TempFolder;
 
@@ -146,7 +148,9 @@ TEST(ProgramEntry, TheSecondStartOnOneSettingsFileHandsOverToTheFirstAndEnds) {
   }
 }
 
-TEST(ProgramEntry, AClientSettingsFileStartsTheClientWindowWithoutALock) {
+// The client of a settings file runs once: a second start for it (its folder holds the pages and
+// downloads the first one writes and clears) hands over to the first and ends.
+TEST(ProgramEntry, AClientSettingsFileStartsTheClientWindowAndASecondStartHandsOver) {
   TempFolder folder;
   const char* config = std::getenv("XDG_CONFIG_HOME");
   const std::string savedConfig = config != nullptr ? config : "";
@@ -159,7 +163,17 @@ TEST(ProgramEntry, AClientSettingsFileStartsTheClientWindowWithoutALock) {
   ASSERT_TRUE(client.WaitFor("The client window runs without a display, its settings file - " +
                              folder.Native("Shop-Client.ini")))
       << client.output();
-  EXPECT_FALSE(folder.Exists("Shop-Client.ini.lock"));
+  EXPECT_TRUE(folder.Exists("Shop-Client.ini.lock"));
+  Program second({folder.Native("Shop-Client.ini")});
+  EXPECT_EQ(second.Wait(), 0) << second.output();
+  EXPECT_NE(second.output().find("The client already runs for this settings file, it is brought to the front - " +
+                                 folder.Native("Shop-Client.ini")),
+            std::string::npos)
+      << second.output();
+  EXPECT_EQ(second.output().find("The client window runs without a display"), std::string::npos)
+      << "the second made no window";
+  EXPECT_TRUE(client.WaitFor("Another start of the client for this settings file was handed over to this one"))
+      << client.output();
   ASSERT_EQ(kill(client.pid(), SIGTERM), 0);
   EXPECT_EQ(client.Wait(), 0) << client.output();
   // The first start wrote its list of bases, and closing wrote the file again, owner-only.
@@ -170,6 +184,41 @@ TEST(ProgramEntry, AClientSettingsFileStartsTheClientWindowWithoutALock) {
   EXPECT_TRUE(folder.Exists("Shop-Client/Temp"));
 
   if (display != nullptr) setenv("DISPLAY", savedDisplay.c_str(), 1);
+  if (config != nullptr) {
+    setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
+  } else {
+    unsetenv("XDG_CONFIG_HOME");
+  }
+}
+
+// A headless client closed while a program it started from its Temp folder still runs ends as
+// usual: the clearing on close wipes and removes everything else of Temp and Downloads, leaves the
+// running program's file and names it once in the log; nothing is thrown out of the close.
+TEST(ProgramEntry, AClientClosedBesideABusyTempFileEndsAndNamesTheFileThatStayed) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.ok());
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const std::string savedConfig = config != nullptr ? config : "";
+  setenv("XDG_CONFIG_HOME", folder.Native("config").c_str(), 1);
+  folder.Write("Shop-Client.ini", "site\r\n[Setting]\r\nCBClearDataOnClose=1\r\n[Bases]\r\nq=Menu,Guest,,0,,Local\r\n");
+
+  Program client({folder.Native("Shop-Client.ini")});
+  ASSERT_TRUE(client.WaitFor("The client window runs without a display")) << client.output();
+  folder.Write("Shop-Client/Temp/page.html", "<p>a page</p>");
+  folder.Write("Shop-Client/Downloads/report.txt", "a report");
+  const BusyProgram busy(folder.Native("Shop-Client/Temp/tool"));
+  ASSERT_TRUE(busy.running());
+  ASSERT_EQ(kill(client.pid(), SIGTERM), 0);
+  EXPECT_EQ(client.Wait(), 0) << client.output();
+  const std::string& log = client.output();
+  EXPECT_EQ(log.find("terminate called"), std::string::npos) << log;
+  const std::string stayed = "Not cleared - " + folder.Native("Shop-Client/Temp/tool") + " - Text file busy";
+  const size_t named = log.find(stayed);
+  EXPECT_NE(named, std::string::npos) << log;
+  EXPECT_EQ(log.find(stayed, named + 1), std::string::npos) << "named once: " << log;
+  EXPECT_TRUE(folder.Exists("Shop-Client/Temp/tool"));
+  EXPECT_FALSE(folder.Exists("Shop-Client/Temp/page.html"));
+  EXPECT_FALSE(folder.Exists("Shop-Client/Downloads/report.txt"));
   if (config != nullptr) {
     setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
   } else {

@@ -1,14 +1,18 @@
 // The relay link telling one question's failure from the link's, against the loopback test relay
-// on the exchange's own clock: an answer refused for good while other questions keep coming, a
-// fetched question refused for good, the access key refused for a minute, a parking page in
-// place of the list, a relay restarted without its state, and a failure that flaps.
+// on the exchange's own clock: an answer refused for good while other questions keep coming, every
+// answer refused alike for two minutes, two answers refused for good while nothing else comes, a
+// fetched question refused for good, the access key refused for a minute, an answer file the
+// relay never took, a parking page in place of the list, a relay restarted without its state,
+// and a failure that flaps.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "exchange_fixture.h"
+#include "web/page_builder_hook.h"
 
 using namespace kovra;
 using namespace kovra::testing;
@@ -17,6 +21,10 @@ namespace {
 
 class RelayLinkTest : public ExchangeTest {
  protected:
+  void TearDown() override {
+    PageBuilderHook = nullptr;
+    ExchangeTest::TearDown();
+  }
   int LinesWith(const std::string& part) const {
     int count = 0;
     for (const std::string& line : Logged()) count += line.find(part) != std::string::npos ? 1 : 0;
@@ -108,6 +116,84 @@ TEST_F(RelayLinkTest, AnAnswerRefusedForGoodIsGivenUpAndTheOthersAreAnsweredInTh
   }
 }
 
+// For two minutes of the exchange's clock the relay answers every post of an answer with the same
+// refusal text, while browsers and clients ask a question every second and a half: it is the
+// relay's trouble, not each question's. The answers back off together and are kept; when the
+// relay takes answers again, every question is answered within the longest pause, each having
+// run once, and nothing is given up.
+TEST_F(RelayLinkTest, EveryAnswerRefusedAlikeForTwoMinutesIsKeptAndAnsweredWhenTheRelayTakesAnswersAgain) {
+  TFormKovra& w = StartedOverRelay();
+  const int64_t tick = w.Get<Timer>(u"Timer").Interval();
+  relay_.RefuseAnswer("*", 200, "error database is locked");
+  LogClear();
+  relay_.ClearRequests();
+  std::vector<std::pair<std::string, std::string>> asked;  // idq, num ("" for a browser's)
+  const int64_t start = clock_.NowMs();
+  for (int n = 0; clock_.NowMs() - start < 120000; ++n) {
+    if ((clock_.NowMs() - start) % 1500 == 0) {
+      const std::string idq = std::to_string(7706000 + asked.size());
+      if (asked.size() % 2 == 0) {
+        relay_.PutQuestion(idq, PlainQuestion("Bob", "bob"));
+        asked.emplace_back(idq, "");
+      } else {
+        relay_.PutClientQuestion(idq, "2", PlainQuestion("Bob", "bob"));
+        asked.emplace_back(idq, "2");
+      }
+    }
+    Tick();
+  }
+  ASSERT_EQ(asked.size(), 80u);
+  EXPECT_EQ(relay_.WaitingCount(), 80u) << "nothing was taken";
+  EXPECT_FALSE(LoggedPart("given up")) << ::testing::PrintToString(Logged());
+  EXPECT_LE(PostsOf("7706000"), 10u) << "the answers back off together";
+
+  relay_.ClearRefusals();
+  const int64_t recovered = clock_.NowMs();
+  while (relay_.WaitingCount() > 0 && clock_.NowMs() - recovered <= kRelayLongestPauseMs + 2 * tick) Tick();
+  for (const auto& [idq, num] : asked) {
+    const std::vector<std::string> answer = Answer(idq, num);
+    EXPECT_EQ(answer.size() >= 2 ? answer[1] : "<none>", HomePage()) << idq;
+  }
+  EXPECT_EQ(w.QuestionsAnswered, 80) << "each question ran once";
+  EXPECT_FALSE(LoggedPart("given up")) << ::testing::PrintToString(Logged());
+  EXPECT_EQ(LinesWith("Error! answers are not taken by the relay - "), 1) << ::testing::PrintToString(Logged());
+  EXPECT_TRUE(LoggedPart(": the relay refused it (\"error database is locked\")" + Host()));
+  EXPECT_EQ(LinesWith("Answers are taken by the relay again after "), 1) << ::testing::PrintToString(Logged());
+}
+
+// The relay refuses the answers of two questions for good, alike, while no other question comes:
+// that cannot be told from the relay's trouble, so they are kept and nothing is given up. A
+// question that comes meanwhile is answered in the pass that brings it, and once the relay takes
+// other answers the two are given up, each with one line.
+TEST_F(RelayLinkTest, TwoAnswersRefusedAlikeStallNoOneAndAreGivenUpOnceOthersAreTaken) {
+  TFormKovra& w = StartedOverRelay();
+  const std::vector<std::string> refused = {"7707001", "7707002"};
+  for (const std::string& idq : refused) {
+    relay_.RefuseAnswer(idq, 413);
+    relay_.PutQuestion(idq, PlainQuestion("Bob", "bob"));
+  }
+  LogClear();
+  TickFor(30000);
+  EXPECT_FALSE(LoggedPart("given up")) << ::testing::PrintToString(Logged());
+  EXPECT_EQ(relay_.WaitingCount(), 2u);
+
+  for (int tick = 0; tick < 40; ++tick) {
+    const std::string idq = std::to_string(7707100 + tick);
+    relay_.PutQuestion(idq, PlainQuestion("Bob", "bob"));
+    Tick();
+    ASSERT_EQ(Answer(idq).size() >= 2 ? Answer(idq)[1] : "", HomePage()) << "answered in its own pass, tick " << tick;
+  }
+  EXPECT_EQ(w.QuestionsAnswered, 2 + 40) << "the refused questions ran once";
+  EXPECT_TRUE(LoggedPart(" times: it is given up - HTTP status 413" + Host())) << ::testing::PrintToString(Logged());
+  // Both were given up: a minute on, neither is posted or run again though the relay keeps
+  // offering them.
+  const size_t posts = PostsOf(refused[0]) + PostsOf(refused[1]);
+  TickFor(60000);
+  EXPECT_EQ(PostsOf(refused[0]) + PostsOf(refused[1]), posts);
+  EXPECT_EQ(relay_.WaitingCount(), 2u);
+  EXPECT_EQ(w.QuestionsAnswered, 2 + 40);
+}
+
 // The relay refuses one fetch group's question for good while the other fetches work.
 TEST_F(RelayLinkTest, AFetchedQuestionRefusedForGoodIsGivenUpWithOneLine) {
   struct Case {
@@ -176,6 +262,60 @@ TEST_F(RelayLinkTest, ARefusedAccessKeyPausesTheAnswersAndNoQuestionRunsTwice) {
   EXPECT_EQ(LinesWith("Answers are taken by the relay again after "), 1);
   EXPECT_FALSE(LoggedPart("a-changed-key"));
   EXPECT_FALSE(LoggedPart(kRelayKey));
+}
+
+// The answer of a question names a file that the relay never takes: refused for good while the
+// other answers are taken (the question is given up), or failing for the link until the answer
+// was held ten minutes. The copy of the unchanged file is forgotten with the answer: the next
+// question naming it sends it again, and the relay gets it.
+TEST_F(RelayLinkTest, AnAnswerFileTheRelayNeverTookIsSentAgainByTheNextQuestion) {
+  struct Case {
+    const char* what;
+    int status;
+    std::string idq;
+    std::function<void()> untilLetGo;  // ticks until the link lets the answer go
+  };
+  const std::string kPicture = std::string("\x89PNG\r\n\x1a\n", 8) + "a picture of the constants page, ";
+  const Case cases[] = {
+      {"refused for good", 413, "7708001",
+       [this] {
+         for (int tick = 0; tick < 60 && !LoggedPart("given up"); ++tick) {
+           relay_.PutQuestion(std::to_string(7708100 + tick), PlainQuestion("Bob", "bob"));
+           Tick();
+         }
+       }},
+      {"not taken within ten minutes", 500, "7708002",
+       [this] {
+         const int64_t until = clock_.NowMs() + kRelayAnswerHoldMs + 60000;
+         while (!LoggedPart("given up") && clock_.NowMs() < until) Tick();
+       }},
+  };
+  StartedOverRelay();
+  EditOf(u"EditTimerInterval").SetText(u"1000");
+  SetCellByName(FindRowByText(CurrentWebContext->TableLogins, u"Description", u"Bob"), u"Properties",
+                u"AllFunctions=1");
+  const std::vector<std::string> constants = {"login", "Bob", "pwd", "bob", "q", "Constant"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A picture of its own: not one the site already holds.
+    const std::string picture = kPicture + c.what;
+    ConstantsPageNamesPicture(folder_, picture);
+    relay_.RefuseAnswer("fs/pic.png", c.status);
+    relay_.PutQuestion(c.idq, constants);
+    LogClear();
+    c.untilLetGo();
+    ASSERT_TRUE(LoggedPart("Error! the ")) << ::testing::PrintToString(Logged());
+    ASSERT_TRUE(LoggedPart("given up")) << ::testing::PrintToString(Logged());
+    EXPECT_FALSE(relay_.File("fs/pic.png").has_value());
+
+    relay_.ClearRefusals();
+    const std::string next = c.idq + "9";
+    relay_.PutQuestion(next, constants);
+    for (int tick = 0; tick < 130 && !relay_.AnswerFor(next, ""); ++tick) Tick();
+    EXPECT_EQ(Answer(next).size() >= 2 ? Answer(next)[1] : "<none>", "Constants");
+    EXPECT_EQ(relay_.File("fs/pic.png").value_or("<none>"), picture) << "the unchanged file went again";
+    relay_.ForgetAnswered();
+  }
 }
 
 // A parked domain answers every script with its page: the list is no list, so it fails with

@@ -1,8 +1,11 @@
 // A small configuration built in memory for the module checks' tests: items of given kinds whose
 // modules are parsed from 1C or C++ text by the real module parser, checked by the real driver,
-// and the error table read back as "Error|Variable|line" texts.
+// and the error table read back as "Error|Variable|line" texts. Also the settings text of a
+// variant for the tests that run the analyser over files.
 #pragma once
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analyser/analyser_init.h"
@@ -15,6 +18,7 @@
 #include "runtime/string_list.h"
 #include "runtime/unique_strings.h"
 #include "runtime/value_tree.h"
+#include "support/temp_folder.h"
 
 namespace kovra::testing {
 
@@ -27,6 +31,21 @@ inline StringList SplitLines(AStrView text) {
   }
   lines.emplace_back(text.substr(from));
   return lines;
+}
+
+// Writes a variant's settings text into the folder as "variant.ini" (the settings as key=value
+// lines, then each switch as a key without a value, which switches it on) and loads it into the
+// analyser, made afresh first. False when the analyser did not take the file.
+inline bool LoadCheckVariant(ClassRMT& analyser, const TempFolder& folder,
+                             const std::vector<std::pair<std::string, std::string>>& settings,
+                             std::initializer_list<const char*> switches) {
+  std::string text = "[ParametersCheckingModules]\n";
+  for (const auto& [key, value] : settings) text += key + "=" + value + "\n";
+  for (const char* key : switches) text += std::string(key) + "=\n";
+  folder.Write("variant.ini", text);
+  analyser.SettingsFilePath = folder.Path("variant.ini");
+  InitAnalyser(analyser, false);
+  return analyser.LoadParametersFile(false) == 1;
 }
 
 class CheckFixture {

@@ -327,7 +327,14 @@ const TestRelay::Refusal* TestRelay::RefusalFor(const RecordedRequest& request) 
     const RecordedPart* file = request.method == "POST" && request.multipartRead ? request.DataFile() : nullptr;
     if (file == nullptr) continue;
     const std::string& fileName = file->fileName;
+    const std::string folder = request.Field("folder");
+    if (refusal.name == "*") {
+      // Every post of an answer or of an answer file; the site's own files go on.
+      if (request.script == "rb-cr.php" || !request.Field("idq").empty() || !folder.empty()) return &refusal;
+      continue;
+    }
     if (fileName == refusal.name + ".a" || fileName == refusal.name + ".txt") return &refusal;
+    if (!folder.empty() && folder + "/" + fileName == refusal.name) return &refusal;
   }
   return nullptr;
 }

@@ -126,9 +126,10 @@ class TestRelay {
   // Forgets the faults not yet given.
   void ClearFaults();
   // Refusals of one question's requests, until ClearRefusals: the posts of the answer named
-  // ("S-N" for S-N.a to "rb-cr.php", "S" for S.txt to "rb-qa.php"), or the "?action=query" of the
-  // question "S-N", are answered with the status when it is not 200, else with status 200 and
-  // the text (a refusal text of the site, such as "error question not found").
+  // ("S-N" for S-N.a to "rb-cr.php", "S" for S.txt to "rb-qa.php", "<folder>/<name>" for an
+  // answer file, "*" for every answer and answer file), or the "?action=query" of the question
+  // "S-N", are answered with the status when it is not 200, else with status 200 and the text (a
+  // refusal text of the site, such as "error question not found").
   void RefuseAnswer(const std::string& name, int status, const std::string& text = "");
   void RefuseFetch(const std::string& name, int status, const std::string& text = "");
   void ClearRefusals();

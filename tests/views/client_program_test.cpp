@@ -5,11 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <regex>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "support/running_program.h"
 #include "screen_capture.h"
+#include "server_desktop_probe.h"
 #include "support/temp_folder.h"
 
 namespace kovra::testing {
@@ -75,6 +81,70 @@ TEST(ClientProgramTest, StartingTheClientWritesNoToolkitWarning) {
   ASSERT_TRUE(program.WaitForEnd(60000)) << program.output();
   EXPECT_EQ(program.output().find("Gtk-CRITICAL"), std::string::npos) << program.output();
   EXPECT_EQ(program.output().find("Gtk-WARNING"), std::string::npos) << program.output();
+}
+
+// The screen rectangle of an X window (its frame left out), as xdotool reads it; empty when it
+// cannot be read.
+wxRect GeometryOf(unsigned long window) {
+  const std::string text = XDo({"getwindowgeometry", std::to_string(window)});
+  int x = 0, y = 0, width = 0, height = 0;
+  const size_t position = text.find("Position: ");
+  const size_t geometry = text.find("Geometry: ");
+  if (position == std::string::npos || geometry == std::string::npos ||
+      std::sscanf(text.c_str() + position, "Position: %d,%d", &x, &y) != 2 ||
+      std::sscanf(text.c_str() + geometry, "Geometry: %dx%d", &width, &height) != 2) {
+    return wxRect();
+  }
+  return wxRect(x, y, width, height);
+}
+
+// The first launch of the program on a display under a window manager, its web view drawing as
+// it does for a user (composited, no switch of the tests' own): Esc on the dialog leaves nothing of
+// the dialog painted; the area shows what the window draws when it lays itself out again.
+TEST(ClientProgramTest, TheFirstLaunchDialogLeavesNothingPaintedAfterEsc) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.ok());
+  const char* compositing = std::getenv("WEBKIT_DISABLE_COMPOSITING_MODE");
+  const std::string savedCompositing = compositing != nullptr ? compositing : "";
+  unsetenv("WEBKIT_DISABLE_COMPOSITING_MODE");
+  struct Restore {
+    const char* had;
+    std::string value;
+    ~Restore() {
+      if (had != nullptr) setenv("WEBKIT_DISABLE_COMPOSITING_MODE", value.c_str(), 1);
+    }
+  } restore{compositing, savedCompositing};
+  Program program({folder.Native("Shop-Client.ini")}, Program::Launch{KOVRA_PROGRAM, folder.Native("config"), true, {}});
+  ASSERT_GT(program.pid(), 0);
+  ASSERT_TRUE(program.WaitUntil([&] { return ShownWindowsOf(program.pid()).size() == 2; }, 90000)) << program.output();
+  program.WaitUntil([] { return false; }, 1500);  // both drawn
+  // The window and its dialog: the dialog is the smaller one.
+  std::vector<unsigned long> shown = ShownWindowsOf(program.pid());
+  ASSERT_EQ(shown.size(), 2u);
+  wxRect window = GeometryOf(shown[0]);
+  wxRect dialog = GeometryOf(shown[1]);
+  if (dialog.GetWidth() * dialog.GetHeight() > window.GetWidth() * window.GetHeight()) std::swap(window, dialog);
+  unsigned long windowId = shown[0];
+  if (GeometryOf(windowId) != window) windowId = shown[1];
+  const wxRect area = wxRect(dialog).Intersect(window);
+  ASSERT_FALSE(area.IsEmpty()) << "the dialog stands over the window";
+  const wxImage dialogShown = CaptureScreen(area);
+
+  XDo({"key", "Escape"});
+  ASSERT_TRUE(program.WaitUntil([&] { return ShownWindowsOf(program.pid()).size() == 1; }, 10000)) << "the dialog stayed";
+  program.WaitUntil([] { return false; }, 1500);
+  const wxImage left = CaptureScreen(area);
+  SaveScreenshot(left, "client_program_first_launch_after_esc.png");
+  // Laid out again (one pixel wider, then as it was), the window draws all of itself anew.
+  XDo({"windowsize", std::to_string(windowId), std::to_string(window.GetWidth() + 1), std::to_string(window.GetHeight())});
+  program.WaitUntil([] { return false; }, 700);
+  XDo({"windowsize", std::to_string(windowId), std::to_string(window.GetWidth()), std::to_string(window.GetHeight())});
+  program.WaitUntil([] { return false; }, 1500);
+  const wxImage redrawn = CaptureScreen(area);
+  EXPECT_LT(DifferingShare(left, redrawn), 0.01) << "parts of the dialog stay painted";
+  EXPECT_GT(DifferingShare(dialogShown, redrawn), 0.2) << "the dialog was seen there";
+  program.Signal(SIGTERM);
+  ASSERT_TRUE(program.WaitForEnd(60000)) << program.output();
 }
 
 }  // namespace

@@ -56,6 +56,7 @@ class ClientServedWindow : public ::testing::Test {
     ASSERT_TRUE(view_->Browser().Created()) << "the web engine did not start";
     ASSERT_NE(ServedBase, nullptr);
     ServedBase->SettingsFolder = folder_.Path("settings") + u"/";
+    PrepareServedBase();
     ServedBase->Connect(1);
     ASSERT_EQ(ServedBase->Open, 1);
     view_->Show();
@@ -71,6 +72,9 @@ class ClientServedWindow : public ::testing::Test {
     SetCurrentDesktop(nullptr);
     unsetenv("XDG_CONFIG_HOME");
   }
+
+  // What a test sets on the served base before it opens (the folders of a file library).
+  virtual void PrepareServedBase() {}
 
   TFormClient& Model() { return view_->Model(); }
   wxWebView* Web() { return view_->Browser().Web(); }

@@ -2,10 +2,13 @@
 // the height below the top panel, and take their own height back when the window grows again.
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/button.h>
 #include <wx/notebook.h>
 #include <wx/webview.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "client/form_client.h"
 #include "client_page_wait.h"
@@ -16,16 +19,27 @@
 namespace kovra::testing {
 namespace {
 
-TEST(ClientSmallWindow, AtLowSizesThePageKeepsAtLeastHalfTheHeight) {
-  TempFolder folder;
-  ASSERT_TRUE(folder.ok());
-  folder.Write("bin/kovra-Client.ini",
-               "site\r\n[Setting]\r\nFormBounds=10,10,400,300\r\n[Bases]\r\nq=Menu,Guest,,0,,Local\r\n");
-  OwnClientWindow window(folder);
-  ClientWindowView* view = window.View();
-  TFormClient& model = window.Model();
-  window.Show();
-  ASSERT_TRUE(ClientPageShown(*view)) << AStrToUtf8(model.MemoInform.Text());
+class ClientSmallWindow : public ::testing::Test {
+ protected:
+  // The window at the bounds ("x,y,width,height") on a base answered in this process, once its
+  // first page shows.
+  void Open(const std::string& bounds) {
+    ASSERT_TRUE(folder_.ok());
+    folder_.Write("bin/kovra-Client.ini",
+                  "site\r\n[Setting]\r\nFormBounds=" + bounds + "\r\n[Bases]\r\nq=Menu,Guest,,0,,Local\r\n");
+    window_ = std::make_unique<OwnClientWindow>(folder_);
+    window_->Show();
+    ASSERT_TRUE(ClientPageShown(*window_->View())) << AStrToUtf8(window_->Model().MemoInform.Text());
+  }
+
+  TempFolder folder_;
+  std::unique_ptr<OwnClientWindow> window_;
+};
+
+TEST_F(ClientSmallWindow, AtLowSizesThePageKeepsAtLeastHalfTheHeight) {
+  ASSERT_NO_FATAL_FAILURE(Open("10,10,400,300"));
+  ClientWindowView* view = window_->View();
+  TFormClient& model = window_->Model();
   wxWebView* web = view->Browser().Web();
   auto* pages = dynamic_cast<wxNotebook*>(wxWindow::FindWindowByName("PageControlBottom", view));
   ASSERT_NE(pages, nullptr);
@@ -57,6 +71,42 @@ TEST(ClientSmallWindow, AtLowSizesThePageKeepsAtLeastHalfTheHeight) {
     EXPECT_EQ(model.PanelBottom.Height(), bottomHeight) << "the height kept for the settings is the user's";
     EXPECT_TRUE(SaveScreenshot(CaptureWindow(view), "client_window_" + std::to_string(size.width) + "x" +
                                                        std::to_string(size.height) + ".png"));
+  }
+}
+
+// The part of a window's screen rectangle that shows: inside each window it lies in.
+wxRect ShownPart(wxWindow* window) {
+  wxRect shown = window->GetScreenRect();
+  for (wxWindow* parent = window->GetParent(); parent != nullptr && !shown.IsEmpty(); parent = parent->GetParent()) {
+    shown.Intersect(wxRect(parent->ClientToScreen(wxPoint(0, 0)), parent->GetClientSize()));
+    if (parent->IsTopLevel()) break;
+  }
+  return shown;
+}
+
+// At 800 x 600, and at 640 x 480 too, every button of the window shows its whole caption, on the
+// Settings page as well (where the client's own data is cleared).
+TEST_F(ClientSmallWindow, ButtonCaptionsFitAt800x600And640x480) {
+  ASSERT_NO_FATAL_FAILURE(Open("10,10,800,600"));
+  ClientWindowView* view = window_->View();
+  TFormClient& model = window_->Model();
+  model.PageControlBottom.SetActivePage(&model.TabSheetSetting);
+  for (const wxSize size : {wxSize(800, 600), wxSize(640, 480)}) {
+    view->SetSize(10, 10, size.x, size.y);
+    Pump(600);
+    const std::string name = std::to_string(size.x) + "x" + std::to_string(size.y);
+    EXPECT_TRUE(SaveScreenshot(CaptureWindow(view), "client_settings_page_" + name + ".png"));
+    std::vector<wxButton*> buttons;
+    Collect(view, buttons);
+    int checked = 0;
+    for (wxButton* button : buttons) {
+      if (!button->IsShownOnScreen()) continue;
+      ++checked;
+      const std::string caption = button->GetLabel().utf8_string();
+      EXPECT_GE(button->GetSize().GetWidth(), button->GetBestSize().GetWidth()) << caption << " squeezed";
+      EXPECT_EQ(ShownPart(button), button->GetScreenRect()) << caption << " cut off at " << name;
+    }
+    EXPECT_GE(checked, 6) << "the top buttons and the two of the Settings page";
   }
 }
 

@@ -46,9 +46,9 @@ TEST(ClientWindowViewTest, TheMenuPageIsShownAndAButtonPressedInItAsksTheTab) {
   // The URIs of the navigations the page starts.
   std::vector<AStr> starts;
   const auto modelHandler = view->Browser().OnNavigationStarting;
-  view->Browser().OnNavigationStarting = [&](AStrView uri) {
+  view->Browser().OnNavigationStarting = [&](AStrView uri, bool& cancel) {
     starts.emplace_back(uri);
-    modelHandler(uri);
+    modelHandler(uri, cancel);
   };
 
   view->Show();

@@ -275,9 +275,27 @@ class AnswerFiles : public DispatchTest {
     }
     return out;
   }
+  // Sends the answer's files as the served base does after the answer, into the shared folder:
+  // the reasons of the copies that failed.
+  std::string SendFiles() {
+    std::filesystem::create_directories(folder_ / "shared");
+    base_.SharedFolder = Utf8ToAStr((folder_ / "shared").string());
+    std::string reasons;
+    const ValueList* files = context().AnswerFiles;
+    for (int64_t i = 0; i < files->Count(); ++i) {
+      const AStr path = files->values[static_cast<size_t>(i)];
+      if (path.empty()) continue;
+      reasons += AStrToUtf8(
+          SendRecordedAnswerFile(base_, context(), path, files->presentations[static_cast<size_t>(i)], 1, false));
+    }
+    return reasons;
+  }
   std::vector<std::pair<AStr, AStr>> files_;
 };
 
+// A file is named by every answer until its copy went; an unchanged file is then left out, a
+// changed one named again, and a missing one dropped from the site. A copy that failed is made
+// again by the next answer.
 TEST_F(AnswerFiles, UnchangedFilesAreSentOnceAndMissingOnesDropped) {
   const AStr path = MakeFile("picture.png", "12345");
   files_ = {{path, u"img/picture.png"}, {u"", u"img/old.png"}};
@@ -285,6 +303,18 @@ TEST_F(AnswerFiles, UnchangedFilesAreSentOnceAndMissingOnesDropped) {
   EXPECT_EQ(Files(), "img/picture.png=send,img/old.png=drop");
   ASSERT_EQ(context().SiteFileCache->RowCount(), 1);
   EXPECT_EQ((*context().SiteFileCache->rows)[0]->GetLByName(u"Length"), 5);
+
+  // Not sent: named again. The copy fails (a file stands where its folder goes): named again.
+  Answer(Admin({{u"q", u"Constant"}}));
+  EXPECT_EQ(Files(), "img/picture.png=send,img/old.png=drop");
+  std::filesystem::create_directories(folder_ / "shared");
+  std::ofstream(folder_ / "shared" / "img") << "in the way";
+  EXPECT_NE(SendFiles(), "");
+  Answer(Admin({{u"q", u"Constant"}}));
+  EXPECT_EQ(Files(), "img/picture.png=send,img/old.png=drop");
+  std::filesystem::remove(folder_ / "shared" / "img");
+  EXPECT_EQ(SendFiles(), "");
+  EXPECT_EQ(ReadFile(folder_ / "shared" / "img" / "picture.png"), "12345");
 
   Answer(Admin({{u"q", u"Constant"}}));
   EXPECT_EQ(Files(), "img/old.png=drop");
@@ -294,6 +324,9 @@ TEST_F(AnswerFiles, UnchangedFilesAreSentOnceAndMissingOnesDropped) {
       native, std::filesystem::last_write_time(native) + std::chrono::seconds(10));
   Answer(Admin({{u"q", u"Constant"}}));
   EXPECT_EQ(Files(), "img/picture.png=send,img/old.png=drop");
+  EXPECT_EQ(SendFiles(), "");
+  Answer(Admin({{u"q", u"Constant"}}));
+  EXPECT_EQ(Files(), "img/old.png=drop");
 
   std::filesystem::remove(native);
   Answer(Admin({{u"q", u"Constant"}}));
