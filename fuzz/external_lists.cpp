@@ -145,6 +145,11 @@ void CheckListFile(ClassRMT& analyser, const Layout& layout, std::string_view by
     fuzz::Check(std::find(inside.begin(), inside.end(), path) != inside.end(), "a row's file is a listed path", path);
     fuzz::Check(path.starts_with(layout.folder + u"/"), "a row's file lies inside the folder", path);
   }
+  // What a page shows of the reading names no path of the server.
+  for (int64_t i = 0; i < analyser.TableMessages->RowCount(); ++i) {
+    const AStr message = (*analyser.TableMessages->rows)[static_cast<size_t>(i)]->GetSByName(u"Message");
+    fuzz::Check(message.find(layout.folder) == AStr::npos, "a message names no server path", message);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include "runtime/builtins_strings.h"
 #include "runtime/message_log.h"
+#include "runtime/paths.h"
+#include "runtime/text_helpers.h"
 #include "runtime/unique_strings.h"
 #include "words/tokenizer.h"
 #include "words/word_dictionary.h"
@@ -271,6 +273,63 @@ void ClassRMT::AddMessage(AStrView text, AStrView detail) {
   if (!trimmedDetail.empty()) message += u" - " + trimmedDetail;
   row->SetL(names::Moment, CurrentMoment());
   row->SetS(names::Message, message);
+}
+
+namespace {
+
+// The parameters that name folders (or files) of the analyser, with the fields that hold them.
+struct FolderParameter {
+  const char16_t* name;
+  AStr ClassRMT::*field;
+};
+constexpr FolderParameter kFolderParameters[] = {
+    {u"CatalgModulesConfiguration", &ClassRMT::CatalgModulesConfiguration},
+    {u"CatalogExternalModules", &ClassRMT::CatalogExternalModules},
+    {u"CatalogExternalFiles", &ClassRMT::CatalogExternalFiles},
+    {u"CatalogForUploadingPartConfiguration", &ClassRMT::CatalogForUploadingPartConfiguration},
+    {u"CatalogForFixedModules", &ClassRMT::CatalogForFixedModules},
+    {u"CatalogModulesConfigurationTypicalForMerging", &ClassRMT::CatalogModulesConfigurationTypicalForMerging},
+    {u"PathProcessingFixModules", &ClassRMT::PathProcessingFixModules},
+};
+
+}  // namespace
+
+bool ClassRMT::IsFolderParameter(AStrView name) {
+  for (const FolderParameter& parameter : kFolderParameters) {
+    if (name == parameter.name) return true;
+  }
+  return false;
+}
+
+std::vector<AStr> ClassRMT::ShownFolders() const {
+  std::vector<AStr> folders;
+  for (const FolderParameter& parameter : kFolderParameters) {
+    std::vector<AStr> items;
+    SplitToList(this->*parameter.field, u",", items);
+    for (const AStr& item : items) {
+      const AStr trimmed = TrimAll(item);
+      if (!trimmed.empty() && !trimmed.starts_with(u"//")) folders.push_back(ExpandProgramPath(trimmed));
+    }
+  }
+  // The folder of the variant's settings text.
+  if (!SettingsFilePath.empty()) folders.push_back(ExtractFolder(ExpandProgramPath(SettingsFilePath)));
+  // The unpack work folder, the process's and the one this analyser was given.
+  for (const AStr* work : {&UnpackedFolder, static_cast<const AStr*>(&UnpackFolder)}) {
+    if (!work->empty()) folders.push_back(*work);
+  }
+  return folders;
+}
+
+AStr ClassRMT::ShownPath(AStrView path) const {
+  // A relative path is the program folder's, as the settings read it.
+  return ShownPathBelow(IsAbsolutePath(path) ? AStr(path) : ExpandProgramPath(path), ShownFolders());
+}
+
+AStr ClassRMT::ShownText(AStrView text) const { return ShownPathsInText(text, ShownFolders()); }
+
+void ClassRMT::AddFileMessage(AStrView text, AStrView path, AStrView note) {
+  LogMessageDetail(text, AStr(path) + AStr(note));
+  AddMessage(text, ShownPath(path) + AStr(note));
 }
 
 // ---- Row properties ----

@@ -14,6 +14,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "runtime/array_strings.h"
 #include "runtime/astr.h"
@@ -261,6 +262,19 @@ class ClassRMT {
   // Appends a row to TableMessages: Moment now, Message the trimmed text, followed by " - " and
   // the trimmed detail when that is not empty. Never fails.
   void AddMessage(AStrView text, AStrView detail);
+  // The folders this analyser's pages are about: the configuration dump, each folder (or file) of
+  // external modules and of external files, the output folders, the folder of the settings text
+  // and the unpack work folder.
+  std::vector<AStr> ShownFolders() const;
+  // True for the parameters that name those folders and files.
+  static bool IsFolderParameter(AStrView name);
+  // How a page names a file to a web user: its place inside one of those folders, else its own
+  // name (ShownPathBelow); the same for every path a message text holds (ShownPathsInText).
+  AStr ShownPath(AStrView path) const;
+  AStr ShownText(AStrView text) const;
+  // A message about a file: the log keeps the whole path (and the note), the message table gets
+  // the text with the file's shown name, then the note.
+  void AddFileMessage(AStrView text, AStrView path, AStrView note = u"");
   // The text of the row's property: a word-id Array joined back, a word id's text, a negated
   // number's grouped digits, a moment's "yyyy-mm-dd hh:mm:ss"; "" when the row has no such
   // property. Any other value logs "Error in GetFromPropertyStructureString, type not

@@ -512,8 +512,8 @@ int64_t ReadModuleFile(ClassRMT& analyser, ValueTreeRow* row, AStrView path, int
   const int64_t size = facts.exists && !facts.directory ? facts.size : 0;
   if (size <= kAbsentFileSize) {
     if (!facts.exists || facts.directory) {
-      analyser.AddMessage(u"Attention!" + row->GetS(names::Name) + u",File with the module was not found",
-                          AStr(path) + u" (Possibly Unpack problems)");
+      analyser.AddFileMessage(u"Attention!" + row->GetS(names::Name) + u",File with the module was not found", path,
+                              u" (Possibly Unpack problems)");
     }
     return 0;
   }

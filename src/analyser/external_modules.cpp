@@ -173,7 +173,8 @@ int64_t ReadModuleBeneath(ClassRMT& analyser, ValueTreeRow* row, const BeneathPa
     const BeneathRoot root(file.root);
     const BeneathInfo info = root.Stat(file.relative);
     if (!info.exists) {
-      analyser.AddMessage(u"Attention!" + row->GetS(names::Name) + u",File with the module was not found", file.Full());
+      analyser.AddFileMessage(u"Attention!" + row->GetS(names::Name) + u",File with the module was not found",
+                              file.Full());
       return 0;
     }
     bytes = root.ReadBytes(file.relative, kMaxLoadedFileSize);
@@ -344,7 +345,7 @@ void ReadExternalModule(ClassRMT& analyser, ValueTreeRow* row, AStrView path, AS
       lines = ReadUnpackedContainer(analyser, analyser.UnpackedFolder, row, functions);
     } else {
       LogMessageDetail(u"The external module could not be unpacked - " + reason, path);
-      analyser.AddMessage(u"The external module could not be unpacked", path);
+      analyser.AddMessage(u"The external module could not be unpacked", analyser.ShownPath(path));
     }
     if (analyser.ReadFormModules != 0) forms = FindOrAddChildById(analyser, row, wid::Forms)->RowCount();
     if (analyser.ReadTemplates != 0) templates = FindOrAddChildById(analyser, row, wid::Templates)->RowCount();

@@ -128,7 +128,7 @@ AStr PlainChildPath(AStrView folder, AStrView name) {
 }
 
 void ReportMissingUnpackedFile(ClassRMT& analyser, int kind, AStrView path) {
-  analyser.AddMessage(u"File unpacking (" + IntToString(kind) + u") Not found", path);
+  analyser.AddFileMessage(u"File unpacking (" + IntToString(kind) + u") Not found", path);
 }
 
 // ---- The walk ----

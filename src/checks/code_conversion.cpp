@@ -11,6 +11,7 @@
 #include "runtime/beneath_files.h"
 #include "runtime/builtins_strings.h"
 #include "runtime/exception.h"
+#include "runtime/message_log.h"
 #include "runtime/objects.h"
 #include "runtime/paths.h"
 #include "runtime/string_list.h"
@@ -146,11 +147,19 @@ AStr ConvertCodeText(ClassRMT& analyser, Array* words, AStrView replacementLines
 
 AStr ConvertCodeFile(ClassRMT& analyser, AStrView pathLines, AStrView replacementFilePath, AStrView root) {
   if (replacementFilePath.empty()) return u"The ini file with the replacement of phrases is not specified";
+  // The outcome names a file by its place inside the root (or its own name); the log keeps the
+  // whole path.
+  const std::vector<AStr> folders{AStr(root)};
+  const auto outcome = [&folders](AStrView text, AStrView path, AStrView more = u"") {
+    LogMessage(u"Code conversion: " + AStr(text) + AStr(path) + AStr(more));
+    return AStr(text) + ShownPathBelow(path, folders) + ShownPathsInText(more, folders);
+  };
+  const auto shown = [&folders](AStrView path) { return ShownPathBelow(path, folders); };
   const AStr replacementPath = NormalizeSeparators(replacementFilePath);
   StringList replacementLines;
   AStr reason;
   if (!ReadInputLines(BelowRoot(root, replacementPath), replacementLines, reason)) {
-    return IsLeavingLinkRefusal(reason) ? reason : u"File not found - " + AStr(replacementFilePath);
+    return IsLeavingLinkRefusal(reason) ? reason : outcome(u"File not found - ", replacementPath);
   }
   const AStr replacementText = StringListText(replacementLines);
 
@@ -159,7 +168,7 @@ AStr ConvertCodeFile(ClassRMT& analyser, AStrView pathLines, AStrView replacemen
   for (AStr& line : lines) {
     const AStr path = NormalizeSeparators(TrimAll(line));
     if (!EntryExists(path)) {
-      line = u"File not found - " + path;
+      line = outcome(u"File not found - ", path);
       continue;
     }
     const BeneathPath input = BelowRoot(root, path);
@@ -167,7 +176,7 @@ AStr ConvertCodeFile(ClassRMT& analyser, AStrView pathLines, AStrView replacemen
     if (!EndsWithModuleExtension(path) || !ReadInputLines(input, sourceLines, reason)) {
       line = EndsWithModuleExtension(path) && IsLeavingLinkRefusal(reason)
                  ? reason
-                 : u"The file is not converted, only a .bsl file is - " + path;
+                 : outcome(u"The file is not converted, only a .bsl file is - ", path);
       continue;
     }
     const AStr outPath = path.substr(0, path.size() - kModuleExtension.size()) + u"-Out.bsl";
@@ -180,9 +189,10 @@ AStr ConvertCodeFile(ClassRMT& analyser, AStrView pathLines, AStrView replacemen
     try {
       // Written as a text document is, in the input's folder beneath the root.
       BeneathRoot(input.root).Replace(outRelative, DocumentBytes(converted));
-      line = path + u" -> " + outPath;
+      LogMessage(u"Code conversion: " + path + u" -> " + outPath);
+      line = shown(path) + u" -> " + shown(outPath);
     } catch (const Exception& error) {
-      line = u"Error! The converted file is not written - " + outPath + u" - " + error.Message();
+      line = outcome(u"Error! The converted file is not written - ", outPath, u" - " + error.Message());
     }
   }
   return StringListText(lines);

@@ -22,16 +22,18 @@ AStr ConvertCodeText(ClassRMT& analyser, Array* words, AStrView replacementLines
 
 // Converts every module file listed in pathLines (one path a line, "\" read as "/") with the
 // replacement lines of the file at replacementFilePath and returns one outcome line per path
-// line, each followed by a line break:
+// line, each followed by a line break. An outcome line names a file by its place inside root
+// (ShownPathBelow: its own name when it lies outside root), never by a path of the server; every
+// outcome is also logged with the whole paths ("Code conversion: " + the line):
 //  - a regular file whose name ends ".bsl": written beside it with that final ".bsl" replaced by
 //    "-Out.bsl" (folders are never renamed, the source is never replaced); the line becomes
-//    the path, " -> " and the output path;
-//  - a missing file: "File not found - " + path;
-//  - any other existing entry: "The file is not converted, only a .bsl file is - " + path;
-//  - an output that cannot be written: "Error! The converted file is not written - " + output
-//    path + " - " + the reason; the other files go on.
+//    the file, " -> " and the output file;
+//  - a missing file: "File not found - " + the file;
+//  - any other existing entry: "The file is not converted, only a .bsl file is - " + the file;
+//  - an output that cannot be written: "Error! The converted file is not written - " + the
+//    output file + " - " + the reason; the other files go on.
 // An empty replacement path gives "The ini file with the replacement of phrases is not specified"
-// and a replacement file that is missing (or no regular file) "File not found - " + its path;
+// and a replacement file that is missing (or no regular file) "File not found - " + the file;
 // then no module file is touched.
 // Every file (the replacement file, the modules and the outputs) is read and written beneath
 // root when it lies below root, else beneath its own folder: a link that leaves gives

@@ -193,7 +193,7 @@ void MergeCommonModules(ClassRMT& analyser) {
     if (merged != current) {
       EnsureDirectory(outFolder);
       WriteTextFile(merged, outFile);
-      analyser.AddMessage(u"The module was formed by merging", outFile);
+      analyser.AddFileMessage(u"The module was formed by merging", outFile);
     } else {
       DeleteFileIfExists(outFile);
       analyser.AddMessage(u"No merge changes in the module", name);

@@ -685,7 +685,10 @@ struct Search {
         if (CellText(item, k.Type) != u"TabularSection" && itemWords != nullptr && TextHasSearchWords(wanted, itemWords)) {
           static const Type64 kPathToFile = StrToType64(u"PathToFile");
           AStr location;
-          if (GetPropertyValueRaw(item, kPathToFile) != 0) location = analyser.GetFromPropertyStructureString(item, u"PathToFile");
+          // A file of its own is named by its place inside the folder it was read from.
+          if (GetPropertyValueRaw(item, kPathToFile) != 0) {
+            location = analyser.ShownPath(analyser.GetFromPropertyStructureString(item, u"PathToFile"));
+          }
           if (location.empty()) location.assign(itemName);
           analyser.CurrentLocation = location;
           if (item->RowCount() == 0) {
@@ -711,8 +714,8 @@ struct Search {
       const ValueTreeRow* child = ChildAt(file, c);
       const Array* words = WordsIn(child);
       if (words == nullptr || !TextHasSearchWords(wanted, words)) continue;
-      a.CurrentLocation = GetExternalFilePath(a, node, file, a.GetFromPropertyStructureString(file, u"Description"),
-                                              a.GetFromPropertyStructureString(file, u"Extension"));
+      a.CurrentLocation = a.ShownPath(GetExternalFilePath(a, node, file, a.GetFromPropertyStructureString(file, u"Description"),
+                                                          a.GetFromPropertyStructureString(file, u"Extension")));
       MatchArray(words, true);
     }
   }

@@ -10,6 +10,7 @@
 #include "runtime/builtins_strings.h"
 #include "runtime/exception.h"
 #include "runtime/file_system.h"
+#include "runtime/message_log.h"
 #include "runtime/paths.h"
 #include "runtime/templates.h"
 #include "runtime/text_helpers.h"
@@ -96,9 +97,11 @@ int ClassRMT::SaveParametersFile() {
     text.Write(SettingsFilePath);
     return 1;
   } catch (const Exception& error) {
-    AddMessage(error.Message(), u"");
+    LogMessage(error.Message());
+    AddMessage(ShownText(error.Message()), u"");
   } catch (const std::exception& error) {
-    AddMessage(Utf8ToAStr(error.what()), u"");
+    LogMessage(Utf8ToAStr(error.what()));
+    AddMessage(ShownText(Utf8ToAStr(error.what())), u"");
   }
   return -1;
 }
@@ -109,7 +112,7 @@ int ClassRMT::LoadParametersFile(bool check) {
   FillDefaultParameters(*this);
   PrepareAnalyserTable(u"TableMessages", true);
   if (!FileExists(SettingsFilePath)) {
-    AddMessage(u"No file", SettingsFilePath);
+    AddFileMessage(u"No file", SettingsFilePath);
     return -1;
   }
   TextDocument text;
@@ -150,7 +153,7 @@ void ClassRMT::ParseParametersText(const StringList& lines, bool check) {
     if (!check) continue;
     if (SetHasName(NamesPathParameters, key) && value.find(u',') == AStr::npos) {
       const AStr path = ExpandProgramPath(value);
-      if (!FileExists(path) && !DirectoryExists(path)) AddMessage(key + u" Not found", path);
+      if (!FileExists(path) && !DirectoryExists(path)) AddFileMessage(key + u" Not found", path);
     }
     if (SetHasName(NamesExclusionParameters, key) && SplitAtChars(value, u"!", true).size() > 2) {
       AddMessage(key + u" there can be only one character in the parameter !", value);

@@ -141,7 +141,8 @@ void TDataBaseServer::Connect(int flag) {
   } else {
     TWebContext* context = OpenWebContext(ModulesFolder, SettingsFolder, 1);
     context->ScriptInterpreter = Interpreter.get();
-    context->HeaderPath = DefinePathTitle();
+    // Every answer carries it to web users: the folder by its own name, never a path of the server.
+    context->HeaderPath = ShownPathBelow(DefinePathTitle(), {});
     if (!registry->ConfigurationPath.empty()) {
       context->ConfigurationCode = u"CMS";
     } else {

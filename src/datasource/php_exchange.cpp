@@ -18,8 +18,6 @@ namespace kovra {
 
 namespace {
 
-// Downloads stop after this many bytes: 100000 reads of the receive buffer the protocol names.
-constexpr size_t kStreamCap = size_t{100000} * 10240;        // LoadUrlToStream
 constexpr size_t kPostReplyCap = 1048575;                     // AnswerSendData: one read
 
 // A host as compared: lower case, without the brackets of an IPv6 address.
@@ -297,10 +295,11 @@ int TPhpExchange::GetTextFromUrl(AStrView url) {
 
 int TPhpExchange::LoadUrlToStream(AStrView url) {
   DownloadStream.clear();
+  LastDownload = HttpResult();
   if (!session_ && !OpenSession()) return kTransportNoSession;
   session_->SetTimeouts(Timeouts);
-  const HttpResult result = session_->Get(AStrToUtf8(url), DownloadStream, kStreamCap);
-  if (result.code != kTransportDone) return kTransportUrlNotOpened;
+  LastDownload = session_->Get(AStrToUtf8(url), DownloadStream, static_cast<size_t>(std::max<int64_t>(DownloadLimit, 0)));
+  if (LastDownload.code != kTransportDone) return kTransportUrlNotOpened;
   return static_cast<int>(DownloadStream.size());
 }
 

@@ -87,6 +87,9 @@ inline constexpr char16_t kUnreadableQuestionText[] = u"Error! the question coul
 
 // The agent name of every request.
 inline constexpr char kRelayAgentName[] = "kovra";
+// Downloads (LoadUrlToStream) stop after this many bytes: 100000 reads of the receive buffer the
+// protocol names.
+inline constexpr int64_t kDownloadLimit = int64_t{100000} * 10240;
 
 // Kinds of AnswerSendData: what the file part carries.
 inline constexpr int kPostAnswerLines = 0;    // the answer lines (also any kind not below)
@@ -108,6 +111,10 @@ class TPhpExchange {
   StringList PrevQuestionLines;   // copy kept for the debug view
   StringList IdqList;             // filled by GetIdqs, emptied by GetQueries
   std::string DownloadStream;     // bytes of the last LoadUrlToStream; content of kind 1 posts
+  // The byte cap of LoadUrlToStream (a longer reply is refused whole), and the outcome of its last
+  // request, which names why a download failed.
+  int64_t DownloadLimit = kDownloadLimit;
+  HttpResult LastDownload;
   std::string RequestBody;        // the multipart body being sent; emptied after every post
   AStr RelayAddress;              // ".../rdbs/<relay id>/index.php"
   AStr AccessKey;                 // posted as the field "pwd"

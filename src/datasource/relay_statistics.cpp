@@ -43,7 +43,7 @@ AStr IdqStatisticsLine(const TIdqStatistics& record, Type64 now) {
 }
 
 AStr IdqStatisticsLogPath(AStrView settingsPath, AStrView day) {
-  return ReplaceAll(settingsPath, u".ini", u"-idqs-") + AStr(day) + u".log";
+  return DailyLogFileName(settingsPath, u"idqs", day);
 }
 
 // ---- Question parameter ----

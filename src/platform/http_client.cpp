@@ -3,8 +3,10 @@
 #include "platform/http_client.h"
 
 #include <curl/curl.h>
+#include <curl/header.h>
 
 #include <algorithm>
+#include <charconv>
 #include <memory>
 #include <utility>
 
@@ -148,6 +150,21 @@ bool IsConnectError(CURLcode code, CURL* curl) {
   }
 }
 
+// The length the reply's last "Content-Length" header announced, as the library kept it (also
+// for a reply refused for that length before its body was read); -1 when there is none or it is
+// no plain decimal number.
+int64_t AnnouncedLength(CURL* curl) {
+  curl_header* header = nullptr;
+  if (curl_easy_header(curl, "Content-Length", 0, CURLH_HEADER, -1, &header) != CURLHE_OK || header == nullptr ||
+      header->value == nullptr) {
+    return -1;
+  }
+  const std::string_view value(header->value);
+  int64_t length = -1;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
+  return error == std::errc() && end == value.data() + value.size() && length >= 0 ? length : -1;
+}
+
 // Runs a prepared request and classifies it; failureCode(curlcode) chooses the code of a failure.
 template <typename Classify>
 HttpResult Perform(CURL* curl, ReplySink& sink, Classify failureCode) {
@@ -155,6 +172,7 @@ HttpResult Perform(CURL* curl, ReplySink& sink, Classify failureCode) {
   const size_t before = sink.out->size();
   CURLcode code = curl_easy_perform(curl);
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
+  result.announcedBytes = AnnouncedLength(curl);
   if (result.status >= 300 && result.status < 400) {
     char* location = nullptr;
     if (curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location != nullptr) {

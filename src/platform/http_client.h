@@ -57,6 +57,7 @@ struct HttpResult {
   bool cut = false;              // the reply was longer than the byte cap: refused, nothing kept
   bool cancelled = false;        // the cancel flag stopped the request
   std::string redirectHost;      // the host a redirect (status 3xx) named; empty when none
+  int64_t announcedBytes = -1;   // the reply's announced length (Content-Length); -1 when none
 };
 
 // Why a request failed, in words ("HTTP status 500", "HTTP status 301 to \"host\"", the library's

@@ -272,6 +272,27 @@ int BeneathRoot::OpenRegular(AStrView relative, int64_t& size) const {
   return fd.release();
 }
 
+int BeneathRoot::OpenAppend(AStrView relative, unsigned mode, bool& created) const {
+  std::string last;
+  Fd parent(OpenParent(relative, last));
+  const int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+  // O_EXCL never follows a link; without it, O_NOFOLLOW refuses a link at the name.
+  int fd = openat(parent.get(), last.c_str(), flags | O_CREAT | O_EXCL, static_cast<mode_t>(mode));
+  created = fd >= 0;
+  if (fd < 0 && errno == EEXIST) fd = openat(parent.get(), last.c_str(), flags);
+  if (fd < 0) ThrowFailed(u"Cannot open file", relative, errno);
+  Fd file(fd);
+  struct stat info {};
+  if (fstat(fd, &info) != 0) ThrowFailed(u"Cannot open file", relative, errno);
+  if (!S_ISREG(info.st_mode)) throw Exception(AStr(kNotRegularFile) + u" - " + AStr(relative));
+  if ((info.st_mode & 07777 & ~static_cast<mode_t>(mode)) != 0 && fchmod(fd, info.st_mode & static_cast<mode_t>(mode)) != 0) {
+    ThrowFailed(u"Cannot open file", relative, errno);
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  Observe(fd, path_, relative);
+  return file.release();
+}
+
 std::string BeneathRoot::ReadBytes(AStrView relative, int64_t limit) const {
   int64_t size = 0;
   Fd fd(OpenRegular(relative, size));

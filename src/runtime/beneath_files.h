@@ -169,6 +169,11 @@ class BeneathRoot {
   // (or at any temporary name) is replaced as a name, never written through, and cannot stop the
   // write. A folder at the name raises. fill raises on failure; the old name then stays.
   void PutFrom(AStrView relative, const std::function<void(int fd)>& fill) const;
+  // Opens a file of our own to be written at its end: made with the mode when missing (created
+  // true), else the regular file there (a link at the name is refused, never written through;
+  // a FIFO, device or folder raises kNotRegularFile), its permissions narrowed to the mode. The
+  // caller closes the descriptor.
+  int OpenAppend(AStrView relative, unsigned mode, bool& created) const;
   // Makes a new file with the bytes, or a new folder; false when something exists there already.
   bool CreateFile(AStrView relative, std::string_view bytes) const;
   bool CreateFolder(AStrView relative) const;

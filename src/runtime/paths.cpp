@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <vector>
 
@@ -109,6 +110,70 @@ AStr ExpandProgramPath(AStrView path) {
   }
   if (result.size() > 1 && result.ends_with(u'/')) result.pop_back();  // the root stays "/"
   return result;
+}
+
+namespace {
+
+// The path without the "/" that ends it (the root stays "/"), "\\" read as "/".
+AStr WithoutFinalSlash(AStrView path) {
+  AStr normal = NormalizeSeparators(path);
+  while (normal.size() > 1 && normal.back() == u'/') normal.pop_back();
+  return normal;
+}
+
+}  // namespace
+
+AStr ShownPathBelow(AStrView path, const std::vector<AStr>& folders) {
+  const AStr normal = WithoutFinalSlash(path);
+  AStr shown;
+  size_t longest = 0;
+  for (const AStr& item : folders) {
+    const AStr folder = WithoutFinalSlash(item);
+    if (folder.size() <= 1 || folder.size() <= longest || !normal.starts_with(folder)) continue;
+    if (normal.size() == folder.size()) {
+      shown = FileNameOfPath(folder);
+    } else if (normal[folder.size()] == u'/') {
+      shown = normal.substr(folder.size() + 1);
+    } else {
+      continue;
+    }
+    longest = folder.size();
+  }
+  return longest > 0 ? shown : FileNameOfPath(normal);
+}
+
+AStr ShownPathsInText(AStrView text, const std::vector<AStr>& folders) {
+  std::vector<AStr> sorted;
+  for (const AStr& folder : folders) {
+    AStr normal = WithoutFinalSlash(folder);
+    if (normal.size() > 1) sorted.push_back(std::move(normal));
+  }
+  // The longest first, so that a folder below another is taken before the one above it.
+  std::sort(sorted.begin(), sorted.end(), [](const AStr& a, const AStr& b) { return a.size() > b.size(); });
+  AStr shown(text);
+  for (const AStr& folder : sorted) {
+    AStr out;
+    size_t from = 0;
+    for (size_t at = shown.find(folder); at != npos; at = shown.find(folder, from)) {
+      const size_t end = at + folder.size();
+      out.append(shown, from, at - from);
+      if (end < shown.size() && shown[end] == u'/') {
+        from = end + 1;  // a path below the folder: its place inside it
+        continue;
+      }
+      // The folder alone ends where the text or a name ends; a longer name is another folder's.
+      const bool alone = end == shown.size() || AStrView(u" \"',;)]\r\n\t").find(shown[end]) != npos;
+      out += alone ? FileNameOfPath(folder) : folder;
+      from = end;
+    }
+    out.append(shown, from, npos);
+    shown = std::move(out);
+  }
+  return shown;
+}
+
+AStr DailyLogFileName(AStrView settingsName, AStrView word, AStrView day) {
+  return ReplaceAll(settingsName, u".ini", u"-" + AStr(word) + u"-") + AStr(day) + u".log";
 }
 
 bool IsSafeRelativePath(AStrView path) {

@@ -3,6 +3,7 @@
 // meant for. The tests and pieces look at the text only; none of them touches the file system.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "runtime/astr.h"
 
@@ -43,6 +44,20 @@ AStr PathElementFromEnd(AStrView path, int n);
 // an absolute path stays; "\" becomes "/" first and one trailing "/" is removed from the result
 // (the root stays "/"). The empty path stays empty.
 AStr ExpandProgramPath(AStrView path);
+
+// How a page names a file to a web user: by its place below the longest of the folders that
+// holds it (the folders the page is about; "\\" read as "/", a trailing "/" ignored), the
+// folder's own name for a folder itself, else by the file's own name. Never a path of the server:
+// the log keeps the whole path. A folder of one character ("/") holds nothing here.
+AStr ShownPathBelow(AStrView path, const std::vector<AStr>& folders);
+// A message text (a reason from the file system, say) with every path it holds below one of the
+// folders shown as ShownPathBelow shows it: "folder/" dropped, the folder alone its own name.
+AStr ShownPathsInText(AStrView text, const std::vector<AStr>& folders);
+
+// The name of a log file of one day beside a settings file: every ".ini" of the settings name
+// replaced by "-" + word + "-", then the day ("yyyy-mm-dd") and ".log" ("Kovra.ini", "idqs" ->
+// "Kovra-idqs-2024-05-01.log").
+AStr DailyLogFileName(AStrView settingsName, AStrView word, AStrView day);
 
 // True when a path from outside input ("\" taken as "/") stays inside the folder it is joined
 // to: not empty, not absolute, no ".." element and no U+0000.

@@ -482,6 +482,11 @@ AStr TSearchByFilesConfigurationsModule::FilePageBeneath(AStr& answerText, Value
   return answerText;
 }
 
+AStr TSearchByFilesConfigurationsModule::ShownPathToFile(const ValueTreeRow* row) const {
+  if (Analyser == nullptr) return AStr();
+  return EscapeMarkupText(Analyser->ShownPath(Analyser->GetFromPropertyStructureString(row, u"PathToFile")));
+}
+
 ValueTable* TSearchByFilesConfigurationsModule::PropertyTable(ValueTreeRow* row, AStrView includeList,
                                                               AStrView excludeList) {
   ValueTable* table = NewValueTable(u"Property,Value");
@@ -507,7 +512,9 @@ ValueTable* TSearchByFilesConfigurationsModule::PropertyTable(ValueTreeRow* row,
     }
     ValueTreeRow* line = AppendTableRow(table);
     line->SetS(names::Property, PresentationFromName(key));
-    if (IsInteger(value)) {
+    if (key == u"PathToFile") {
+      line->SetS(names::Value, ShownPathToFile(row));
+    } else if (IsInteger(value)) {
       // A negative value is a number stored negated, a positive one a word id.
       const AStr shown = value > a.WordCount() ? IntToAStr(value) : a.GetWordText(value);
       line->SetS(names::Value, EscapeMarkupText(shown));

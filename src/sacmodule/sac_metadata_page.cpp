@@ -279,6 +279,8 @@ AStr TSearchByFilesConfigurationsModule::MetadataKindPage(const QuestionParts& p
         row->SetL(key, GetPropertyValueAbs(object, key));
       } else if (column.find(u"Changed") != AStr::npos) {
         row->SetL(key, GetPropertyValueRawCopy(object, key));
+      } else if (column == u"PathToFile") {
+        row->SetS(key, ShownPathToFile(object));
       } else if (IsModuleVariableList(column)) {
         row->SetS(key, LinesCell(*this, ModuleVariableLines(*Analyser, object, column), u"", properties, false));
       } else {

@@ -88,6 +88,9 @@ class TSearchByFilesConfigurationsModule {
   // The settings text path of a variant in SettingsFolder; "" when the name is not a safe name
   // for a settings file (see IsSafeVariantName) or no settings directory is set.
   AStr VariantSettingsPath(AStrView name) const;
+  // The error row of a variant's missing settings text: the page names it by its place in the
+  // settings folder, the log keeps the whole path.
+  void AddMissingSettingsError(AStrView path);
 
   // ---- Help and search history (sac_help_history.cpp). ----
   AStr HelpPage();
@@ -178,6 +181,9 @@ class TSearchByFilesConfigurationsModule {
   // includeList only (when not empty), else none of the comma list excludeList. A new table the
   // caller owns.
   ValueTable* PropertyTable(ValueTreeRow* row, AStrView includeList, AStrView excludeList);
+  // The "PathToFile" property of a row as a web user sees it, escaped: the file's place inside the
+  // folder it was read from (ClassRMT::ShownPath), never a path of the server.
+  AStr ShownPathToFile(const ValueTreeRow* row) const;
 
  private:
   // The example settings text page of "Module.SAC&view=ExampleSettingsFile".

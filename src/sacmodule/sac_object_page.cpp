@@ -155,6 +155,10 @@ ValueTable* GroupTable(Module& m, const ValueTreeRow* group, AStrView page) {
         row->SetL(key, GetPropertyValueAbs(item, key));
         continue;
       }
+      if (property == u"PathToFile") {
+        PutCellText(row, key, m.ShownPathToFile(item));
+        continue;
+      }
       AStr text;
       bool hasDot = false;
       bool hasLineBreak = false;

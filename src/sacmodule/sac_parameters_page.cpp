@@ -83,7 +83,7 @@ AStr TSearchByFilesConfigurationsModule::ParametersPage() {
   } else if (action == u"NewParameters" || !c.FileExists(path)) {
     if (!EditorCommandAllowed(action)) {
       if (!c.FileExists(path)) {
-        c.AddErrorRow(u"File not found", path);
+        AddMissingSettingsError(path);
         return AStr();
       }
     } else {

@@ -138,7 +138,7 @@ ValueTable* TSearchByFilesConfigurationsModule::FoundRowsPiece(const ValueTable*
           name = Analyser->GetFromPropertyStructureString(file, u"Description");
           if (page == u"Properties") {
             const AStr extension = Analyser->GetFromPropertyStructureString(file, u"Extension");
-            location = GetExternalFilePath(*Analyser, DirectoryRow, file, name, extension);
+            location = Analyser->ShownPath(GetExternalFilePath(*Analyser, DirectoryRow, file, name, extension));
             if (!extension.empty()) line += u"." + extension;
           }
         }

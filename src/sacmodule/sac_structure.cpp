@@ -6,6 +6,7 @@
 #include "pages/command_catalogue.h"
 #include "runtime/builtins_dates.h"
 #include "runtime/builtins_strings.h"
+#include "runtime/text_helpers.h"
 #include "runtime/objects.h"
 #include "runtime/paths.h"
 #include "runtime/table_operations.h"
@@ -26,6 +27,19 @@ AStr LocalFileAnchor(AStrView path) {
   const AStr slashed = NormalizeSeparators(path);
   return u"<a target=\"_blank\" href=\"file://" + EscapeAttributeText(slashed) + u"\">" +
          EscapeMarkupText(path) + u"</a>";
+}
+
+// A list of folders or files (items separated by any of the separators) as a web user sees it:
+// each item by its own name, one a line.
+AStr OwnNamesOfItems(AStrView list, AStrView separators) {
+  std::vector<AStr> items;
+  SplitToList(list, separators, items);
+  AStr shown;
+  for (const AStr& item : items) {
+    if (!shown.empty()) shown += u"\n";
+    shown += ShownPathBelow(TrimAll(item), {});
+  }
+  return shown;
 }
 
 // The column field of a table element by the column's name.
@@ -132,7 +146,8 @@ AStr TSearchByFilesConfigurationsModule::StructurePage() {
         const AStr name = kind->GetSByName(u"Name");
         ValueTreeRow* row = AppendTableRow(table);
         row->CopyCellsFrom(kind);
-        row->SetSByName(u"Catalogue", EscapeMarkupText(kind->GetSByName(u"Catalogue")));
+        // The folders of external modules and files by their own names: never a path of the server.
+        row->SetSByName(u"Catalogue", EscapeMarkupText(OwnNamesOfItems(kind->GetSByName(u"Catalogue"), u"\n")));
         const AStr target = name == u"Module" || name == u"Dir"
                                 ? name
                                 : LinkPrefix + name + u"&page=Metadata";
@@ -171,12 +186,17 @@ AStr TSearchByFilesConfigurationsModule::StructurePage() {
     row->SetSByName(u"Value", value);
   };
   const ValueTable* table = a.TableParameters;
+  const bool inProcess = c.CurrentSession == u"1";
   for (int64_t i = 0; table != nullptr && i < table->RowCount(); ++i) {
     const ValueTreeRow* parameter = (*table->rows)[static_cast<size_t>(i)];
     if (parameter->GetLByName(u"Mark") != 1) continue;
     AStr value = parameter->GetSByName(u"Value");
     if (value.empty()) value = u"1";
-    if (value.find(u',') != AStr::npos) {
+    if (!inProcess && ClassRMT::IsFolderParameter(parameter->GetSByName(u"Name"))) {
+      // A web user sees the folders by their own names; the client inside the server's own
+      // process, which may open them, sees them whole.
+      value = OwnNamesOfItems(value, u",");
+    } else if (value.find(u',') != AStr::npos) {
       value = StrReplace(value, u",", u"\n");
     } else if (parameter->GetSByName(u"Name") == u"CatalgModulesConfiguration") {
       value = ExpandProgramPath(value);

@@ -10,6 +10,7 @@
 #include "runtime/builtins_strings.h"
 #include "runtime/exception.h"
 #include "runtime/file_system.h"
+#include "runtime/message_log.h"
 #include "runtime/objects.h"
 #include "runtime/paths.h"
 #include "runtime/table_files.h"
@@ -45,6 +46,11 @@ AStr TSearchByFilesConfigurationsModule::VariantSettingsPath(AStrView name) cons
   if (!IsSafeVariantName(name)) return AStr();
   return JoinPath(JoinPath(Context->CatalogExternalSettings, SettingsFolder),
                   AStr(name) + u".ini");
+}
+
+void TSearchByFilesConfigurationsModule::AddMissingSettingsError(AStrView path) {
+  LogMessageDetail(u"File not found", path);
+  Context->AddErrorRow(u"File not found", ShownPathBelow(path, {Context->CatalogExternalSettings}));
 }
 
 AStr TSearchByFilesConfigurationsModule::VariantListPage() {
@@ -90,7 +96,7 @@ void TSearchByFilesConfigurationsModule::OpenAnalyser(bool create, bool noRun) {
   }
   if (!c.FileExists(path)) {
     if (!create) {
-      c.AddErrorRow(u"File not found", path);
+      AddMissingSettingsError(path);
       return;
     }
     EnsureDirectory(JoinPath(c.CatalogExternalSettings, SettingsFolder));
@@ -125,7 +131,8 @@ void TSearchByFilesConfigurationsModule::OpenAnalyser(bool create, bool noRun) {
     try {
       RunAnalyser(a, false);
     } catch (const Exception& error) {
-      c.AddErrorRow(u"Error of the analyser run", error.Message());
+      LogMessageDetail(u"Error of the analyser run", error.Message());
+      c.AddErrorRow(u"Error of the analyser run", a.ShownText(error.Message()));
     }
     SaveAnalyserState(a);
   }
@@ -143,7 +150,7 @@ int64_t TSearchByFilesConfigurationsModule::RereadAllVariants(AStrView action) {
     for (int64_t i = 0; i < files->RowCount(); ++i) {
       const ValueTreeRow* file = (*files->rows)[static_cast<size_t>(i)];
       const AStr name = file->FileBaseName();
-      c.AddMessageRow(AStr(action) + u" - " + JoinPath(path, file->FileName()), u"");
+      c.AddMessageRow(AStr(action) + u" - " + JoinPath(folder, file->FileName()), u"");
       VariantName = name;
       c.CurrentActions = AStr(action);
       ++visited;

@@ -218,8 +218,8 @@ TFormKovra::TFormKovra(EventLoop& loop, ServerWindowOptions options)
   Get<ListView>(u"ListViewDirs").SetOwnerDataCount(static_cast<int>(base_->Directories->RowCount()));
   ApplyNameConfDefault();
 
-  // 18.8 The relay client keeps no debugging flag of its own: its debugging lines follow the
-  // message log.
+  // 18.8 The debugging switch: the relay pass's debugging lines and the daily log file.
+  CBDebugClick();
 
   // 18.9 Shown.
   Show();
@@ -344,6 +344,7 @@ void TFormKovra::RequestExit() {
 }
 
 void TFormKovra::Teardown() {
+  StopDailyLogFile();
   if (client_ && DropClientWindow) DropClientWindow(*client_);
   client_.reset();
   if (base_) {

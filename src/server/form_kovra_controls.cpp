@@ -10,6 +10,7 @@
 #include "platform/shell.h"
 #include "runtime/date_text.h"
 #include "runtime/file_system.h"
+#include "runtime/message_log.h"
 #include "runtime/paths.h"
 #include "runtime/text_helpers.h"
 #include "runtime/unique_strings.h"
@@ -205,8 +206,13 @@ void TFormKovra::ButtonOpenPathSACClick() {
 }
 
 void TFormKovra::CBDebugClick() {
-  // The relay client's debugging lines follow the message log; the check box is kept for the
-  // settings file.
+  // The relay pass reads the check box for its debugging lines; the log is also written to a
+  // file per day beside the settings file while it is checked.
+  if (Get<CheckBox>(u"CBDebug").Checked() && !SettingsPath.empty()) {
+    StartDailyLogFile(SettingsPath);
+  } else {
+    StopDailyLogFile();
+  }
 }
 
 // ---- Client and debug windows ----

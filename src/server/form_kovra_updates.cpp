@@ -38,18 +38,41 @@ AStr Site() {
 // The modification moment of a local file, empty when there is none.
 AStr LocalMoment(AStrView path) { return FileExists(path) ? FormatMomentAs(GetFileMoment(path), kFormYMDHMS) : AStr(); }
 
+// Why the relay client's last download gave the count, in words: its transport failure, a file
+// above the download limit (with its announced size when the site gave one), or an empty file.
+AStr DownloadFailure(const TPhpExchange& relay, int count) {
+  const HttpResult& result = relay.LastDownload;
+  if (count == kTransportNoSession) return u"no connection";
+  if (result.cut) {
+    const AStr limit = IntToAStr(relay.DownloadLimit);
+    const AStr size = result.announcedBytes > relay.DownloadLimit ? IntToAStr(result.announcedBytes)
+                                                                   : u"more than " + limit;
+    return u"too large: " + size + u" bytes, the limit is " + limit;
+  }
+  if (count == 0) return u"the file is empty";
+  return Utf8ToAStr(HttpFailureText(result));
+}
+
 // Fetches a file and its signature; true with the file's bytes when the signature is good. The
-// reason of a refusal goes to `error`.
+// reason of a refusal goes to `error`: the file or its signature file that could not be
+// downloaded and why, or a signature that does not match.
 bool FetchVerified(TPhpExchange& relay, AStrView address, std::string& bytes, AStr& error) {
   const int count = relay.LoadUrlToStream(address);
   if (count <= 0) {
-    error = u"Can not download the file - " + AStr(address);
+    error = u"Can not download the file - " + AStr(address) + u" - " + DownloadFailure(relay, count);
     return false;
   }
-  bytes = relay.DownloadStream;
-  const int signatureCount = relay.LoadUrlToStream(SignatureAddress(address));
-  const std::string signature = signatureCount > 0 ? relay.DownloadStream : std::string();
+  bytes = std::move(relay.DownloadStream);
   relay.DownloadStream.clear();
+  const AStr signatureAddress = SignatureAddress(address);
+  const int signatureCount = relay.LoadUrlToStream(signatureAddress);
+  const std::string signature = std::move(relay.DownloadStream);
+  relay.DownloadStream.clear();
+  if (signatureCount <= 0) {
+    error = u"The signature file cannot be downloaded - " + signatureAddress + u" - " +
+            DownloadFailure(relay, signatureCount);
+    return false;
+  }
   if (!VerifyUpdateSignature(bytes, signature, UpdatePublicKey())) {
     error = u"The signature of the file does not match - " + AStr(address);
     return false;

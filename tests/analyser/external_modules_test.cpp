@@ -272,8 +272,8 @@ TEST_F(ExternalModules, TimeFilterDropsOlderFilesAndRaisesTheLatestMoment) {
   // Without the filter the old file has its row (its container is refused and says so).
   ASSERT_EQ(modules->RowCount(), 2);
   EXPECT_EQ(ChildAt(modules, 1)->GetSByName(u"Name"), u"Old");
-  EXPECT_EQ(Messages(*analyser),
-            (std::vector<AStr>{u"The external module could not be unpacked - " + folder.Path("mods/Old.epf")}));
+  // The message names the module by its place inside its folder; the log keeps the whole path.
+  EXPECT_EQ(Messages(*analyser), (std::vector<AStr>{u"The external module could not be unpacked - Old.epf"}));
   EXPECT_EQ(analyser->LastChangedModules, GetFileMoment(folder.Path("mods/First.epf")));
 
   analyser->FilterByTimeChange = FileTimeToMoment(1262304000);

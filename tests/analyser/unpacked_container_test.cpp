@@ -4,6 +4,7 @@
 // module row with its module, attributes, template and both kinds of form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "runtime/paths.h"
 #include "runtime/unique_strings.h"
 #include "support/container_writer.h"
+#include "support/logged_texts.h"
 #include "support/packed_processor.h"
 #include "support/temp_folder.h"
 
@@ -200,13 +202,16 @@ TEST_F(UnpackedReader, RootFileNamesTheMainDescription) {
   // A root naming a missing description: the message, and the tree empty again.
   folder.Write("root", "{2,main,}");
   EXPECT_EQ(ReadUnpackedContainer(*analyser, folder.Path(), moduleRow, functions), 0);
-  EXPECT_EQ(Messages(*analyser), (std::vector<AStr>{u"File unpacking (1) Not found - " + folder.Path() + u"/main"}));
+  // The message names the file by its own name (the folder is no folder of the analyser); the log
+  // keeps the whole path.
+  EXPECT_EQ(Messages(*analyser), (std::vector<AStr>{u"File unpacking (1) Not found - main"}));
+  EXPECT_EQ(LoggedTexts().back(), "File unpacking (1) Not found - " + AStrToUtf8(folder.Path()) + "/main");
   EXPECT_EQ(analyser->UnpackingTree->RowCount(), 0);
   // An id that is not a plain name counts as missing: nothing outside the folder is read.
   folder.Write("outside", "{1,{0}}");
   folder.Write("in/root", "{2,../outside,}");
   EXPECT_EQ(ReadUnpackedContainer(*analyser, folder.Path("in"), moduleRow, functions), 0);
-  EXPECT_EQ(Messages(*analyser).back(), u"File unpacking (1) Not found - " + folder.Path("in") + u"/../outside");
+  EXPECT_EQ(Messages(*analyser).back(), u"File unpacking (1) Not found - outside");
   EXPECT_EQ(functions, 0);
 }
 
@@ -330,12 +335,18 @@ TEST_F(UnpackedProcessor, SwitchesAndMissingDescriptors) {
   functions = 0;
   EXPECT_EQ(Read(entries, functions), 11);
   EXPECT_EQ(ChildLines(ChildNamed(moduleRow, u"Forms")), (std::vector<AStr>{u"Form:", u"Form:ListForm"}));
-  const AStr work = program.Path("Temp/Epf");
+  // The files are named by their places inside the unpack work folder; the log keeps them whole.
+  const std::string work = AStrToUtf8(program.Path("Temp/Epf"));
   EXPECT_EQ(Messages(*analyser),
-            (std::vector<AStr>{u"File unpacking (2) Not found - " + work + u"/form1",
-                               u"File unpacking (3) Not found - " + work + u"/form1.0/form",
-                               u"Attention!,File with the module was not found - " + work +
-                                   u"/form1.0/module (Possibly Unpack problems)"}));
+            (std::vector<AStr>{u"File unpacking (2) Not found - form1", u"File unpacking (3) Not found - form1.0/form",
+                               u"Attention!,File with the module was not found - form1.0/module (Possibly Unpack problems)"}));
+  const std::vector<std::string> logged = LoggedTexts();
+  for (const std::string& line : {"File unpacking (2) Not found - " + work + "/form1",
+                                  "File unpacking (3) Not found - " + work + "/form1.0/form",
+                                  "Attention!,File with the module was not found - " + work +
+                                      "/form1.0/module (Possibly Unpack problems)"}) {
+    EXPECT_NE(std::find(logged.begin(), logged.end(), line), logged.end()) << line;
+  }
 }
 
 TEST_F(UnpackedReader, TextsShapedLikeBrokenIdsAreStoredEmpty) {

@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "analyser/analyser_init.h"
 #include "analyser/class_rmt.h"
+#include "runtime/paths.h"
+#include "support/logged_texts.h"
 #include "support/temp_folder.h"
 #include "configuration_rows.h"
 
@@ -118,17 +121,24 @@ TEST_F(CodeConversion, FileListOutcomes) {
   const std::string base = folder.Native();
   const AStr lines = Utf8ToAStr(base + "/Module.bsl\n  " + base + "/name.bsl.d/Object.bsl  \n" + base +
                                 "/missing.bsl\n" + base + "/notes.txt\n" + base + "/Bad.bsl\n" + base + "/dir.bsl\n");
-  const AStr result = ConvertCodeFile(analyser_, lines, folder.Path("rules.txt"));
+  LogClear();
+  const AStr result = ConvertCodeFile(analyser_, lines, folder.Path("rules.txt"), folder.Path());
 
-  const std::string expected = base + "/Module.bsl -> " + base + "/Module-Out.bsl\r\n" +                 //
-                               base + "/name.bsl.d/Object.bsl -> " + base + "/name.bsl.d/Object-Out.bsl\r\n" +  //
-                               "File not found - " + base + "/missing.bsl\r\n" +                          //
-                               "The file is not converted, only a .bsl file is - " + base + "/notes.txt\r\n";
+  // The outcome names each file by its place inside the folder; the log keeps the whole paths.
+  const std::string expected = "Module.bsl -> Module-Out.bsl\r\n"
+                               "name.bsl.d/Object.bsl -> name.bsl.d/Object-Out.bsl\r\n"
+                               "File not found - missing.bsl\r\n"
+                               "The file is not converted, only a .bsl file is - notes.txt\r\n";
   const std::string text = AStrToUtf8(result);
   EXPECT_TRUE(text.starts_with(expected)) << text;
-  EXPECT_NE(text.find("Error! The converted file is not written - " + base + "/Bad-Out.bsl - "), std::string::npos)
-      << text;
-  EXPECT_TRUE(text.ends_with("The file is not converted, only a .bsl file is - " + base + "/dir.bsl\r\n")) << text;
+  EXPECT_NE(text.find("Error! The converted file is not written - Bad-Out.bsl - "), std::string::npos) << text;
+  EXPECT_TRUE(text.ends_with("The file is not converted, only a .bsl file is - dir.bsl\r\n")) << text;
+  EXPECT_EQ(text.find(base), std::string::npos) << text;
+  const std::vector<std::string> logged = testing::LoggedTexts();
+  for (const std::string& line : {"Code conversion: " + base + "/Module.bsl -> " + base + "/Module-Out.bsl",
+                                  "Code conversion: File not found - " + base + "/missing.bsl"}) {
+    EXPECT_NE(std::find(logged.begin(), logged.end(), line), logged.end()) << line;
+  }
 
   EXPECT_EQ(Read(folder.Native("Module-Out.bsl")), "\xEF\xBB\xBFIf x = 1 Then\r\nEndIf;\r\n");
   EXPECT_EQ(Read(folder.Native("name.bsl.d/Object-Out.bsl")), "\xEF\xBB\xBFy = 1;\r\n");
@@ -142,10 +152,10 @@ TEST_F(CodeConversion, MissingReplacementFileTouchesNothing) {
   folder.Write("Module.bsl", "x = True;");
   EXPECT_EQ(ConvertCodeFile(analyser_, folder.Path("Module.bsl"), u""),
             u"The ini file with the replacement of phrases is not specified");
-  EXPECT_EQ(ConvertCodeFile(analyser_, folder.Path("Module.bsl"), folder.Path("none.txt")),
-            u"File not found - " + folder.Path("none.txt"));
+  // Without a folder to name them in, the files are named by their own names.
+  EXPECT_EQ(ConvertCodeFile(analyser_, folder.Path("Module.bsl"), folder.Path("none.txt")), u"File not found - none.txt");
   EXPECT_EQ(ConvertCodeFile(analyser_, folder.Path("Module.bsl"), folder.Path()),
-            u"File not found - " + folder.Path());
+            u"File not found - " + FileNameOfPath(folder.Path()));
   EXPECT_FALSE(std::filesystem::exists(folder.Native("Module-Out.bsl")));
 }
 

@@ -81,10 +81,9 @@ class DumpRoundTrip : public ::testing::Test {
     std::vector<std::string> lines;
     const ValueTreeRow* table = analyser_.TableMessages;
     for (int64_t i = 0; i < table->RowCount(); ++i) {
-      std::string line = AStrToUtf8((*table->rows)[static_cast<size_t>(i)]->GetSByName(u"Message"));
+      const std::string line = AStrToUtf8((*table->rows)[static_cast<size_t>(i)]->GetSByName(u"Message"));
       if (line.find("merg") == std::string::npos) continue;
-      const std::string root = folder_.Native() + "/";
-      if (line.find(root) != std::string::npos) line.replace(line.find(root), root.size(), "");
+      // A message names the module by its place inside the output folder, never by its path.
       lines.push_back(line);
     }
     return lines;
@@ -125,7 +124,7 @@ TEST_F(DumpRoundTrip, MergeAgainstATypicalDump) {
   EXPECT_NE(merged.find("// Sales on the server\r\n"), std::string::npos) << "the module head stays local";
   EXPECT_NE(merged.find("Function Total(Rows)"), std::string::npos) << "local-only functions stay";
   EXPECT_EQ(Messages(),
-            std::vector<std::string>{"The module was formed by merging - fixed/CommonModules/SalesServer/Ext/Module.bsl"});
+            std::vector<std::string>{"The module was formed by merging - CommonModules/SalesServer/Ext/Module.bsl"});
 
   // Nothing changed against the typical module any more: the output of the first run goes.
   std::filesystem::copy_file(folder_.Native("dump/CommonModules/SalesServer/Ext/Module.bsl"),

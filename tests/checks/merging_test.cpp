@@ -67,9 +67,8 @@ class Merging : public ::testing::Test {
     std::vector<std::string> lines;
     const ValueTreeRow* table = analyser_.TableMessages;
     for (int64_t i = 0; i < table->RowCount(); ++i) {
-      std::string line = AStrToUtf8((*table->rows)[static_cast<size_t>(i)]->GetSByName(u"Message"));
-      const std::string root = folder_.Native() + "/";
-      if (line.find(root) != std::string::npos) line.replace(line.find(root), root.size(), "");
+      const std::string line = AStrToUtf8((*table->rows)[static_cast<size_t>(i)]->GetSByName(u"Message"));
+      // A message names the module by its place inside the output folder, never by its path.
       lines.push_back(line);
     }
     return lines;
@@ -95,7 +94,7 @@ TEST_F(Merging, TypicalFunctionsReplaceDifferingOnesUnlessMarkedLocal) {
             "Function B()\r\n\tReturn 20;\r\nEndFunction\r\n"
             "Function C()\r\n\tLocalChange = 1;\r\n\tReturn 3;\r\nEndFunction\r\n"
             "Function D()\r\nEndFunction\r\n");
-  EXPECT_EQ(Messages(), std::vector<std::string>{"The module was formed by merging - out/CommonModules/MyTools/Ext/Module.bsl"});
+  EXPECT_EQ(Messages(), std::vector<std::string>{"The module was formed by merging - CommonModules/MyTools/Ext/Module.bsl"});
 }
 
 TEST_F(Merging, WithoutSkipWordsEveryDifferingFunctionIsTypical) {

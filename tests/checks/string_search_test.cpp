@@ -332,7 +332,8 @@ class FileLibrarySearch : public ::testing::Test {
     node_ = analyser_.TableConfiguration->AddRow(-1);
     node_->kind = KindValueTableRow;
     node_->SetSByName(u"Name", u"ExternalFile");
-    node_->SetSByName(u"Catalogue", u"/lib");
+    analyser_.CatalogExternalFiles = u"/lib";
+    node_->SetSByName(u"Catalogue", analyser_.CatalogExternalFiles);
     node_->SetLByName(u"IdType", analyser_.GetWordId(u"ExternalFile"));
     node_->SetOByName(u"VT", NewValueTree(u"Type,Name,IsDirectory,Id,IdParent,TextWords,StructureProperties,Length,"
                                           u"MomentChange,IdName,Presentation,CleanCode,MPS"));
@@ -386,10 +387,11 @@ TEST_F(FileLibrarySearch, HitsNameTheFileByItsPath) {
   EXPECT_EQ(hit->GetSByName(u"Type"), u"File");
   EXPECT_EQ(hit->GetSByName(u"Name"), u"");
   EXPECT_EQ(hit->GetLByName(u"Id"), 2);
-  EXPECT_EQ(hit->GetSByName(u"Location"), u"/lib/a/b.txt");
+  // A hit names the file by its place inside the library's folder, never by its path.
+  EXPECT_EQ(hit->GetSByName(u"Location"), u"a/b.txt");
   EXPECT_EQ(hit->GetSByName(u"LineNumber"), u"2");
   EXPECT_EQ(hit->GetSByName(u"String"), u"hello world");
-  EXPECT_EQ((*table->rows)[1]->GetSByName(u"Location"), u"/elsewhere/c.log");
+  EXPECT_EQ((*table->rows)[1]->GetSByName(u"Location"), u"c.log");
 }
 
 TEST_F(FileLibrarySearch, PathsOfRows) {

@@ -229,7 +229,7 @@ TEST_F(SettingsText, ChecksOfPathsAndExclusionLists) {
                 u"FilterByFileName there can be only one character in the parameter ! - !a,!b",
                 u"FilterByNameForConfigurationModules there can be only one character in the parameter ! "
                 u"- CommonModules,!Acc!",
-                u"CatalgModulesConfiguration Not found - " + missing,
+                u"CatalgModulesConfiguration Not found - missing",
             }));
   // Without the check nothing is told.
   Parse(
@@ -261,7 +261,8 @@ TEST_F(SettingsText, TheSettingsFile) {
   // A missing file: the defaults, one message, and the fields as they were.
   analyser_.SettingsFilePath = folder.Path("SearchAndCheck/VS2.ini");
   EXPECT_EQ(analyser_.LoadParametersFile(false), -1);
-  EXPECT_EQ(Messages(), (std::vector<AStr>{u"No file - " + folder.Path("SearchAndCheck/VS2.ini")}));
+  // The messages name a file by its place in the settings folder, never by its path.
+  EXPECT_EQ(Messages(), (std::vector<AStr>{u"No file - VS2.ini"}));
   EXPECT_EQ(MarkOf(u"CheckRequests"), 0);
   EXPECT_EQ(analyser_.CheckRequests, 1);
 
@@ -270,6 +271,7 @@ TEST_F(SettingsText, TheSettingsFile) {
   EXPECT_EQ(analyser_.SaveParametersFile(), -1);
   ASSERT_EQ(Messages().size(), 2u);
   EXPECT_FALSE(Messages()[1].empty());
+  EXPECT_EQ(Messages()[1].find(folder.Path()), AStr::npos) << AStrToUtf8(Messages()[1]);
 }
 
 TEST_F(SettingsText, AFileInCodePage1251IsRead) {

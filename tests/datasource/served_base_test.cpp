@@ -73,7 +73,9 @@ TEST_F(ServedBase, AConfigurationPathOpensAConfigurationAnalysis) {
   registry_.ConfigurationPath = folder_.Path("dump");
   Open();
   EXPECT_EQ(context().ConfigurationCode, u"CMS");
-  EXPECT_EQ(context().HeaderPath, folder_.Path("dump"));
+  // The answers' "path" names the folder by its own name, never by its path.
+  EXPECT_EQ(base_.PathTitle, folder_.Path("dump"));
+  EXPECT_EQ(context().HeaderPath, u"dump");
   EXPECT_EQ(context().HeaderConf, u" -  (CMS)");  // nothing read yet: no synonym, no version
   EXPECT_EQ(registry_.GetMainAnalyser()->CatalgModulesConfiguration, folder_.Path("dump"));
 }

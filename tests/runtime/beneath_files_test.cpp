@@ -111,6 +111,44 @@ TEST_P(Beneath, WritesStayInsideAndLinksAreNeverFollowedOut) {
   EXPECT_FALSE(std::filesystem::exists(folder_.Native("root/stolen.txt")));
 }
 
+TEST_P(Beneath, AppendingOpensOurOwnFileOrAFileThereNeverALinkOrAFifo) {
+  const BeneathRoot root(folder_.Path("root"));
+  const auto append = [&root](AStrView name, const std::string& bytes, bool& created) {
+    const int fd = root.OpenAppend(name, 0600, created);
+    EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(fd);
+  };
+  const auto mode = [this](const std::string& name) {
+    struct stat info {};
+    return stat(folder_.Native(name).c_str(), &info) == 0 ? info.st_mode & 07777 : 0u;
+  };
+  bool created = false;
+  append(u"a/log.txt", "one", created);
+  EXPECT_TRUE(created);
+  EXPECT_EQ(mode("root/a/log.txt"), 0600u);
+  append(u"a/log.txt", "two", created);
+  EXPECT_FALSE(created);
+  EXPECT_EQ(folder_.Read("root/a/log.txt"), "onetwo");
+  // A file there that others may read is narrowed to the owner's mode as it is opened.
+  ASSERT_EQ(chmod(folder_.Native("root/b/other.txt").c_str(), 0644), 0);
+  append(u"b/other.txt", "+", created);
+  EXPECT_EQ(folder_.Read("root/b/other.txt"), "other+");
+  EXPECT_EQ(mode("root/b/other.txt"), 0600u);
+  // A link at the name, inside or out, dangling or not, is never written through; nor a folder
+  // on the way out.
+  for (const char16_t* name : {u"a/same.txt", u"a/out.txt", u"dangling.txt", u"outdir/secret.txt"}) {
+    SCOPED_TRACE(AStrToUtf8(name));
+    EXPECT_THROW(root.OpenAppend(name, 0600, created), Exception);
+  }
+  EXPECT_EQ(folder_.Read("root/a/file.txt"), "inside");
+  EXPECT_EQ(folder_.Read("outside/secret.txt"), "secret");
+  EXPECT_FALSE(std::filesystem::exists(folder_.Native("root/missing.txt")));
+  // A FIFO or a folder at the name is no file to append to, and opening it does not block.
+  ASSERT_EQ(mkfifo(folder_.Native("root/fifo").c_str(), 0600), 0);
+  EXPECT_THROW(root.OpenAppend(u"fifo", 0600, created), Exception);
+  EXPECT_THROW(root.OpenAppend(u"a", 0600, created), Exception);
+}
+
 TEST_P(Beneath, TheWalkListsLinksWithTheirKindAndEntersOnlyFoldersInside) {
   std::vector<std::string> seen;
   BeneathRoot(folder_.Path("root")).Walk([&seen](const BeneathEntry& entry) {

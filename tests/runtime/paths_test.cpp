@@ -2,6 +2,8 @@
 // names from outside input.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "runtime/paths.h"
 #include "runtime/unique_strings.h"
 
@@ -142,4 +144,54 @@ TEST(SafePaths, RefusesParentElementsAndAbsoluteNames) {
   }
   EXPECT_EQ(SafeJoin(u"/srv/files", u"sub\\a.txt"), u"/srv/files/sub/a.txt");
   EXPECT_EQ(SafeJoin(u"/srv/files/", u"a.txt"), u"/srv/files/a.txt");
+}
+
+TEST(ShownPaths, AFileIsNamedByItsPlaceInsideTheFolderThatHoldsItElseByItsOwnName) {
+  const std::vector<AStr> folders{u"/srv/epfs", u"/srv/epfs/sub/", u"/srv/dump", u"/", u"", u"rel\\mods"};
+  const struct {
+    const char16_t* path;
+    const char16_t* shown;
+  } cases[] = {
+      {u"/srv/epfs/a-plain.epf", u"a-plain.epf"},
+      {u"/srv/epfs/sub/deep/x.epf", u"deep/x.epf"},  // the longest folder that holds it
+      {u"/srv/epfs/other/x.epf", u"other/x.epf"},
+      {u"\\srv\\dump\\Catalogs\\A.xml", u"Catalogs/A.xml"},
+      {u"/srv/epfs", u"epfs"},  // a folder itself: its own name
+      {u"/srv/epfs/", u"epfs"},
+      {u"/srv/epfsmore/x.epf", u"x.epf"},  // no folder of the list: its own name
+      {u"/etc/passwd", u"passwd"},          // "/" holds nothing here
+      {u"rel/mods/m.epf", u"m.epf"},        // a folder written with "\" is the same folder
+      {u"rel\\mods/m.epf", u"m.epf"},
+      {u"plain.epf", u"plain.epf"},
+      {u"", u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(AStrToUtf8(c.path));
+    EXPECT_EQ(ShownPathBelow(c.path, folders), c.shown);
+  }
+  EXPECT_EQ(ShownPathBelow(u"/srv/epfs/x.epf", {}), u"x.epf");
+}
+
+TEST(ShownPaths, PathsInsideAMessageTextAreShownTheSameWay) {
+  const std::vector<AStr> folders{u"/srv/epfs", u"/srv/epfs/sub", u"/srv/set/"};
+  const struct {
+    const char16_t* text;
+    const char16_t* shown;
+  } cases[] = {
+      {u"Cannot open file \"/srv/epfs/a.epf\". No such file", u"Cannot open file \"a.epf\". No such file"},
+      {u"/srv/epfs/sub/b.epf and /srv/set/VS1.ini", u"b.epf and VS1.ini"},
+      {u"Unable to create directory \"/srv/set\"", u"Unable to create directory \"set\""},
+      {u"folder /srv/epfs", u"folder epfs"},
+      {u"/srv/epfsmore/x and /srv/setting", u"/srv/epfsmore/x and /srv/setting"},  // other folders stay
+      {u"nothing to show", u"nothing to show"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(AStrToUtf8(c.text));
+    EXPECT_EQ(ShownPathsInText(c.text, folders), c.shown);
+  }
+}
+
+TEST(ShownPaths, DailyLogFilesAreNamedAfterTheSettingsFile) {
+  EXPECT_EQ(DailyLogFileName(u"Kovra.ini", u"messages", u"2024-05-01"), u"Kovra-messages-2024-05-01.log");
+  EXPECT_EQ(DailyLogFileName(u"/srv/shop/Shop.ini", u"idqs", u"2024-12-31"), u"/srv/shop/Shop-idqs-2024-12-31.log");
 }

@@ -231,7 +231,6 @@ TEST_F(SacSearchPages, PreparedRowsOfFileLibraryHits) {
   ASSERT_NE(node, nullptr);
   const ValueTreeRow* file = (*FileTreeOf(node)->rows)[0];
   const AStr id = IntToAStr(file->GetLByName(u"Id"));
-  const AStr path = GetExternalFilePath(*analyser, node, file, u"<b>&", u"txt");
 
   TSearchByFilesConfigurationsModule module;
   Prepare(module, u"Dir.Films.");
@@ -241,7 +240,7 @@ TEST_F(SacSearchPages, PreparedRowsOfFileLibraryHits) {
   // A hit in the file's text keeps the recorded path and links the file by its id.
   AddHit(found, {{u"Type", u"File"}, {u"Id", id}, {u"Location", u"old/<b>&.txt"}, {u"String", u"x < y"},
                  {u"Occurrence", u"<"}});
-  // A hit in the file's name shows the name with its extension and the file's path.
+  // A hit in the file's name shows the name with its extension and the file's place in the library.
   AddHit(found, {{u"Type", u"File"}, {u"Id", id}, {u"Location", u"Description"}, {u"Page", u"Properties"},
                  {u"String", u"<b>&"}, {u"Occurrence", u"b"}});
   // The file's row is gone: the recorded texts stay, the link still goes by the id.
@@ -254,7 +253,7 @@ TEST_F(SacSearchPages, PreparedRowsOfFileLibraryHits) {
   EXPECT_EQ(text->GetSByName(u"Name"), u"&lt;b&gt;&amp;");
   EXPECT_EQ(text->GetSByName(u"String"), u"x <span class=\"findstr\">&lt;</span> y");
   const ValueTreeRow* name = (*shown->rows)[1];
-  EXPECT_EQ(name->GetSByName(u"Location"), u"<a[Dir.Films." + id + u"]>" + EscapeMarkupText(path) + u"</a>");
+  EXPECT_EQ(name->GetSByName(u"Location"), u"<a[Dir.Films." + id + u"]>&lt;b&gt;&amp;.txt</a>");
   EXPECT_EQ(name->GetSByName(u"String"), u"&lt;<span class=\"findstr\">b</span>&gt;&amp;.txt");
   const ValueTreeRow* gone = (*shown->rows)[2];
   EXPECT_EQ(gone->GetSByName(u"Location"), u"<a[Dir.Films.999&findstr=y]>gone.txt</a>");

@@ -299,9 +299,10 @@ TEST_F(CodeConversionPage, FileModeStaysInsideTheDumpFolder) {
   const std::string result = Convert(
       Utf8ToAStr("Module.bsl\r\n" + inside + "\r\n" + secret + "\r\n../Module.bsl\r\n"),
       u"Rules.txt");
-  const std::string out = dump_.Native("dump/Module-Out.bsl");
-  EXPECT_EQ(result, inside + " -> " + out + "\r\n" + inside + " -> " + out + "\r\n" +
-                        "File not found - " + secret + "\r\nFile not found - ../Module.bsl\r\n");
+  // A converted module is named by its place in the dump folder, never by its path; a refused one
+  // by the text typed.
+  EXPECT_EQ(result, "Module.bsl -> Module-Out.bsl\r\nModule.bsl -> Module-Out.bsl\r\nFile not found - " + secret +
+                        "\r\nFile not found - ../Module.bsl\r\n");
   EXPECT_NE(dump_.Read("dump/Module-Out.bsl").find("x = 1;"), std::string::npos);
   EXPECT_FALSE(outside.Exists("Secret-Out.bsl"));
   bool logged = false;
@@ -311,7 +312,7 @@ TEST_F(CodeConversionPage, FileModeStaysInsideTheDumpFolder) {
   EXPECT_TRUE(logged);
 
   // A replacement file outside the dump is refused, and nothing is converted.
-  std::filesystem::remove(out);
+  std::filesystem::remove(dump_.Native("dump/Module-Out.bsl"));
   EXPECT_EQ(Convert(u"Module.bsl", outside.Path("Rules.txt")),
             "File not found - " + outside.Native("Rules.txt"));
   EXPECT_FALSE(dump_.Exists("dump/Module-Out.bsl"));

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "datasource/php_exchange.h"
@@ -184,21 +185,44 @@ TEST_F(Updates, AMissingProgramFileStartsNothingAndTheExchangeGoesOn) {
 }
 
 TEST_F(Updates, AFailedDownloadLeavesTheServerAnsweringAndSaysWhy) {
-  const struct {
-    const char* name;
-    std::optional<RelayFault> fault;  // none: the file is signed with another key
-    const char* script;               // the request that gets the fault
-    const char* reason;
-  } cases[] = {
-      {"the site fails the download", RelayFault::Http500, "Kovra.e_e", "Can not download the file - "},
-      {"the download breaks off", RelayFault::Dropped, "Kovra.e_e", "Can not download the file - "},
-      {"the signature cannot be fetched", RelayFault::Http500, "Kovra.e_e.sig",
-       "The signature of the file does not match - "},
-      {"the signature is not the update key's", std::nullopt, "", "The signature of the file does not match - "},
-  };
   WriteAll(Program(), "program bytes");
   const std::string fresh = OfferProgram();
   TFormKovra& w = StartedOverRelay();
+  TPhpExchange& relay = *w.Base()->PhpExchange;
+  const std::string program = AStrToUtf8(ProgramAddress());
+  const std::string signature = program + ".sig";
+  const std::string size = std::to_string(fresh.size());
+  const struct {
+    const char* name;
+    std::function<void()> fault;  // made before the click, undone after it
+    std::string reason;           // the text shown and logged; "..." ends a text that goes on
+  } cases[] = {
+      {"the site fails the download", [&] { relay_.InjectFault(RelayFault::Http500, 1, "Kovra.e_e"); },
+       "Can not download the file - " + program + " - HTTP status 500"},
+      {"the download breaks off", [&] { relay_.InjectFault(RelayFault::Dropped, 1, "Kovra.e_e"); },
+       "Can not download the file - " + program + " - ..."},
+      {"the program is larger than the limit", [&] { relay.DownloadLimit = 1000; },
+       "Can not download the file - " + program + " - too large: " + size + " bytes, the limit is 1000"},
+      {"a program of no announced length is larger than the limit",
+       [&] {
+         relay.DownloadLimit = 1000;
+         relay_.SetHugeReplyBytes(5000);
+         relay_.InjectFault(RelayFault::HugeReply, 1, "Kovra.e_e");
+       },
+       "Can not download the file - " + program + " - too large: more than 1000 bytes, the limit is 1000"},
+      {"the program is empty", [&] { relay_.PutFile("Updates/Kovra.e_e", ""); },
+       "Can not download the file - " + program + " - the file is empty"},
+      {"the signature file is missing", [&] { relay_.RemoveFile("Updates/Kovra.e_e.sig"); },
+       "The signature file cannot be downloaded - " + signature + " - HTTP status 404"},
+      {"the signature file cannot be fetched", [&] { relay_.InjectFault(RelayFault::Http500, 1, "Kovra.e_e.sig"); },
+       "The signature file cannot be downloaded - " + signature + " - HTTP status 500"},
+      {"the signature is not the update key's",
+       [&] {
+         TestSigner other;
+         relay_.PutFile("Updates/Kovra.e_e.sig", other.Sign(fresh));
+       },
+       "The signature of the file does not match - " + program},
+  };
   const std::string home = HomePage();
   w.Base()->VersionText = u"4-1-1";
   relay_.PutFile("update.php", "4-2-1");
@@ -208,18 +232,19 @@ TEST_F(Updates, AFailedDownloadLeavesTheServerAnsweringAndSaysWhy) {
   int row = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.fault) {
-      relay_.InjectFault(*c.fault, 1, c.script);
-    } else {
-      TestSigner other;
-      relay_.PutFile("Updates/Kovra.e_e.sig", other.Sign(fresh));
-    }
+    c.fault();
     // "Refresh and restart".
     update.Click();
 
-    // The reason is on the page; nothing was copied or started, the server goes on.
-    EXPECT_EQ(UpdateLabel().Caption(), Utf8ToAStr(c.reason) + ProgramAddress());
-    EXPECT_TRUE(LoggedLine(c.reason + AStrToUtf8(ProgramAddress())));
+    // The reason is on the page and in the log; nothing was copied or started, the server goes on.
+    const std::string shown = AStrToUtf8(UpdateLabel().Caption());
+    if (c.reason.ends_with("...")) {
+      const std::string head = c.reason.substr(0, c.reason.size() - 3);
+      EXPECT_TRUE(shown.starts_with(head) && shown.size() > head.size()) << shown;
+    } else {
+      EXPECT_EQ(shown, c.reason);
+    }
+    EXPECT_TRUE(LoggedLine(shown)) << shown;
     EXPECT_TRUE(started_.empty());
     EXPECT_FALSE(FileExists(Program() + u"-old"));
     EXPECT_EQ(w.ExitRequested, 0);
@@ -231,6 +256,8 @@ TEST_F(Updates, AFailedDownloadLeavesTheServerAnsweringAndSaysWhy) {
     ASSERT_GE(answer.size(), 2u);
     EXPECT_EQ(answer[1], home);
     relay_.ClearFaults();
+    relay.DownloadLimit = kDownloadLimit;
+    OfferProgram();
   }
 }
 
@@ -295,7 +322,9 @@ TEST_F(UpdateMode, AnythingUnverifiedLeavesTheProgramByteIdenticalAndStartsItAga
       {"short signature", fresh, signer_.Sign(fresh).substr(0, 63), false, u"Can not download the file",
        u"The signature of the file does not match"},
       {"missing signature", fresh, std::nullopt, false, u"Can not download the file",
-       u"The signature of the file does not match"},
+       u"The signature file cannot be downloaded - "},
+      {"empty signature", fresh, "", false, u"Can not download the file",
+       u"The signature file cannot be downloaded - "},
       {"nothing on the site", "", signer_.Sign(fresh), false, u"Can not download the file",
        u"Can not download the file - "},
       {"failed rename", fresh, signer_.Sign(fresh), true, u"Can not write a file", u"Can not replace the file"},
@@ -304,8 +333,11 @@ TEST_F(UpdateMode, AnythingUnverifiedLeavesTheProgramByteIdenticalAndStartsItAga
     SCOPED_TRACE(c.name);
     WriteAll(Installed(), "old program");
     relay_.PutFile("Updates/Kovra.e_e", c.served);
-    relay_.PutFile("Updates/Kovra.e_e.sig", c.signature.value_or(""));
-    if (!c.signature) relay_.PutFile("Updates/Kovra.e_e.sig", "");
+    if (c.signature) {
+      relay_.PutFile("Updates/Kovra.e_e.sig", *c.signature);
+    } else {
+      relay_.RemoveFile("Updates/Kovra.e_e.sig");
+    }
     SetReplaceRenameHook(c.failRename ? std::function<int(const char*, const char*)>([](const char*, const char*) {
       errno = EACCES;
       return -1;

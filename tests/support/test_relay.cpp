@@ -259,6 +259,11 @@ void TestRelay::PutFile(const std::string& relativePath, const std::string& byte
   files_[relativePath] = bytes;
 }
 
+void TestRelay::RemoveFile(const std::string& relativePath) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  files_.erase(relativePath);
+}
+
 void TestRelay::SetSessionState(const std::string& idq, const std::string& state) {
   std::lock_guard<std::mutex> lock(mutex_);
   for (auto& session : sessions_) {

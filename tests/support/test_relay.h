@@ -115,6 +115,7 @@ class TestRelay {
   // "cr<folder>/<name>", "S/N.ab").
   std::optional<std::string> File(const std::string& relativePath) const;
   void PutFile(const std::string& relativePath, const std::string& bytes);
+  void RemoveFile(const std::string& relativePath);  // asked for afterwards: status 404
   // Sessions "rb-cc.php" lists; a session seen in a question is "active". A "delete" is listed
   // once, then forgotten.
   void SetSessionState(const std::string& idq, const std::string& state);
