@@ -93,16 +93,18 @@ int ClassRMT::SaveParametersFile() {
   if (SettingsFilePath.empty()) return 0;
   TextDocument text;
   text.lines = ParametersToText();
+  AStr failure;
   try {
     text.Write(SettingsFilePath);
     return 1;
   } catch (const Exception& error) {
-    LogMessage(error.Message());
-    AddMessage(ShownText(error.Message()), u"");
+    failure = error.Message();
   } catch (const std::exception& error) {
-    LogMessage(Utf8ToAStr(error.what()));
-    AddMessage(ShownText(Utf8ToAStr(error.what())), u"");
+    failure = Utf8ToAStr(error.what());
   }
+  // The log keeps the whole path; the page names the file by its place inside its folder.
+  LogMessage(failure);
+  AddMessage(ShownText(failure), u"");
   return -1;
 }
 

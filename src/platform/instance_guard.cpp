@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <utility>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -126,6 +127,12 @@ InstanceGuard::State InstanceGuard::Acquire() {
   if (error == EWOULDBLOCK) return State::Running;
   error_ = SystemError(u"The settings file cannot be locked", lockPath_, error);
   return State::Unguarded;
+}
+
+bool InstanceGuard::ListenBringToFront(EventLoop& loop, std::function<void()> bringToFront) {
+  return Listen(loop, [bringToFront = std::move(bringToFront)](const WindowMessage& message) {
+    if (message.number == kBringToFrontMessage.number) bringToFront();
+  });
 }
 
 bool InstanceGuard::Listen(EventLoop& loop, std::function<void(const WindowMessage&)> onMessage) {

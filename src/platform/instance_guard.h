@@ -48,6 +48,8 @@ class InstanceGuard {
   // arrives. False (with Error) when the socket cannot be opened; the lock still holds. The
   // loop must outlive the guard.
   bool Listen(EventLoop& loop, std::function<void(const WindowMessage&)> onMessage);
+  // Listen for the "bring to front" message only: bringToFront runs for each one that arrives.
+  bool ListenBringToFront(EventLoop& loop, std::function<void()> bringToFront);
   // Takes the socket off the loop (messages are no longer read), so the loop may end before the
   // guard; the lock still holds.
   void StopListening();

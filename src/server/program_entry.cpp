@@ -127,8 +127,7 @@ void RunServer(PollLoop& loop, InstanceGuard* guard, const ProgramOptions& optio
   if (form.UpdateMode()) return;  // the update ran inside the construction
 
   if (guard != nullptr) {
-    guard->Listen(loop, [&form](const WindowMessage& message) {
-      if (message.number != kBringToFrontMessage.number) return;
+    guard->ListenBringToFront(loop, [&form] {
       LogMessage(u"Another start of the program for this settings file was handed over to this one");
       form.BringToFront();
     });
@@ -155,8 +154,7 @@ void RunServer(PollLoop& loop, InstanceGuard* guard, const ProgramOptions& optio
 void RunClient(PollLoop& loop, InstanceGuard* guard) {
   TFormClient window(loop);
   if (guard != nullptr) {
-    guard->Listen(loop, [&window](const WindowMessage& message) {
-      if (message.number != kBringToFrontMessage.number) return;
+    guard->ListenBringToFront(loop, [&window] {
       LogMessage(u"Another start of the client for this settings file was handed over to this one");
       window.SetVisible(true);
       window.BringToFront();
@@ -271,14 +269,17 @@ int RunProgram(const std::vector<std::string>& arguments, const ProgramOptions& 
     // One server per settings file, and one client per client settings file: the folder beside it
     // holds the client's pages and downloads, which two clients would clear under each other.
     std::optional<InstanceGuard> guard;
+    // Takes the lock of the settings file; true when another program holds it, which is then
+    // brought to the front.
+    const auto runsAlready = [&guard](AStrView settingsPath, AStrView what) {
+      guard.emplace(settingsPath);
+      if (guard->Acquire() != InstanceGuard::State::Running) return false;
+      LogMessageDetail(AStr(what) + u" already runs for this settings file, it is brought to the front", settingsPath);
+      guard->Send();
+      return true;
+    };
     if (decision.mode == ProgramMode::Server || decision.mode == ProgramMode::Undecided) {
-      guard.emplace(decision.settingsPath);
-      if (guard->Acquire() == InstanceGuard::State::Running) {
-        LogMessageDetail(u"The program already runs for this settings file, it is brought to the front",
-                         decision.settingsPath);
-        guard->Send();
-        return 0;
-      }
+      if (runsAlready(decision.settingsPath, u"The program")) return 0;
     }
     if (!HasDisplay()) {
       LogMessage(u"No display: the program runs headless, its log on standard output, dialogs take their default "
@@ -293,13 +294,7 @@ int RunProgram(const std::vector<std::string>& arguments, const ProgramOptions& 
     if (decision.mode == ProgramMode::Client) {
       ApplicationHint = decision.handOver.empty() ? ClientSettingsPath(DefaultServerSettingsPath(programFile))
                                                   : decision.handOver;
-      guard.emplace(ApplicationHint);
-      if (guard->Acquire() == InstanceGuard::State::Running) {
-        LogMessageDetail(u"The client already runs for this settings file, it is brought to the front",
-                         ApplicationHint);
-        guard->Send();
-        return 0;
-      }
+      if (runsAlready(ApplicationHint, u"The client")) return 0;
       InstanceGuard* held = guard->LockDescriptor() >= 0 ? &*guard : nullptr;
       if (options.runClientOnDisplay && options.runClientOnDisplay(held)) return 0;
       RunClient(loop, held);

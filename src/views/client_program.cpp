@@ -59,8 +59,8 @@ bool RunClientOnDisplay(InstanceGuard* guard) {
       loop.Quit();
     };
     if (guard != nullptr) {
-      guard->Listen(loop, [frame](const WindowMessage& message) {
-        if (message.number != kBringToFrontMessage.number || !frame) return;
+      guard->ListenBringToFront(loop, [frame] {
+        if (!frame) return;
         frame->Model().SetVisible(true);
         frame->Model().BringToFront();
       });

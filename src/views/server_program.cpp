@@ -28,9 +28,7 @@ bool RunServerOnDisplay(InstanceGuard* guard, const ServerWindowOptions& start) 
     TFormKovra& model = view->Model();
     if (!model.UpdateMode()) {
       if (guard != nullptr) {
-        guard->Listen(loop, [&model](const WindowMessage& message) {
-          if (message.number == kBringToFrontMessage.number) model.BringToFront();
-        });
+        guard->ListenBringToFront(loop, [&model] { model.BringToFront(); });
       }
       // SIGINT and SIGTERM close the window with the exit requested, as the tray menu's exit does.
       const int signals = WatchStopSignals(loop, [&model] { model.RequestExit(); });

@@ -133,14 +133,8 @@ int64_t TabHeldBytes(const TWebContext& context, const ValueTable* table);
 // whose property is none of the tab's own state (the question's q, action, view, page and sort,
 // the pieces of long tables, the tab number).
 bool TabHoldsPosted(const ValueTable* table);
-// What the rows of one session hold in a sessions table: the bytes of every property row of its
-// tabs and of its session-wide row, with the long texts its fields hold, and whether any holds
-// something a user posted. One walk over the session's rows.
-struct SessionHeld {
-  int64_t bytes = 0;
-  bool posted = false;
-};
-SessionHeld HeldInSession(const TWebContext& context, const ValueTable* sessions, AStrView session);
+// The bytes the rows of one session hold in a sessions table: every property row of its tabs and
+// of its session-wide row, with the long texts its fields hold. One walk over the session's rows.
 int64_t SessionHeldBytes(const TWebContext& context, const ValueTable* sessions, AStrView session);
 // The most bytes the question's parameters (QuestionParameters) would add to a tab's properties
 // when they are taken in (TabHeldBytes after it is at most TabHeldBytes before it and this); a

@@ -118,22 +118,14 @@ int64_t MaxPostedBytesOnServer(const TWebContext& context) {
   return PositiveGeneralParameter(context, kServerPostedBytesSetting, kDefaultServerPostedBytes);
 }
 
-SessionHeld HeldInSession(const TWebContext& context, const ValueTable* sessions, AStrView session) {
-  SessionHeld held;
+int64_t SessionHeldBytes(const TWebContext& context, const ValueTable* sessions, AStrView session) {
   Type64 word = 0;
-  if (sessions == nullptr || !LookupTextValue(session, word)) return held;
+  if (sessions == nullptr || !LookupTextValue(session, word)) return 0;
   std::vector<ValueTreeRow*> rows;
   sessions->RowsByKey(rows, names::Session, word);
-  for (const ValueTreeRow* row : rows) {
-    const ValueTable* tab = RowPropertiesTable(row);
-    held.bytes += TabHeldBytes(context, tab);
-    held.posted = held.posted || TabHoldsPosted(tab);
-  }
-  return held;
-}
-
-int64_t SessionHeldBytes(const TWebContext& context, const ValueTable* sessions, AStrView session) {
-  return HeldInSession(context, sessions, session).bytes;
+  int64_t bytes = 0;
+  for (const ValueTreeRow* row : rows) bytes += TabHeldBytes(context, RowPropertiesTable(row));
+  return bytes;
 }
 
 PostedGrowth QuestionGrowth(TWebContext& context, const ValueTable* tab) {
