@@ -65,7 +65,15 @@ struct ProgramOptions {
 // (the signals then end the program as usual).
 int CatchStopSignals();
 
-// Runs the program with its arguments (argv[0] first) and gives the process exit code, 0.
+// The exit code of a command line the program does not take.
+inline constexpr int kUsageExitCode = 2;
+// True when an argument begins with "-" and the command line, read as a settings path
+// (commandPath, as SettingsPathFromCommand gives it), names no file: an option the program
+// does not have.
+bool IsUnknownOption(const std::vector<std::string>& arguments, AStrView commandPath);
+
+// Runs the program with its arguments (argv[0] first) and gives the process exit code: 0, or
+// kUsageExitCode after the usage line for an unknown option, when nothing is made.
 int RunProgram(const std::vector<std::string>& arguments, const ProgramOptions& options);
 
 }  // namespace kovra
