@@ -100,7 +100,9 @@ TEST_F(KeyFile, AKeyThatCannotBeOneIsNamedInTheLogWithItsSizeAndTheLeastSize) {
     EditOf(u"EditPfneCry").SetText(c.make());
     form().LogKeyFileFault();
     EXPECT_EQ(LoggedPart("Error! The key file"), !c.logged.empty());
-    if (!c.logged.empty()) EXPECT_TRUE(LoggedLine(c.logged)) << ::testing::PrintToString(Logged());
+    if (!c.logged.empty()) {
+      EXPECT_TRUE(LoggedLine(c.logged)) << ::testing::PrintToString(Logged());
+    }
   }
 
   // No key file set: the program file is the key; one shorter than the key length is named so.
