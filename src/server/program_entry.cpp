@@ -1,5 +1,6 @@
-// The program entry: mode and settings file, single instance, first-launch question, the window
-// of the mode, the message loop and the stop on SIGINT and SIGTERM.
+// The program entry: the usage line of an unknown option, mode and settings file, single
+// instance, first-launch question, the window of the mode, the message loop and the stop on
+// SIGINT and SIGTERM.
 #include "server/program_entry.h"
 
 #include <fcntl.h>
@@ -184,6 +185,15 @@ void RunClient(PollLoop& loop, InstanceGuard* guard) {
   if (guard != nullptr) guard->StopListening();
 }
 
+// True when an argument begins with "-" and the command line, read as a settings path, names no
+// file: an option the program does not have.
+bool IsUnknownOption(const std::vector<std::string>& arguments, AStrView commandPath) {
+  for (size_t i = 1; i < arguments.size(); ++i) {
+    if (TrimAll(Utf8ToAStr(arguments[i])).starts_with(u'-')) return !FileExists(commandPath);
+  }
+  return false;
+}
+
 }  // namespace
 
 AStr WithoutIniExtension(AStrView path) {
@@ -247,13 +257,6 @@ ProgramMode AskFirstLaunch() {
   const DialogResult answer = CurrentDesktop().MessageBox(u"First launch, use as a server?", ProgramName,
                                                           MessageButtons::YesNo, MessageIcon::Question);
   return answer == DialogResult::Yes ? ProgramMode::Server : ProgramMode::Client;
-}
-
-bool IsUnknownOption(const std::vector<std::string>& arguments, AStrView commandPath) {
-  for (size_t i = 1; i < arguments.size(); ++i) {
-    if (TrimAll(Utf8ToAStr(arguments[i])).starts_with(u'-')) return !FileExists(commandPath);
-  }
-  return false;
 }
 
 int RunProgram(const std::vector<std::string>& arguments, const ProgramOptions& options) {

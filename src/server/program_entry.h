@@ -67,13 +67,10 @@ int CatchStopSignals();
 
 // The exit code of a command line the program does not take.
 inline constexpr int kUsageExitCode = 2;
-// True when an argument begins with "-" and the command line, read as a settings path
-// (commandPath, as SettingsPathFromCommand gives it), names no file: an option the program
-// does not have.
-bool IsUnknownOption(const std::vector<std::string>& arguments, AStrView commandPath);
 
 // Runs the program with its arguments (argv[0] first) and gives the process exit code: 0, or
-// kUsageExitCode after the usage line for an unknown option, when nothing is made.
+// kUsageExitCode after a usage line on standard error, with nothing made, when an argument
+// begins with "-" and the command line names no file (an option the program does not have).
 int RunProgram(const std::vector<std::string>& arguments, const ProgramOptions& options);
 
 }  // namespace kovra
