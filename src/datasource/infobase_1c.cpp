@@ -3,10 +3,13 @@
 // connected infobase.
 #include "datasource/infobase_1c.h"
 
+#include <vector>
+
 #include "datasource/data_base_server.h"
 #include "datasource/main_module_1c.h"
 #include "datasource/module_registry.h"
 #include "runtime/builtins_dates.h"
+#include "runtime/builtins_strings.h"
 #include "runtime/builtins_values.h"
 #include "runtime/file_system.h"
 #include "runtime/message_log.h"
@@ -38,7 +41,60 @@ AStr WithoutSecrets(AStrView text, AStrView connection, AStrView password) {
   return out;
 }
 
+// The parts of a connection text between its ";" (a ";" inside double quotes belongs to its part).
+std::vector<AStrView> ConnectionParts(AStrView text) {
+  std::vector<AStrView> parts;
+  size_t start = 0;
+  bool quoted = false;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i < text.size() && text[i] == u'"') quoted = !quoted;
+    if (i < text.size() && (quoted || text[i] != u';')) continue;
+    parts.push_back(text.substr(start, i - start));
+    start = i + 1;
+  }
+  return parts;
+}
+
+// The name of a part before its "=", trimmed and in lower case; "" when it has no "=".
+AStr PartName(AStrView part) {
+  const size_t equals = part.find(u'=');
+  return equals == AStrView::npos ? AStr() : Lower(TrimAll(part.substr(0, equals)));
+}
+
+AStr JoinedParts(const std::vector<AStr>& parts) {
+  AStr result;
+  for (size_t i = 0; i < parts.size(); ++i) result += (i > 0 ? u";" : u"") + parts[i];
+  return result;
+}
+
 }  // namespace
+
+AStr ConnectionTextWithoutPassword(AStrView text) {
+  std::vector<AStr> parts;
+  for (const AStrView part : ConnectionParts(text)) {
+    if (PartName(part) != u"pwd") parts.emplace_back(part);
+  }
+  return JoinedParts(parts);
+}
+
+AStr ShownConnectionText(AStrView text) {
+  const AStr plain = ConnectionTextWithoutPassword(text);
+  if (plain.find(u'=') == AStr::npos) return ShownPathBelow(TrimAll(plain), {});
+  std::vector<AStr> parts;
+  for (const AStrView part : ConnectionParts(plain)) {
+    if (PartName(part) != u"file") {
+      parts.emplace_back(part);
+      continue;
+    }
+    const size_t equals = part.find(u'=');
+    AStr path = TrimAll(part.substr(equals + 1));
+    if (path.size() >= 2 && path.front() == u'"' && path.back() == u'"') {
+      path = ReplaceAll(AStrView(path).substr(1, path.size() - 2), u"\"\"", u"\"");
+    }
+    parts.push_back(AStr(part.substr(0, equals + 1)) + Quoted(ShownPathBelow(path, {})));
+  }
+  return JoinedParts(parts);
+}
 
 AStr BuildConnectionString1C(AStrView path, AStrView user, AStrView password) {
   AStr text;
@@ -134,7 +190,8 @@ int TDataBaseServer::ConnectMainModule() {
   context.HeaderProg = ProgramTitleWithVersion() + u" - " + bridge.CurrentVersionApplication;
   context.HeaderConf = bridge.CurrentConfiguration;
   context.HeaderOrg = bridge.CurrentOrganization;
-  context.HeaderPath = Path1C;
+  // Every answer may carry it to web users: the infobase's folder by its own name, no password.
+  context.HeaderPath = ShownConnectionText(Path1C);
   if (CacheModules != 0) LogMessage(u"Module caching is enabled");
   return 1;
 }

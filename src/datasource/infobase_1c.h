@@ -21,6 +21,13 @@ inline constexpr char16_t kMainModuleFileName[] = u"MainModule.epf";
 // quotes early and add parameters of its own.
 AStr BuildConnectionString1C(AStrView path, AStrView user, AStrView password);
 
+// The connection text without its password: every part "Pwd=..." (name compared without regard
+// to letter case; a ";" inside double quotes belongs to its part) is left out.
+AStr ConnectionTextWithoutPassword(AStrView text);
+// The connection text as a web user who is no administrator sees it: without its password, a
+// plain path by its own name, and the folder of a file infobase ("File=...") by its own name.
+AStr ShownConnectionText(AStrView text);
+
 // The relevance date of the full-text index as the current main module reports it; the empty
 // moment without a bridge.
 Type64 GetFullTextRelevanceDate();

@@ -12,6 +12,7 @@
 #include "runtime/builtins_strings.h"
 #include "runtime/exception.h"
 #include "runtime/message_log.h"
+#include "runtime/paths.h"
 #include "runtime/unique_strings.h"
 #include "web/form_tree.h"
 #include "web/markup_escape.h"
@@ -34,25 +35,6 @@ bool IsInfobase1C() {
 
 }  // namespace
 
-AStr ConnectionTextWithoutPassword(AStrView text) {
-  AStr result;
-  bool first = true;
-  size_t start = 0;
-  bool quoted = false;
-  for (size_t i = 0; i <= text.size(); ++i) {
-    if (i < text.size() && text[i] == u'"') quoted = !quoted;
-    if (i < text.size() && (quoted || text[i] != u';')) continue;
-    const AStrView part = text.substr(start, i - start);
-    start = i + 1;
-    const size_t equals = part.find(u'=');
-    if (equals != AStrView::npos && Lower(TrimAll(part.substr(0, equals))) == u"pwd") continue;
-    if (!first) result += u";";
-    result += part;
-    first = false;
-  }
-  return result;
-}
-
 int64_t CountDistinctValues(const ValueTable* table, AStrView column) {
   std::set<AStr> seen;
   for (int64_t i = 0; table != nullptr && i < table->RowCount(); ++i) {
@@ -62,7 +44,9 @@ int64_t CountDistinctValues(const ValueTable* table, AStrView column) {
 }
 
 void AddConnectionRows(TWebContext& context, ValueTable* table) {
-  table->AddPropertyRow(ConnectionTextWithoutPassword(ServedBaseLocation(context)),
+  const AStr location = ServedBaseLocation(context);
+  table->AddPropertyRow(context.ThisAdministrator != 0 ? ConnectionTextWithoutPassword(location)
+                                                       : ShownConnectionText(location),
                         u"String connection");
   AStr connections = u"1";
   try {
@@ -79,13 +63,17 @@ void AddConnectionRows(TWebContext& context, ValueTable* table) {
 
 AStr BuildAboutPage(TWebContext& context) {
   ValueTable* table = NewValueTable(u"Property,Value");
+  // The folders of the server: whole for an administrator, by their own names for anyone else.
+  const auto shown = [&context](AStrView path) {
+    return context.ThisAdministrator != 0 ? AStr(path) : ShownPathBelow(path, {});
+  };
   if (!context.CatalogExternalModules.empty()) {
-    table->AddPropertyRow(context.CatalogExternalModules, u"Catalog of external modules");
+    table->AddPropertyRow(shown(context.CatalogExternalModules), u"Catalog of external modules");
   }
   const ValueTable* directories = context.FileLibraryDirectories;
   for (int64_t i = 0; directories != nullptr && i < directories->RowCount(); ++i) {
     const ValueTreeRow* directory = (*directories->rows)[static_cast<size_t>(i)];
-    AStr path = directory->GetSByName(u"Path");
+    AStr path = shown(directory->GetSByName(u"Path"));
     const AStr filter = directory->GetSByName(u"FilterByExtentions");
     if (!filter.empty()) path += u" (" + filter + u")";
     table->AddPropertyRow(path, u"Directory of external files");

@@ -1,7 +1,7 @@
-// Two small service pages: Common information (question kind "About": folders in use, the start
-// of work, numbers of logins, sessions and connections, the connection text and the served
-// configuration's properties) and the management of the 1C infobase's full-text index (kind
-// "Module", name "FullTextSearch").
+// Two small service pages: Common information (question kind "About": folders in use, whole for
+// an administrator and by their own names for anyone else, the start of work, numbers of logins,
+// sessions and connections, the connection text and the served configuration's properties) and
+// the management of the 1C infobase's full-text index (kind "Module", name "FullTextSearch").
 #pragma once
 #include <cstdint>
 
@@ -11,10 +11,6 @@
 namespace kovra {
 
 class TWebContext;
-
-// The connection text without its password: every part "Pwd=..." (name compared without regard
-// to letter case; a ";" inside double quotes belongs to its part) is left out.
-AStr ConnectionTextWithoutPassword(AStrView text);
 
 // The number of distinct texts in the named column of the table ("" for a missing column).
 int64_t CountDistinctValues(const ValueTable* table, AStrView column);

@@ -225,5 +225,8 @@ ValueTreeRow* AddOwnedTable(TWebContext& context, ValueTreeRow* parent, AStrView
 ValueTreeRow* FindFormChild(const ValueTreeRow* parent, AStrView name);
 // Appends the text to the element's Properties.
 void AppendElementProperties(ValueTreeRow* element, AStrView text);
+// A list of folders or files (items separated by any of the separators) as a web user sees it:
+// each item by its own name, the items joined by the joiner.
+AStr OwnNamesOfItems(AStrView list, AStrView separators, AStrView joiner = u"\n");
 
 }  // namespace kovra

@@ -8,6 +8,7 @@
 #include "runtime/builtins_strings.h"
 #include "runtime/file_system.h"
 #include "runtime/objects.h"
+#include "runtime/paths.h"
 #include "sacmodule/sac_module.h"
 #include "users/store_names.h"
 #include "web/form_tree.h"
@@ -103,10 +104,17 @@ AStr TSearchByFilesConfigurationsModule::ParametersPage() {
     }
   }
   SetTabProperty(tab, u"VariantsParametersBeforeChanges", VariantName, u"", u"", u"");
-  c.AnswerText += u" - " + path;
+  // The administrator, who edits them, sees the paths whole; anyone else sees the settings text
+  // by its place in the settings folder and the folders by their own names.
+  const bool wholePaths = c.ThisAdministrator != 0;
+  c.AnswerText += u" - " + (wholePaths ? path : ShownPathBelow(path, {c.CatalogExternalSettings}));
   if (Analyser == nullptr) OpenAnalyser(false, true);
   if (Analyser == nullptr) return AStr();
   ClassRMT& a = *Analyser;
+  const auto shown = [&a, wholePaths](AStrView name, AStrView text) {
+    if (wholePaths) return AStr(text);
+    return ClassRMT::IsFolderParameter(name) ? OwnNamesOfItems(text, u",", u",") : a.ShownText(text);
+  };
 
   // The page's table, in the order of the analyser's parameters.
   const bool baseMode = c.ConfigurationCode == u"SAC" || c.ConfigurationCode == u"FLB";
@@ -125,7 +133,7 @@ AStr TSearchByFilesConfigurationsModule::ParametersPage() {
     row->SetLByName(u"LineNumber", ++line);
     row->SetSByName(u"ValueType", InSet(CheckSwitchKeys, name) ? u"_" : u"String");
     row->SetSByName(u"Property", parameter->GetSByName(u"Presentation"));
-    row->SetSByName(u"Value", parameter->GetSByName(u"Value"));
+    row->SetSByName(u"Value", shown(name, parameter->GetSByName(u"Value")));
     row->SetSByName(u"Comment", parameter->GetSByName(u"Comment"));
   }
 

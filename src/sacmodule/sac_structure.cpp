@@ -29,25 +29,23 @@ AStr LocalFileAnchor(AStrView path) {
          EscapeMarkupText(path) + u"</a>";
 }
 
-// A list of folders or files (items separated by any of the separators) as a web user sees it:
-// each item by its own name, one a line.
-AStr OwnNamesOfItems(AStrView list, AStrView separators) {
-  std::vector<AStr> items;
-  SplitToList(list, separators, items);
-  AStr shown;
-  for (const AStr& item : items) {
-    if (!shown.empty()) shown += u"\n";
-    shown += ShownPathBelow(TrimAll(item), {});
-  }
-  return shown;
-}
-
 // The column field of a table element by the column's name.
 void ExtendColumn(ValueTreeRow* table, AStrView column, AStrView text) {
   AppendElementProperties(FindFormChild(table, column), text);
 }
 
 }  // namespace
+
+AStr OwnNamesOfItems(AStrView list, AStrView separators, AStrView joiner) {
+  std::vector<AStr> items;
+  SplitToList(list, separators, items);
+  AStr shown;
+  for (const AStr& item : items) {
+    if (!shown.empty()) shown += joiner;
+    shown += ShownPathBelow(TrimAll(item), {});
+  }
+  return shown;
+}
 
 ValueTable* TSearchByFilesConfigurationsModule::CheckErrorRows(AStrView type, AStrView name,
                                                                AStrView location,

@@ -1,6 +1,6 @@
-// Running code: a script text as the function "Execution" of the script item with its outcome
-// listed as rows, the body of a function row with its parameters and Return, and a named function
-// of a configuration module.
+// Running code: a script text (in either keyword set of the console) as the function "Execution"
+// of the script item with its outcome listed as rows, the body of a function row with its
+// parameters and Return, and a named function of a configuration module.
 #include <exception>
 
 #include "analyser/class_rmt.h"
@@ -8,6 +8,7 @@
 #include "runtime/builtins.h"
 #include "runtime/exception.h"
 #include "runtime/unique_strings.h"
+#include "script/console_keywords.h"
 #include "script/script_interpreter.h"
 #include "script/word_classes.h"
 #include "words/clean_code.h"
@@ -32,7 +33,7 @@ AStr WrappedScript(AStrView text) {
   AStr wrapped = u"Function Execution()\n";
   wrapped += text;
   wrapped += u"\n";
-  if (text.find(u"Return") == AStrView::npos) wrapped += u"Return 1;";
+  if (!HoldsReturnWord(text)) wrapped += u"Return 1;";
   wrapped += u"\nEndFunction";
   return wrapped;
 }
@@ -65,6 +66,10 @@ AStr TScriptInterpreter::RunScript(AStrView text, ValueTable* result) {
       LimitReached(u"The script text is too long", 0);
     } else {
       ReplaceTextWords(*Analyser, CurrentFunction, WrappedScript(text));
+      // A console script may be written with the Russian keywords as well.
+      if (ReadConsoleKeywords(*Analyser, ArrayInCell(CurrentFunction, names::TextWords))) {
+        BuildCleanCode(*Analyser, CurrentFunction, true);
+      }
       const Type64 started = CurrentMoment();
       ExecuteFunction(outcome);
       seconds = (MomentSeconds(CurrentMoment()) - MomentSeconds(started));

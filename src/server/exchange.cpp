@@ -143,6 +143,7 @@ bool TFormKovra::StartExchange() {
     LogMessageDetail(u"File not found", keyFile);
     return false;
   }
+  LogKeyFileFault();
   KnownSessions.lines.clear();
 
   const bool useRelay = Get<CheckBox>(u"CBConnectPhp").Checked();

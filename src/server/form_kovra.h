@@ -324,6 +324,9 @@ class TFormKovra : public Window {
   void EditPfneCryExit();
   void Label5Click();
   void BBCreateFileCryptClick();
+  // At the start of the exchange: a key file (the program file when none is set) that cannot be
+  // a key is named in the log with why, its size and the least size.
+  void LogKeyFileFault();
 
   // ---- Window controls, lists and tray (form_kovra_controls.cpp) ----
   // The folder dialog titled with the title and ":", opening on the last folder chosen; the

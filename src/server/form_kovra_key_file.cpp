@@ -54,6 +54,23 @@ void TFormKovra::SBSelFileCryClick(bool sender) {
   Get<Button>(u"BBCreateFileCrypt").SetVisible(path.Text().empty());
 }
 
+void TFormKovra::LogKeyFileFault() {
+  if (!base_) return;
+  const AStr text = Get<Edit>(u"EditPfneCry").Text();
+  base_->SetCompressionFile(text);  // the path as the served base reads it
+  const AStr& path = base_->KeyFilePath;
+  const AStr fault = KeyFileFault(path, base_->KeyLength);
+  if (fault.empty()) return;
+  // Compressed logins fail with no better word than "file compression other": the operator
+  // learns here which file and how much is missing.
+  AStr detail = path;
+  if (fault.starts_with(u"is shorter")) {
+    detail += u" (" + IntToAStr(FileSizeOf(path)) + u" bytes, at least " + IntToAStr(base_->KeyLength) + u" bytes)";
+  }
+  if (text.empty()) detail += u" - no key file is set, the program file is the key";
+  LogMessageDetail(u"Error! The key file " + fault + u", compressed questions and files can not be read", detail);
+}
+
 void TFormKovra::EditPfneCryExit() {
   if (!base_) return;
   const AStr text = Get<Edit>(u"EditPfneCry").Text();

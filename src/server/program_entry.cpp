@@ -1,5 +1,6 @@
-// The program entry: mode and settings file, single instance, first-launch question, the window
-// of the mode, the message loop and the stop on SIGINT and SIGTERM.
+// The program entry: the usage line of an unknown option, mode and settings file, single
+// instance, first-launch question, the window of the mode, the message loop and the stop on
+// SIGINT and SIGTERM.
 #include "server/program_entry.h"
 
 #include <fcntl.h>
@@ -184,6 +185,15 @@ void RunClient(PollLoop& loop, InstanceGuard* guard) {
   if (guard != nullptr) guard->StopListening();
 }
 
+// True when an argument begins with "-" and the command line, read as a settings path, names no
+// file: an option the program does not have.
+bool IsUnknownOption(const std::vector<std::string>& arguments, AStrView commandPath) {
+  for (size_t i = 1; i < arguments.size(); ++i) {
+    if (TrimAll(Utf8ToAStr(arguments[i])).starts_with(u'-')) return !FileExists(commandPath);
+  }
+  return false;
+}
+
 }  // namespace
 
 AStr WithoutIniExtension(AStrView path) {
@@ -250,17 +260,24 @@ ProgramMode AskFirstLaunch() {
 }
 
 int RunProgram(const std::vector<std::string>& arguments, const ProgramOptions& options) {
-  SetLogSink(PrintLogLine);
-  if (InitGlobalNames() != 1) {
-    std::fputs("The value runtime did not start\n", stderr);
-    return 0;
-  }
   AStr command;
   for (size_t i = 1; i < arguments.size(); ++i) {
     if (i > 1) command += u' ';
     command += Utf8ToAStr(arguments[i]);
   }
   command = SettingsPathFromCommand(TrimAll(command), CurrentFolder());
+  // Checked before anything is made: an option such as "--version" would otherwise become the
+  // name of a settings file, with its lock and the program's default settings created for it.
+  if (IsUnknownOption(arguments, command)) {
+    const std::string name = arguments.empty() ? "kovra" : AStrToUtf8(FileNameOfPath(Utf8ToAStr(arguments[0])));
+    std::fprintf(stderr, "Usage: %s [update | SETTINGS.ini | SETTINGS-Client.ini]\n", name.c_str());
+    return kUsageExitCode;
+  }
+  SetLogSink(PrintLogLine);
+  if (InitGlobalNames() != 1) {
+    std::fputs("The value runtime did not start\n", stderr);
+    return 0;
+  }
   const AStr programFile = OwnProgramFile();
   EntryDecision decision = DecideProgramMode(command, programFile, [](AStrView path) { return FileExists(path); });
 

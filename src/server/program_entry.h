@@ -65,7 +65,12 @@ struct ProgramOptions {
 // (the signals then end the program as usual).
 int CatchStopSignals();
 
-// Runs the program with its arguments (argv[0] first) and gives the process exit code, 0.
+// The exit code of a command line the program does not take.
+inline constexpr int kUsageExitCode = 2;
+
+// Runs the program with its arguments (argv[0] first) and gives the process exit code: 0, or
+// kUsageExitCode after a usage line on standard error, with nothing made, when an argument
+// begins with "-" and the command line names no file (an option the program does not have).
 int RunProgram(const std::vector<std::string>& arguments, const ProgramOptions& options);
 
 }  // namespace kovra

@@ -114,8 +114,9 @@ AStr TSettingLogins::BuildLoginPropertiesPage(ValueTreeRow* row) {
   static constexpr Flag kFlags[] = {
       {u"Includ", u"Title=(The user can log in)"},
       {u"Deflate",
+       // The least key file the served base accepts (8388608 bytes).
        u"Title=(when compressing on the server and on the client, you must use any identical "
-       u"file larger than 16 MB)"},
+       u"file of at least 8 MB)"},
       {u"HideInList", u"Title=(Do not display in the user selection list when logging in)"},
       {u"AllFunctions", u"Title=(the ability to access all the functions of the system)"},
       {u"ShowNames", u"Title=(show metadata names and configuration structure)"},

@@ -435,7 +435,8 @@ void AnswerOneQuestion(TWebContext& context) {
   bool skipMarksAndHistory = false;
   if (question == u"RereadAllAgain" || question == u"RereadAllChanges") {
     const AStr action = question;
-    context.QuestionParameters->Clear();
+    // The asker's login stays: a web user is answered as itself, never as "Guest".
+    KeepLoginParameters(context.QuestionParameters);
     context.QuestionParameters->Add(u"SAC", u"q");
     context.QuestionParameters->Add(action, u"action");
     context.QuestionParameters->Add(u"Modules", u"page");

@@ -39,6 +39,10 @@ constexpr GlobalContextExtra kGlobalContextExtras[] = {
     {wid::Sequences, wid::Right},
 };
 
+constexpr OtherSpelling kOtherSpellings[] = {
+    {u"ElsIf", wid::ElseIf},
+};
+
 constexpr AStrView kMetadataCollectionNames[] = {
     u"Constants",        u"Catalogs",          u"Documents",
     u"Enums",            u"Reports",           u"DataProcessors",
@@ -62,6 +66,8 @@ AStrView PredefinedWordText(int64_t id) {
 }
 
 std::span<const GlobalContextExtra> GlobalContextExtras() { return kGlobalContextExtras; }
+
+std::span<const OtherSpelling> OtherSpellings() { return kOtherSpellings; }
 
 std::span<const AStrView> MetadataCollectionNames() { return kMetadataCollectionNames; }
 

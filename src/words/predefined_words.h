@@ -40,6 +40,15 @@ struct GlobalContextExtra {
 };
 std::span<const GlobalContextExtra> GlobalContextExtras();
 
+// Other spellings of built-in words that 1C code uses for the same word ("ElsIf" of "ElseIf").
+// The built-in word keeps its id and its text; a word spelled so is recorded as its variant, as
+// one that differs only in letter case is, and is read as the built-in word wherever code is read.
+struct OtherSpelling {
+  AStrView text;
+  int64_t id;
+};
+std::span<const OtherSpelling> OtherSpellings();
+
 // The metadata collection names and the metadata object kinds, in set order.
 std::span<const AStrView> MetadataCollectionNames();
 std::span<const AStrView> MetadataKindNames();

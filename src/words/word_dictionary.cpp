@@ -61,6 +61,20 @@ void NoteBuiltInShape(WordLookup& lookup, AStrView upper) {
   lookup.builtInFirstUnits[upper[0]] = true;
 }
 
+// Adds the upper-case form of a built-in word for the variant check (the first of a form wins),
+// and the forms of its other spellings, which stand for the same word.
+void NoteBuiltInForm(WordLookup& lookup, const AStr& upper, BuiltInSpelling spelling) {
+  lookup.builtInByUpper.try_emplace(upper, spelling);
+  NoteBuiltInShape(lookup, upper);
+  for (const OtherSpelling& other : OtherSpellings()) {
+    if (other.id != spelling.id) continue;
+    AStr form;
+    UpperInto(other.text, form);
+    lookup.builtInByUpper.try_emplace(form, spelling);
+    NoteBuiltInShape(lookup, form);
+  }
+}
+
 bool MayBeBuiltIn(const WordLookup& lookup, AStrView word) {
   return word.size() < lookup.builtInLengths.size() && lookup.builtInLengths[word.size()] &&
          lookup.builtInFirstUnits[UpperUnit(word[0])];
@@ -179,8 +193,7 @@ void ClassRMT::SyncBuiltInSpellings() {
   for (int64_t i = start; i < count; ++i) {
     const int64_t number = StringNumberOf(keys.items[i]);
     UpperInto(InternedTextOf(number), upper);
-    lookup.builtInByUpper.try_emplace(upper, BuiltInSpelling{number, values.items[i]});
-    NoteBuiltInShape(lookup, upper);
+    NoteBuiltInForm(lookup, upper, BuiltInSpelling{number, values.items[i]});
   }
 }
 
@@ -285,8 +298,7 @@ int64_t ClassRMT::DefineWord(AStrView word) {
   } else {
     // The new last entry: it only matters when no earlier entry has its form.
     UpperInto(word, Lookup->upperScratch);
-    Lookup->builtInByUpper.try_emplace(Lookup->upperScratch, BuiltInSpelling{StringNumberOf(key), id});
-    NoteBuiltInShape(*Lookup, Lookup->upperScratch);
+    NoteBuiltInForm(*Lookup, Lookup->upperScratch, BuiltInSpelling{StringNumberOf(key), id});
     Lookup->builtInsCount = StructureDifinedWords->Count();
   }
   return id;

@@ -104,6 +104,15 @@ const TextCase kTextCases[] = {
     {"member and index writes declare nothing", kUnusedVariables,
      u"Procedure P(Obj) Export\n  Obj.Prop = 1;\n  Obj[1] = 2;\n  If Obj = 1 Then\n  EndIf;\nEndProcedure", {}},
     {"form properties are never locals", kUnusedVariables, u"Procedure P() Export\n  Title = 1;\nEndProcedure", {}},
+    {"ElsIf, the other spelling of ElseIf, in any letter case", kUnusedVariables | kParameters | kSyntax,
+     // Mode, Value and Local are read only in the conditions after ElsIf.
+     u"Var Mode;\nProcedure Choose(Kind, Value) Export\n  Local = Kind + 1;\n  If Kind = \"a\" Then\n"
+     u"    Message(1);\n  ElsIf Mode = \"b\" Then\n    Message(2);\n  ELSIF Value = \"c\" Then\n    Message(3);\n"
+     u"  elsif Local = 2 Then\n    Message(4);\n  ElseIf Kind = 5 Then\n    Message(5);\n  EndIf;\nEndProcedure",
+     {}},
+    {"an empty branch before ElsIf", kEmptyConstructions,
+     u"Procedure P(X) Export\n  If X = 1 Then\n  ElsIf X = 2 Then\n    X = 3;\n  EndIf;\nEndProcedure",
+     {"In function empty condition||2"}},
     {"unused function", kUnusedFunctions,
      u"Procedure Used()\nEndProcedure\nProcedure Unused()\nEndProcedure\nProcedure Main() Export\n  Used();\nEndProcedure",
      {"Function not used||3"}},

@@ -107,7 +107,7 @@ TEST_F(Infobase, ConnectOpensTheBaseWithContextStoreAndHeaders) {
   EXPECT_EQ(c.HeaderProg, base_.ProgramTitleWithVersion() + u" - 8.3.22.1709");
   EXPECT_EQ(c.HeaderConf, u"Trade management");
   EXPECT_EQ(c.HeaderOrg, u"Horns and Hooves");
-  EXPECT_EQ(c.HeaderPath, u"/bases/trade");
+  EXPECT_EQ(c.HeaderPath, u"trade");  // what every answer may carry to web users
   EXPECT_TRUE(LoggedLine("Module caching is enabled"));
   EXPECT_TRUE(LoggedLine("Connection to V83.Application (8.3.22.1709) finish (/bases/trade)"));
   ExpectNoSecretLogged();

@@ -3,6 +3,8 @@
 // password, and the index commands only for a login that may change data.
 #include "pages/about_page.h"
 
+#include "datasource/infobase_1c.h"
+
 #include <gtest/gtest.h>
 
 #include "pages_test_support.h"
@@ -15,20 +17,27 @@ using kovra::testing::PagesTest;
 
 namespace {
 
-TEST(ConnectionText, PasswordPartsAreLeftOut) {
+TEST(ConnectionText, PasswordPartsAreLeftOutAndAWebUserSeesNoServerPath) {
   const struct {
     const char16_t* text;
-    const char* shown;
+    const char* whole;  // without the password, as an administrator sees it
+    const char* shown;  // as anyone else sees it
   } cases[] = {
-      {u"/bases/trade", "/bases/trade"},
-      {u"Srvr=\"srv\";Ref=\"trade\";", "Srvr=\"srv\";Ref=\"trade\";"},
-      {u"Srvr=\"srv\";Ref=\"trade\";Usr=\"Bob\";Pwd=\"secret\"", "Srvr=\"srv\";Ref=\"trade\";Usr=\"Bob\""},
-      {u"PWD=x;Srvr=srv", "Srvr=srv"},
-      {u"Srvr=srv; pwd = \"a;b\";Ref=r", "Srvr=srv;Ref=r"},
-      {u"Srvr=srv;Pwd", "Srvr=srv;Pwd"},  // no value, no password
+      {u"/bases/trade", "/bases/trade", "trade"},
+      {u"Srvr=\"srv\";Ref=\"trade\";", "Srvr=\"srv\";Ref=\"trade\";", "Srvr=\"srv\";Ref=\"trade\";"},
+      {u"Srvr=\"srv\";Ref=\"trade\";Usr=\"Bob\";Pwd=\"secret\"", "Srvr=\"srv\";Ref=\"trade\";Usr=\"Bob\"",
+       "Srvr=\"srv\";Ref=\"trade\";Usr=\"Bob\""},
+      {u"PWD=x;Srvr=srv", "Srvr=srv", "Srvr=srv"},
+      {u"Srvr=srv; pwd = \"a;b\";Ref=r", "Srvr=srv;Ref=r", "Srvr=srv;Ref=r"},
+      {u"Srvr=srv;Pwd", "Srvr=srv;Pwd", "Srvr=srv;Pwd"},  // no value, no password
+      {u"File=\"/srv/bases/a;b\"; Usr=\"Bob\"; Pwd=\"x\"", "File=\"/srv/bases/a;b\"; Usr=\"Bob\"",
+       "File=\"a;b\"; Usr=\"Bob\""},
+      {u"file = /srv/bases/trade/", "file = /srv/bases/trade/", "file =\"trade\""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(AStrToUtf8(ConnectionTextWithoutPassword(c.text)), c.shown) << AStrToUtf8(c.text);
+    SCOPED_TRACE(AStrToUtf8(c.text));
+    EXPECT_EQ(AStrToUtf8(ConnectionTextWithoutPassword(c.text)), c.whole);
+    EXPECT_EQ(AStrToUtf8(ShownConnectionText(c.text)), c.shown);
   }
 }
 
@@ -106,6 +115,21 @@ TEST_F(InfobasePages, IndexCommandsOnlyForALoginThatMayChangeData) {
   EXPECT_TRUE(AnswerMentions("Srvr=\"srv\";Ref=\"trade\""));
   EXPECT_FALSE(AnswerMentions("hidden"));
   EXPECT_FALSE(AnswerMentions("Pwd="));
+}
+
+// The location of a file infobase is a folder of the server: whole for an administrator, by its
+// own name for anyone else.
+TEST_F(InfobasePages, AFileInfobaseIsNamedByItsFolderForAnyoneButAnAdministrator) {
+  AddLogin(u"Ann", u"", u"1", u"Viewers", u"AllFunctions=1");
+  base_.Path1C = u"File=\"/srv/bases/trade\";Usr=\"Bob\";Pwd=\"hidden\"";
+  Answer(As(u"Ann", {{u"q", u"About"}}));
+  EXPECT_EQ(Text(), "Common information");
+  EXPECT_TRUE(AnswerMentions("File=\"trade\";Usr=\"Bob\"")) << Lines();
+  EXPECT_FALSE(AnswerMentions("/srv/bases"));
+  EXPECT_FALSE(AnswerMentions("hidden"));
+  Answer(As(u"Administrator", {{u"q", u"About"}}));
+  EXPECT_TRUE(AnswerMentions("File=\"/srv/bases/trade\";Usr=\"Bob\"")) << Lines();
+  EXPECT_FALSE(AnswerMentions("hidden"));
 }
 
 TEST_F(AboutPage, FullTextPageWithoutAnInfobase) {

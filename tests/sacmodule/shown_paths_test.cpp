@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,106 @@ TEST_F(ShownPaths, AReadOnlyLoginsPagesNameNoServerPath) {
   };
   EXPECT_TRUE(loggedPart(folder_.Native("epfs/a-plain.epf")));
   EXPECT_TRUE(loggedPart(folder_.Native("settings/SearchAndCheck/VS9.ini")));
+}
+
+// Every page a read-only login that may open every function (the no-password "Analyst" of a new
+// settings store) reaches, over a served dump, a variant of external modules and a file library:
+// no answer names a path of the server; the folders are named by their own names, the settings
+// texts by their place in the settings folder. The administrator's parameter editor and About
+// page keep the whole paths, which the administrator edits and the log names.
+class ReadOnlySweep : public ShownPaths {
+ protected:
+  void SetUp() override {
+    ShownPaths::SetUp();
+    std::filesystem::copy(std::string(KOVRA_FIXTURES) + "/dump", folder_.Native("dump"),
+                          std::filesystem::copy_options::recursive);
+    WriteFile(VariantFile("VS1"), "[ParametersCheckingModules]\r\nCatalgModulesConfiguration=" + folder_.Native("dump") +
+                                      "\r\nCheckConfigurationModules=\r\nCheckUnusedVariables=\r\n"
+                                      "CatalogForUploadingPartConfiguration=" + folder_.Native("unload") + "," +
+                                      folder_.Native("unload2") + "\r\n");
+    folder_.Write("lib/a/inner.txt", "inner\r\n");
+    folder_.Write("lib/notes.txt", "notes\r\n");
+    base_.Directories->DeleteAllRows();
+    ValueTreeRow* directory = AppendTableRow(base_.Directories);
+    SetCellByName(directory, u"Name", u"Lib");
+    SetCellByName(directory, u"Path", folder_.Path("lib"));
+    SetCellByName(directory, u"FilterByExtentions", u"*.txt");
+    base_.FillDirectories();
+    context().CatalogExternalModules = folder_.Path("epfs");
+    AddLogin(u"Analyst", u"", u"1", u"Readers", u"AllFunctions=1");
+  }
+};
+
+TEST_F(ReadOnlySweep, NoPageNamesAServerPath) {
+  const Params pages[] = {
+      {{u"q", u"About"}},
+      {{u"q", u"Menu"}},
+      {{u"q", u"AllFunctions"}},
+      {{u"q", u"History"}},
+      {{u"q", u"Favorites"}},
+      {{u"q", u"Type"}},
+      {{u"q", u"Date"}},
+      {{u"q", u"Period"}},
+      {{u"q", u"Subsystem"}},
+      {{u"q", u"Constant"}},
+      {{u"q", u"infobase.ini"}},
+      {{u"q", u"RereadAllAgain"}},
+      {{u"q", u"TestAllLinks"}},
+      {{u"q", u"Module.FullTextSearch"}},
+      {{u"q", u"Module.Users"}},
+      {{u"q", u"Module.Script"}},
+      {{u"q", u"Module.ConsoleRequest"}},
+      {{u"q", u"Module.CodeConversion"}},
+      {{u"q", u"Module.SAC"}},
+      {{u"q", u"Module.SearchByFilesConfigurations"}, {u"view", u"ExampleSettingsFile"}},
+      {{u"q", u"SAC.VS1"}},
+      {{u"q", u"SAC.VS1"}, {u"page", u"PropertiesConfiguration"}},
+      {{u"q", u"SAC.VS1"}, {u"view", u"ParametersSetting"}},
+      {{u"q", u"SAC.VS1"}, {u"view", u"ShowParameters"}},
+      {{u"q", u"SAC.VS1"}, {u"action", u"ChangeParameters"}},
+      {{u"q", u"SAC.VS1"}, {u"action", u"SaveParameterAndClose"}, {u"view", u"ParametersSetting"}},
+      {{u"q", u"SAC.VS1"}, {u"view", u"CheckModules"}},
+      {{u"q", u"SAC.VS1"}, {u"view", u"ShowSimilarWords"}},
+      {{u"q", u"SAC.VS1"}, {u"view", u"HistorySearchs"}},
+      {{u"q", u"SAC.VS1"}, {u"action", u"Reference"}},
+      {{u"q", u"SAC.VS1"}, {u"findstr", u"Goods"}},
+      {{u"q", u"SAC.VS1.Catalog"}},
+      {{u"q", u"SAC.VS1.Catalog.Goods"}},
+      {{u"q", u"SAC.VS1.CommonModule.SalesServer"}},
+      {{u"q", u"SAC.VS3"}, {u"view", u"ParametersSetting"}},
+      {{u"q", u"SAC.VS3"}, {u"view", u"ShowParameters"}},
+      {{u"q", u"SAC.VS9"}, {u"view", u"ParametersSetting"}},
+      {{u"q", u"Cf"}, {u"view", u"ParametersSetting"}},
+      {{u"q", u"Dir.Lib"}},
+      {{u"q", u"Dir.Lib"}, {u"findstr", u"notes"}},
+      {{u"q", u"Dir.Lib"}, {u"view", u"ShowParameters"}},
+      {{u"q", u"Catalog.Goods"}},
+      {{u"q", u"Report.Sales"}},
+  };
+  for (const Params& page : pages) {
+    std::string name;
+    for (const auto& [key, value] : page) name += AStrToUtf8(key) + "=" + AStrToUtf8(value) + "&";
+    SCOPED_TRACE(name);
+    Answer(As(u"Analyst", page));
+    EXPECT_EQ(Leaks(), "") << Dump();
+  }
+
+  // The parameters of the served dump name its folders by their own names, the settings text by
+  // its place in the settings folder.
+  Answer(As(u"Analyst", {{u"q", u"SAC.VS1"}, {u"view", u"ParametersSetting"}}));
+  EXPECT_EQ(Value("a"), "Search by files configurations - SearchAndCheck/VS1.ini") << Dump();
+  EXPECT_TRUE(AnswerMentions("unload,unload2")) << Dump();
+  // About names the served folders by their own names.
+  Answer(As(u"Analyst", {{u"q", u"About"}}));
+  EXPECT_TRUE(AnswerMentions("lib (*.txt)")) << Dump();
+  EXPECT_TRUE(AnswerMentions("epfs")) << Dump();
+
+  // The administrator, who edits them, sees them whole.
+  Answer(As(u"Administrator", {{u"q", u"SAC.VS1"}, {u"view", u"ParametersSetting"}}));
+  EXPECT_EQ(Value("a"), "Search by files configurations - " + VariantFile("VS1")) << Dump();
+  EXPECT_TRUE(AnswerMentions(folder_.Native("unload") + "," + folder_.Native("unload2"))) << Dump();
+  Answer(As(u"Administrator", {{u"q", u"About"}}));
+  EXPECT_TRUE(AnswerMentions(folder_.Native("lib") + " (*.txt)")) << Dump();
 }
 
 }  // namespace

@@ -4,9 +4,14 @@
 // run keeps its values in.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+
 #include "runtime/message_log.h"
 #include "runtime/value_array.h"
 #include "script/builtin_functions.h"
+#include "script/console_keywords.h"
+#include "words/predefined_words.h"
 #include "script_test_support.h"
 
 namespace kovra {
@@ -234,6 +239,21 @@ TEST_F(ScriptInterpreterTest, SkipToWordCountsNestedConstructs) {
   EXPECT_EQ(SkipToWord(code, 0, code.count, wid::EndDo), 15);  // the If and the inner loop are nested
   EXPECT_EQ(SkipToWord(code, 3, code.count, wid::EndIf), 13);  // the quoted EndIf does not count
   EXPECT_EQ(SkipToWord(code, 0, 10, wid::EndDo), 10);          // not found: the end
+}
+
+// Every built-in function the console runs can be called by its Russian name as well, and no
+// Russian form stands for two words.
+TEST(ConsoleKeywords, EveryBuiltInFunctionHasItsRussianForm) {
+  std::map<int64_t, int> forms;
+  std::set<AStr> texts;
+  for (const ConsoleKeyword& keyword : ConsoleKeywords()) {
+    ++forms[keyword.id];
+    EXPECT_TRUE(texts.insert(AStr(keyword.text)).second) << AStrToUtf8(keyword.text);
+    EXPECT_LE(keyword.id, wid::kLastPredefined);
+  }
+  for (const TBuiltInFunction& function : BuiltInFunctions()) {
+    EXPECT_EQ(forms[function.word], 1) << AStrToUtf8(PredefinedWordText(function.word));
+  }
 }
 
 }  // namespace

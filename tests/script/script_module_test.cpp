@@ -158,6 +158,18 @@ TEST_F(ScriptModule, ExecuteShowsTheColouredTextAndTheResult) {
   EXPECT_EQ(Value("g:1:0:0:v"), "<br><cd1cr>Return</span> 40 <cd1cr>+</span> 2<cd1cr>;</span>");
 }
 
+// The text a new script console starts with is what a new user runs first: it runs and answers
+// its literal trimmed.
+TEST_F(ScriptModule, TheConsolesOwnSampleRunsAndAnswersItsTrimmedLiteral) {
+  Ask(u"Module.Script");
+  ASSERT_TRUE(TabValue(u"TextScript").starts_with("Возврат СокрЛП(")) << TabValue(u"TextScript");
+  Ask(u"Module.Script", {{u"action", u"Execute"}});
+  EXPECT_EQ(Errors(), "");
+  EXPECT_EQ(ElementProperties(u"Decoration", u"Decoration"), "Title=Execution result (1)");
+  EXPECT_EQ(Column(u"List", u"Value"), "Привет");
+  EXPECT_EQ(Column(u"List", u"Type"), "String");
+}
+
 TEST_F(ScriptModule, ResultWithoutRowsShowsOnlyTheText) {
   Ask(u"Module.ConsoleRequest",
       {{u"action", u"Execute"}, {u"p:TextScript", u"SELECT Ref FROM Catalog.Goods"}});

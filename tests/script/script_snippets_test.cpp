@@ -235,6 +235,22 @@ const std::vector<Snippet>& Snippets() {
        u"x = 1; If x = 1 Then y = 1; ElseIf x = 1 Then y = 2; Else y = 3; EndIf; Return y;", false, {u"1 | Number"}},
       {"Else when no branch ran",
        u"x = 5; If x = 1 Then y = 1; ElseIf x = 2 Then y = 2; Else y = 3; EndIf; Return y;", false, {u"3 | Number"}},
+      {"ElsIf is ElseIf, in any letter case",
+       u"x = 3; If x = 1 Then y = 1; ElsIf x = 2 Then y = 2; ELSIF x = 3 Then y = 3; Else y = 4; EndIf; Return y;",
+       false, {u"3 | Number"}},
+      {"ElsIf: only the first true branch runs, Else when none ran",
+       u"x = 5; y = 0; If x = 1 Then y = 1; elsif x = 5 Then y = y + 5; ElsIf x = 5 Then y = y + 50; EndIf; "
+       u"If x = 1 Then y = y + 100; ElsIf x = 2 Then y = y + 200; Else y = y + 300; EndIf; Return y;",
+       false, {u"305 | Number"}},
+      // The console's second keyword set.
+      {"the Russian keywords and built-in functions",
+       u"x = 0; Для i = 1 По 3 Цикл x = x + i; КонецЦикла; Если x = 6 Тогда y = СтрДлина(СокрЛП(\" ab \")); "
+       u"ИначеЕсли x = 7 Тогда y = 7; Иначе y = 8; КонецЕсли; возврат y;",
+       false, {u"2 | Number"}},
+      {"Russian words in strings stay words",
+       u"Возврат \"Если Тогда\";", false, {u"Если Тогда | String"}},
+      {"a Russian name after a dot names no built-in word", u"a = New Array; a.Найти(1);", true,
+       {u"Method-Object - Execution, In developmentArray.Найти"}},
       {"a nested If in a branch not taken is not evaluated",
        u"If 1 = 2 Then If Unknown = 1 Then EndIf; EndIf; Return 1;", false, {u"1 | Number"}},
       {"If without Then", u"If 1 = 1 Do EndIf;", true,

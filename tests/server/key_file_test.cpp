@@ -1,7 +1,7 @@
 // The key file controls: the size check at 8388608 bytes, a folder, a device or a pipe named for
-// what it is, a file chosen inside the settings
-// directory kept relative to it, a cancelled dialog changing nothing, and a new key file named
-// after the relay id only when that id is a plain file name.
+// what it is, in the label and in the log at the start of the exchange, a file chosen inside the
+// settings directory kept relative to it, a cancelled dialog changing nothing, and a new key file
+// named after the relay id only when that id is a plain file name.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,6 +75,51 @@ TEST_F(KeyFile, TheSizeAndKindOfThePathDecideWhetherItIsAKeyAndTheLabelSaysWhy) 
   form().SBSelFileCryClick(false);
   EXPECT_EQ(About().Caption(), u"You can select any file larger than 8 MB");
   EXPECT_TRUE(Create().Visible());
+}
+
+// At the start of the exchange a key that cannot be one is named in the log, the program file too
+// when no key file is set (a program file shorter than the key length).
+TEST_F(KeyFile, AKeyThatCannotBeOneIsNamedInTheLogWithItsSizeAndTheLeastSize) {
+  Make();
+  const struct {
+    const char* name;
+    std::function<AStr()> make;  // the path typed in
+    std::string logged;          // "" no line
+  } cases[] = {
+      {"a file of 8 MiB", [&] { return KeyOf("whole.bin", 8388608); }, ""},
+      {"a byte short",
+       [&] { return KeyOf("short.bin", 8388607); },
+       "Error! The key file is shorter than 8 MiB, compressed questions and files can not be read - " +
+           AStrToUtf8(form().Base()->SettingsFolder) + "short.bin (8388607 bytes, at least 8388608 bytes)"},
+      {"a device", [] { return AStr(u"/dev/zero"); },
+       "Error! The key file is a device, not a file, compressed questions and files can not be read - /dev/zero"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogClear();
+    EditOf(u"EditPfneCry").SetText(c.make());
+    form().LogKeyFileFault();
+    EXPECT_EQ(LoggedPart("Error! The key file"), !c.logged.empty());
+    if (!c.logged.empty()) {
+      EXPECT_TRUE(LoggedLine(c.logged)) << ::testing::PrintToString(Logged());
+    }
+  }
+
+  // No key file set: the program file is the key; one shorter than the key length is named so.
+  LogClear();
+  EditOf(u"EditPfneCry").SetText(u"");
+  form().LogKeyFileFault();
+  const AStr self = form().Base()->KeyFilePath;
+  const int64_t size = FileSizeOf(self);
+  EXPECT_FALSE(LoggedPart("Error! The key file"));
+  form().Base()->KeyLength = size + 1;
+  form().LogKeyFileFault();
+  EXPECT_TRUE(LoggedLine("Error! The key file is shorter than " + std::to_string(size + 1) +
+                         " bytes, compressed questions and files can not be read - " + AStrToUtf8(self) + " (" +
+                         std::to_string(size) + " bytes, at least " + std::to_string(size + 1) +
+                         " bytes) - no key file is set, the program file is the key"))
+      << ::testing::PrintToString(Logged());
+  form().Base()->KeyLength = 8388608;
 }
 
 TEST_F(KeyFile, AFileChosenInsideTheSettingsDirectoryIsKeptRelative) {

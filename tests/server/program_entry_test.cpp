@@ -12,8 +12,10 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "runtime/message_log.h"
 #include "support/clearing_obstacles.h"
@@ -99,6 +101,67 @@ TEST(ProgramEntry, WithoutADisplayTheFirstLaunchQuestionIsAnsweredServer) {
 }
 
 // ---- The real program ----
+
+// Every entry below the folder, as paths relative to it.
+std::set<std::string> EntriesBelow(const std::string& folder) {
+  std::set<std::string> entries;
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    entries.insert(std::filesystem::relative(it->path(), folder).string());
+  }
+  return entries;
+}
+
+// What the command line and the start tell a user, through the real program started from a
+// program folder of its own: an option it does not have gets one usage line and the exit code 2,
+// with nothing made beside the program, in the folder it starts in or in the user's
+// configuration; a settings file whose name begins with "-" is still a settings file; a key file
+// too short to be one is named in the log at the start with its size and the least size.
+TEST(ProgramEntry, TheCommandLineAndTheStartSayWhatIsSo) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.ok());
+  folder.MakeFolder("program");
+  std::error_code error;
+  std::filesystem::create_hard_link(KOVRA_PROGRAM, folder.Native("program/kovra"), error);
+  if (error) std::filesystem::copy_file(KOVRA_PROGRAM, folder.Native("program/kovra"), error);
+  ASSERT_FALSE(error) << error.message();
+  folder.Write("work/short.cry", std::string(1048576, 'k'));
+  folder.Write("work/-Shop.ini", "[Setting]\r\nEditPfneCry=" + folder.Native("work/short.cry") + "\r\n");
+  const std::string usage = "Usage: kovra [update | SETTINGS.ini | SETTINGS-Client.ini]\n";
+  const struct {
+    std::vector<std::string> arguments;
+    int exitCode;        // -1: the program runs until it is stopped
+    std::string output;  // the whole output for a usage, else a line the log holds
+  } cases[] = {
+      {{"--version"}, 2, usage},
+      {{"-h"}, 2, usage},
+      {{"--help", "me"}, 2, usage},
+      {{" -"}, 2, usage},
+      {{"-Shop.ini"},
+       -1,
+       "Error! The key file is shorter than 8 MiB, compressed questions and files can not be read - " +
+           folder.Native("work/short.cry") + " (1048576 bytes, at least 8388608 bytes)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    const std::set<std::string> before = EntriesBelow(folder.Native());
+    Program program(c.arguments,
+                    Program::Launch{folder.Native("program/kovra"), folder.Native("config"), false, folder.Native("work")});
+    ASSERT_TRUE(program.started());
+    if (c.exitCode >= 0) {
+      EXPECT_EQ(program.Wait(), c.exitCode);
+      EXPECT_EQ(program.output(), c.output);
+      EXPECT_EQ(EntriesBelow(folder.Native()), before) << "nothing is made";
+      continue;
+    }
+    EXPECT_TRUE(program.WaitFor(c.output)) << program.output();
+    EXPECT_TRUE(program.WaitFor("Questions are answered in this process")) << program.output();
+    ASSERT_TRUE(program.Signal(SIGTERM));
+    EXPECT_EQ(program.Wait(), 0) << program.output();
+    EXPECT_TRUE(folder.Exists("work/-Shop.ini.lock"));
+  }
+}
 
 TEST(ProgramEntry, TheSecondStartOnOneSettingsFileHandsOverToTheFirstAndEnds) {
   TempFolder folder;

@@ -3,7 +3,10 @@
 // writing of a profile and its accessible objects, and the main page's tables.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "admin_module_fixture.h"
+#include "datasource/scrambling.h"
 #include "runtime/password_digest.h"
 #include "users/accessible_objects.h"
 #include "users/settings_store.h"
@@ -324,6 +327,20 @@ TEST_F(SettingLogins, LoginQuestions) {
                      "q=Right.Browse.AllAccessObjects,q=Menu&logincheck=Bob");
   EXPECT_EQ(ElementProperties(u"Rights"),
             "Kind=List;Values=Administrator,Browse,Guest;Value=Browse");
+  // The compression note names the least key file the served base accepts.
+  std::string notes;
+  const std::function<void(const ValueTreeRow*)> walk = [&](const ValueTreeRow* node) {
+    for (int64_t i = 0; i < node->RowCount(); ++i) {
+      const ValueTreeRow* row = (*node->rows)[i];
+      if (row->GetSByName(u"Type") == u"Decoration") notes += AStrToUtf8(row->GetSByName(u"Properties")) + "\n";
+      walk(row);
+    }
+  };
+  walk(context().FormTree);
+  EXPECT_NE(notes.find("you must use any identical file of at least " + std::to_string(kKeyUnitCount / 1048576) +
+                       " MB)"),
+            std::string::npos)
+      << notes;
 }
 
 TEST_F(SettingLogins, SessionsAndParametersPages) {

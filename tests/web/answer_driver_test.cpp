@@ -163,6 +163,28 @@ TEST_F(AnswerDriver, RereadQuestionsGoToTheModule) {
   EXPECT_FALSE(std::filesystem::exists(history));
 }
 
+// A web user asking a reread is answered as itself: what its login may do, never as "Guest".
+TEST_F(AnswerDriver, ARereadAskedByAWebUserIsAnsweredForItsOwnLogin) {
+  const struct {
+    Params question;
+    const char* answer;
+  } cases[] = {
+      {{{u"login", u"Carol"}, {u"pwd", u"carol"}, {u"q", u"RereadAllAgain"}},
+       "Service actions are allowed only under the Administrator!"},
+      {{{u"login", u"Carol"}, {u"pwd", u"carol"}, {u"q", u"RereadAllChanges"}},
+       "Service actions are allowed only under the Administrator!"},
+      {{{u"login", u"Bob"}, {u"pwd", u"bob"}, {u"q", u"RereadAllAgain"}}, "SAC. Not available to user Bob"},
+      {{{u"login", u"Carol"}, {u"pwd", u"wrong"}, {u"q", u"RereadAllAgain"}}, "Invalid password"},
+      {{{u"login", u"Dave"}, {u"pwd", u"dave"}, {u"q", u"RereadAllAgain"}}, "User 'Dave' disabled"},
+      {Admin({{u"q", u"RereadAllAgain"}}), "Service action completed RereadAllAgain"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    Answer(c.question);
+    EXPECT_EQ(Text(), c.answer);
+  }
+}
+
 TEST_F(AnswerDriver, MessagesWithIntervalsAndErrors) {
   Type64 last = 0;
   Page("BuildConstantsPage", "", [&last](TWebContext& c) {

@@ -243,6 +243,9 @@ TEST(CaseVariants, VariantsOfBuiltInWordsAreRecorded) {
       {u"ENDPROCEDURE", wid::EndProcedure, &ClassRMT::EndFunctionWords},
       {u"iF", wid::If, nullptr},
       {u"вЩС", wid::ValueTreeTypeName, nullptr},
+      // The other spelling 1C code uses for ElseIf, in any letter case.
+      {u"ElsIf", wid::ElseIf, nullptr},
+      {u"ELSIF", wid::ElseIf, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(AStrToUtf8(c.spelling));
@@ -259,9 +262,14 @@ TEST(CaseVariants, VariantsOfBuiltInWordsAreRecorded) {
 
   // The variants row lists them in recording order with the built-in spelling.
   const auto variants = SubTable(*analyser, u"*");
-  ASSERT_EQ(variants.size(), 6u);
+  ASSERT_EQ(variants.size(), 8u);
   EXPECT_EQ(variants[0], std::make_pair(analyser->GetWordId(u"VAL"), AStr(u"Val")));
   EXPECT_EQ(variants[5].second, u"Вщс");
+  EXPECT_EQ(variants[6], std::make_pair(analyser->GetWordId(u"ElsIf"), AStr(u"ElseIf")));
+  // The built-in word keeps its id and its text; the other spelling keeps its own text.
+  EXPECT_EQ(analyser->GetWordId(u"ElseIf"), wid::ElseIf);
+  EXPECT_EQ(analyser->GetWordText(wid::ElseIf), u"ElseIf");
+  EXPECT_EQ(analyser->GetWordText(analyser->GetWordId(u"ElsIf")), u"ElsIf");
   const ValueTreeRow* star = analyser->UniqueWordsTable()->FindRowByS(u"*", names::BeginWord);
   const auto* sub = static_cast<const ValueTreeRow*>(star->GetV(names::TV));
   EXPECT_EQ((*sub->rows)[2]->GetL(names::IdCorrect), wid::EndFunction);
