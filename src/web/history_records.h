@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "runtime/astr.h"
+#include "runtime/string_list.h"
 #include "runtime/values.h"
 
 namespace kovra {
@@ -34,8 +35,14 @@ AStr UnescapeHistoryText(AStrView text);
 AStr HistoryFileName(const TWebContext& context, Type64 startMoment, int dateLength,
                      AStrView fileName);
 
+// Appends the lines of one record to the file of the folder (both made when missing; a new file
+// begins with the byte order mark), each followed by CR LF, then keeps the folder within the
+// bound (history_bound.h) when the bound is above 0. Failures go to the message log only.
+void AppendHistoryLines(AStrView folder, AStrView name, const StringList& lines, int64_t bound);
+
 // Appends one record of the context's question and answer to folder + "/" + HistoryFileName.
-// The folder is made when missing. Failures (folder, file) go to the message log only.
+// The folder is made when missing. Failures (folder, file) go to the message log only. A record
+// of a login's day file (no file name given) keeps the login's history within its bound.
 void WriteHistoryRecord(TWebContext& context, Type64 startMoment, AStrView folder, int dateLength,
                         AStrView fileName);
 

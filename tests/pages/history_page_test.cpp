@@ -131,31 +131,26 @@ TEST_F(HistoryPage, ReadingOfRecords) {
             "e:1=last: error\r\ne:c=2\r\n"
             "[2024-05-18-09-00-00]\r\nie=5\r\nq=Other.Day\r\n"
             "[2024-05-17-11-00-00]\r\nie=7\r\nq=Document.Sale\r\n");
-  ValueTable* table = NewValueTable(kHistoryColumns);
-  EXPECT_EQ(ReadHistoryFile(table, Utf8ToAStr(file.string()), u"2024-05-17", u"Bob"), 2);
-  ASSERT_EQ(table->RowCount(), 2);
-  const ValueTreeRow* goods = (*table->rows)[0];
-  EXPECT_EQ(goods->GetLByName(u"Moment"), DateYMDHMS(2024, 5, 17, 10, 0, 0));
-  EXPECT_EQ(AStrToUtf8(goods->GetSByName(u"Login")), "Bob");
-  EXPECT_EQ(AStrToUtf8(goods->GetSByName(u"Answer")), "Goods: all");
-  EXPECT_EQ(AStrToUtf8(goods->GetSByName(u"Error")), "last: error");
-  EXPECT_EQ(AStrToUtf8(goods->GetSByName(u"IntervalExecution")), "");
-  EXPECT_EQ(goods->GetLByName(u"LinesInAnswer"), 10);
-  const ValueTreeRow* sale = (*table->rows)[1];
-  EXPECT_EQ(AStrToUtf8(sale->GetSByName(u"IntervalExecution")), "7");
-  EXPECT_EQ(AStrToUtf8(sale->GetSByName(u"Query")), "<a[Document.Sale]>Document.Sale</a>");
-  DeleteObject1C(table);
+  Answer(As(u"Administrator", {{u"q", u"History"}, {u"p:PeriodReport", u"2024-05-17"}}));
+  EXPECT_EQ(Column(u"Moment"), "2024-05-17 11:00:00\n2024-05-17 10:00:00\n");
+  EXPECT_EQ(Column(u"Login"), "Bob\nBob\n");
+  EXPECT_EQ(Column(u"Answer"), "\nGoods: all\n");
+  EXPECT_EQ(Column(u"Error"), "\nlast: error\n");
+  EXPECT_EQ(Column(u"IntervalExecution"), "7\n\n");
+  EXPECT_EQ(Column(u"LinesInAnswer"), "2\n10\n");
+  EXPECT_EQ(Column(u"Query"), "<a[Document.Sale]>Document.Sale</a>\n<a[Catalog.Goods]>Goods: all</a>\n");
 
   // The record writer's line-break escapes are undone.
   Record(u"Carol", DateYMDHMS(2024, 5, 17, 10, 0, 0), {{u"q", u"Catalog.Goods"}},
          u"Goods\r\nlist", {}, u"broken\nline");
-  table = NewValueTable(kHistoryColumns);
   const std::string failed = (HistoryFolder("Carol") / "er-2024-05-17.ini").string();
   EXPECT_NE(ReadFile(failed).find("a=Goods<CRLF>list\r\n"), std::string::npos);
-  ASSERT_EQ(ReadHistoryFile(table, Utf8ToAStr(failed), u"2024", u"Carol"), 1);
-  EXPECT_EQ(AStrToUtf8((*table->rows)[0]->GetSByName(u"Answer")), "Goods\r\nlist");
-  EXPECT_EQ(AStrToUtf8((*table->rows)[0]->GetSByName(u"Error")), "broken\nline");
-  DeleteObject1C(table);
+  Answer(As(u"Administrator", {{u"q", u"History"}, {u"p:PeriodReport", u"2024"}, {u"p:FilterByLogin", u"Carol"}}));
+  const ValueTable* table = PageTable(u"List");
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(table->RowCount(), 1);
+  EXPECT_EQ(AStrToUtf8((*table->rows)[0]->GetSByName(u"Query")), "<a[Catalog.Goods]>Goods\r\nlist</a>");
+  EXPECT_EQ(Column(u"Error"), "broken\nline\n");
 }
 
 TEST_F(HistoryPage, PeriodAndLoginFilter) {
