@@ -15,6 +15,7 @@
 #include "runtime/beneath_files.h"
 #include "runtime/builtins_dates.h"
 #include "runtime/builtins_strings.h"
+#include "runtime/calendar.h"
 #include "runtime/exception.h"
 #include "runtime/file_system.h"
 #include "runtime/message_log.h"
@@ -102,13 +103,39 @@ void ReadRecordLine(ShownRecord& record, const HistoryLine& line) {
   }
 }
 
+// The moment of a bracket text. The record writers' forms ("yyyy-mm-dd-hh-mm-ss", and
+// "yyyy-mm-dd hh:mm:ss" of the server's error records) are read from the bytes; any other text as
+// TextToMomentOrEmpty reads it.
+Type64 RecordMoment(std::string_view bytes, bool cut) {
+  const auto digits = [&](size_t at, size_t count) {
+    int value = 0;
+    for (size_t i = at; i < at + count; ++i) {
+      if (bytes[i] < '0' || bytes[i] > '9') return -1;
+      value = value * 10 + (bytes[i] - '0');
+    }
+    return value;
+  };
+  if (bytes.size() == 19) {
+    bool separated = true;
+    for (const size_t at : {4, 7, 10, 13, 16}) separated = separated && (bytes[at] == '-' || bytes[at] == ' ' || bytes[at] == ':');
+    DateTimeParts parts;
+    parts.year = digits(0, 4), parts.month = digits(5, 2), parts.day = digits(8, 2);
+    parts.hour = digits(11, 2), parts.minute = digits(14, 2), parts.second = digits(17, 2);
+    if (separated && parts.year > 1 && IsValidDateTime(parts)) return PartsToMoment(parts);
+  }
+  return TextToMomentOrEmpty(HistoryLineText(bytes, cut));
+}
+
 // Reads the records of the period in the files: each record whose bracket text begins with the
 // period and whose key lies in a window is handed to a visitor, and its lines when it wants
 // them. A file is read in pieces, and one whose records all lie outside the window is not read
 // again.
 class PeriodReader {
  public:
-  PeriodReader(std::vector<PeriodFile>& files, AStrView period) : files_(files), period_(period) {}
+  PeriodReader(std::vector<PeriodFile>& files, AStrView period)
+      : files_(files), period_(period), periodBytes_(AStrToUtf8(period)) {
+    for (const char16_t c : period_) periodAscii_ = periodAscii_ && c < 0x80;
+  }
 
   // head(key, moment, file) returns whether the record's lines are wanted; body(line) gets them.
   template <typename Head, typename Body>
@@ -153,9 +180,11 @@ class PeriodReader {
       }
       open = false;
       const std::string_view inside = line.text.size() >= 2 ? line.text.substr(1, line.text.size() - 2) : "";
-      const AStr text = HistoryLineText(inside, line.cut);
-      if (!StrStartsWith(text, period_)) continue;
-      const Type64 moment = TextToMomentOrEmpty(text);
+      // A period of plain letters and digits begins the text exactly when it begins its bytes.
+      if (periodAscii_ ? !inside.starts_with(periodBytes_) : !StrStartsWith(HistoryLineText(inside, line.cut), period_)) {
+        continue;
+      }
+      const Type64 moment = RecordMoment(inside, line.cut);
       const int64_t key = MomentSeconds(moment);
       file.lowest = std::min(file.lowest, key);
       file.highest = std::max(file.highest, key);
@@ -165,6 +194,8 @@ class PeriodReader {
 
   std::vector<PeriodFile>& files_;
   AStr period_;
+  std::string periodBytes_;
+  bool periodAscii_ = true;
   HistoryLineReader reader_;
 };
 

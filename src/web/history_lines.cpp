@@ -72,8 +72,20 @@ bool HistoryLineReader::Next(HistoryLine& line) {
   }
   if (at_ == end_ && !Fill()) return false;
   line.offset = pieceOffset_ + static_cast<int64_t>(at_);
-  line_.clear();
   line.cut = false;
+  // A line that ends inside the piece is handed as it lies there.
+  if (const size_t stop = LineEnd(piece_, at_, end_); stop < end_) {
+    std::string_view text(piece_.data() + at_, stop - at_);
+    if (text.size() > kHistoryLineBytes) {
+      text = text.substr(0, kHistoryLineBytes);
+      line.cut = true;
+    }
+    afterCr_ = piece_[stop] == '\r';
+    at_ = stop + 1;
+    line.text = Trimmed(text);
+    return true;
+  }
+  line_.clear();
   for (;;) {
     const size_t stop = LineEnd(piece_, at_, end_);
     const size_t room = kHistoryLineBytes - line_.size();

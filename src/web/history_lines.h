@@ -18,7 +18,8 @@ inline constexpr size_t kHistoryLineBytes = 8192;
 // One line of a history file.
 struct HistoryLine {
   int64_t offset = 0;     // of the line's first byte in the file
-  std::string_view text;  // its bytes without the blanks around them, at most kHistoryLineBytes
+  std::string_view text;  // its bytes without the blanks around them, at most kHistoryLineBytes;
+                          // valid until the next line is read
   bool cut = false;       // the line held more than kHistoryLineBytes bytes
 };
 
