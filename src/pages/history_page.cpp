@@ -117,7 +117,9 @@ Type64 RecordMoment(std::string_view bytes, bool cut) {
   };
   if (bytes.size() == 19) {
     bool separated = true;
-    for (const size_t at : {4, 7, 10, 13, 16}) separated = separated && (bytes[at] == '-' || bytes[at] == ' ' || bytes[at] == ':');
+    for (const size_t at : {4, 7, 10, 13, 16}) {
+      separated = separated && (bytes[at] == '-' || bytes[at] == ' ' || bytes[at] == ':');
+    }
     DateTimeParts parts;
     parts.year = digits(0, 4), parts.month = digits(5, 2), parts.day = digits(8, 2);
     parts.hour = digits(11, 2), parts.minute = digits(14, 2), parts.second = digits(17, 2);
@@ -181,9 +183,9 @@ class PeriodReader {
       open = false;
       const std::string_view inside = line.text.size() >= 2 ? line.text.substr(1, line.text.size() - 2) : "";
       // A period of plain letters and digits begins the text exactly when it begins its bytes.
-      if (periodAscii_ ? !inside.starts_with(periodBytes_) : !StrStartsWith(HistoryLineText(inside, line.cut), period_)) {
-        continue;
-      }
+      const bool inPeriod = periodAscii_ ? inside.starts_with(periodBytes_)
+                                         : StrStartsWith(HistoryLineText(inside, line.cut), period_);
+      if (!inPeriod) continue;
       const Type64 moment = RecordMoment(inside, line.cut);
       const int64_t key = MomentSeconds(moment);
       file.lowest = std::min(file.lowest, key);

@@ -31,6 +31,7 @@ struct FolderState {
   int64_t changedSeconds = -1;   // the folder's modification time at the last count
   int64_t changedNanoseconds = -1;
   AStr loggedDay;                // the day the log last said that records were removed
+  AStr failedDay;                // the day the log last said that they could not be
 };
 
 // One state per folder; the records are written on the thread that answers questions.
@@ -182,11 +183,17 @@ void KeepHistoryWithinBound(AStrView folder, AStrView writtenName, int64_t grown
   }
   if (state.bytes <= bound) return;
 
+  const AStr today = FormatMomentAs(CurrentMoment(), kFormYMDHMS).substr(0, 10);
   bool removed = false;
   try {
     removed = RemoveOldestRecords(folder, writtenName, bound);
   } catch (const Exception& error) {
-    LogMessage(error.Message());
+    // Tried again at the next record; said once a day.
+    if (state.failedDay != today) {
+      state.failedDay = today;
+      LogMessage(u"The oldest records of the history could not be removed - " + AStr(folder) + u" - " +
+                 error.Message());
+    }
   }
   // Counted again whatever happened: a failure leaves the count as the folder is.
   state.counted = false;
@@ -194,7 +201,6 @@ void KeepHistoryWithinBound(AStrView folder, AStrView writtenName, int64_t grown
     state.bytes = HistoryFolderBytes(folder);
     state.counted = true;
   }
-  const AStr today = FormatMomentAs(CurrentMoment(), kFormYMDHMS).substr(0, 10);
   if (removed && state.loggedDay != today) {
     state.loggedDay = today;
     LogMessage(u"The history passed its bound of " + IntToAStr(bound) +

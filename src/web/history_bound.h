@@ -4,7 +4,8 @@
 // the record's day alone pass the bound, the oldest records of the largest of them (those at its
 // start: a day file is appended to in the order questions are answered) go, down to seven
 // eighths of the bound, so that a day file is written again once per eighth of the bound it
-// grows, not at every record. The log says so at most once a day for each folder.
+// grows, not at every record. The log says so at most once a day for each folder, and so a
+// failure to remove them (tried again at the next record).
 #pragma once
 #include <cstdint>
 
@@ -24,8 +25,8 @@ bool IsHistoryDayFile(AStrView name);
 
 // Keeps the history folder within the bound after grownBytes were appended to its day file
 // writtenName. The bytes the folder holds are counted again when files came or went since the
-// last count (the folder's change time tells), and kept up by the growth in between, so that a
-// record costs one look at the folder until the bound is passed.
+// last count (the folder's modification time tells), and kept up by the growth in between, so
+// that a record costs one look at the folder until the bound is passed.
 void KeepHistoryWithinBound(AStrView folder, AStrView writtenName, int64_t grownBytes, int64_t bound);
 
 // The bytes of the history day files in the folder (0 when it cannot be read).

@@ -406,7 +406,8 @@ TEST_F(HistoryPage, ALoginsHistoryStaysWithinItsBoundAndAPageHoldsOnlyThePieceIt
 
     // The page: warmed up once on a period without records, then measured over today's records.
     Answer(As(Utf8ToAStr(login), {{u"q", u"History"}, {u"p:PeriodReport", u"1999"}}));
-    const int64_t growth = PeakGrowth(As(Utf8ToAStr(login), {{u"q", u"History"}, {u"p:PeriodReport", Utf8ToAStr(today)}}));
+    const int64_t growth =
+        PeakGrowth(As(Utf8ToAStr(login), {{u"q", u"History"}, {u"p:PeriodReport", Utf8ToAStr(today)}}));
     EXPECT_LE(growth, 32 * kMB) << growth / kMiB << " MiB";
     const std::string queries = Column(u"Query");
     std::string newest;

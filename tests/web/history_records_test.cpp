@@ -138,7 +138,8 @@ TEST_F(HistoryRecords, LinesAreReadInPiecesAsAWholeTextIsSplit) {
     std::vector<std::string> lines;
     std::vector<int64_t> offsets;
   } cases[] = {
-      {"marked, every kind of break", "", "\xEF\xBB\xBF[a]\r\n b \rc\n\r\nd", {"[a]", "b", "c", "", "d"}, {3, 8, 12, 14, 16}},
+      {"marked, every kind of break", "", "\xEF\xBB\xBF[a]\r\n b \rc\n\r\nd", {"[a]", "b", "c", "", "d"},
+       {3, 8, 12, 14, 16}},
       {"a last line break", "", "a\r\n", {"a"}, {0}},
       {"CR LF across two pieces", filler(edge), "ab\r\nnext\r\n", {"ab", "next"}, {edge, edge + 4}},
       {"a line across two pieces", filler(edge), "abcdef\r\n[z]", {"abcdef", "[z]"}, {edge, edge + 8}},
