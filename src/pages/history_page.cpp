@@ -21,8 +21,6 @@
 #include "runtime/message_log.h"
 #include "runtime/objects.h"
 #include "runtime/paths.h"
-#include "runtime/string_list.h"
-#include "runtime/text_files.h"
 #include "runtime/text_helpers.h"
 #include "runtime/unique_strings.h"
 #include "users/store_names.h"
