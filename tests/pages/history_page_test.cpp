@@ -21,6 +21,7 @@
 #include "runtime/str_to_number.h"
 #include "runtime/table_file.h"
 #include "runtime/text_helpers.h"
+#include "support/peak_memory.h"
 #include "users/settings_store.h"
 #include "users/store_names.h"
 #include "web/history_bound.h"
@@ -36,15 +37,6 @@ namespace {
 
 constexpr int64_t kMB = 1000000;
 constexpr int64_t kMiB = int64_t(1) << 20;
-
-// A field of /proc/self/status in bytes ("VmHWM", "VmRSS").
-int64_t StatusBytes(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind(field + ":", 0) == 0) return std::stoll(line.substr(field.size() + 1)) * 1024;
-  }
-  return -1;
-}
 
 // One record as the record writer lays it out, of about the bytes: the question, "-", the answer
 // and lines of answer parameters; n marks it.
@@ -136,10 +128,7 @@ class HistoryPage : public PagesTest {
   }
   // The growth of the process's resident high-water mark while the question is answered.
   int64_t PeakGrowth(const Params& question) {
-    std::ofstream("/proc/self/clear_refs") << "5";  // the high-water mark starts again from now
-    const int64_t before = StatusBytes("VmRSS");
-    Answer(question);
-    return StatusBytes("VmHWM") - before;
+    return kovra::testing::PeakGrowthOf([&] { Answer(question); });
   }
   int LoggedCount(const std::string& part) {
     int count = 0;
