@@ -245,12 +245,8 @@ TEST_F(RelayPassTest, TheStatisticsLogIsTheOwnersOnlyAndWrittenAtEveryStop) {
   } cases[] = {
       {"the clearing of old connections", "7500001", false, [this] { Clear(1); }},
       {"a stop of the exchange", "7500002", true, [this] { CheckOf(u"CBConnect").SetChecked(false); }},
-      {"the program's end", "7500003", false,
-       [this] {
-         form().ExitRequested = 1;
-         bool canClose = false;
-         form().FormCloseQuery(canClose);
-       }},
+      // As a stop signal ends the program.
+      {"the program's end", "7500003", false, [this] { form().RequestExit(); }},
   };
   folder_.Write("outside.txt", "kept");
   for (const auto& c : cases) {
