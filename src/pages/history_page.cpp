@@ -40,7 +40,7 @@ namespace {
 // and seconds of their moments.
 constexpr int64_t kBucketWidths[] = {86400, 3600, 60, 1};
 // Records of a window counted second by second at once: at most this many counts are held.
-constexpr int64_t kDirectRecords = 65536;
+constexpr int64_t kDirectRecords = 16384;
 constexpr int64_t kLastKey = std::numeric_limits<int64_t>::max();
 
 // One history file of the period, and the keys (moments in seconds) of its records of the

@@ -423,17 +423,18 @@ TEST_F(HistoryPage, PiecesOfALongHistoryAreCountedNewestFirst) {
   };
   std::vector<Written> records;
   std::mt19937 random(91);
-  // Over 65 536 records in a day: the pieces are found through hours and minutes as well.
+  // More records in a day and in an hour than are counted second by second at once: the pieces
+  // are found through hours and minutes as well.
   const struct {
     const char* name;
     int day;
     int count;
-  } files[] = {{"er-2024-05-01.ini", 1, 3000}, {"qa-2024-05-01.ini", 1, 67000}, {"qa-2024-05-02.ini", 2, 2000}};
+  } files[] = {{"er-2024-05-01.ini", 1, 3000}, {"qa-2024-05-01.ini", 1, 40000}, {"qa-2024-05-02.ini", 2, 2000}};
   for (const auto& f : files) {
     std::string text = "\xEF\xBB\xBF";
     for (int i = 0; i < f.count; ++i) {
-      // Mostly rising, several records a second, one in fifty out of order.
-      int64_t second = i / 3 + (random() % 50 == 0 ? -static_cast<int64_t>(random() % 3600) : 0);
+      // Mostly rising, ten records a second, one in fifty out of order.
+      int64_t second = i / 10 + (random() % 50 == 0 ? -static_cast<int64_t>(random() % 3600) : 0);
       second = std::clamp<int64_t>(second, 0, 86399);
       const Type64 moment = DateYMDHMS(2024, 5, f.day, static_cast<int>(second / 3600),
                                        static_cast<int>(second / 60 % 60), static_cast<int>(second % 60));
@@ -458,8 +459,8 @@ TEST_F(HistoryPage, PiecesOfALongHistoryAreCountedNewestFirst) {
     const char16_t* size;
     int64_t piece;
     const char16_t* sort;
-  } cases[] = {{u"100", 0, u"Moment-"}, {u"100", 1, u"Moment-"}, {u"100", 356, u"Moment-"},
-               {u"100", 719, u"Moment-"}, {u"37", 1000, u"Moment-"}, {u"100", 719, u"Moment"},
+  } cases[] = {{u"100", 0, u"Moment-"}, {u"100", 1, u"Moment-"}, {u"100", 226, u"Moment-"},
+               {u"100", 449, u"Moment-"}, {u"37", 1000, u"Moment-"}, {u"100", 449, u"Moment"},
                {u"100", 3, u"Moment"}};
   AStr sort = u"Moment-";
   for (const auto& c : cases) {
