@@ -6,6 +6,7 @@
 #include "runtime/exception.h"
 #include "runtime/message_log.h"
 #include "runtime/paths.h"
+#include "runtime/text_files.h"
 #include "server/form_kovra.h"
 #include "users/store_names.h"
 #include "web/history_bound.h"
@@ -88,8 +89,12 @@ void TFormKovra::WriteErrorRecord(AStrView message, AStrView session) {
   }
   lines.push_back(u"-");
   lines.push_back(u"error=" + EscapeHistoryText(message));
-  AppendHistoryLines(JoinPath(base_->SettingsFolder, u"Logins/" + who + u"/History"), u"er-" + now.substr(0, 10) + u".ini",
-                     lines, CurrentWebContext != nullptr ? MaxHistoryBytesPerLogin(*CurrentWebContext) : kDefaultHistoryBytes);
+  AppendHistoryRecord(
+      JoinPath(base_->SettingsFolder, u"Logins/" + who + u"/History"), u"er-" + now.substr(0, 10) + u".ini",
+      [&](Utf8TextWriter& writer) {
+        for (const AStr& line : lines) writer.WriteLine(line);
+      },
+      CurrentWebContext != nullptr ? MaxHistoryBytesPerLogin(*CurrentWebContext) : kDefaultHistoryBytes);
 }
 
 }  // namespace kovra

@@ -8,7 +8,6 @@
 #include "runtime/file_system.h"
 #include "runtime/message_log.h"
 #include "runtime/paths.h"
-#include "runtime/string_list.h"
 #include "runtime/text_files.h"
 #include "web/history_bound.h"
 #include "web/session_tab_store.h"
@@ -90,7 +89,8 @@ AStr HistoryFileName(const TWebContext& context, Type64 startMoment, int dateLen
   return name + u".ini";
 }
 
-void AppendHistoryLines(AStrView folder, AStrView name, const StringList& lines, int64_t bound) {
+void AppendHistoryRecord(AStrView folder, AStrView name, const std::function<void(Utf8TextWriter&)>& write,
+                         int64_t bound) {
   try {
     if (!EnsureDirectory(folder)) {
       LogMessage(u"Unable to create directory " + AStr(folder));
@@ -105,7 +105,7 @@ void AppendHistoryLines(AStrView folder, AStrView name, const StringList& lines,
   try {
     Utf8TextWriter writer;
     writer.Open(path, true);
-    for (const AStr& line : lines) writer.WriteLine(line);
+    write(writer);
     writer.Close();
   } catch (const Exception& error) {
     LogMessage(error.Message());
@@ -118,35 +118,36 @@ void AppendHistoryLines(AStrView folder, AStrView name, const StringList& lines,
 void WriteHistoryRecord(TWebContext& context, Type64 startMoment, AStrView folder, int dateLength,
                         AStrView fileName) {
   const Type64 endMoment = CurrentMoment();
-  StringList lines;
-  lines.push_back(u"[" + FormatMomentAs(startMoment, kFormYMDHMSDashed) + u"]");
-  lines.push_back(u"ie=" + IntToAStr(MomentSeconds(endMoment) - MomentSeconds(startMoment)));
+  const auto write = [&](Utf8TextWriter& writer) {
+    writer.WriteLine(u"[" + FormatMomentAs(startMoment, kFormYMDHMSDashed) + u"]");
+    writer.WriteLine(u"ie=" + IntToAStr(MomentSeconds(endMoment) - MomentSeconds(startMoment)));
 
-  const ValueList* question = context.QuestionParameters;
-  for (int64_t i = 0; i < question->Count(); ++i) {
-    const AStr& name = question->presentations[static_cast<size_t>(i)];
-    const AStr& value = question->values[static_cast<size_t>(i)];
-    if (IsUnrecordedQuestionKey(context, name)) continue;
-    if (name == u"q" && StrStartsWith(value, u"rt")) {
-      // A row link is recorded as the object it led to.
-      lines.push_back(RecordLine(name, context.QuestionKind + u"." + context.QuestionName + u"." +
-                                           context.CurrentUniqueIdentifier));
-    } else {
-      lines.push_back(RecordLine(name, value));
+    const ValueList* question = context.QuestionParameters;
+    for (int64_t i = 0; i < question->Count(); ++i) {
+      const AStr& name = question->presentations[static_cast<size_t>(i)];
+      const AStr& value = question->values[static_cast<size_t>(i)];
+      if (IsUnrecordedQuestionKey(context, name)) continue;
+      if (name == u"q" && StrStartsWith(value, u"rt")) {
+        // A row link is recorded as the object it led to.
+        writer.WriteLine(RecordLine(name, context.QuestionKind + u"." + context.QuestionName +
+                                              u"." + context.CurrentUniqueIdentifier));
+      } else {
+        writer.WriteLine(RecordLine(name, value));
+      }
     }
-  }
-  lines.push_back(u"-");
-  lines.push_back(u"a=" + EscapeHistoryText(context.AnswerText));
+    writer.WriteLine(u"-");
+    writer.WriteLine(u"a=" + EscapeHistoryText(context.AnswerText));
 
-  const ValueList* answer = context.AnswerParameters;
-  for (int64_t i = 0; i < answer->Count(); ++i) {
-    const AStr& name = answer->presentations[static_cast<size_t>(i)];
-    if (name == u"idps") continue;
-    lines.push_back(RecordLine(name, answer->values[static_cast<size_t>(i)]));
-  }
+    const ValueList* answer = context.AnswerParameters;
+    for (int64_t i = 0; i < answer->Count(); ++i) {
+      const AStr& name = answer->presentations[static_cast<size_t>(i)];
+      if (name == u"idps") continue;
+      writer.WriteLine(RecordLine(name, answer->values[static_cast<size_t>(i)]));
+    }
+  };
   // The link test's own files are no login's history: its folder is emptied before every test.
-  AppendHistoryLines(folder, HistoryFileName(context, startMoment, dateLength, fileName), lines,
-                     fileName.empty() ? MaxHistoryBytesPerLogin(context) : 0);
+  AppendHistoryRecord(folder, HistoryFileName(context, startMoment, dateLength, fileName), write,
+                      fileName.empty() ? MaxHistoryBytesPerLogin(context) : 0);
 }
 
 }  // namespace kovra
