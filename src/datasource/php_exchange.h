@@ -189,7 +189,8 @@ class TPhpExchange {
   // question and keeps the longest time, or, with the end flag, takes the moment as its end.
   void AddIdqStatistics(AStrView sessionId, AStrView login, int endFlag, int milliseconds);
   // While the statistics flag is on: forgets the sessions that ended before today and writes the
-  // log of today (code page 1251) beside the settings file, replacing the one written earlier.
+  // log of today (code page 1251, its owner's only) beside the settings file, replacing the one
+  // written earlier.
   void SaveIdqStatistics(AStrView settingsPath);
   // Brings the local folder up to date from the list file of the site folder: every listed file
   // newer than the local one is downloaded. The log receives a line per file and per error; a

@@ -6,11 +6,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "datasource/php_exchange.h"
 #include "datasource/relay_file_list.h"
 #include "platform/code_pages.h"
+#include "runtime/beneath_files.h"
 #include "runtime/date_text.h"
 #include "runtime/exception.h"
 #include "runtime/file_system.h"
@@ -105,8 +108,16 @@ void TPhpExchange::SaveIdqStatistics(AStrView settingsPath) {
   IdqStatistics.resize(kept);
   if (kept == 0 || settingsPath.empty()) return;
   const AStr path = IdqStatisticsLogPath(settingsPath, day);
+  const std::string bytes = EncodeCodePage(IdqStatisticsHeader() + kCrLf + text, CodePage::Cp1251);
   try {
-    WriteFileAtomically(path, EncodeCodePage(IdqStatisticsHeader() + kCrLf + text, CodePage::Cp1251));
+    // It names logins and sessions: its owner's only, as the message log is, and written beneath
+    // its folder, so that a link planted at its name is replaced, never written through.
+    const AStr folder = ExtractFolder(path);
+    const BeneathRoot root(folder.empty() ? AStr(u".") : folder);
+    if (!root.ok()) throw Exception(u"Cannot open folder - " + folder);
+    root.PutFrom(FileNameOfPath(path), [&](int fd) {
+      if (!WriteAllBytes(fd, bytes)) throw Exception(Utf8ToAStr(std::strerror(errno)));
+    }, true);
   } catch (const Exception& error) {
     LogMessageDetail(u"Can not write a file - " + path, error.Message());
   }

@@ -1,6 +1,7 @@
 // Statistics of relay sessions: one record per session id of the questions the server answered
 // through the relay, and the daily log written from them (a text file in code page 1251 beside
-// the server settings file, one line per session alive or ended that day). The record and the
+// the server settings file, its owner's only, one line per session alive or ended that day),
+// written at every clearing of old connections and when the exchange stops. The record and the
 // texts of the log are plain data and functions; TPhpExchange keeps the records and writes the
 // log (relay_statistics.cpp).
 #pragma once

@@ -17,14 +17,12 @@ class TWebContext;
 inline constexpr char16_t kHistoryColumns[] =
     u"Moment,Login,Query,Question,Answer,IntervalExecution,LinesInAnswer,Error";
 
-// Reads one history file into the table (columns kHistoryColumns): one row per record whose
-// bracketed moment begins with the period text, for the login. Values lose the line-break
-// escapes of the record writer; the texts shown (Question, Answer, Error) are escaped as plain
-// text, and Query links the question again only when it holds none of "&", "[", "]" and a
-// double quote. Returns the number of rows added.
-int64_t ReadHistoryFile(ValueTable* table, AStrView path, AStrView period, AStrView login);
-
-// Answers the page into the context and returns its text.
+// Answers the page into the context and returns its text. The page shows one piece of the
+// period's records (the table's pieces, newest first) and reads only the records of that piece
+// whole: the files are read in pieces, and what the page holds does not grow with them. Values
+// lose the line-break escapes of the record writer; the texts shown (Question, Answer, Error) are
+// escaped as plain text, and Query links the question again only when it holds none of "&", "[",
+// "]" and a double quote.
 AStr BuildHistoryPage(TWebContext& context);
 
 }  // namespace kovra

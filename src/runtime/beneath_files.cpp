@@ -358,26 +358,30 @@ void BeneathRoot::ReplaceFrom(AStrView relative, const std::function<void(int fd
   WriteAndRename(parent.get(), last, relative, exists ? static_cast<int>(info.st_mode & 07777) : -1, fill);
 }
 
-void BeneathRoot::PutFrom(AStrView relative, const std::function<void(int fd)>& fill) const {
+void BeneathRoot::PutFrom(AStrView relative, const std::function<void(int fd)>& fill, bool ownerOnly) const {
   std::string last;
   Fd parent(OpenParent(relative, last));
   struct stat info {};
   const bool exists = fstatat(parent.get(), last.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
   if (exists && S_ISDIR(info.st_mode)) throw Exception(u"Not a file - " + AStr(relative));
   WriteAndRename(parent.get(), last, relative, exists && S_ISREG(info.st_mode) ? static_cast<int>(info.st_mode & 07777) : -1,
-                 fill);
+                 fill, ownerOnly);
 }
 
 void BeneathRoot::WriteAndRename(int parent, const std::string& last, AStrView relative, int keptMode,
-                                 const std::function<void(int fd)>& fill) const {
+                                 const std::function<void(int fd)>& fill, bool ownerOnly) const {
   // An unguessable name made exclusively: a name planted beside the file neither takes the
   // write nor stops it.
   std::string temporary;
-  const int fd = CreateUnguessableFile(parent, "." + last + ".tmp", 0666, temporary);
+  const int fd = CreateUnguessableFile(parent, "." + last + ".tmp", ownerOnly ? 0600 : 0666, temporary);
   if (fd < 0) ThrowFailed(u"Cannot create file", relative, errno);
   Fd file(fd);
   Observe(fd, path_, relative);
-  if (keptMode >= 0) fchmod(fd, static_cast<mode_t>(keptMode));
+  if (ownerOnly) {
+    fchmod(fd, 0600);
+  } else if (keptMode >= 0) {
+    fchmod(fd, static_cast<mode_t>(keptMode));
+  }
   try {
     fill(fd);
   } catch (...) {

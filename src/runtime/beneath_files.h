@@ -167,8 +167,10 @@ class BeneathRoot {
   // Writes a file of our own at the name, whatever lies there: the content goes to an unguessable
   // temporary name beside it and is renamed over the name, so a link or file planted at the name
   // (or at any temporary name) is replaced as a name, never written through, and cannot stop the
-  // write. A folder at the name raises. fill raises on failure; the old name then stays.
-  void PutFrom(AStrView relative, const std::function<void(int fd)>& fill) const;
+  // write. A folder at the name raises. fill raises on failure; the old name then stays. The new
+  // file keeps the permissions of a regular file it replaces; with ownerOnly it is its owner's
+  // only from its first byte on, whatever the old one was.
+  void PutFrom(AStrView relative, const std::function<void(int fd)>& fill, bool ownerOnly = false) const;
   // Opens a file of our own to be written at its end: made with the mode when missing (created
   // true), else the regular file there (a link at the name is refused, never written through;
   // a FIFO, device or folder raises kNotRegularFile), its permissions narrowed to the mode. The
@@ -199,9 +201,9 @@ class BeneathRoot {
   int OpenAt(AStrView relative, int flags, bool followLast) const;
   int OpenParent(AStrView relative, std::string& last) const;
   // Fills a new file of an unguessable name in the parent folder and renames it over last
-  // (keptMode: the permissions to keep, or -1).
+  // (keptMode: the permissions to keep, or -1; ownerOnly: made and kept 0600).
   void WriteAndRename(int parent, const std::string& last, AStrView relative, int keptMode,
-                      const std::function<void(int fd)>& fill) const;
+                      const std::function<void(int fd)>& fill, bool ownerOnly = false) const;
   AStr path_;
   int fd_ = -1;
 };

@@ -119,6 +119,8 @@ void TFormKovra::CBOnlyLocalClick() {
 void TFormKovra::SwitchExchange(int on) {
   if (on != 1) {
     StopExchange();
+    // The statistics since the last clearing of old connections are not lost with the stop.
+    if (base_) base_->PhpExchange->SaveIdqStatistics(SettingsPath);
     return;
   }
   if (!base_) return;

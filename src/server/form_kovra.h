@@ -100,7 +100,7 @@ class TFormKovra : public Window {
   AStr Title;                      // the text of the top panel
   AStr TrayHint;                   // the text behind the tray icon's hint
   int NightUpdateDone = 0;         // 1 once the night check ran in the current 03 hour
-  EncodedStringList WorkList;      // scratch lines (settings file, tray hint, error records)
+  EncodedStringList WorkList;      // scratch lines (settings file, tray hint)
   // What this server and its relay site agree on: the hosts a relay address may name and the
   // site's readiness text. Kept in the settings file ("RelayHosts", a comma list, and
   // "RelayReadyText"), written only when they differ from the shipped values.

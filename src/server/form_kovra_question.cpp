@@ -6,9 +6,12 @@
 #include "runtime/exception.h"
 #include "runtime/message_log.h"
 #include "runtime/paths.h"
+#include "runtime/text_files.h"
 #include "server/form_kovra.h"
 #include "users/store_names.h"
+#include "web/history_bound.h"
 #include "web/history_records.h"
+#include "web/web_context.h"
 
 namespace kovra {
 
@@ -75,10 +78,9 @@ void TFormKovra::WriteErrorRecord(AStrView message, AStrView session) {
     return;
   }
   const AStr now = FormatMomentAs(CurrentMoment(), kFormYMDHMS);
-  const AStr path = JoinPath(base_->SettingsFolder, u"Logins/" + who + u"/History/er-" + now.substr(0, 10) + u".ini");
-  if (!LoadStringsFromFile(WorkList, path)) WorkList.lines.clear();
-  StringList& lines = WorkList.lines;
-  lines.push_back(u"[" + now + u"]");
+  // Appended as a history record is: the file is never read whole, and the login's history
+  // stays within its bound.
+  StringList lines{u"[" + now + u"]"};
   const StringList& question = base_->PhpExchange->QuestionLines;
   for (size_t i = 0; i + 1 < question.size(); i += 2) {
     const AStr& name = question[i];
@@ -87,8 +89,12 @@ void TFormKovra::WriteErrorRecord(AStrView message, AStrView session) {
   }
   lines.push_back(u"-");
   lines.push_back(u"error=" + EscapeHistoryText(message));
-  SaveStrings(path);
-  lines.clear();
+  AppendHistoryRecord(
+      JoinPath(base_->SettingsFolder, u"Logins/" + who + u"/History"), u"er-" + now.substr(0, 10) + u".ini",
+      [&](Utf8TextWriter& writer) {
+        for (const AStr& line : lines) writer.WriteLine(line);
+      },
+      CurrentWebContext != nullptr ? MaxHistoryBytesPerLogin(*CurrentWebContext) : kDefaultHistoryBytes);
 }
 
 }  // namespace kovra

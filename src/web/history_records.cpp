@@ -9,6 +9,7 @@
 #include "runtime/message_log.h"
 #include "runtime/paths.h"
 #include "runtime/text_files.h"
+#include "web/history_bound.h"
 #include "web/session_tab_store.h"
 #include "web/web_context.h"
 
@@ -88,9 +89,8 @@ AStr HistoryFileName(const TWebContext& context, Type64 startMoment, int dateLen
   return name + u".ini";
 }
 
-void WriteHistoryRecord(TWebContext& context, Type64 startMoment, AStrView folder, int dateLength,
-                        AStrView fileName) {
-  const Type64 endMoment = CurrentMoment();
+void AppendHistoryRecord(AStrView folder, AStrView name, const std::function<void(Utf8TextWriter&)>& write,
+                         int64_t bound) {
   try {
     if (!EnsureDirectory(folder)) {
       LogMessage(u"Unable to create directory " + AStr(folder));
@@ -100,11 +100,25 @@ void WriteHistoryRecord(TWebContext& context, Type64 startMoment, AStrView folde
     LogMessage(error.Message());
     return;
   }
-  const AStr path = JoinPath(folder, HistoryFileName(context, startMoment, dateLength, fileName));
-
+  const AStr path = JoinPath(folder, name);
+  const int64_t before = FileSizeOf(path);
   try {
     Utf8TextWriter writer;
     writer.Open(path, true);
+    write(writer);
+    writer.Close();
+  } catch (const Exception& error) {
+    LogMessage(error.Message());
+  } catch (const std::exception& error) {
+    LogMessage(Utf8ToAStr(error.what()));
+  }
+  if (bound > 0) KeepHistoryWithinBound(folder, name, FileSizeOf(path) - before, bound);
+}
+
+void WriteHistoryRecord(TWebContext& context, Type64 startMoment, AStrView folder, int dateLength,
+                        AStrView fileName) {
+  const Type64 endMoment = CurrentMoment();
+  const auto write = [&](Utf8TextWriter& writer) {
     writer.WriteLine(u"[" + FormatMomentAs(startMoment, kFormYMDHMSDashed) + u"]");
     writer.WriteLine(u"ie=" + IntToAStr(MomentSeconds(endMoment) - MomentSeconds(startMoment)));
 
@@ -130,12 +144,10 @@ void WriteHistoryRecord(TWebContext& context, Type64 startMoment, AStrView folde
       if (name == u"idps") continue;
       writer.WriteLine(RecordLine(name, answer->values[static_cast<size_t>(i)]));
     }
-    writer.Close();
-  } catch (const Exception& error) {
-    LogMessage(error.Message());
-  } catch (const std::exception& error) {
-    LogMessage(Utf8ToAStr(error.what()));
-  }
+  };
+  // The link test's own files are no login's history: its folder is emptied before every test.
+  AppendHistoryRecord(folder, HistoryFileName(context, startMoment, dateLength, fileName), write,
+                      fileName.empty() ? MaxHistoryBytesPerLogin(context) : 0);
 }
 
 }  // namespace kovra

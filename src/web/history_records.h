@@ -9,6 +9,7 @@
 // so no value can start a line of its own and a reader turns the markers back into breaks.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "runtime/astr.h"
 #include "runtime/values.h"
@@ -16,6 +17,7 @@
 namespace kovra {
 
 class TWebContext;
+class Utf8TextWriter;
 
 // Number of characters of the dashed start moment that name the file of ordinary questions
 // (one file per day).
@@ -34,8 +36,16 @@ AStr UnescapeHistoryText(AStrView text);
 AStr HistoryFileName(const TWebContext& context, Type64 startMoment, int dateLength,
                      AStrView fileName);
 
+// Appends one record to the file of the folder (both made when missing; a new file begins with
+// the byte order mark): write gets the file open and writes the record's lines. Then keeps the
+// folder within the bound (history_bound.h) when the bound is above 0. Failures go to the message
+// log only.
+void AppendHistoryRecord(AStrView folder, AStrView name, const std::function<void(Utf8TextWriter&)>& write,
+                         int64_t bound);
+
 // Appends one record of the context's question and answer to folder + "/" + HistoryFileName.
-// The folder is made when missing. Failures (folder, file) go to the message log only.
+// The folder is made when missing. Failures (folder, file) go to the message log only. A record
+// of a login's day file (no file name given) keeps the login's history within its bound.
 void WriteHistoryRecord(TWebContext& context, Type64 startMoment, AStrView folder, int dateLength,
                         AStrView fileName);
 

@@ -1,22 +1,30 @@
 // The History page over records of the record writer: what an administrator and one login see,
 // the login filter, the period, the reading of records, the links and texts shown safely, the
-// clearing, and the period chosen through the period chooser.
+// clearing, the period chosen through the period chooser, the pieces of a long history counted
+// newest first, and a login's history kept within its bound while a page holds only its piece.
 #include "pages/history_page.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <thread>
+#include <vector>
 
 #include "pages_test_support.h"
 #include "runtime/builtins_dates.h"
 #include "runtime/date_text.h"
+#include "runtime/str_to_number.h"
 #include "runtime/table_file.h"
 #include "runtime/text_helpers.h"
+#include "support/peak_memory.h"
+#include "users/settings_store.h"
 #include "users/store_names.h"
+#include "web/history_bound.h"
 #include "web/history_records.h"
 #include "web/page_helpers.h"
 #include "web/session_tab_store.h"
@@ -26,6 +34,26 @@ using kovra::testing::PagesTest;
 using kovra::testing::Params;
 
 namespace {
+
+constexpr int64_t kMB = 1000000;
+constexpr int64_t kMiB = int64_t(1) << 20;
+
+// One record as the record writer lays it out, of about the bytes: the question, "-", the answer
+// and lines of answer parameters; n marks it.
+std::string GeneratedRecord(const std::string& moment, int64_t n, size_t bytes) {
+  static std::string lines;
+  if (lines.size() < bytes + 100) {
+    lines.clear();
+    for (int line = 0; lines.size() < bytes + 100; ++line) {
+      lines += "g:1:r:" + std::to_string(line) + ":c:2=Goods and services of the line " + std::to_string(line) + "\r\n";
+    }
+  }
+  const std::string head = "[" + moment + "]\r\nie=1\r\nq=Document.Sale\r\nn=" + std::to_string(n) +
+                           "\r\n-\r\na=Sale " + std::to_string(n) + "\r\nq=Document.Sale\r\ntitle=Sale\r\n";
+  // Whole lines, at least the bytes.
+  const size_t want = bytes > head.size() ? bytes - head.size() : 0;
+  return head + lines.substr(0, want == 0 ? 0 : lines.find("\r\n", want) + 2);
+}
 
 class HistoryPage : public PagesTest {
  protected:
@@ -45,7 +73,10 @@ class HistoryPage : public PagesTest {
   }
   static std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::string bytes;
+    bytes.resize(std::filesystem::exists(path) ? std::filesystem::file_size(path) : 0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
   }
   std::filesystem::path HistoryFolder(const std::string& login) {
     return std::filesystem::path(AStrToUtf8(folder_.Path("settings"))) / "Logins" / login /
@@ -75,6 +106,34 @@ class HistoryPage : public PagesTest {
     }
     WriteHistoryRecord(c, moment, LoginFolderPath(c, login) + u"/History", kHistoryDayLength, u"");
     c.ErrorsTable->DeleteAllRows();
+  }
+  // A day file of generated records of about 12 KB, all of the day's first second, of at least
+  // the bytes; the number of records.
+  int64_t WriteDayFile(const std::string& login, const std::string& name, const std::string& day, int64_t bytes) {
+    std::filesystem::create_directories(HistoryFolder(login));
+    std::ofstream out(HistoryFolder(login) / name, std::ios::binary);
+    out << "\xEF\xBB\xBF";
+    int64_t written = 3;
+    int64_t n = 0;
+    for (; written < bytes; ++n) {
+      const std::string record = GeneratedRecord(day + "-00-00-00", n, 12000);
+      out << record;
+      written += static_cast<int64_t>(record.size());
+    }
+    return n;
+  }
+  // The bytes of the day files of the login's history folder.
+  int64_t FolderBytes(const std::string& login) {
+    return HistoryFolderBytes(Utf8ToAStr(HistoryFolder(login).string()));
+  }
+  // The growth of the process's resident high-water mark while the question is answered.
+  int64_t PeakGrowth(const Params& question) {
+    return kovra::testing::PeakGrowthOf([&] { Answer(question); });
+  }
+  int LoggedCount(const std::string& part) {
+    int count = 0;
+    for (int64_t i = 0; i < LogCount(); ++i) count += AStrToUtf8(LogLine(i)).find(part) != std::string::npos;
+    return count;
   }
 };
 
@@ -131,31 +190,26 @@ TEST_F(HistoryPage, ReadingOfRecords) {
             "e:1=last: error\r\ne:c=2\r\n"
             "[2024-05-18-09-00-00]\r\nie=5\r\nq=Other.Day\r\n"
             "[2024-05-17-11-00-00]\r\nie=7\r\nq=Document.Sale\r\n");
-  ValueTable* table = NewValueTable(kHistoryColumns);
-  EXPECT_EQ(ReadHistoryFile(table, Utf8ToAStr(file.string()), u"2024-05-17", u"Bob"), 2);
-  ASSERT_EQ(table->RowCount(), 2);
-  const ValueTreeRow* goods = (*table->rows)[0];
-  EXPECT_EQ(goods->GetLByName(u"Moment"), DateYMDHMS(2024, 5, 17, 10, 0, 0));
-  EXPECT_EQ(AStrToUtf8(goods->GetSByName(u"Login")), "Bob");
-  EXPECT_EQ(AStrToUtf8(goods->GetSByName(u"Answer")), "Goods: all");
-  EXPECT_EQ(AStrToUtf8(goods->GetSByName(u"Error")), "last: error");
-  EXPECT_EQ(AStrToUtf8(goods->GetSByName(u"IntervalExecution")), "");
-  EXPECT_EQ(goods->GetLByName(u"LinesInAnswer"), 10);
-  const ValueTreeRow* sale = (*table->rows)[1];
-  EXPECT_EQ(AStrToUtf8(sale->GetSByName(u"IntervalExecution")), "7");
-  EXPECT_EQ(AStrToUtf8(sale->GetSByName(u"Query")), "<a[Document.Sale]>Document.Sale</a>");
-  DeleteObject1C(table);
+  Answer(As(u"Administrator", {{u"q", u"History"}, {u"p:PeriodReport", u"2024-05-17"}}));
+  EXPECT_EQ(Column(u"Moment"), "2024-05-17 11:00:00\n2024-05-17 10:00:00\n");
+  EXPECT_EQ(Column(u"Login"), "Bob\nBob\n");
+  EXPECT_EQ(Column(u"Answer"), "\nGoods: all\n");
+  EXPECT_EQ(Column(u"Error"), "\nlast: error\n");
+  EXPECT_EQ(Column(u"IntervalExecution"), "7\n\n");
+  EXPECT_EQ(Column(u"LinesInAnswer"), "2\n10\n");
+  EXPECT_EQ(Column(u"Query"), "<a[Document.Sale]>Document.Sale</a>\n<a[Catalog.Goods]>Goods: all</a>\n");
 
   // The record writer's line-break escapes are undone.
   Record(u"Carol", DateYMDHMS(2024, 5, 17, 10, 0, 0), {{u"q", u"Catalog.Goods"}},
          u"Goods\r\nlist", {}, u"broken\nline");
-  table = NewValueTable(kHistoryColumns);
   const std::string failed = (HistoryFolder("Carol") / "er-2024-05-17.ini").string();
   EXPECT_NE(ReadFile(failed).find("a=Goods<CRLF>list\r\n"), std::string::npos);
-  ASSERT_EQ(ReadHistoryFile(table, Utf8ToAStr(failed), u"2024", u"Carol"), 1);
-  EXPECT_EQ(AStrToUtf8((*table->rows)[0]->GetSByName(u"Answer")), "Goods\r\nlist");
-  EXPECT_EQ(AStrToUtf8((*table->rows)[0]->GetSByName(u"Error")), "broken\nline");
-  DeleteObject1C(table);
+  Answer(As(u"Administrator", {{u"q", u"History"}, {u"p:PeriodReport", u"2024"}, {u"p:FilterByLogin", u"Carol"}}));
+  const ValueTable* table = PageTable(u"List");
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(table->RowCount(), 1);
+  EXPECT_EQ(AStrToUtf8((*table->rows)[0]->GetSByName(u"Query")), "<a[Catalog.Goods]>Goods\r\nlist</a>");
+  EXPECT_EQ(Column(u"Error"), "broken\nline\n");
 }
 
 TEST_F(HistoryPage, PeriodAndLoginFilter) {
@@ -276,6 +330,153 @@ TEST_F(HistoryPage, PeriodChosenInTheChooserIsThePeriodOfThePage) {
   Answer(As(u"Administrator", {{u"idps", Utf8ToAStr(owner)}, {u"action", u"select:PeriodReport"}}));
   EXPECT_EQ(Value("idps"), chooser);
   EXPECT_TRUE(AnswerMentions("Current period: 01.05.2024 - 31.05.2024"));
+}
+
+// A login's history past its bound loses its oldest records first: the day files before today
+// whole, oldest first, then the oldest records of today's file, the folder ending within the
+// bound; every question just asked stays, and the log says so once. One History page over what
+// is left raises the peak memory by at most 32 MB, and shows the newest records first.
+TEST_F(HistoryPage, ALoginsHistoryStaysWithinItsBoundAndAPageHoldsOnlyThePieceItShows) {
+  const std::string today = AStrToUtf8(TodayText());
+  const struct {
+    const char* what;
+    const char16_t* bound;         // MaxHistoryBytesPerLogin; "" for the default
+    std::vector<int64_t> oldDays;  // bytes of the day files before today, oldest first
+    int64_t todayBytes;
+    int keptOldDays;               // the newest of them that stay
+    bool todayCut;                 // today's file loses its oldest records
+  } cases[] = {
+      {"four old days and today, 160 MB", u"", {32 * kMB, 32 * kMB, 32 * kMB, 32 * kMB}, 32 * kMB, 1, false},
+      {"today's file alone, 100 MB", u"", {}, 100 * kMB, 0, true},
+      {"old days and today past a bound set lower", u"8388608", {4 * kMB, 4 * kMB}, 12 * kMB, 0, true},
+      {"a history within its bound", u"", {kMB, kMB}, kMB, 2, false},
+  };
+  int number = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string login = "Reader" + std::to_string(++number);
+    AddLogin(Utf8ToAStr(login), u"pw", u"1", u"Browse", u"");
+    SetGeneralParameter(context(), kHistoryBytesSetting, c.bound, u"Number.12", u"1");
+    const int64_t bound = *c.bound == 0 ? kDefaultHistoryBytes : 8388608;
+    std::vector<std::string> oldNames;
+    for (size_t i = 0; i < c.oldDays.size(); ++i) {
+      const std::string day = "2024-01-0" + std::to_string(i + 1);
+      oldNames.push_back("qa-" + day + ".ini");
+      WriteDayFile(login, oldNames.back(), day, c.oldDays[i]);
+    }
+    const int64_t generated = WriteDayFile(login, "qa-" + today + ".ini", today, c.todayBytes);
+    LogClear();
+
+    for (int i = 0; i < 20; ++i) Answer(As(Utf8ToAStr(login), {{u"q", u"Catalog.Goods"}}));
+    EXPECT_LE(FolderBytes(login), bound + kMiB);
+    for (size_t i = 0; i < oldNames.size(); ++i) {
+      const bool kept = i + c.keptOldDays >= oldNames.size();
+      EXPECT_EQ(std::filesystem::exists(HistoryFolder(login) / oldNames[i]), kept) << oldNames[i];
+    }
+    std::string todays;
+    for (const char* prefix : {"qa-", "er-"}) {
+      const std::filesystem::path file = HistoryFolder(login) / (prefix + today + ".ini");
+      if (!std::filesystem::exists(file)) continue;
+      const std::string text = ReadFile(file.string());
+      EXPECT_TRUE(text.starts_with("\xEF\xBB\xBF[")) << prefix;
+      todays += text;
+    }
+    // The question of a record as the answer driver writes it: the session, q, the tab.
+    const std::string question = "\r\nidq=101\r\nq=Catalog.Goods\r\nidps=";
+    int asked = 0;
+    for (size_t at = todays.find(question); at != std::string::npos; at = todays.find(question, at + 1)) ++asked;
+    EXPECT_EQ(asked, 20) << "every question asked is kept";
+    EXPECT_NE(todays.find("\r\nn=" + std::to_string(generated - 1) + "\r\n"), std::string::npos);
+    EXPECT_EQ(todays.find("\r\nn=0\r\n") == std::string::npos, c.todayCut) << "the oldest records go first";
+    const bool removed = c.todayCut || c.keptOldDays < static_cast<int>(c.oldDays.size());
+    EXPECT_EQ(LoggedCount("The history passed its bound of " + std::to_string(bound) + " bytes: its oldest records "
+                          "were removed - "),
+              removed ? 1 : 0);
+
+    // The page: warmed up once on a period without records, then measured over today's records.
+    Answer(As(Utf8ToAStr(login), {{u"q", u"History"}, {u"p:PeriodReport", u"1999"}}));
+    const int64_t growth =
+        PeakGrowth(As(Utf8ToAStr(login), {{u"q", u"History"}, {u"p:PeriodReport", Utf8ToAStr(today)}}));
+    EXPECT_LE(growth, 32 * kMB) << growth / kMiB << " MiB";
+    const std::string queries = Column(u"Query");
+    std::string newest;
+    for (int i = 0; i < 20; ++i) newest += "<a[Catalog.Goods]>";
+    std::string shown;
+    for (size_t at = 0, line = 0; line < 21 && at < queries.size(); ++line) {
+      const size_t end = queries.find('\n', at);
+      shown += queries.substr(at, queries.find(']', at) + 2 - at);
+      at = end + 1;
+    }
+    EXPECT_EQ(shown, newest + "<a[Document.Sale]>") << "the questions just asked come first";
+  }
+}
+
+// The pieces of a long history are counted newest first over every file of the period: records
+// of several days and files, many of one second, some out of order in their file, and one whose
+// bracket text is no moment (the oldest). Of two records of one second the one read later is the
+// newer. Each piece holds exactly the records of its ranks, oldest first for "Moment".
+TEST_F(HistoryPage, PiecesOfALongHistoryAreCountedNewestFirst) {
+  struct Written {
+    int64_t key;
+    int64_t order;  // its place in the reading: files by name, records in file order
+    std::string question;
+  };
+  std::vector<Written> records;
+  std::mt19937 random(91);
+  // More records in a day and in an hour than are counted second by second at once: the pieces
+  // are found through hours and minutes as well.
+  const struct {
+    const char* name;
+    int day;
+    int count;
+  } files[] = {{"er-2024-05-01.ini", 1, 3000}, {"qa-2024-05-01.ini", 1, 40000}, {"qa-2024-05-02.ini", 2, 2000}};
+  for (const auto& f : files) {
+    std::string text = "\xEF\xBB\xBF";
+    for (int i = 0; i < f.count; ++i) {
+      // Mostly rising, ten records a second, one in fifty out of order.
+      int64_t second = i / 10 + (random() % 50 == 0 ? -static_cast<int64_t>(random() % 3600) : 0);
+      second = std::clamp<int64_t>(second, 0, 86399);
+      const Type64 moment = DateYMDHMS(2024, 5, f.day, static_cast<int>(second / 3600),
+                                       static_cast<int>(second / 60 % 60), static_cast<int>(second % 60));
+      const std::string question = "Catalog.R" + std::to_string(records.size());
+      const bool noMoment = records.size() == 4242;
+      text += "[" + (noMoment ? std::string("2024-05-bad") : AStrToUtf8(FormatMomentAs(moment, kFormYMDHMSDashed))) +
+              "]\r\nie=0\r\nq=" + question + "\r\n-\r\na=R\r\n";
+      records.push_back({noMoment ? 0 : MomentSeconds(moment), static_cast<int64_t>(records.size()), question});
+      // A record of another month in the file is no record of the period.
+      if (i == 100) text += "[2024-06-01-00-00-00]\r\nq=Catalog.June\r\n";
+    }
+    WriteFile(HistoryFolder("Bob") / f.name, text);
+  }
+  std::sort(records.begin(), records.end(), [](const Written& a, const Written& b) {
+    return a.key != b.key ? a.key > b.key : a.order > b.order;
+  });
+  const int64_t total = static_cast<int64_t>(records.size());
+
+  Answer(As(u"Administrator", {{u"q", u"History"}, {u"p:PeriodReport", u"2024-05"}}));
+  const std::string tab = Value("idps");
+  const struct {
+    const char16_t* size;
+    int64_t piece;
+    const char16_t* sort;
+  } cases[] = {{u"100", 0, u"Moment-"}, {u"100", 1, u"Moment-"}, {u"100", 226, u"Moment-"},
+               {u"100", 449, u"Moment-"}, {u"37", 1000, u"Moment-"}, {u"100", 449, u"Moment"},
+               {u"100", 3, u"Moment"}};
+  AStr sort = u"Moment-";
+  for (const auto& c : cases) {
+    // A changed sort starts again at the first piece: it is asked for first.
+    if (sort != c.sort) Answer(As(u"Administrator", {{u"idps", Utf8ToAStr(tab)}, {u"sort", c.sort}}));
+    sort = c.sort;
+    Answer(As(u"Administrator", {{u"idps", Utf8ToAStr(tab)}, {u"pds:List", c.size}, {u"sort", c.sort},
+                                 {u"pdn:List", IntToAStr(c.piece)}}));
+    const int64_t size = StrToNumber(c.size);
+    const bool oldestFirst = AStrView(c.sort) == u"Moment";
+    std::string expected;
+    for (int64_t rank = c.piece * size; rank < std::min(total, (c.piece + 1) * size); ++rank) {
+      expected += records[static_cast<size_t>(oldestFirst ? total - 1 - rank : rank)].question + "\n";
+    }
+    EXPECT_EQ(Column(u"Question"), expected) << AStrToUtf8(c.size) << " " << c.piece << " " << AStrToUtf8(c.sort);
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "platform/container_reader.h"
 #include "support/container_writer.h"
+#include "support/peak_memory.h"
 #include "support/temp_folder.h"
 
 using namespace kovra;
@@ -22,22 +23,12 @@ namespace {
 
 constexpr int64_t kMiB = int64_t(1) << 20;
 
-// A field of /proc/self/status in bytes ("VmHWM", "VmRSS").
-int64_t StatusBytes(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind(field + ":", 0) == 0) return std::stoll(line.substr(field.size() + 1)) * 1024;
-  }
-  return -1;
-}
-
 // The growth of the resident high-water mark while the container file is read.
 int64_t PeakGrowth(const std::string& path, const ContainerLimits& limits, bool& read, AStr& reason) {
-  std::ofstream("/proc/self/clear_refs") << "5";  // the high-water mark starts again from now
-  const int64_t before = StatusBytes("VmRSS");
-  DiscardingSink sink;
-  read = ReadContainerFile(Utf8ToAStr(path), limits, sink, reason);
-  return StatusBytes("VmHWM") - before;
+  return kovra::testing::PeakGrowthOf([&] {
+    DiscardingSink sink;
+    read = ReadContainerFile(Utf8ToAStr(path), limits, sink, reason);
+  });
 }
 
 std::string WriteFile(const TempFolder& folder, const std::string& name, std::string bytes) {

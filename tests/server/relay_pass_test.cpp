@@ -1,10 +1,14 @@
 // The server's relay pass on loopback: a browser's plain question and a client's scrambled
 // session answered by the exchange timer, the kinds of groups a relay reply holds, faults of the
 // relay that lose no question, a login attacked with wrong passwords, the clearing of old
-// connections and the check of the relay address.
+// connections and the check of the relay address, and the relay statistics log: its owner's only
+// and written at every clearing and stop.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <optional>
 
@@ -226,6 +230,52 @@ TEST_F(RelayPassTest, ClearingOldConnectionsCountsTheRelaysSessionsAndForgetsThe
   LogClear();
   Clear(1);
   EXPECT_TRUE(LoggedLine("Start the exchange first..."));
+}
+
+// The relay statistics log names logins and sessions: it is its owner's only, also over a file an
+// older run left readable by others or a link planted at its name (which is replaced, never
+// written through), and what the statistics hold is written at the clearing of old connections,
+// at a stop of the exchange and at the program's end alike.
+TEST_F(RelayPassTest, TheStatisticsLogIsTheOwnersOnlyAndWrittenAtEveryStop) {
+  const struct {
+    const char* what;
+    const char* session;
+    bool plantedLink;  // else a file of the day readable by others
+    std::function<void()> write;
+  } cases[] = {
+      {"the clearing of old connections", "7500001", false, [this] { Clear(1); }},
+      {"a stop of the exchange", "7500002", true, [this] { CheckOf(u"CBConnect").SetChecked(false); }},
+      // As a stop signal ends the program.
+      {"the program's end", "7500003", false, [this] { form().RequestExit(); }},
+  };
+  folder_.Write("outside.txt", "kept");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TFormKovra& w = StartedOverRelay();
+    CheckOf(u"CBKeepStatistic").SetChecked(true);
+    const std::string day = AStrToUtf8(FormatMomentParts(w.Base()->PhpExchange->Clock()).substr(0, 10));
+    const std::string log = "program/Kovra-idqs-" + day + ".log";
+    std::filesystem::remove(folder_.Native(log));
+    if (c.plantedLink) {
+      ASSERT_EQ(symlink(folder_.Native("outside.txt").c_str(), folder_.Native(log).c_str()), 0);
+    } else {
+      folder_.Write(log, "an older run's lines\r\n");
+      ASSERT_EQ(chmod(folder_.Native(log).c_str(), 0644), 0);
+    }
+    relay_.PutQuestion(c.session, PlainQuestion("Bob", "bob"));
+    Pass();
+    c.write();
+
+    struct stat info {};
+    ASSERT_EQ(lstat(folder_.Native(log).c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    const std::string text = folder_.Read(log);
+    EXPECT_TRUE(text.starts_with("dt_beg              dt_end                idq       queries  max_ms  login\r\n")) << text;
+    EXPECT_NE(text.find(std::string("   ") + c.session + "  1  "), std::string::npos) << text;
+    EXPECT_TRUE(text.ends_with(" Bob\r\n")) << text;
+    EXPECT_EQ(folder_.Read("outside.txt"), "kept");
+  }
 }
 
 TEST_F(RelayPassTest, TheAddressCheckGuardsTheClearingButton) {

@@ -1,12 +1,15 @@
-// History records: the file of a record, its lines in order, what is never written, and line
-// breaks inside values that cannot start a line of their own.
+// History records: the file of a record, its lines in order, what is never written, line breaks
+// inside values that cannot start a line of their own, and the lines of a file read in pieces.
 #include "web/history_records.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "dispatch_test_support.h"
 #include "runtime/builtins_dates.h"
 #include "runtime/message_log.h"
+#include "web/history_lines.h"
 
 using namespace kovra;
 using kovra::testing::DispatchTest;
@@ -114,6 +117,59 @@ TEST_F(HistoryRecords, FolderThatCannotBeMadeIsLoggedOnly) {
                      kHistoryDayLength, u"");
   EXPECT_GT(LogCount(), before);
   EXPECT_FALSE(std::filesystem::exists(folder_ / "blocker" / "History"));
+}
+
+// The lines of a file read in pieces are the lines the record reader splits a whole text into:
+// CR LF, CR and LF end a line (also where a piece ends between CR and LF), the byte order mark
+// is no part of the first line, blanks around a line go, and a long line keeps its first bytes.
+TEST_F(HistoryRecords, LinesAreReadInPiecesAsAWholeTextIsSplit) {
+  // Lines of 100 bytes up to the bytes given: what follows begins there.
+  const auto filler = [](size_t bytes) {
+    std::string text;
+    while (text.size() + 204 <= bytes) text += std::string(100, 'f') + "\r\n";
+    return text + std::string(bytes - text.size() - 2, 'f') + "\r\n";
+  };
+  const int64_t edge = static_cast<int64_t>(kHistoryPieceBytes) - 3;  // "ab\r" ends the first piece
+  const std::string longLine(kHistoryLineBytes + 100, 'y');
+  const struct {
+    const char* what;
+    std::string before;  // lines not looked at
+    std::string bytes;
+    std::vector<std::string> lines;
+    std::vector<int64_t> offsets;
+  } cases[] = {
+      {"marked, every kind of break", "", "\xEF\xBB\xBF[a]\r\n b \rc\n\r\nd", {"[a]", "b", "c", "", "d"},
+       {3, 8, 12, 14, 16}},
+      {"a last line break", "", "a\r\n", {"a"}, {0}},
+      {"CR LF across two pieces", filler(edge), "ab\r\nnext\r\n", {"ab", "next"}, {edge, edge + 4}},
+      {"a line across two pieces", filler(edge), "abcdef\r\n[z]", {"abcdef", "[z]"}, {edge, edge + 8}},
+      {"a long line across pieces", filler(edge), longLine + "\nz", {longLine.substr(0, kHistoryLineBytes), "z"},
+       {edge, edge + static_cast<int64_t>(longLine.size()) + 1}},
+      {"nothing but the mark", "", "\xEF\xBB\xBF", {}, {}},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(folder_ / "lines.ini", std::ios::binary | std::ios::trunc) << c.before << c.bytes;
+    const int fd = open((folder_ / "lines.ini").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    HistoryLineReader reader;
+    reader.Open(fd);
+    std::vector<std::string> lines;
+    std::vector<int64_t> offsets;
+    HistoryLine line;
+    while (reader.Next(line)) {
+      EXPECT_EQ(line.cut, line.text.size() == kHistoryLineBytes) << c.what;
+      if (line.offset < static_cast<int64_t>(c.before.size())) continue;
+      lines.emplace_back(line.text);
+      offsets.push_back(line.offset);
+    }
+    close(fd);
+    EXPECT_FALSE(reader.Failed());
+    EXPECT_EQ(lines, c.lines) << c.what;
+    EXPECT_EQ(offsets, c.offsets) << c.what;
+  }
+  // A line cut inside a character keeps the whole characters before it.
+  EXPECT_EQ(HistoryLineText("ab\xD0\x9F\xD0", true), u"abП");
+  EXPECT_EQ(HistoryLineText("\xCF\xF0", false), u"Пр");  // code page 1251
 }
 
 }  // namespace
