@@ -190,8 +190,11 @@ class TPhpExchange {
   void AddIdqStatistics(AStrView sessionId, AStrView login, int endFlag, int milliseconds);
   // While the statistics flag is on: forgets the sessions that ended before today and writes the
   // log of today (code page 1251, its owner's only) beside the settings file, replacing the one
-  // written earlier.
+  // written earlier. The lines an earlier run of the program wrote into today's log stay before
+  // this run's: they are read once, at this run's first save of the day.
   void SaveIdqStatistics(AStrView settingsPath);
+  AStr IdqStatisticsDay;        // the day of the log this run last wrote
+  std::string IdqEarlierLines;  // the lines earlier runs wrote into that day's log (code page 1251)
   // Brings the local folder up to date from the list file of the site folder: every listed file
   // newer than the local one is downloaded. The log receives a line per file and per error; a
   // name that would leave the local folder is a bad line, which ends the update. Returns the

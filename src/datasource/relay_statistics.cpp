@@ -31,6 +31,26 @@ constexpr char16_t kCrLf[] = u"\r\n";
 
 AStr MomentText(Type64 moment) { return FormatMomentAs(moment, kFormYMDHMS); }
 
+// The most of a day's log that an earlier run wrote and a new run keeps before its own lines.
+constexpr int64_t kEarlierStatisticsLimit = int64_t(32) << 20;
+
+// The lines an earlier run of the program wrote into the day's log, without its header: a
+// restart on the same day writes them again before its own, so that nothing of the day is lost.
+// A log past the limit is not kept, and the log says so.
+std::string EarlierStatisticsLines(const BeneathRoot& root, AStrView name, const std::string& header) {
+  try {
+    if (!root.Stat(name).exists) return {};
+    std::string bytes = root.ReadBytes(name, kEarlierStatisticsLimit);
+    if (bytes.starts_with(header)) bytes.erase(0, header.size());
+    if (!bytes.empty() && !bytes.ends_with("\r\n")) bytes += "\r\n";
+    return bytes;
+  } catch (const Exception& error) {
+    LogMessageDetail(u"The statistics an earlier run wrote today are not kept - " + JoinPath(root.path(), name),
+                     error.Message());
+    return {};
+  }
+}
+
 }  // namespace
 
 // ---- The daily log's texts ----
@@ -108,15 +128,22 @@ void TPhpExchange::SaveIdqStatistics(AStrView settingsPath) {
   IdqStatistics.resize(kept);
   if (kept == 0 || settingsPath.empty()) return;
   const AStr path = IdqStatisticsLogPath(settingsPath, day);
-  const std::string bytes = EncodeCodePage(IdqStatisticsHeader() + kCrLf + text, CodePage::Cp1251);
+  const std::string header = EncodeCodePage(IdqStatisticsHeader() + kCrLf, CodePage::Cp1251);
+  const std::string lines = EncodeCodePage(text, CodePage::Cp1251);
   try {
     // It names logins and sessions: its owner's only, as the message log is, and written beneath
     // its folder, so that a link planted at its name is replaced, never written through.
     const AStr folder = ExtractFolder(path);
     const BeneathRoot root(folder.empty() ? AStr(u".") : folder);
     if (!root.ok()) throw Exception(u"Cannot open folder - " + folder);
+    if (day != IdqStatisticsDay) {
+      IdqStatisticsDay = day;
+      IdqEarlierLines = EarlierStatisticsLines(root, FileNameOfPath(path), header);
+    }
     root.PutFrom(FileNameOfPath(path), [&](int fd) {
-      if (!WriteAllBytes(fd, bytes)) throw Exception(Utf8ToAStr(std::strerror(errno)));
+      if (!WriteAllBytes(fd, header) || !WriteAllBytes(fd, IdqEarlierLines) || !WriteAllBytes(fd, lines)) {
+        throw Exception(Utf8ToAStr(std::strerror(errno)));
+      }
     }, true);
   } catch (const Exception& error) {
     LogMessageDetail(u"Can not write a file - " + path, error.Message());

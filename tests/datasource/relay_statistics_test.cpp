@@ -122,6 +122,32 @@ TEST_F(Statistics, SessionsAcrossDays) {
   EXPECT_EQ(Log(26), "");
 }
 
+// A run started again on the same day writes the lines the earlier run wrote before its own; the
+// next day starts a log of its own.
+TEST_F(Statistics, ARestartOnTheSameDayKeepsWhatTheEarlierRunWrote) {
+  At(24, 10);
+  exchange.AddIdqStatistics(u"201", u"Bob", 0, 30);
+  exchange.SaveIdqStatistics(settings);  // written at the stop of the first run
+
+  const std::string header = "dt_beg              dt_end                idq       queries  max_ms  login\r\n";
+  TPhpExchange restarted;
+  restarted.StatisticsFlag = 1;
+  restarted.Clock = [this] { return now; };
+  At(24, 11);
+  restarted.AddIdqStatistics(u"202", u"Carol", 0, 7);
+  restarted.SaveIdqStatistics(settings);
+  At(24, 12);
+  restarted.AddIdqStatistics(u"202", u"", 0, 9);
+  restarted.SaveIdqStatistics(settings);  // the earlier run's line is written once, not again
+  EXPECT_EQ(Log(24), header +
+                         "2024-04-24 10:00:00 2024-04-24 10:00:00   201  1  30 Bob\r\n"
+                         "2024-04-24 11:00:00 2024-04-24 12:00:00   202  2  9 Carol\r\n");
+
+  At(25, 1);
+  restarted.SaveIdqStatistics(settings);
+  EXPECT_EQ(Log(25), header + "2024-04-24 11:00:00 2024-04-25 01:00:00   202  2  9 Carol\r\n");
+}
+
 // The file list against the loopback relay.
 class FileList : public ::testing::Test {
  protected:
