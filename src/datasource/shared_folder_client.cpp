@@ -128,6 +128,11 @@ bool TDataBaseClient::ClaimLoginFile(const StringList& lines) {
   return CreateExclusive(JoinPath(folder, SessionId + u".idq"), QuestionFileBytes(lines, Scrambled != 0));
 }
 
+bool TDataBaseClient::SharedSessionGone() const {
+  const AStr folder = NormalizeSeparators(Address);
+  return !DirectoryExists(JoinPath(folder, SessionId)) || !FileExists(JoinPath(folder, SessionId + u".ida"));
+}
+
 void TDataBaseClient::DeleteOldRequestFiles() {
   StringList& pending = PendingRequests.lines;
   if (pending.empty()) return;
@@ -167,6 +172,12 @@ void TDataBaseClient::ProcessQueryPublicDir(TClientTab& tab, const StringList& q
   StringList& answer = AnswerLines.lines;
 
   if (tab.RequestNumber <= 1) {
+    const AStr ida = JoinPath(folder, SessionId + u".ida");
+    // A login the server answered and took away again before it was read (it ended the session
+    // at once) is laid down again.
+    if (loginFileOwned_ && !FileExists(ida) && !FileExists(JoinPath(folder, SessionId + u".idq"))) {
+      loginFileOwned_ = false;
+    }
     // The login: S.idq is laid down once, under a session id no other client holds.
     if (!loginFileOwned_) {
       const bool loginQuestion = &questionLines == &LoginQuestionLines.lines;
@@ -181,11 +192,10 @@ void TDataBaseClient::ProcessQueryPublicDir(TClientTab& tab, const StringList& q
       }
       if (!loginFileOwned_) return;
     }
-    const AStr ida = JoinPath(folder, SessionId + u".ida");
-    if (!WaitForMarker(tab, ida)) return;
+    if (!WaitForMarker(tab, JoinPath(folder, SessionId + u".ida"))) return;
     EncodedStringList read;
     read.defaultEncoding = TextEncoding::Utf8;
-    LoadStringsFromFile(read, ida);
+    LoadStringsFromFile(read, JoinPath(folder, SessionId + u".ida"));
     answer = read.lines;
     DeleteFileIfExists(JoinPath(folder, SessionId + u".idq"));
     tab.Waiting = 0;

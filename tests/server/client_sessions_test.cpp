@@ -1,0 +1,224 @@
+// Clients find their way back to a server that no longer knows their sessions. A restart of the
+// server, in each exchange mode, clears the shared folder's sessions (their ".ida" files and
+// folders), and every client, on the shared folder or on the relay, is answered at its next
+// question. A shared-folder session the server ends (a restart of the exchange, the idle time,
+// the count bound of its login, a budget making room) leaves the folder the way the start's
+// clearing takes it, and its client logs in again by itself and is answered.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "datasource/data_base_client.h"
+#include "exchange_fixture.h"
+#include "users/accessible_objects.h"
+#include "users/settings_save.h"
+#include "users/settings_store.h"
+#include "web/session_bounds.h"
+
+using namespace kovra;
+using namespace kovra::testing;
+
+namespace {
+
+// A client base of the client window and the tab it asks in.
+struct Client {
+  TDataBaseClient base;
+  TClientTab tab;
+  std::string Session() const { return AStrToUtf8(base.SessionId); }
+};
+
+class ClientSessions : public ExchangeTest {
+ protected:
+  // The window (a new one) with the shared folder "share", the relay or both, started.
+  void StartServer(bool shared, bool relay) {
+    if (relay) {
+      MakeForRelay();
+    } else {
+      Make();
+      EditOf(u"EditPfneCry").SetText(KeyFiles::Get().Full());
+    }
+    folder_.MakeFolder("share");
+    EditOf(u"EditPathPublicDir").SetText(shared ? folder_.Path("share") : AStr());
+    Start();
+    ASSERT_TRUE(Running());
+    // Carol, scrambled, may open every page; she is kept in the settings, as a login is.
+    if (FindLoginRow(CurrentWebContext->TableLogins, u"Carol") == nullptr) {
+      AddLogin(u"Carol", u"carol", true);
+      SetCellByName(FindRowByText(CurrentWebContext->TableLogins, u"Description", u"Carol"), u"Properties", u"AllFunctions=1");
+      SaveLoginsTable(*CurrentWebContext);
+    }
+    // The bounds as they come, whatever an earlier case set and saved.
+    SetGeneral(kSessionIdleSetting, kDefaultSessionIdleHours);
+    SetGeneral(kSessionLimitSetting, kDefaultSessionLimit);
+    SetGeneral(kLoginPostedBytesSetting, kDefaultLoginPostedBytes);
+  }
+  void SetGeneral(AStrView property, int64_t value) {
+    SetGeneralParameter(*CurrentWebContext, property, IntToAStr(value), u"Number.15", u"1");
+  }
+  // Carol's scrambled base at the address; its pauses are ticks of the server's exchange.
+  std::unique_ptr<Client> CarolAt(AStrView address) {
+    auto client = std::make_unique<Client>();
+    TDataBaseClient& base = client->base;
+    base.Scrambled = 1;
+    base.KeyFilePath = KeyFiles::Get().Full();
+    base.Login = u"Carol";
+    base.SetPassword(u"carol");
+    base.SetAddress(address);
+    base.Sleep = [this](int) { Tick(); };
+    return client;
+  }
+  // A new request of the client's tab, asked again while it waits as the client window's waiting
+  // timer does, the server's exchange ticking in between.
+  void Ask(Client& client, const StringList& question) {
+    client.tab.QuestionLines = question;
+    client.tab.RequestNumber = client.base.NextRequestNumber();
+    client.tab.StartMoment = 0;
+    client.tab.Waiting = 0;
+    client.base.ClientQuery(client.tab);
+    for (int i = 0; i < 12 && client.tab.Waiting != 0; ++i) {
+      Tick();
+      client.base.ClientQuery(client.tab);
+    }
+  }
+  // The client logs in and asks the main menu; true when both were answered with it.
+  bool LogsInAndAsks(Client& client) {
+    Ask(client, {});
+    const bool loggedIn = Answered(client);
+    Ask(client, {u"q", u"Menu"});
+    return loggedIn && Answered(client);
+  }
+  // The tab shows the home page.
+  bool Answered(const Client& client) {
+    const std::string a = Pair(client.tab.AnswerLines, u"a");
+    EXPECT_EQ(client.tab.Waiting, 0);
+    EXPECT_EQ(a.rfind(HomePage(), 0), 0u) << ::testing::PrintToString(Utf8(client.tab.AnswerLines));
+    return client.tab.Waiting == 0 && a.rfind(HomePage(), 0) == 0;
+  }
+  // The session's files in the shared folder: its answer to the login and its folder.
+  bool SharedSessionThere(const std::string& session) {
+    return folder_.Exists("share/" + session + ".ida") || folder_.Exists("share/" + session);
+  }
+  int64_t CarolsBytes() {
+    const ValueTable* sessions = GetLoginSessionsTable(*CurrentWebContext, u"Carol");
+    return CurrentWebContext->LoginHoldings.at(sessions).bytes;
+  }
+};
+
+TEST_F(ClientSessions, ARestartInEachExchangeModeClearsTheSharedSessionsAndEveryClientIsAnsweredAgain) {
+  struct Case {
+    const char* mode;
+    bool shared;
+    bool relay;
+  };
+  const Case cases[] = {
+      {"the shared folder only", true, false},
+      {"the relay only", false, true},
+      {"the relay and the shared folder", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    StartServer(c.shared, c.relay);
+    std::vector<std::unique_ptr<Client>> clients;
+    if (c.shared) clients.push_back(CarolAt(folder_.Path("share")));
+    if (c.relay) clients.push_back(CarolAt(Utf8ToAStr(relay_.Base())));
+    std::vector<std::string> before;
+    for (const auto& client : clients) {
+      ASSERT_TRUE(LogsInAndAsks(*client));
+      before.push_back(client->Session());
+    }
+    if (c.shared) {
+      ASSERT_TRUE(folder_.Exists("share/" + before[0] + ".ida"));
+      ASSERT_TRUE(folder_.Exists("share/" + before[0]));
+    }
+
+    // The server starts again: a new window on the same settings.
+    LogClear();
+    StartServer(c.shared, c.relay);
+    if (c.shared) {
+      EXPECT_FALSE(SharedSessionThere(before[0])) << "the sessions made before the restart are gone";
+      EXPECT_TRUE(LoggedPart("Clearing sessions in a directory " + folder_.Native("share") + " - "));
+    }
+    for (size_t i = 0; i < clients.size(); ++i) {
+      Client& client = *clients[i];
+      Ask(client, {u"q", u"Menu"});
+      EXPECT_TRUE(Answered(client)) << "client " << i;
+      EXPECT_NE(client.Session(), before[i]) << "a new session, opened by the client itself";
+    }
+    CheckOf(u"CBConnect").SetChecked(false);
+  }
+}
+
+TEST_F(ClientSessions, ASharedFolderSessionTheServerEndsLeavesTheFolderAndItsClientLogsInAgain) {
+  int64_t minutes = 0;
+  const int64_t start = MomentSeconds(CurrentMoment());
+  struct Case {
+    const char* way;
+    std::function<void(Client& other)> end;
+  };
+  const Case cases[] = {
+      {"a restart of the exchange",
+       [&](Client&) {
+         CheckOf(u"CBConnect").SetChecked(false);
+         Start();
+       }},
+      {"the idle time",
+       [&](Client&) {
+         SetGeneral(kSessionIdleSetting, 1);
+         minutes += 61;
+         Tick();
+       }},
+      {"the count bound",
+       [&](Client& other) {
+         SetGeneral(kSessionLimitSetting, 1);
+         Ask(other, {});
+       }},
+      {"a budget making room",
+       [&](Client& other) {
+         // Another session of the login cannot be opened without room.
+         SetGeneral(kLoginPostedBytesSetting, CarolsBytes() + 1);
+         Ask(other, {});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.way);
+    StartServer(true, false);
+    CurrentWebContext->SessionClock = [&] { return MomentValue(start + minutes * 60); };
+    std::unique_ptr<Client> client = CarolAt(folder_.Path("share"));
+    std::unique_ptr<Client> other = CarolAt(folder_.Path("share"));
+    ASSERT_TRUE(LogsInAndAsks(*client));
+    const std::string session = client->Session();
+
+    c.end(*other);
+    // Gone the way the start's clearing takes a session.
+    EXPECT_FALSE(SharedSessionThere(session));
+    EXPECT_FALSE(form().Base()->SessionLogins.contains(Utf8ToAStr(session)));
+
+    // The client asks on, and is answered in a session it opened again by itself.
+    Ask(*client, {u"q", u"Menu"});
+    EXPECT_TRUE(Answered(*client));
+    EXPECT_NE(client->Session(), session);
+    EXPECT_TRUE(folder_.Exists("share/" + client->Session() + ".ida"));
+    CheckOf(u"CBConnect").SetChecked(false);
+  }
+}
+
+// The served base forgot a session's login while its files stayed: the server answers the
+// session's next question in the clear that it knows no login for it ("Error! login empty"). The
+// client takes that as the end of its session and logs in again, never showing an answer it
+// cannot read.
+TEST_F(ClientSessions, AnAnswerThatTheSessionsLoginIsUnknownMakesTheClientLogInAgain) {
+  StartServer(true, false);
+  std::unique_ptr<Client> client = CarolAt(folder_.Path("share"));
+  ASSERT_TRUE(LogsInAndAsks(*client));
+  const std::string session = client->Session();
+  form().Base()->SessionLogins.erase(Utf8ToAStr(session));
+
+  Ask(*client, {u"q", u"Menu"});
+  EXPECT_TRUE(Answered(*client));
+  EXPECT_NE(client->Session(), session);
+}
+
+}  // namespace
