@@ -3,7 +3,9 @@
 // folders), and every client, on the shared folder or on the relay, is answered at its next
 // question. A shared-folder session the server ends (a restart of the exchange, the idle time,
 // the count bound of its login, a budget making room) leaves the folder the way the start's
-// clearing takes it, and its client logs in again by itself and is answered.
+// clearing takes it, and its client logs in again by itself and is answered. An answer saying
+// the server knows no login for the session, a question left waiting in the ended session and a
+// login refused on the way back are each taken as a user expects.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -219,6 +221,55 @@ TEST_F(ClientSessions, AnAnswerThatTheSessionsLoginIsUnknownMakesTheClientLogInA
   Ask(*client, {u"q", u"Menu"});
   EXPECT_TRUE(Answered(*client));
   EXPECT_NE(client->Session(), session);
+}
+
+// Two tabs of one client: the first waits for its answer in the session when the server ends
+// it; the second's question opens a new session, and the first, asked again by the waiting timer,
+// is sent again in the new session and answered there.
+TEST_F(ClientSessions, AQuestionWaitingInASessionThatEndedIsAskedAgainInTheNewOne) {
+  StartServer(true, false);
+  std::unique_ptr<Client> client = CarolAt(folder_.Path("share"));
+  ASSERT_TRUE(LogsInAndAsks(*client));
+  const std::string session = client->Session();
+  // The server does not tick while the first tab asks: it waits.
+  TClientTab waiting;
+  waiting.QuestionLines = {u"q", u"Menu"};
+  waiting.RequestNumber = client->base.NextRequestNumber();
+  client->base.Sleep = [](int) {};
+  client->base.ClientQuery(waiting);
+  ASSERT_EQ(waiting.Waiting, 1);
+  client->base.Sleep = [this](int) { Tick(); };
+
+  CheckOf(u"CBConnect").SetChecked(false);
+  Start();
+  Ask(*client, {u"q", u"Menu"});
+  ASSERT_TRUE(Answered(*client));
+  ASSERT_NE(client->Session(), session);
+
+  client->base.ClientQuery(waiting);
+  EXPECT_EQ(waiting.Waiting, 0);
+  EXPECT_EQ(Pair(waiting.AnswerLines, u"a").rfind(HomePage(), 0), 0u) << ::testing::PrintToString(Utf8(waiting.AnswerLines));
+  EXPECT_EQ(AStrToUtf8(waiting.Session), client->Session());
+}
+
+// A login refused when the client logs in again is shown as the server's refusal; once the login
+// is enabled again, the next question logs in and is answered.
+TEST_F(ClientSessions, ALoginRefusedOnTheWayBackIsShownAndTriedAgainAtTheNextQuestion) {
+  StartServer(true, false);
+  std::unique_ptr<Client> client = CarolAt(folder_.Path("share"));
+  ASSERT_TRUE(LogsInAndAsks(*client));
+  CheckOf(u"CBConnect").SetChecked(false);
+  Start();
+  ValueTreeRow* carol = FindRowByText(CurrentWebContext->TableLogins, u"Description", u"Carol");
+  SetCellByName(carol, u"Includ", u"");
+
+  Ask(*client, {u"q", u"Menu"});
+  EXPECT_EQ(client->tab.Waiting, 0);
+  EXPECT_EQ(Utf8(client->tab.AnswerLines), std::vector<std::string>{"Error! login disable:Carol"});
+
+  SetCellByName(carol, u"Includ", u"1");
+  Ask(*client, {u"q", u"Menu"});
+  EXPECT_TRUE(Answered(*client));
 }
 
 }  // namespace
