@@ -1,13 +1,17 @@
-// Clients find their way back to a server that no longer knows their sessions. A restart of the
-// server, in each exchange mode, clears the shared folder's sessions (their ".ida" files and
-// folders), and every client, on the shared folder or on the relay, is answered at its next
-// question. A shared-folder session the server ends (a restart of the exchange, the idle time,
-// the count bound of its login, a budget making room) leaves the folder the way the start's
-// clearing takes it, and its client logs in again by itself and is answered. An answer saying
-// the server knows no login for the session, a question left waiting in the ended session and a
-// login refused on the way back are each taken as a user expects.
+// Clients find their way back to a server that no longer knows their sessions. The real program,
+// killed and started again in each exchange mode, clears the shared folder's sessions (their
+// ".ida" files and folders) at its start, and every client, on the shared folder or on the
+// relay, is answered at its next question. A shared-folder session the server ends (a restart of
+// the exchange, the idle time, the count bound of its login, a budget making room) leaves the
+// folder the way the start's clearing takes it, and its client logs in again by itself and is
+// answered. An answer saying the server knows no login for the session, a question left waiting
+// in the ended session and a login refused on the way back are each taken as a user expects.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +19,7 @@
 
 #include "datasource/data_base_client.h"
 #include "exchange_fixture.h"
+#include "support/running_program.h"
 #include "users/accessible_objects.h"
 #include "users/settings_save.h"
 #include "users/settings_store.h"
@@ -34,16 +39,12 @@ struct Client {
 
 class ClientSessions : public ExchangeTest {
  protected:
-  // The window (a new one) with the shared folder "share", the relay or both, started.
-  void StartServer(bool shared, bool relay) {
-    if (relay) {
-      MakeForRelay();
-    } else {
-      Make();
-      EditOf(u"EditPfneCry").SetText(KeyFiles::Get().Full());
-    }
+  // A new window serving the shared folder "share", started.
+  void StartServer() {
+    Make();
+    EditOf(u"EditPfneCry").SetText(KeyFiles::Get().Full());
     folder_.MakeFolder("share");
-    EditOf(u"EditPathPublicDir").SetText(shared ? folder_.Path("share") : AStr());
+    EditOf(u"EditPathPublicDir").SetText(folder_.Path("share"));
     Start();
     ASSERT_TRUE(Running());
     // Carol, scrambled, may open every page; she is kept in the settings, as a login is.
@@ -109,50 +110,6 @@ class ClientSessions : public ExchangeTest {
   }
 };
 
-TEST_F(ClientSessions, ARestartInEachExchangeModeClearsTheSharedSessionsAndEveryClientIsAnsweredAgain) {
-  struct Case {
-    const char* mode;
-    bool shared;
-    bool relay;
-  };
-  const Case cases[] = {
-      {"the shared folder only", true, false},
-      {"the relay only", false, true},
-      {"the relay and the shared folder", true, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.mode);
-    StartServer(c.shared, c.relay);
-    std::vector<std::unique_ptr<Client>> clients;
-    if (c.shared) clients.push_back(CarolAt(folder_.Path("share")));
-    if (c.relay) clients.push_back(CarolAt(Utf8ToAStr(relay_.Base())));
-    std::vector<std::string> before;
-    for (const auto& client : clients) {
-      ASSERT_TRUE(LogsInAndAsks(*client));
-      before.push_back(client->Session());
-    }
-    if (c.shared) {
-      ASSERT_TRUE(folder_.Exists("share/" + before[0] + ".ida"));
-      ASSERT_TRUE(folder_.Exists("share/" + before[0]));
-    }
-
-    // The server starts again: a new window on the same settings.
-    LogClear();
-    StartServer(c.shared, c.relay);
-    if (c.shared) {
-      EXPECT_FALSE(SharedSessionThere(before[0])) << "the sessions made before the restart are gone";
-      EXPECT_TRUE(LoggedPart("Clearing sessions in a directory " + folder_.Native("share") + " - "));
-    }
-    for (size_t i = 0; i < clients.size(); ++i) {
-      Client& client = *clients[i];
-      Ask(client, {u"q", u"Menu"});
-      EXPECT_TRUE(Answered(client)) << "client " << i;
-      EXPECT_NE(client.Session(), before[i]) << "a new session, opened by the client itself";
-    }
-    CheckOf(u"CBConnect").SetChecked(false);
-  }
-}
-
 TEST_F(ClientSessions, ASharedFolderSessionTheServerEndsLeavesTheFolderAndItsClientLogsInAgain) {
   int64_t minutes = 0;
   const int64_t start = MomentSeconds(CurrentMoment());
@@ -186,7 +143,7 @@ TEST_F(ClientSessions, ASharedFolderSessionTheServerEndsLeavesTheFolderAndItsCli
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.way);
-    StartServer(true, false);
+    StartServer();
     CurrentWebContext->SessionClock = [&] { return MomentValue(start + minutes * 60); };
     std::unique_ptr<Client> client = CarolAt(folder_.Path("share"));
     std::unique_ptr<Client> other = CarolAt(folder_.Path("share"));
@@ -212,7 +169,7 @@ TEST_F(ClientSessions, ASharedFolderSessionTheServerEndsLeavesTheFolderAndItsCli
 // client takes that as the end of its session and logs in again, never showing an answer it
 // cannot read.
 TEST_F(ClientSessions, AnAnswerThatTheSessionsLoginIsUnknownMakesTheClientLogInAgain) {
-  StartServer(true, false);
+  StartServer();
   std::unique_ptr<Client> client = CarolAt(folder_.Path("share"));
   ASSERT_TRUE(LogsInAndAsks(*client));
   const std::string session = client->Session();
@@ -227,7 +184,7 @@ TEST_F(ClientSessions, AnAnswerThatTheSessionsLoginIsUnknownMakesTheClientLogInA
 // it; the second's question opens a new session, and the first, asked again by the waiting timer,
 // is sent again in the new session and answered there.
 TEST_F(ClientSessions, AQuestionWaitingInASessionThatEndedIsAskedAgainInTheNewOne) {
-  StartServer(true, false);
+  StartServer();
   std::unique_ptr<Client> client = CarolAt(folder_.Path("share"));
   ASSERT_TRUE(LogsInAndAsks(*client));
   const std::string session = client->Session();
@@ -255,7 +212,7 @@ TEST_F(ClientSessions, AQuestionWaitingInASessionThatEndedIsAskedAgainInTheNewOn
 // A login refused when the client logs in again is shown as the server's refusal; once the login
 // is enabled again, the next question logs in and is answered.
 TEST_F(ClientSessions, ALoginRefusedOnTheWayBackIsShownAndTriedAgainAtTheNextQuestion) {
-  StartServer(true, false);
+  StartServer();
   std::unique_ptr<Client> client = CarolAt(folder_.Path("share"));
   ASSERT_TRUE(LogsInAndAsks(*client));
   CheckOf(u"CBConnect").SetChecked(false);
@@ -270,6 +227,146 @@ TEST_F(ClientSessions, ALoginRefusedOnTheWayBackIsShownAndTriedAgainAtTheNextQue
   SetCellByName(carol, u"Includ", u"1");
   Ask(*client, {u"q", u"Menu"});
   EXPECT_TRUE(Answered(*client));
+}
+
+// ---- The real program ----
+
+// The program's settings with the line that starts with the key given the value.
+void SetSettingsLine(std::string& settings, const std::string& key, const std::string& value) {
+  const size_t at = settings.find("\r\n" + key + "=");
+  ASSERT_NE(at, std::string::npos) << key;
+  const size_t end = settings.find("\r\n", at + 2);
+  settings.replace(at + 2, end - at - 2, key + "=" + value);
+}
+
+// The client side of this process asking the real program: the served base that lends the
+// client its key (the program file itself, as the first run's client settings name it).
+class ProgramClient {
+ public:
+  ProgramClient(AStrView address, AStrView keyFile) {
+    base_.Scrambled = 1;
+    base_.KeyFilePath = AStr(keyFile);
+    base_.Login = u"Administrator";
+    base_.SetPassword(u"admin");
+    base_.Sleep = [](int) { usleep(200 * 1000); };
+    base_.SetAddress(address);
+  }
+  // A new request, asked again while it waits (for a minute at most); the answer's "a".
+  std::string Ask(const StringList& question) {
+    tab_.QuestionLines = question;
+    tab_.RequestNumber = base_.NextRequestNumber();
+    tab_.StartMoment = 0;
+    tab_.Waiting = 0;
+    base_.ClientQuery(tab_);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (tab_.Waiting != 0 && std::chrono::steady_clock::now() < until) {
+      usleep(300 * 1000);
+      base_.ClientQuery(tab_);
+    }
+    for (size_t i = 0; i + 1 < tab_.AnswerLines.size(); i += 2) {
+      if (tab_.AnswerLines[i] == u"a") return AStrToUtf8(tab_.AnswerLines[i + 1]);
+    }
+    std::string shown;
+    for (const AStr& line : tab_.AnswerLines) shown += AStrToUtf8(line) + "|";
+    return "<no answer: " + shown + ">";
+  }
+  std::string Session() const { return AStrToUtf8(base_.SessionId); }
+
+ private:
+  TDataBaseClient base_;
+  TClientTab tab_;
+};
+
+// The real program serving the exchange in each mode is killed and started again: the
+// shared-folder sessions made before are gone after the start, and every client, through the
+// shared folder or the relay, is answered again by asking on.
+TEST(ClientSessionsProgram, TheProgramStartedAgainInEachExchangeModeAnswersItsClientsAgain) {
+  TempFolder folder;
+  ASSERT_TRUE(folder.ok());
+  folder.MakeFolder("program");
+  std::error_code error;
+  std::filesystem::create_hard_link(KOVRA_PROGRAM, folder.Native("program/kovra"), error);
+  if (error) std::filesystem::copy_file(KOVRA_PROGRAM, folder.Native("program/kovra"), error);
+  ASSERT_FALSE(error) << error.message();
+  Program::Launch launch;
+  launch.program = folder.Native("program/kovra");
+  launch.configHome = folder.Native("config");
+  constexpr const char* kReady = "Questions are answered in this process";
+  {
+    // The first run writes the settings: the shared folder "Exchange" beside the program, the
+    // login Administrator with the password "admin", scrambled with the program file.
+    Program first({}, launch);
+    ASSERT_TRUE(first.WaitFor(kReady)) << first.output();
+    ASSERT_TRUE(first.Signal(SIGTERM));
+    ASSERT_TRUE(first.WaitForEnd());
+  }
+  const std::string firstSettings = folder.Read("program/kovra.ini");
+  const AStr share = folder.Path("program/Exchange");
+  TestRelay relay;
+  ASSERT_TRUE(relay.Running());
+  relay.SetAccessKey(kRelayKey);
+
+  TDataBaseServer clientSide;
+  ServedBase = &clientSide;
+  clientSide.SettingsFolder = folder.Path("client") + u"/";
+
+  struct Case {
+    const char* mode;
+    bool shared;
+    bool relay;
+  };
+  const Case cases[] = {
+      {"the shared folder only", true, false},
+      {"the relay only", false, true},
+      {"the relay and the shared folder", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    std::string settings = firstSettings;
+    SetSettingsLine(settings, "EditPathPublicDir", c.shared ? AStrToUtf8(share) : "");
+    SetSettingsLine(settings, "CBConnectPhp", c.relay ? "1" : "0");
+    SetSettingsLine(settings, "EditPhpAddress", relay.RelayAddress());
+    SetSettingsLine(settings, "EditPhpPassword", kRelayKey);
+    SetSettingsLine(settings, "EditTimerInterval", "300");  // the shortest exchange interval
+    folder.Write("program/kovra.ini", settings);
+
+    auto server = std::make_unique<Program>(std::vector<std::string>{}, launch);
+    ASSERT_TRUE(server->WaitFor(kReady)) << server->output();
+    std::vector<std::unique_ptr<ProgramClient>> clients;
+    if (c.shared) clients.push_back(std::make_unique<ProgramClient>(share, folder.Path("program/kovra")));
+    if (c.relay) clients.push_back(std::make_unique<ProgramClient>(Utf8ToAStr(relay.Base()), folder.Path("program/kovra")));
+    std::vector<std::string> pages;
+    std::vector<std::string> sessions;
+    for (const auto& client : clients) {
+      client->Ask({});
+      pages.push_back(client->Ask({u"q", u"Menu"}));
+      sessions.push_back(client->Session());
+      EXPECT_EQ(pages.back().rfind("<no answer", 0), std::string::npos) << pages.back() << server->output();
+    }
+    if (c.shared) {
+      ASSERT_TRUE(folder.Exists("program/Exchange/" + sessions[0] + ".ida"));
+      ASSERT_TRUE(folder.Exists("program/Exchange/" + sessions[0]));
+    }
+
+    // Killed, and started again.
+    ASSERT_TRUE(server->Signal(SIGKILL));
+    server->WaitForEnd();
+    server = std::make_unique<Program>(std::vector<std::string>{}, launch);
+    ASSERT_TRUE(server->WaitFor(kReady)) << server->output();
+    if (c.shared) {
+      EXPECT_FALSE(folder.Exists("program/Exchange/" + sessions[0] + ".ida")) << "cleared at the start";
+      EXPECT_FALSE(folder.Exists("program/Exchange/" + sessions[0])) << "cleared at the start";
+      EXPECT_NE(server->output().find("Clearing sessions in a directory " + AStrToUtf8(share) + " - 1"), std::string::npos)
+          << server->output();
+    }
+    for (size_t i = 0; i < clients.size(); ++i) {
+      EXPECT_EQ(clients[i]->Ask({u"q", u"Menu"}), pages[i]) << "client " << i << server->output();
+      EXPECT_NE(clients[i]->Session(), sessions[i]) << "client " << i;
+    }
+    ASSERT_TRUE(server->Signal(SIGTERM));
+    EXPECT_TRUE(server->WaitForEnd());
+  }
+  ServedBase = nullptr;
 }
 
 }  // namespace
