@@ -16,7 +16,8 @@
 // when its files are; any session, when the server answers that it knows no login for it.
 //
 // Everything runs on the client window's thread. The shared-folder road blocks it for up to
-// three seconds per call; the fetch of answer files from the relay pauses before each file.
+// three seconds per wait (a call that logs in again waits for the login, then for the answer);
+// the fetch of answer files from the relay pauses before each file.
 #pragma once
 #include <cstdint>
 #include <functional>

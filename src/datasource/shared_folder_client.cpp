@@ -6,6 +6,8 @@
 //   F/S/N.ab the answer, then F/S/N.ae (no line) when it is complete; F/S/N.ar the read receipt
 // The content file is always written before its marker, and read only after the marker is seen.
 // Whole files are written through a temporary name, so the server never reads half a question.
+// A session whose S.ida or folder the server took away has ended: the client logs in again in a
+// new session (data_base_client.cpp).
 //
 // Two clients may start in the same second and so draw the same session id. The login question
 // is therefore laid down only under a name no one holds: S.idq is made by linking a finished
@@ -172,10 +174,10 @@ void TDataBaseClient::ProcessQueryPublicDir(TClientTab& tab, const StringList& q
   StringList& answer = AnswerLines.lines;
 
   if (tab.RequestNumber <= 1) {
-    const AStr ida = JoinPath(folder, SessionId + u".ida");
     // A login the server answered and took away again before it was read (it ended the session
     // at once) is laid down again.
-    if (loginFileOwned_ && !FileExists(ida) && !FileExists(JoinPath(folder, SessionId + u".idq"))) {
+    if (loginFileOwned_ && !FileExists(JoinPath(folder, SessionId + u".ida")) &&
+        !FileExists(JoinPath(folder, SessionId + u".idq"))) {
       loginFileOwned_ = false;
     }
     // The login: S.idq is laid down once, under a session id no other client holds.
@@ -192,10 +194,11 @@ void TDataBaseClient::ProcessQueryPublicDir(TClientTab& tab, const StringList& q
       }
       if (!loginFileOwned_) return;
     }
-    if (!WaitForMarker(tab, JoinPath(folder, SessionId + u".ida"))) return;
+    const AStr ida = JoinPath(folder, SessionId + u".ida");
+    if (!WaitForMarker(tab, ida)) return;
     EncodedStringList read;
     read.defaultEncoding = TextEncoding::Utf8;
-    LoadStringsFromFile(read, JoinPath(folder, SessionId + u".ida"));
+    LoadStringsFromFile(read, ida);
     answer = read.lines;
     DeleteFileIfExists(JoinPath(folder, SessionId + u".idq"));
     tab.Waiting = 0;
