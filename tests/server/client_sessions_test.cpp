@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -283,23 +282,11 @@ class ProgramClient {
 TEST(ClientSessionsProgram, TheProgramStartedAgainInEachExchangeModeAnswersItsClientsAgain) {
   TempFolder folder;
   ASSERT_TRUE(folder.ok());
-  folder.MakeFolder("program");
-  std::error_code error;
-  std::filesystem::create_hard_link(KOVRA_PROGRAM, folder.Native("program/kovra"), error);
-  if (error) std::filesystem::copy_file(KOVRA_PROGRAM, folder.Native("program/kovra"), error);
-  ASSERT_FALSE(error) << error.message();
-  Program::Launch launch;
-  launch.program = folder.Native("program/kovra");
-  launch.configHome = folder.Native("config");
-  constexpr const char* kReady = "Questions are answered in this process";
-  {
-    // The first run writes the settings: the shared folder "Exchange" beside the program, the
-    // login Administrator with the password "admin", scrambled with the program file.
-    Program first({}, launch);
-    ASSERT_TRUE(first.WaitFor(kReady)) << first.output();
-    ASSERT_TRUE(first.Signal(SIGTERM));
-    ASSERT_TRUE(first.WaitForEnd());
-  }
+  // The first run writes the settings: the shared folder "Exchange" beside the program, the
+  // login Administrator with the password "admin", scrambled with the program file.
+  std::string why;
+  const Program::Launch launch = ProgramRunOnceInFolder(folder.Native(), why);
+  ASSERT_EQ(why, "");
   const std::string firstSettings = folder.Read("program/kovra.ini");
   const AStr share = folder.Path("program/Exchange");
   TestRelay relay;
@@ -331,7 +318,7 @@ TEST(ClientSessionsProgram, TheProgramStartedAgainInEachExchangeModeAnswersItsCl
     folder.Write("program/kovra.ini", settings);
 
     auto server = std::make_unique<Program>(std::vector<std::string>{}, launch);
-    ASSERT_TRUE(server->WaitFor(kReady)) << server->output();
+    ASSERT_TRUE(server->WaitFor(kServingText)) << server->output();
     std::vector<std::unique_ptr<ProgramClient>> clients;
     if (c.shared) clients.push_back(std::make_unique<ProgramClient>(share, folder.Path("program/kovra")));
     if (c.relay) clients.push_back(std::make_unique<ProgramClient>(Utf8ToAStr(relay.Base()), folder.Path("program/kovra")));
@@ -352,7 +339,7 @@ TEST(ClientSessionsProgram, TheProgramStartedAgainInEachExchangeModeAnswersItsCl
     ASSERT_TRUE(server->Signal(SIGKILL));
     server->WaitForEnd();
     server = std::make_unique<Program>(std::vector<std::string>{}, launch);
-    ASSERT_TRUE(server->WaitFor(kReady)) << server->output();
+    ASSERT_TRUE(server->WaitFor(kServingText)) << server->output();
     if (c.shared) {
       EXPECT_FALSE(folder.Exists("program/Exchange/" + sessions[0] + ".ida")) << "cleared at the start";
       EXPECT_FALSE(folder.Exists("program/Exchange/" + sessions[0])) << "cleared at the start";
