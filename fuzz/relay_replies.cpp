@@ -5,7 +5,9 @@
 // The bytes are also cut into lines as the relay pass cuts them (with a small line budget), read
 // as groups with a bound on their number and with questions left out, judged as the reply of a
 // request (taken, refused for itself, or a failure of the link), checked as a relay address (its
-// refusal and the form the log shows it in), and quoted for the log.
+// refusal and the form the log shows it in), quoted for the log, and read as a client reads an
+// answer for the server's word that it knows no login for the session.
+#include "datasource/data_base_client.h"
 #include "datasource/php_exchange.h"
 #include "datasource/relay_replies.h"
 #include "platform/code_pages.h"
@@ -184,6 +186,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const AStr extension = reply.size() < 2 ? AStr(u".q") : reply[1];
   ReadCrReply(DecodeCodePage(bytes, CodePage::Cp1251), name, extension);
   ReadCrReply(name, name, extension);
+
+  // Read by a client as an answer: the server's word that it knows no login for the session is
+  // found only in an answer that is not scrambled.
+  if (SessionLoginUnknown(reply)) {
+    fuzz::Check(reply.size() >= 2 && reply[0] != u"cryptcrc", "a scrambled answer is never taken for that word");
+  }
 
   StringList answer{u"rest"};
   InsertAnswerHeader(answer, fuzz::Utf8Text(bytes));

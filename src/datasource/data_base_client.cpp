@@ -99,6 +99,9 @@ void TDataBaseClient::DetectModeConnection() {
   if (Address.empty()) Address = kInProcessAddress;
   RequestCounter = 0;
   loginFileOwned_ = false;
+  session_ = SessionState::None;
+  reopening_ = false;
+  loginTab_ = TClientTab();
   PendingRequests.lines.clear();
   const AStr path = NormalizeSeparators(Address);
   const bool web = Address.size() > 4 && StrStartsWith(Address, u"http");
@@ -108,11 +111,11 @@ void TDataBaseClient::DetectModeConnection() {
     SessionId = u"1";
   } else if (IsFolderPath(path)) {
     ModeConnection = kRoadSharedFolder;
-    SessionId = FreeSharedSessionId(UnixTime() % kSharedSessionModulus);
+    SessionId = NewSessionId();
   } else if (web && relayMark != AStr::npos && relayMark >= kRelayFolderLeast) {
     if (Scrambled != 0) {
       ModeConnection = kRoadRelay;
-      SessionId = IntToAStr(UnixTime() - kRelaySessionEpoch) + RandomDigits(kRelaySessionRandomDigits);
+      SessionId = NewSessionId();
     } else {
       ModeConnection = kRoadRelayPlain;
       SessionId.clear();
@@ -127,6 +130,16 @@ void TDataBaseClient::DetectModeConnection() {
     ModeConnection = kRoadNone;
     SessionId = u"1";
   }
+}
+
+AStr TDataBaseClient::NewSessionId() const {
+  if (ModeConnection == kRoadRelay) {
+    return IntToAStr(UnixTime() - kRelaySessionEpoch) + RandomDigits(kRelaySessionRandomDigits);
+  }
+  AStr id = FreeSharedSessionId(UnixTime() % kSharedSessionModulus);
+  // The session left may have left no file behind: its id is not taken again.
+  if (id == SessionId) id = FreeSharedSessionId((StrToNumber(id) + 1) % kSharedSessionModulus);
+  return id;
 }
 
 AStr TDataBaseClient::StatusLine(const TClientTab& tab) const {
@@ -216,26 +229,109 @@ AStr TDataBaseClient::AskInProcess(const StringList& questionLines) {
   return caption;
 }
 
+// ---- Sessions ----
+
+bool SessionLoginUnknown(const StringList& answer) {
+  if (answer.size() < 2 || answer[0] == kScrambledMarker) return false;
+  for (size_t i = 1; i < answer.size(); i += 2) {
+    if (answer[i] == kLoginEmpty) return true;
+  }
+  return false;
+}
+
+bool TDataBaseClient::InSession(const TClientTab& tab) const {
+  return Scrambled != 0 && (ModeConnection == kRoadSharedFolder || ModeConnection == kRoadRelay) &&
+         tab.RequestNumber >= 2;
+}
+
+bool TDataBaseClient::NeedsNewSession(const TClientTab& tab) const {
+  if (!InSession(tab)) return false;
+  if (reopening_) return true;
+  switch (session_) {
+    case SessionState::Refused:
+    case SessionState::Gone: return true;
+    case SessionState::Open: return ModeConnection == kRoadSharedFolder && SharedSessionGone();
+    case SessionState::None:
+    case SessionState::Pending: return false;
+  }
+  return false;
+}
+
+void TDataBaseClient::StartNewSession() {
+  // The files of answers read stay in the folder left only while the server still keeps it.
+  if (ModeConnection == kRoadSharedFolder) DeleteOldRequestFiles();
+  PendingRequests.lines.clear();
+  SessionId = NewSessionId();
+  loginFileOwned_ = false;
+  session_ = SessionState::None;
+  loginTab_ = TClientTab();
+  loginTab_.RequestNumber = 1;
+  reopening_ = true;
+}
+
+AStr TDataBaseClient::AskInNewSession(TClientTab& tab) {
+  if (tab.StartMoment == 0) tab.StartMoment = CurrentMoment();
+  if (!reopening_) StartNewSession();
+  if (loginTab_.StartMoment == 0) loginTab_.StartMoment = tab.StartMoment;
+  AskByRoad(loginTab_);
+  if (loginTab_.Waiting == 0) reopening_ = false;
+  if (session_ == SessionState::Open) {
+    // The question goes in the new session, scrambled for it.
+    tab.Waiting = 0;
+    return AskByRoad(tab);
+  }
+  // The login waits for its answer, or was refused: the tab shows which.
+  tab.Waiting = loginTab_.Waiting;
+  tab.AnswerLines = loginTab_.AnswerLines;
+  tab.Elapsed = CurrentMoment() - tab.StartMoment;
+  return Name;
+}
+
 AStr TDataBaseClient::ClientQuery(TClientTab& tab) {
+  if (NeedsNewSession(tab)) return AskInNewSession(tab);
+  const AStr caption = AskByRoad(tab);
+  if (!InSession(tab) || !SessionLoginUnknown(AnswerLines.lines)) return caption;
+  // The server knows no login for the session the question went in: it ended that session.
+  if (tab.Session == SessionId) {
+    // A session whose login is not answered yet is not left: its login is on its way.
+    if (session_ == SessionState::Pending) return caption;
+    session_ = SessionState::Gone;
+  }
+  if (NeedsNewSession(tab)) return AskInNewSession(tab);
+  // Another question opened a new session meanwhile: this one is asked again there.
+  return AskByRoad(tab);
+}
+
+AStr TDataBaseClient::ScrambleQuestion(const TClientTab& tab) {
+  TDataBaseServer* base = Served();
+  ScrambledLines.lines = {kScrambledMarker, AStr()};
+  try {
+    ScrambledLines.lines[1] = base->EncryptStrings(tab.QuestionLines, ScrambledLines.lines, SessionId);
+  } catch (const std::exception&) {
+    ScrambledLines.lines[1] = kNoKeyDataError;
+  }
+  return ScrambledLines.lines[1].size() != 8 ? ScrambledLines.lines[1] : AStr();
+}
+
+AStr TDataBaseClient::AskByRoad(TClientTab& tab) {
   if (tab.StartMoment == 0) tab.StartMoment = CurrentMoment();
   tab.AnswerLines.clear();
   AnswerLines.lines.clear();
   AStr caption = Name;
   const StringList* send = &tab.QuestionLines;
   TDataBaseServer* base = Served();
+  // A question that waits in a session the client has left (a new one was opened since) is sent
+  // again in the current one.
+  if (tab.Waiting != 0 && InSession(tab) && tab.Session != SessionId) tab.Waiting = 0;
+  const bool opening = Scrambled != 0 && tab.RequestNumber <= 1 &&
+                       (ModeConnection == kRoadSharedFolder || ModeConnection == kRoadRelay);
 
   if (tab.Waiting == 0 && ModeConnection != kRoadInProcess && base != nullptr) {
     base->SetCompressionFile(KeyFilePath);
     if (Scrambled != 0) {
       AStr error;
       if (tab.RequestNumber >= 2) {
-        ScrambledLines.lines = {kScrambledMarker, AStr()};
-        try {
-          ScrambledLines.lines[1] = base->EncryptStrings(tab.QuestionLines, ScrambledLines.lines, SessionId);
-        } catch (const std::exception&) {
-          ScrambledLines.lines[1] = kNoKeyDataError;
-        }
-        if (ScrambledLines.lines[1].size() != 8) error = ScrambledLines.lines[1];
+        error = ScrambleQuestion(tab);
         send = &ScrambledLines.lines;
       } else if (tab.RequestNumber == 1) {
         if (KeyFilePath.empty()) {
@@ -256,11 +352,13 @@ AStr TDataBaseClient::ClientQuery(TClientTab& tab) {
         }
         tab.AnswerLines = {StrStartsWith(error, u"Error!") ? error : u"Error! " + error};
         tab.Elapsed = CurrentMoment() - tab.StartMoment;
+        if (opening) session_ = SessionState::Refused;
         return caption;
       }
     }
   }
 
+  if (tab.Waiting == 0) tab.Session = SessionId;
   bool succeeded = false;
   const int road = ModeConnection;
   switch (road) {
@@ -289,10 +387,14 @@ AStr TDataBaseClient::ClientQuery(TClientTab& tab) {
   // answers its own client in the clear.
   const bool scrambledRoad = road == kRoadSharedFolder || road == kRoadRelay;
   const StringList& answer = AnswerLines.lines;
-  if (Scrambled != 0 && scrambledRoad && succeeded && answer.size() > 2) {
+  bool decoded = false;
+  if (Scrambled != 0 && scrambledRoad && SessionLoginUnknown(answer)) {
+    // Said in words, never shown as an unreadable answer.
+    tab.Bytes = static_cast<int64_t>(LinesText(answer).size());
+    tab.AnswerLines = {kSessionTerminated};
+  } else if (Scrambled != 0 && scrambledRoad && succeeded && answer.size() > 2) {
     if (answer[0] == kScrambledMarker) {
       tab.Bytes = static_cast<int64_t>(answer.size()) * 112;
-      bool decoded = false;
       try {
         decoded = base != nullptr && base->DecryptStrings(answer, tab.AnswerLines, SessionId, answer[1]);
       } catch (const std::exception&) {
@@ -308,6 +410,14 @@ AStr TDataBaseClient::ClientQuery(TClientTab& tab) {
     // A server that asks for compression refuses a plain question with this line alone.
     if (Scrambled == 0 && scrambledRoad && answer.size() == 1 && answer[0] == kLoginQuestionMissing) {
       tab.AnswerLines[0] += kServerAsksForCompression;
+    }
+  }
+  // The login question's answer opens the session (a scrambled main menu) or refuses it.
+  if (opening) {
+    if (tab.Waiting != 0) {
+      session_ = SessionState::Pending;
+    } else {
+      session_ = decoded ? SessionState::Open : SessionState::Refused;
     }
   }
   tab.Elapsed = CurrentMoment() - tab.StartMoment;

@@ -9,8 +9,15 @@
 // 5 and 6 send nothing. No operation raises for a transport failure: what went wrong reaches the
 // tab's answer lines as a line of text.
 //
+// A scrambled base on roads 1 and 2 asks in a session that its login question opened. A session
+// the server no longer knows (it restarted, or ended the session: idle too long, past the
+// login's count of sessions, to make room) is left for a new one: the client logs in again by
+// itself and asks the question in the new session. A shared-folder session is known to be gone
+// when its files are; any session, when the server answers that it knows no login for it.
+//
 // Everything runs on the client window's thread. The shared-folder road blocks it for up to
-// three seconds per call; the fetch of answer files from the relay pauses before each file.
+// three seconds per wait (a call that logs in again waits for the login, then for the answer);
+// the fetch of answer files from the relay pauses before each file.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -35,6 +42,7 @@ struct TClientTab {
   AStr Address;              // the tab's address text
   int32_t RequestNumber = 0; // the request the tab waits for
   int32_t Waiting = 0;       // 1 while the answer of the current request has not arrived
+  AStr Session;              // the session the current request was sent in; "" before it was sent
 };
 
 // The roads of ModeConnection.
@@ -142,6 +150,30 @@ class TDataBaseClient {
   void ReportWaiting(TClientTab& tab);
   // Road 1: a session id not in use in the shared folder, starting from the clock's.
   AStr FreeSharedSessionId(int64_t start) const;
+  // A new session id of the road (roads 1 and 2), other than the current one.
+  AStr NewSessionId() const;
+
+  // ---- The session of a scrambled base (roads 1 and 2) ----
+  // The current session: no login sent in it yet, its login waiting for its answer, accepted,
+  // refused (or not sent for an error), or no longer known to the server.
+  enum class SessionState { None, Pending, Open, Refused, Gone };
+  // The tab's question goes in a session the login question opened: a scrambled base on road 1
+  // or 2, a request after the first.
+  bool InSession(const TClientTab& tab) const;
+  // The tab's question needs a session opened first: the login was refused, the server no longer
+  // knows the session (or, on the shared folder, took its files away), or one is being opened.
+  bool NeedsNewSession(const TClientTab& tab) const;
+  // Road 1: the server took away the session's files (it ended the session, or a start cleared it).
+  bool SharedSessionGone() const;
+  // A new session: a new id, request 1 of it the next to send (through loginTab_).
+  void StartNewSession();
+  // Logs in in a new session and asks the tab's question there. While the login waits for its
+  // answer, the tab waits.
+  AStr AskInNewSession(TClientTab& tab);
+  // One ask of the tab by the base's road: what ClientQuery does within one session.
+  AStr AskByRoad(TClientTab& tab);
+  // The tab's question scrambled for the current session into ScrambledLines: "" or the error.
+  AStr ScrambleQuestion(const TClientTab& tab);
   // Road 1, request 1: the login question laid down as S.idq only when no other client holds
   // that name; true when this client owns S.idq.
   bool ClaimLoginFile(const StringList& lines);
@@ -151,8 +183,15 @@ class TDataBaseClient {
   bool CopyInProcessFile(AStrView name, AStrView localPath);
 
   bool loginFileOwned_ = false;            // this session's S.idq was written by this client
+  SessionState session_ = SessionState::None;
+  bool reopening_ = false;                 // a new session's login is under way
+  TClientTab loginTab_;                    // request 1 of a session opened again
   std::map<AStr, AStr> inProcessFiles_;    // road 0: answer file name -> local path
 };
+
+// True for the server's answer, in the clear, that it knows no login for the session the
+// question came in: the session was ended (or the server restarted) while the client asked in it.
+bool SessionLoginUnknown(const StringList& answer);
 
 // Merges the posted pairs into the tab's question lines (with the reset flag, ticks of "ch:"
 // and "p:" pairs are cleared and an "action" pair is blanked first) and returns the posted pairs

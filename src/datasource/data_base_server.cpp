@@ -230,4 +230,8 @@ void ForgetSessionLogin(AStrView sessionId) {
   if (ServedBase != nullptr) ServedBase->SessionLogins.erase(AStr(sessionId));
 }
 
+void SharedSessionsEnded(const std::vector<AStr>& sessionIds) {
+  if (ServedBase != nullptr) ServedBase->RemoveEndedSharedSessions(sessionIds);
+}
+
 }  // namespace kovra

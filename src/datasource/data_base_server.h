@@ -186,6 +186,9 @@ class TDataBaseServer {
   // deleted and its login forgotten. Files whose names are no session ids are left alone.
   // Returns the number of sessions.
   int ClearSessionFiles();
+  // The ended sessions that were sessions of the shared folder go the same way: their ".ida" and
+  // ".idq" files and their folders are removed, so that their clients log in again.
+  void RemoveEndedSharedSessions(const std::vector<AStr>& sessionIds);
 
   // ---- Key file and scrambling (scrambling_key.cpp) ----
   // Loads KeyData and KeyChecksum from KeyFilePath: 1 loaded; 0 no path (the key held is kept);
@@ -271,6 +274,9 @@ extern TDataBaseServer* ServedBase;
 
 // The served base forgets the login that the login question of the session recorded.
 void ForgetSessionLogin(AStrView sessionId);
+// The sessions ended (every ending goes through the web answer engine's EndSessions): those of
+// the shared folder are removed from it.
+void SharedSessionsEnded(const std::vector<AStr>& sessionIds);
 
 // Copies the file of a shared folder named by an answer's reference (a name below the folder,
 // "\\" read as "/") to the local path, in pieces of a bounded buffer: read beneath the shared

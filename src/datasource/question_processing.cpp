@@ -79,6 +79,14 @@ void AppendDecodedPairs(ValueList* parameters, const StringList& lines, AStrView
   }
 }
 
+// Removes a session of the shared folder: the answer to its login (".ida"), the client's login
+// question (".idq") and the session's folder with all it holds. Failures are passed over.
+void RemoveSharedSession(AStrView folder, const AStr& id) {
+  DeleteFileIfExists(JoinPath(folder, id + u".ida"));
+  DeleteFileIfExists(JoinPath(folder, id + u".idq"));
+  DeletePathQuietly(JoinPath(folder, id));
+}
+
 // The answer parameters with a value, each as a name line and a value line, every line break
 // inside them written "<CRLF>".
 void AppendAnswerPairs(const ValueList* answer, StringList& lines) {
@@ -373,12 +381,21 @@ int TDataBaseServer::ClearSessionFiles() {
     LogMessage(u"Files left in place, their names are no session ids - " + IntToAStr(foreign));
   }
   for (const auto& [file, id] : sessions) {
-    DeleteFileIfExists(JoinPath(SharedFolder, file));
-    DeleteFileIfExists(JoinPath(SharedFolder, id + u".idq"));
-    DeletePathQuietly(JoinPath(SharedFolder, id));
+    RemoveSharedSession(SharedFolder, id);
     SessionLogins.erase(id);
   }
   return static_cast<int>(sessions.size());
+}
+
+void TDataBaseServer::RemoveEndedSharedSessions(const std::vector<AStr>& sessionIds) {
+  if (SharedFolder.size() <= 3) return;
+  for (const AStr& id : sessionIds) {
+    // A session of the shared folder is one whose login the folder holds an answer to; the
+    // relay's sessions and the client of this process have none there.
+    if (!IsSessionIdText(id) || AnswerFileRoad(id) != 1) continue;
+    if (!FileExists(JoinPath(SharedFolder, id + u".ida"))) continue;
+    RemoveSharedSession(SharedFolder, id);
+  }
 }
 
 }  // namespace kovra

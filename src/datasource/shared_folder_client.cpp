@@ -6,6 +6,8 @@
 //   F/S/N.ab the answer, then F/S/N.ae (no line) when it is complete; F/S/N.ar the read receipt
 // The content file is always written before its marker, and read only after the marker is seen.
 // Whole files are written through a temporary name, so the server never reads half a question.
+// A session whose S.ida or folder the server took away has ended: the client logs in again in a
+// new session (data_base_client.cpp).
 //
 // Two clients may start in the same second and so draw the same session id. The login question
 // is therefore laid down only under a name no one holds: S.idq is made by linking a finished
@@ -128,6 +130,11 @@ bool TDataBaseClient::ClaimLoginFile(const StringList& lines) {
   return CreateExclusive(JoinPath(folder, SessionId + u".idq"), QuestionFileBytes(lines, Scrambled != 0));
 }
 
+bool TDataBaseClient::SharedSessionGone() const {
+  const AStr folder = NormalizeSeparators(Address);
+  return !DirectoryExists(JoinPath(folder, SessionId)) || !FileExists(JoinPath(folder, SessionId + u".ida"));
+}
+
 void TDataBaseClient::DeleteOldRequestFiles() {
   StringList& pending = PendingRequests.lines;
   if (pending.empty()) return;
@@ -167,6 +174,12 @@ void TDataBaseClient::ProcessQueryPublicDir(TClientTab& tab, const StringList& q
   StringList& answer = AnswerLines.lines;
 
   if (tab.RequestNumber <= 1) {
+    // A login the server answered and took away again before it was read (it ended the session
+    // at once) is laid down again.
+    if (loginFileOwned_ && !FileExists(JoinPath(folder, SessionId + u".ida")) &&
+        !FileExists(JoinPath(folder, SessionId + u".idq"))) {
+      loginFileOwned_ = false;
+    }
     // The login: S.idq is laid down once, under a session id no other client holds.
     if (!loginFileOwned_) {
       const bool loginQuestion = &questionLines == &LoginQuestionLines.lines;

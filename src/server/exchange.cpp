@@ -182,6 +182,14 @@ bool TFormKovra::StartExchange() {
   ApplyModuleParameters();
   if (base.Open == 0) return false;
 
+  // Every start forgets the sessions of the shared folder, the relay used or not: this run knows
+  // none of them, and their clients log in again at their next question.
+  const bool sharedFolder = base.SharedFolder.size() > 3;
+  if (sharedFolder) {
+    base.ClearSessionFiles();
+    sharedWatch_.reset();
+  }
+
   const AStr baseType = Get<ComboBox>(u"CBTypeBase").Text();
   AStr suffix;
   Timer& exchangeTimer = Get<Timer>(u"Timer");
@@ -191,8 +199,7 @@ bool TFormKovra::StartExchange() {
     StartRelayLink();
     exchangeTimer.SetEnabled(true);
     suffix = u" - Connected";
-  } else if (base.SharedFolder.size() > 3) {
-    base.ClearSessionFiles();
+  } else if (sharedFolder) {
     LogMessage(u"Network sharing enabled (" + base.SharedFolder + u"), Type base== " + baseType);
     suffix = u" - Network connected";
     exchangeTimer.SetEnabled(true);

@@ -763,7 +763,11 @@ int TFormKovra::HandleRelayGroups(const StringList& lines, const std::vector<Rel
           relay.AddIdqStatistics(idq, relay.GetQueryParameter(u"login"), 0, static_cast<int>(lastQuestionMs));
         }
       }
-      if (!scrambled) InsertAnswerHeader(relay.AnswerLines, relay.ResultText);
+      // A scrambled question the served base refused (its session's login is not known, for one)
+      // has no scrambled answer: the client is told why in the clear, as a plain question is.
+      const bool refused = scrambled && !loginFailed &&
+                           (relay.AnswerLines.empty() || relay.AnswerLines.front() != kScrambledMarker);
+      if (!scrambled || refused) InsertAnswerHeader(relay.AnswerLines, relay.ResultText);
     } catch (const std::exception& error) {
       // Whatever one group raises, the others are still answered.
       LogMessageDetail(u"Error! relay question " + idq + (num.empty() ? AStr() : u"-" + num), MessageOf(error));

@@ -14,6 +14,8 @@
 //
 // A known session whose folder is gone has ended: it is forgotten and ends in the served base
 // with everything it held. Sessions idle past the answer engine's idle time end at a pass too.
+// A session the served base ends, however it ends, leaves the shared folder (its ".ida", its
+// ".idq" and its folder), as every start clears the sessions: its client logs in again.
 //
 // An idle session costs one look at its folder's time: a folder whose time has not changed since
 // it was read (and settled a while before that) is not read again, except now and then. A pass
@@ -373,10 +375,11 @@ int TFormKovra::SharedFolderPass() {
   for (const AStr& session : rootChanged ? watch.logins : StringList()) {
     if (!IsSharedSessionName(session)) continue;
     const AStr answerPath = JoinPath(folder, session + u".ida");
-    if (FileExists(answerPath)) continue;
+    const AStr loginPath = JoinPath(folder, session + u".idq");
+    // A login whose session ended in this pass (its files went with it) is no longer asked.
+    if (FileExists(answerPath) || !FileExists(loginPath)) continue;
     RequestLines.lines.clear();
     AnswerLines.lines.clear();
-    const AStr loginPath = JoinPath(folder, session + u".idq");
     const ClientRead read = ReadFromClient(watch, opened(), session + u".idq", kSharedLoginLimit, RequestLines.lines);
     if (read == ClientRead::TooLarge) {
       LogMessage(u"Error! the login file is larger than " + IntToAStr(kSharedLoginLimit) + u" bytes and is not read - " +

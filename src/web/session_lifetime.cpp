@@ -75,6 +75,8 @@ std::vector<AStr> EndSessions(TWebContext& context, const std::vector<AStr>& ses
   }
   if (held.empty()) return held;
   for (const AStr& id : held) ForgetSessionLogin(id);
+  // A session of the shared folder leaves it, so that its client logs in again.
+  SharedSessionsEnded(held);
   // The rows of all the sessions go in one pass over each table.
   if (sessions != nullptr) {
     DeleteSessionRows(sessions, held);

@@ -139,22 +139,10 @@ TEST_F(DailyLog, ALinkPlantedAtTheDaysNameIsNeverWrittenThrough) {
 TEST(DailyLogProgram, TheProgramWritesItsLogFile) {
   TempFolder folder;
   ASSERT_TRUE(folder.ok());
-  folder.MakeFolder("program");
-  std::error_code error;
-  std::filesystem::create_hard_link(KOVRA_PROGRAM, folder.Native("program/kovra"), error);
-  if (error) std::filesystem::copy_file(KOVRA_PROGRAM, folder.Native("program/kovra"), error);
-  ASSERT_FALSE(error) << error.message();
-  Program::Launch launch;
-  launch.program = folder.Native("program/kovra");
-  launch.configHome = folder.Native("config");
-  constexpr const char* kReady = "Questions are answered in this process";
-  {
-    // The first run writes the settings; the switch is off, so no log file.
-    Program first({}, launch);
-    ASSERT_TRUE(first.WaitFor(kReady)) << first.output();
-    ASSERT_TRUE(first.Signal(SIGTERM));
-    ASSERT_TRUE(first.WaitForEnd());
-  }
+  // The first run writes the settings; the switch is off, so no log file.
+  std::string why;
+  const Program::Launch launch = ProgramRunOnceInFolder(folder.Native(), why);
+  ASSERT_EQ(why, "");
   std::string settings = folder.Read("program/kovra.ini");
   const size_t at = settings.find("CBDebug=0");
   ASSERT_NE(at, std::string::npos) << settings;
@@ -167,7 +155,7 @@ TEST(DailyLogProgram, TheProgramWritesItsLogFile) {
   }
 
   Program second({}, launch);
-  ASSERT_TRUE(second.WaitFor(kReady)) << second.output();
+  ASSERT_TRUE(second.WaitFor(kServingText)) << second.output();
   ASSERT_TRUE(second.Signal(SIGTERM));
   ASSERT_TRUE(second.WaitForEnd());
   std::string name;
@@ -181,7 +169,7 @@ TEST(DailyLogProgram, TheProgramWritesItsLogFile) {
   ASSERT_EQ(stat(folder.Native("program/" + name).c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0600u);
   const std::string written = folder.Read("program/" + name);
-  EXPECT_NE(written.find(kReady), std::string::npos) << written;
+  EXPECT_NE(written.find(kServingText), std::string::npos) << written;
   EXPECT_NE(written.find("Shutdown completed.\r\n"), std::string::npos) << written;
 }
 

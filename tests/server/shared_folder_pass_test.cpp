@@ -351,7 +351,7 @@ TEST_F(SharedFolderPassTest, AnIdleSessionIsReadAgainOnlyWhenItsFolderChanges) {
 namespace {
 
 // A session whose client took its folder away ends at the next pass: the server forgets it, and
-// its rows, texts and login go; the other sessions are served as before.
+// its rows, texts, login and files go; the other sessions are served as before.
 TEST_F(SharedFolderPassTest, ASessionWhoseFolderIsRemovedEndsAtTheNextPassWithItsRows) {
   LayLogin("4711", u"Carol", u"carol");
   LayLogin("4712", u"Carol", u"carol");
@@ -366,6 +366,8 @@ TEST_F(SharedFolderPassTest, ASessionWhoseFolderIsRemovedEndsAtTheNextPassWithIt
   EXPECT_EQ(form().SharedFolderPass(), 1) << "the other session is answered";
   EXPECT_FALSE(Known("4711"));
   EXPECT_TRUE(Known("4712"));
+  EXPECT_FALSE(folder_.Exists("shared/4711.ida")) << "the session leaves the folder whole";
+  EXPECT_FALSE(folder_.Exists("shared/4711.idq"));
   EXPECT_FALSE(HasSessionRows(sessions, u"4711"));
   EXPECT_TRUE(HasSessionRows(sessions, u"4712"));
   EXPECT_FALSE(base_->SessionLogins.contains(u"4711"));

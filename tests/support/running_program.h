@@ -10,8 +10,10 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace kovra::testing {
@@ -133,5 +135,33 @@ class Program {
   int status_ = -1;
   std::string output_;
 };
+
+// What the program's log says once it serves.
+inline constexpr char kServingText[] = "Questions are answered in this process";
+
+// The built program as the file "program/kovra" of the folder (a link to it where one can be
+// made), started with the folder's "config" as the user's configuration folder, once, so that
+// it writes its settings file "program/kovra.ini", and stopped when it serves. Why it failed is
+// said in why ("" when it went well).
+inline Program::Launch ProgramRunOnceInFolder(const std::string& folder, std::string& why) {
+  std::error_code error;
+  std::filesystem::create_directories(folder + "/program", error);
+  Program::Launch launch;
+  launch.program = folder + "/program/kovra";
+  launch.configHome = folder + "/config";
+  std::filesystem::create_hard_link(KOVRA_PROGRAM, launch.program, error);
+  if (error) std::filesystem::copy_file(KOVRA_PROGRAM, launch.program, error);
+  if (error) {
+    why = error.message();
+    return launch;
+  }
+  Program first({}, launch);
+  if (!first.WaitFor(kServingText)) {
+    why = first.output();
+  } else if (!first.Signal(SIGTERM) || !first.WaitForEnd()) {
+    why = "the first run did not end";
+  }
+  return launch;
+}
 
 }  // namespace kovra::testing
