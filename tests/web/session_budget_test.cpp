@@ -100,8 +100,9 @@ TEST_F(SessionBudget, AQuestionPastTheBudgetIsRefusedAndChangesNothing) {
   EXPECT_EQ(TabValue(u"Note"), "third");
   EXPECT_EQ(TabValue(u"Goods", u"b"), "1");
   EXPECT_EQ(TabValue(u"sort"), "Name");
+  // Refused again within the minute: summed, not written again (see RefusalsLogOneLineAMinute).
   Ask(tab, big);
-  EXPECT_EQ(LogLinesWith(u"Error! a question of the session S1 of the login Administrator is refused"), 2);
+  EXPECT_EQ(LogLinesWith(u"Error! a question of the session S1 of the login Administrator is refused"), 1);
 }
 
 TEST_F(SessionBudget, PostingAgainCostsNothingAndDroppedTabsGiveRoomBack) {
@@ -167,12 +168,12 @@ TEST_F(SessionBudget, TheBudgetsOfALoginAndOfTheServerAndTheIdleTimeAreSettingsW
   }
 }
 
-// A login posting from many sessions, and two logins posting together, up to a budget: the
-// question that would pass it is refused whole, naming that budget; what the sessions posted
-// before stays; the counts never pass the budget and stay exact; a session that ends gives its
-// room back. Another login is answered, and posts within the login's budget; at the server's
-// budget an administrator still posts.
-TEST_F(SessionBudget, ALoginAndTheServerAreRefusedPastTheirBudgetsAndWhatWasPostedStays) {
+// Two logins posting together up to the server's budget: the question that would pass it is
+// refused whole, naming that budget; what the sessions posted before stays; the counts never pass
+// the budget and stay exact; a session that ends gives its room back. An administrator is
+// answered, and posts past the budget by less than a login's budget. (A login's own budget refuses
+// no one: its sessions make room, SessionLifetime.ASharedLoginStaysOpen.)
+TEST_F(SessionBudget, TheServerIsRefusedPastItsBudgetAndWhatWasPostedStays) {
   Allow(u"Browse", u"Catalog", u"Goods");
   const struct {
     const char* what;
@@ -181,9 +182,6 @@ TEST_F(SessionBudget, ALoginAndTheServerAreRefusedPastTheirBudgetsAndWhatWasPost
     const char16_t* other;                 // a login that asks and posts while the budget is spent
     const char* reason;
   } cases[] = {
-      {"login", kLoginPostedBytesSetting, {u"Bob"}, u"Carol",
-       "Error! the question is too large: the sessions of its login would hold more than 60000 bytes of posted "
-       "names and values"},
       {"server", kServerPostedBytesSetting, {u"Bob", u"Carol"}, u"Administrator",
        "Error! the question is too large: the server would hold more than 60000 bytes of posted names and values"},
   };
@@ -275,8 +273,6 @@ TEST_F(SessionBudget, APostThatFitsIsTakenOnceRoomIsGivenBack) {
     const char* reason;
   } cases[] = {
       {"shorter values in the session", kPostedBytesSetting, u"Bob", u"V1", u"Bob", u"V1", false, "its session"},
-      {"shorter values in the login", kLoginPostedBytesSetting, u"Bob", u"V2", u"Bob", u"V3", false,
-       "the sessions of its login"},
       {"shorter values on the server", kServerPostedBytesSetting, u"Bob", u"V4", u"Carol", u"V5", false, "the server"},
       {"a removed login", kServerPostedBytesSetting, u"Bob", u"V6", u"Carol", u"V7", true, "the server"},
   };
@@ -338,10 +334,10 @@ TEST_F(SessionBudget, ARenamedLoginsCountMovesWithItsSessions) {
 }
 
 // What the sessions saved over a restart hold is counted when they are loaded, before the first
-// question: a login does not hold more than its budget after one restart or after two.
+// question: the server does not hold more than its budget after one restart or after two.
 TEST_F(SessionBudget, SessionsLoadedAtTheStartAreCountedBeforeTheFirstQuestion) {
   Allow(u"Browse", u"Catalog", u"Goods");
-  SetGeneral(kLoginPostedBytesSetting, u"60000");
+  SetGeneral(kServerPostedBytesSetting, u"60000");
   const Params first = Names(u"before the restart ", 20, std::u16string(300, u'f'));
   AskAs(u"Bob", u"R1", first);
   ASSERT_EQ(Text(), "BuildListFormPage");
@@ -355,8 +351,8 @@ TEST_F(SessionBudget, SessionsLoadedAtTheStartAreCountedBeforeTheFirstQuestion) 
     AskAs(u"Bob", u"R" + IntToAStr(restart + 1), Names(u"after restart " + IntToAStr(restart) + u" ", 20,
                                                        std::u16string(300, u'g')));
     EXPECT_EQ(Text(),
-              "Error! the question is too large: the sessions of its login would hold more than 60000 bytes of posted "
-              "names and values")
+              "Error! the question is too large: the server would hold more than 60000 bytes of posted names and "
+              "values")
         << restart;
     EXPECT_LE(LoginHeld(u"Bob"), 60000) << restart;
   }
@@ -365,7 +361,7 @@ TEST_F(SessionBudget, SessionsLoadedAtTheStartAreCountedBeforeTheFirstQuestion) 
 
 // A question that posts nothing (the menu, a page, a list) is answered whatever the budgets hold,
 // in a session held before and in a new one, and carries no count past its budget: at the
-// login's budget, and at the server's, where an administrator also logs in and posts.
+// server's, where an administrator also logs in and posts.
 TEST_F(SessionBudget, AQuestionThatPostsNothingIsAnsweredWhateverTheBudgetsHold) {
   Allow(u"Browse", u"Catalog", u"Goods");
   const struct {
@@ -373,7 +369,6 @@ TEST_F(SessionBudget, AQuestionThatPostsNothingIsAnsweredWhateverTheBudgetsHold)
     const char16_t* setting;
     std::vector<const char16_t*> posters;
   } cases[] = {
-      {"login", kLoginPostedBytesSetting, {u"Bob"}},
       {"server", kServerPostedBytesSetting, {u"Bob", u"Carol"}},
   };
   for (const auto& c : cases) {

@@ -1,8 +1,8 @@
 // How sessions end, answered as the served base hands questions over with the session clock
 // driven by the test: a session with no question for longer than the idle time ends with what it
 // held, one used within it stays, and at the count bound of a login a new session ends the
-// login's session used longest ago that holds nothing posted, and is refused only when every
-// session holds posted values, which all keep what they posted.
+// login's session used longest ago, one holding nothing posted first: a new visitor is never
+// refused.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -75,7 +75,7 @@ TEST_F(SessionLifetime, ASessionIdlePastTheTimeEndsWithWhatItHeldAndOneUsedWithi
 
 // At the count bound: sessions that posted nothing end to make room, used longest ago first,
 // also when they were loaded after a restart; when every session holds posted values, a new one
-// is refused and nothing ends.
+// still opens and the posted session used longest ago ends.
 TEST_F(SessionLifetime, AtTheCountBoundASessionHoldingNothingPostedMakesRoom) {
   SetGeneral(kSessionLimitSetting, u"3");
   // S1 posts; S2 and S3 only look (S3 after S2).
@@ -102,10 +102,12 @@ TEST_F(SessionLifetime, AtTheCountBoundASessionHoldingNothingPostedMakesRoom) {
     ExpectExactCounts(AStrToUtf8(o.session));
   }
   EXPECT_FALSE(base_.SessionLogins.contains(u"S2")) << "an ended session's login goes with it";
-  EXPECT_EQ(LogLinesWith(u"to make room in the login Bob"), 1) << "logged once while the login makes room";
+  EXPECT_EQ(LogLinesWith(u"to make room in the login Bob"), 1) << "one line a minute while the login makes room";
 
-  // The same after a restart: the loaded sessions are counted and those holding nothing end.
+  // The same after a restart: the line summing the minute is written at the stop; the loaded
+  // sessions are counted and those holding nothing end.
   Restart();
+  EXPECT_EQ(LogLinesWith(u"to make room in the login Bob, 0 of them holding posted values: 2 (S3, S4)"), 1);
   Allow(u"Browse", u"Catalog", u"Goods");
   context().SessionClock = [this] { return MomentValue(start_ + minutes_ * 60); };
   Ask(6, u"Bob", u"S7", u"posted in S7");
@@ -117,40 +119,34 @@ TEST_F(SessionLifetime, AtTheCountBoundASessionHoldingNothingPostedMakesRoom) {
   EXPECT_EQ(Sessions(u"Bob"), (std::set<AStr>{u"S1", u"S7", u"S8"}));
   ExpectExactCounts("after the restart");
 
-  // Every session holds posted values: a new session is refused, again and again, and nothing
-  // ends; the log says so once.
+  EXPECT_EQ(LogLinesWith(u"to make room in the login Bob, 0 of them holding posted values: 1 (S5)"), 1);
+
+  // Every session holds posted values: a new session still opens, and the posted session used
+  // longest ago ends (S1, loaded and not asked since); the line of the minute before comes first.
   base_.SessionLogins[u"S9"] = u"Bob";
-  for (int minute : {10, 20}) {
-    Ask(minute, u"Bob", u"S9");
-    EXPECT_EQ(Text(),
-              "Error! too many sessions: the login Bob keeps 3 sessions, the most it may keep, and each holds posted "
-              "values; a new session is opened once one of them ends")
-        << minute;
-    EXPECT_EQ(Value("a"), Text());
-    EXPECT_EQ(Sessions(u"Bob"), (std::set<AStr>{u"S1", u"S7", u"S8"})) << minute;
-    for (const char16_t* session : {u"S1", u"S7", u"S8"}) {
-      EXPECT_EQ(Note(u"Bob", session), u"posted in " + AStr(session)) << minute;
-    }
-  }
-  EXPECT_EQ(LogLinesWith(u"Error! a new session S9 of the login Bob is refused"), 1) << "once while refused";
-  EXPECT_FALSE(base_.SessionLogins.contains(u"S9")) << "a refused session keeps no login";
+  Ask(10, u"Bob", u"S9");
+  EXPECT_EQ(Text(), "BuildListFormPage");
+  EXPECT_EQ(Sessions(u"Bob"), (std::set<AStr>{u"S7", u"S8", u"S9"}));
+  EXPECT_EQ(Note(u"Bob", u"S7"), u"posted in S7");
+  EXPECT_EQ(LogLinesWith(u"to make room in the login Bob, 0 of them holding posted values: 1 (S6)"), 1);
+  EXPECT_EQ(LogLinesWith(u"to make room in the login Bob, 1 of them holding posted values: 1 (S1)"), 1);
+  // S1's user asks again: its question opens a new session as a new visitor's would, and S9,
+  // holding nothing posted, makes room for it.
+  Ask(11, u"Bob", u"S1", u"posted in S1 again");
+  EXPECT_EQ(Text(), "BuildListFormPage");
+  EXPECT_EQ(Sessions(u"Bob"), (std::set<AStr>{u"S1", u"S7", u"S8"}));
+  EXPECT_EQ(Note(u"Bob", u"S1"), u"posted in S1 again");
   // The bound is the login's: another login opens a session.
   Ask(30, u"Carol", u"C1", u"Carol's note");
   EXPECT_EQ(Note(u"Carol", u"C1"), u"Carol's note");
-
-  // S1 is used again; once S7 and S8 are idle past the hour, S9 takes the room they leave.
-  Ask(50, u"Bob", u"S1");
-  Ask(68, u"Bob", u"S9", u"posted in S9");
-  EXPECT_EQ(Text(), "BuildListFormPage");
-  EXPECT_EQ(Sessions(u"Bob"), (std::set<AStr>{u"S1", u"S9"}));
-  EXPECT_EQ(Note(u"Bob", u"S1"), u"posted in S1");
-  EXPECT_EQ(Note(u"Bob", u"S9"), u"posted in S9");
+  EXPECT_EQ(Sessions(u"Bob").size(), 3u);
   ExpectExactCounts("at the end");
 }
 
-// One web user fills its login's budget and then opens sessions that only look, far past the
-// count bound: every one is answered, the sessions that posted keep what they posted, an earlier
-// session of the login and a new visitor are answered, and the counts stay within the budget.
+// One web user fills its login's budget, each post making room by ending the posting session
+// used longest ago, and then opens sessions that only look, far past the count bound: every one is
+// answered, the sessions still held keep what they posted, an earlier session of the login and a
+// new visitor are answered, and the counts stay within the budget.
 TEST_F(SessionLifetime, EmptySessionsAtAFullLoginShutNoOneOut) {
   SetGeneral(kSessionLimitSetting, u"10");
   SetGeneral(kLoginPostedBytesSetting, u"60000");
@@ -161,11 +157,15 @@ TEST_F(SessionLifetime, EmptySessionsAtAFullLoginShutNoOneOut) {
     Params names;
     for (int n = 0; n < 10; ++n) names.emplace_back(session + u" name " + IntToAStr(n), std::u16string(200, u'v'));
     AskAs(u"Bob", session, names);
-    if (Text() != "BuildListFormPage") break;
+    ASSERT_EQ(Text(), "BuildListFormPage") << i;
+    EXPECT_LE(LoginHeld(u"Bob"), 60000) << i;
     posting.push_back(session);
   }
-  ASSERT_EQ(Text().rfind("Error! the question is too large", 0), 0u) << Text();
-  ASSERT_GE(posting.size(), 2u);
+  const std::set<AStr> kept = Sessions(u"Bob");
+  ASSERT_GE(kept.size(), 2u);
+  ASSERT_LT(kept.size(), 10u);
+  EXPECT_TRUE(kept.contains(posting.back()));
+  EXPECT_FALSE(kept.contains(posting.front()));
   for (int i = 0; i < 60; ++i) {
     minutes_ = 20 + i / 10;
     Answer({{u"idq", u"E" + IntToAStr(i)}, {u"login", u"Bob"}, {u"pwd", u"bob"}, {u"q", u"Menu"}});
@@ -174,13 +174,13 @@ TEST_F(SessionLifetime, EmptySessionsAtAFullLoginShutNoOneOut) {
     EXPECT_LE(static_cast<int64_t>(Sessions(u"Bob").size()), 10) << i;
   }
   ExpectExactCounts("after the empty sessions");
-  Answer({{u"idq", posting.front()}, {u"login", u"Bob"}, {u"pwd", u"bob"}, {u"idps", u"1"}, {u"q", u"Menu"}});
+  Answer({{u"idq", *kept.begin()}, {u"login", u"Bob"}, {u"pwd", u"bob"}, {u"idps", u"1"}, {u"q", u"Menu"}});
   EXPECT_EQ(Text().find("Error!"), std::string::npos) << Text();
   AskAs(u"Bob", posting.back(), {});
   EXPECT_EQ(Text(), "BuildListFormPage");
   AskAs(u"Bob", u"a new visitor", {});
   EXPECT_EQ(Text(), "BuildListFormPage");
-  for (const AStr& session : posting) {
+  for (const AStr& session : kept) {
     EXPECT_EQ(context().GetSessionTabProperty(u"Bob", session, u"1", session + u" name 9"), std::u16string(200, u'v'))
         << AStrToUtf8(session);
   }
