@@ -10,6 +10,7 @@
 
 #include "runtime/message_log.h"
 #include "runtime/passing_strings.h"
+#include "runtime/str_to_number.h"
 #include "runtime/unique_strings.h"
 #include "users/logins_rights.h"
 #include "web/session_test_support.h"
@@ -438,6 +439,112 @@ TEST_F(SessionBudget, AQuestionThatPostsNothingIsAnsweredWhateverTheBudgetsHold)
     Answer(cleared, 2);
     SetGeneral(c.setting, u"");
   }
+}
+
+// Refusals log at most one line a minute for a login and a budget, whatever the order of refused
+// and accepted questions; the questions refused within the minute are summed in one line written
+// when the minute ends (at the next question, or at the next look for idle sessions) or at a stop.
+TEST_F(SessionBudget, RefusalsLogOneLineAMinuteWhateverTheOrder) {
+  int64_t seconds = MomentSeconds(CurrentMoment());
+  context().SessionClock = [&seconds] { return MomentValue(seconds); };
+  SetGeneral(kPostedBytesSetting, u"20000");
+  Ask(u"", {{u"p:Note", u"first"}});
+  const AStr tab = context_->CurrentTab;
+  const Params big = Names(u"too big ", 100, std::u16string(100, u'v'));
+  const AStr first = u"Error! a question of the session S1 of the login Administrator is refused";
+  const AStr summed = u"more questions of the login Administrator were refused within a minute: its session";
+  // Refused and accepted questions taking turns, four seconds apart, for two minutes.
+  for (int i = 0; i < 30; ++i) {
+    seconds += 4;
+    Ask(tab, big);
+    ASSERT_EQ(Text().rfind("Error! the question is too large", 0), 0u) << i;
+    seconds += 4;
+    Ask(tab, {{u"p:Note", u"accepted " + IntToAStr(i)}});
+    ASSERT_EQ(Text(), "BuildListFormPage") << i;
+  }
+  EXPECT_EQ(LogLinesWith(first), 1);
+  EXPECT_EQ(LogLinesWith(summed), 3) << "one line a minute after the first";
+  // The last minute's refusals are written at the stop: every refusal is logged, summed.
+  Restart();
+  EXPECT_EQ(LogLinesWith(summed), 4);
+  int64_t refused = LogLinesWith(first);
+  for (int64_t i = 0; i < LogCount(); ++i) {
+    const AStr line = LogLine(i);
+    const size_t at = line.find(u"Error! ");
+    if (line.find(summed) == AStr::npos || at == AStr::npos) continue;
+    refused += StrToNumber(line.substr(at + 7, line.find(u' ', at + 7) - at - 7));
+  }
+  EXPECT_EQ(refused, 30);
+}
+
+// Three administrators at the server's budget: each logs in and posts, and together they carry the
+// server past its budget by less than one login's budget; a login that is no administrator is
+// refused, and the counts stay exact.
+TEST_F(SessionBudget, AdministratorsTogetherPassTheServersBudgetByOneLoginsBudgetAtMost) {
+  AddLogin(u"Administrator2", u"adm2", u"1", u"Administrator", u"");
+  AddLogin(u"Administrator3", u"adm3", u"1", u"Administrator", u"");
+  Allow(u"Browse", u"Catalog", u"Goods");
+  SetGeneral(kServerPostedBytesSetting, u"50000");
+  SetGeneral(kLoginPostedBytesSetting, u"40000");
+  SetGeneral(kPostedBytesSetting, u"20000");
+  // Bob and Carol fill the server to its budget.
+  for (int i = 0; i < 20 && Text().rfind("Error!", 0) != 0; ++i) {
+    AskAs(i % 2 == 0 ? u"Bob" : u"Carol", u"B" + IntToAStr(i),
+          Names(u"B" + IntToAStr(i) + u" name ", 10, std::u16string(200, u'b')));
+  }
+  ASSERT_EQ(Text(), "Error! the question is too large: the server would hold more than 50000 bytes of posted names "
+                    "and values");
+  int answered = 0;
+  for (const char16_t* admin : {u"Administrator", u"Administrator2", u"Administrator3"}) {
+    const AStr password = admin == AStrView(u"Administrator") ? AStr(u"adm") : u"adm" + AStr(AStrView(admin).substr(13));
+    for (int i = 0; i < 6; ++i) {
+      const AStr session = AStr(admin) + u"-" + IntToAStr(i);
+      Answer({{u"idq", session}, {u"login", admin}, {u"pwd", password}, {u"idps", u"1"}, {u"q", u"Catalog.Goods"},
+              {u"p:Note", AStr(admin) + u" " + session + std::u16string(300, u'a')}});
+      answered += Text() == "BuildListFormPage";
+      EXPECT_LE(context().ServerHolding.bytes - context().ServerHolding.shown, 50000 + 40000) << AStrToUtf8(session);
+    }
+    ExpectExactCounts(AStrToUtf8(admin));
+  }
+  EXPECT_GE(answered, 3) << "every administrator logs in and posts";
+  EXPECT_LT(answered, 18) << "not past one login's budget in all";
+  AskAs(u"Carol", u"C1", Names(u"Carol's name ", 2, u"c"));
+  EXPECT_EQ(Text().rfind("Error! the question is too large: the server", 0), 0u);
+}
+
+// The texts pages write to show count towards what a session holds but refuse no one: a session
+// whose tabs showed more than its budget gives up those of the tabs used longest ago, goes on
+// posting within its budget, and a tab whose text was given up shows it again when asked.
+TEST_F(SessionBudget, ShownTextsAreGivenUpToMakeRoomAndShownAgain) {
+  SetGeneral(kPostedBytesSetting, u"60000");
+  Page("BuildListFormPage", "Catalog", [](TWebContext& c) {
+    // A module text of 5 000 units: about 20 000 bytes.
+    c.SetTabPropertyValue(u"TextFunction", u"HTML", u"text of " + c.CurrentTab + std::u16string(5000, u't'));
+    return AStr(u"BuildListFormPage");
+  });
+  std::vector<AStr> tabs;
+  for (int i = 0; i < 12; ++i) {
+    Ask(u"", {});
+    ASSERT_EQ(Text(), "BuildListFormPage") << i;
+    tabs.push_back(context_->CurrentTab);
+    EXPECT_LE(SessionHeldBytes(*context_, context_->LoginSessionsTable, u"S1"), 60000) << i;
+    ExpectExactCounts("tab " + std::to_string(i));
+    // A post that fits is taken however many texts were shown.
+    Ask(tabs.back(), {{u"p:Note", u"note " + IntToAStr(i)}});
+    ASSERT_EQ(Text(), "BuildListFormPage") << i;
+  }
+  // The first tab's text was given up, its note stays; asked again, the page shows the text.
+  const ValueTable* firstTab = SessionTabTable(context_->LoginSessionsTable, u"S1", tabs.front());
+  ASSERT_NE(firstTab, nullptr);
+  EXPECT_EQ(FindPropertyRow(firstTab, u"TextFunction"), nullptr);
+  EXPECT_EQ(GetTabProperty(firstTab, u"Note", u""), u"note 0");
+  Ask(tabs.front(), {});
+  EXPECT_EQ(Text(), "BuildListFormPage");
+  const ValueTreeRow* text = FindPropertyRow(context_->CurrentTabProperties, u"TextFunction");
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(context_->LongTextStore->values[static_cast<size_t>(StrToNumber(CellText(text, names::Value)))],
+            u"text of " + tabs.front() + std::u16string(5000, u't'));
+  ExpectExactCounts("at the end");
 }
 
 }  // namespace

@@ -188,4 +188,100 @@ TEST_F(SessionLifetime, EmptySessionsAtAFullLoginShutNoOneOut) {
   ExpectExactCounts("at the end");
 }
 
+// A login shared by many visitors stays open. Three sessions of Bob each ask a folder-like page
+// that writes its own field (the folder's name), a text it shows and the piece state of its long
+// table, then ask again as the case says; the login keeps three sessions. Only what a user brought
+// makes a session hold posted values: the page's own rows, a field posted back as the page wrote
+// it and the state names the page has do not; a renamed folder, a piece-state name of a table the
+// page does not have and a note do, also over a restart. A new visitor is then answered, ending
+// the session used longest ago among those holding nothing posted, or among all when each holds
+// posts; so is the visitor whose session ended. At the login's byte budget a post makes room the
+// same way.
+TEST_F(SessionLifetime, ASharedLoginStaysOpen) {
+  SetGeneral(kSessionLimitSetting, u"3");
+  Page("BuildListFormPage", "Catalog", [](TWebContext& c) {
+    c.DefineTabProperty(u"DescriptionFolder", u"String", u"Folder of " + c.CurrentSession, false, false);
+    c.SetTabPropertyValue(u"FileContents", u"HTML", std::u16string(500, u'm'));
+    int64_t first = 0;
+    c.DefineDataTablePiece(u"TableFiles", 250, first);
+    return AStr(u"BuildListFormPage");
+  });
+  const Params note = {{u"p:Note", u"a note"}};
+  const struct {
+    const char* what;
+    std::vector<Params> asked;  // what A1, A2 and A3 post in their second question
+    bool restart;
+    bool fullLogin;  // the login's byte budget set to what the sessions hold before the new visitor
+    Params newVisitor;            // what the new visitor posts
+    std::set<AStr> posting;       // the sessions holding posted values before the new visitor
+    const char16_t* ended;        // the session that makes room for the new visitor
+  } cases[] = {
+      {"the page's own rows", {{}, {}, {}}, false, false, {}, {}, u"A1"},
+      {"a field posted back as the page wrote it", {{{u"p:DescriptionFolder", u"Folder of A1"}}, {}, {}}, false, false,
+       {}, {}, u"A1"},
+      {"state names the page has",
+       {{{u"pdn:TableFiles", u"2"}, {u"pds:TableFiles", u"50"}, {u"sort", u"Name"}, {u"view", u"ShowAllFiles"}}, {}, {}},
+       false, false, {}, {}, u"A1"},
+      {"a renamed folder", {{{u"p:DescriptionFolder", u"Renamed"}}, {}, {}}, false, false, {}, {u"A1"}, u"A2"},
+      {"a state name the page has not", {{{u"pds:NoSuchTable", u"5"}}, {}, {}}, false, false, {}, {u"A1"}, u"A2"},
+      {"every session holding posts", {note, note, note}, false, false, {}, {u"A1", u"A2", u"A3"}, u"A1"},
+      {"posted rows over a restart", {note, {}, {}}, true, false, {}, {u"A1"}, u"A2"},
+      {"page rows over a restart", {{}, {}, {}}, true, false, {}, {}, u"A1"},
+      {"the login's byte budget", {note, note, note}, false, true, note, {u"A1", u"A2", u"A3"}, u"A1"},
+  };
+  for (const auto& c : cases) {
+    const std::vector<AStr> ids = {u"A1", u"A2", u"A3"};
+    for (size_t i = 0; i < ids.size(); ++i) {
+      Ask(static_cast<int>(i), u"Bob", ids[i]);
+      ASSERT_EQ(Text(), "BuildListFormPage") << c.what;
+      AskAs(u"Bob", ids[i], c.asked[i]);
+      ASSERT_EQ(Text(), "BuildListFormPage") << c.what << " " << AStrToUtf8(ids[i]);
+    }
+    EXPECT_EQ(context().GetSessionTabProperty(u"Bob", u"A2", u"1", u"DescriptionFolder"), u"Folder of A2") << c.what;
+    if (c.restart) {
+      Restart();
+      Allow(u"Browse", u"Catalog", u"Goods");
+      context().SessionClock = [this] { return MomentValue(start_ + minutes_ * 60); };
+    }
+    std::set<AStr> posting;
+    for (const auto& [id, held] : context().LoginHoldings.at(GetLoginSessionsTable(context(), u"Bob")).sessions) {
+      if (held.posted > 0) posting.insert(id);
+    }
+    EXPECT_EQ(posting, c.posting) << c.what;
+    ExpectExactCounts(c.what);
+
+    if (c.fullLogin) {
+      // One session (of about 3 000 bytes) more than the new visitor needs; the count bound would
+      // keep all three.
+      const auto& login = context().LoginHoldings.at(GetLoginSessionsTable(context(), u"Bob"));
+      SetGeneral(kLoginPostedBytesSetting, IntToAStr(login.bytes - login.shown + 100));
+      SetGeneral(kSessionLimitSetting, u"4");
+    }
+    minutes_ = 5;
+    AskAs(u"Bob", u"N1", c.newVisitor);
+    EXPECT_EQ(Text(), "BuildListFormPage") << c.what;
+    std::set<AStr> expected = {u"A1", u"A2", u"A3", u"N1"};
+    expected.erase(c.ended);
+    EXPECT_EQ(Sessions(u"Bob"), expected) << c.what;
+    // The sessions still held keep what they posted.
+    for (size_t i = 0; i < ids.size(); ++i) {
+      if (expected.contains(ids[i]) && c.asked[i] == note) EXPECT_EQ(Note(u"Bob", ids[i]), u"a note") << c.what;
+    }
+    // The visitor whose session ended asks again, and is answered in a new session.
+    SetGeneral(kLoginPostedBytesSetting, u"");
+    SetGeneral(kSessionLimitSetting, u"3");
+    minutes_ = 6;
+    AskAs(u"Bob", c.ended, {});
+    EXPECT_EQ(Text(), "BuildListFormPage") << c.what;
+    EXPECT_TRUE(Sessions(u"Bob").contains(c.ended)) << c.what;
+    EXPECT_EQ(Sessions(u"Bob").size(), 3u) << c.what;
+    ExpectExactCounts(c.what);
+
+    Params cleared = {{u"q", u"ClearSessions"}};
+    for (const AStr& id : Sessions(u"Bob")) cleared.emplace_back(id, u"delete");
+    Answer(cleared, 2);
+    ASSERT_TRUE(Sessions(u"Bob").empty()) << c.what;
+  }
+}
+
 }  // namespace
