@@ -78,11 +78,11 @@ int TWebContext::ApplyPostedValues(int flag) {
   const Type64 one = WordOf(u"1");
   const ValueTableColumn* values = tab->ColumnByKey(names::Value);
   // An ordinary question posts every ticked number box again: those not posted become "0".
+  // Found through the tab's index: the cost is that of those rows, not of the tab.
   if (const Type64 number = WordOf(u"Number"); flag == 1 && one != 0 && number != 0) {
-    const ValueTableColumn* types = tab->ColumnByKey(names::Type);
-    for (ValueTreeRow* row : *tab->rows) {
-      if (CellWord(values, row) == one && CellWord(types, row) == number) SetCellText(row, names::Value, u"0");
-    }
+    std::vector<ValueTreeRow*> ticked;
+    tab->RowsByKey(ticked, names::Type, number, names::Value, one);
+    for (ValueTreeRow* row : ticked) SetCellText(row, names::Value, u"0");
   }
 
   SeenGroups seen;
@@ -210,24 +210,21 @@ int TWebContext::ApplyPostedValues(int flag) {
     }
   }
 
+  // The question's kind, view and page from the tab (the last row of each name, as a walk over
+  // the rows leaves them), found through the tab's index.
+  const auto last = [&](AStrView name, AStr& into) {
+    const std::vector<ValueTreeRow*> rows = PropertyRows(tab, name);
+    if (!rows.empty()) into = CellText(rows.back(), names::Value);
+  };
+  last(u"q", Question);
+  last(u"view", CurrrentView);
+  last(u"page", CurrentPage);
+  if (HasPropertyRow(tab, u"TabOwner")) FormListAsChoice = 1;
+
   const bool update = CurrentActions == u"Update";
-  const bool pageLeft = seen.empty() && !PreviousPage.empty();
-  const ValueTableColumn* properties = tab->ColumnByKey(names::Property);
-  const Type64 q = WordOf(u"q");
-  const Type64 view = WordOf(u"view");
-  const Type64 page = WordOf(u"page");
-  const Type64 owner = WordOf(u"TabOwner");
+  const bool pageLeft = seen.empty() && !PreviousPage.empty() && one != 0;
+  if (!update && !pageLeft) return 1;
   for (ValueTreeRow* row : *tab->rows) {
-    const Type64 property = CellWord(properties, row);
-    if (property == q) {
-      Question = CellText(row, names::Value);
-    } else if (property == view) {
-      CurrrentView = CellText(row, names::Value);
-    } else if (property == page) {
-      CurrentPage = CellText(row, names::Value);
-    } else if (property == owner) {
-      FormListAsChoice = 1;
-    }
     if (update) {
       // Every long table of the tab starts again at its first piece.
       const AStr name = CellText(row, names::Property);
@@ -237,7 +234,7 @@ int TWebContext::ApplyPostedValues(int flag) {
     }
     // Another page of the tab was shown before and nothing was ticked on it: the marks of the
     // tables of the page left behind are dropped.
-    if (pageLeft && one != 0 && CellWord(values, row) == one && !CellText(row, names::UI).empty() &&
+    if (pageLeft && CellWord(values, row) == one && !CellText(row, names::UI).empty() &&
         CellText(row, names::Type).empty() && CellText(row, names::Name).empty() &&
         Find(CellText(row, names::Property), PreviousPage) >= 2) {
       SetCellText(row, names::Value, u"");

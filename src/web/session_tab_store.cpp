@@ -34,6 +34,7 @@ namespace {
 struct TabRecord {
   TabTally now;
   TabTally folded;
+  int64_t checks = 0;  // rows whose property begins with "ch:"
   const ValueTable* sessions = nullptr;
   AStr session;
   uint64_t serial = 0;
@@ -57,6 +58,13 @@ void Tally(TabRecord& record, const ValueTable* tab, const TabTally& change) {
     record.listed = true;
     changedTabs.push_back(tab);
   }
+}
+
+// True when the cell's value is a text beginning with "ch:".
+bool IsCheckName(Type64 value) {
+  if (!IsStringValue(value)) return false;
+  const AStr* text = InternedText(StringNumberOf(value));
+  return text != nullptr && text->starts_with(u"ch:");
 }
 
 // The bytes a row holds in its cells.
@@ -107,6 +115,7 @@ void MarkPostedRow(ValueTreeRow* row, bool posted) {
 
 void DeleteTabPropertyRow(ValueTable* tab, ValueTreeRow* row) {
   if (TabRecord* record = RecordOf(tab)) {
+    if (IsCheckName(CellValue(row, names::Property))) --record->checks;
     Tally(*record, tab, {-(kPropertyRowBytes + RowCellBytes(row)), 0, IsPostedRow(row) ? -1 : 0});
   }
   tab->DeleteRow(row->index);
@@ -132,6 +141,13 @@ void SetTabTally(const ValueTable* tab, const TabTally& counted) {
   TabRecord& record = tabRecords[tab];
   if (record.serial == 0) record.serial = ++lastTabSerial;
   record.now = record.folded = counted;
+  record.checks = 0;
+  for (const ValueTreeRow* row : *tab->rows) record.checks += IsCheckName(CellValue(row, names::Property)) ? 1 : 0;
+}
+
+bool TabMayHoldChecks(const ValueTable* tab) {
+  const TabRecord* record = RecordOf(tab);
+  return record == nullptr || record->checks > 0;
 }
 
 TabTally ForgetTabTally(const ValueTable* tab) {
@@ -197,8 +213,10 @@ void SetCellText(ValueTreeRow* row, Type64 columnKey, AStrView text) {
   if (TabRecord* record = RecordOf(row->owner); record != nullptr && row->owner->ColumnByKey(columnKey) != nullptr) {
     // The tab's tally changes by what the cell adds or gives back; a posted row whose value is
     // emptied holds nothing posted any more.
-    const int64_t change = CountedCellBytes(value) - CountedCellBytes(CellValue(row, columnKey));
+    const Type64 old = CellValue(row, columnKey);
+    const int64_t change = CountedCellBytes(value) - CountedCellBytes(old);
     if (change != 0) Tally(*record, row->owner, {change, 0, 0});
+    if (columnKey == names::Property) record->checks += (IsCheckName(value) ? 1 : 0) - (IsCheckName(old) ? 1 : 0);
     if (columnKey == names::Value && text.empty()) MarkPostedRow(row, false);
   }
   row->SetL(columnKey, value);

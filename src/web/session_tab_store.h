@@ -155,6 +155,9 @@ std::vector<TabChange> TakeTabChanges();
 // The tab's tally set from a count made afresh (counted: as counted by its session); a tab with
 // no tally gets one.
 void SetTabTally(const ValueTable* tab, const TabTally& counted);
+// False when the store knows that no row of the tab is named "ch:" + a field (the check boxes
+// in front of fields), so that the answer need not look for them.
+bool TabMayHoldChecks(const ValueTable* tab);
 // The tab went, or goes: its tally is forgotten; returns what its session counted of it.
 TabTally ForgetTabTally(const ValueTable* tab);
 // Every tally is forgotten (the store's tables are freed).
