@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "datasource/data_base_server.h"
 #include "runtime/builtins_strings.h"
 #include "runtime/message_log.h"
 #include "runtime/row_key_index.h"
@@ -43,6 +42,7 @@ TabTally CountTab(const TWebContext& context, const ValueTable* table) {
   for (const ValueTableColumn* column : *table->Cols) {
     for (int64_t i = 0; i < column->values.count; ++i) tally.bytes += CountedCellBytes(column->values.items[i]);
   }
+  if (table->rows == nullptr) return tally;
   for (const ValueTreeRow* row : *table->rows) {
     if (IsPostedRow(row)) ++tally.posted;
   }
@@ -363,6 +363,7 @@ class Room {
 // The texts the tab's pages wrote to show go with their rows (the page makes both again when it
 // is shown next); what a user posted stays.
 void GiveUpTabTexts(TWebContext& c, ValueTable* tab) {
+  if (tab == nullptr) return;
   for (int64_t i = tab->RowCount() - 1; i >= 0; --i) {
     ValueTreeRow* row = (*tab->rows)[static_cast<size_t>(i)];
     if (IsPostedRow(row) || !IsLongTextType(CellText(row, names::Type))) continue;

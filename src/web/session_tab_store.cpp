@@ -142,7 +142,9 @@ void SetTabTally(const ValueTable* tab, const TabTally& counted) {
   if (record.serial == 0) record.serial = ++lastTabSerial;
   record.now = record.folded = counted;
   record.checks = 0;
-  for (const ValueTreeRow* row : *tab->rows) record.checks += IsCheckName(CellValue(row, names::Property)) ? 1 : 0;
+  for (int64_t i = 0; i < tab->RowCount(); ++i) {
+    record.checks += IsCheckName(CellValue((*tab->rows)[static_cast<size_t>(i)], names::Property)) ? 1 : 0;
+  }
 }
 
 bool TabMayHoldChecks(const ValueTable* tab) {
