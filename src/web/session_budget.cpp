@@ -46,15 +46,18 @@ TabTally CountTab(const TWebContext& context, const ValueTable* table) {
   for (const ValueTreeRow* row : *table->rows) {
     if (IsPostedRow(row)) ++tally.posted;
   }
-  // The long texts of the fields of type Text or HTML that the tab's rows own.
-  if (context.LongTextStore == nullptr || context.LongTextStore->Count() <= 1) return tally;
-  for (const ValueTreeRow* row : *table->rows) {
-    if (!IsLongTextType(CellText(row, names::Type))) continue;
-    bool shown = false;
-    const int64_t bytes = context.LongTextBytesOf(table, CellText(row, names::Property),
-                                                  StrToNumber(CellText(row, names::Value)), shown);
+  // The long texts the tab owns in the store (kept for its fields of type Text or HTML), also one
+  // whose row took another value since: it stays in the store until the tab or session goes.
+  const ValueList* store = context.LongTextStore;
+  const uint64_t serial = TabSerial(table);
+  if (store == nullptr || serial == 0) return tally;
+  const auto count = std::min(context.LongTextOwners.size(), static_cast<size_t>(store->Count()));
+  for (size_t k = 1; k < count; ++k) {
+    const TWebContext::LongTextOwner& owner = context.LongTextOwners[k];
+    if (owner.table != table || owner.serial != serial) continue;
+    const int64_t bytes = CountedTextBytes(store->values[k]);
     tally.bytes += bytes;
-    if (shown) tally.shown += bytes;
+    if (owner.shown) tally.shown += bytes;
   }
   return tally;
 }
