@@ -441,6 +441,43 @@ TEST_F(SessionBudget, AQuestionThatPostsNothingIsAnsweredWhateverTheBudgetsHold)
   }
 }
 
+// A post is refused only when what it brings does not fit: the rows a page writes are counted as
+// it writes them, with no fixed allowance on every post. Questions of one tab post one short new
+// name each, or one piece-state name of a table the page does not have (posted like any other
+// name): they are taken until the next would carry the session past its budget, and the session
+// is never counted past it.
+TEST_F(SessionBudget, APostIsRefusedOnlyWhenWhatItBringsDoesNotFit) {
+  const struct {
+    const char* what;
+    const char16_t* prefix;
+  } cases[] = {{"short names", u"n"}, {"piece-state names of tables the page has not", u"pds:T"}};
+  for (const auto& c : cases) {
+    SetGeneral(kPostedBytesSetting, u"6000");
+    const AStr session = Utf8ToAStr(c.what);
+    AskAs(u"Administrator", session, {});
+    ASSERT_EQ(Text(), "BuildListFormPage") << c.what;
+    int taken = 0;
+    for (int i = 0; i < 20; ++i) {
+      const auto& held = context().LoginHoldings.at(context_->LoginSessionsTable).sessions.at(session);
+      const int64_t before = held.bytes - held.shown;
+      const AStr name = c.prefix + IntToAStr(i);
+      AskAs(u"Administrator", session, {{name, u"x"}});
+      if (Text() == "BuildListFormPage") {
+        ++taken;
+        continue;
+      }
+      EXPECT_EQ(Text().rfind("Error! the question is too large: its session", 0), 0u) << c.what << ": " << Text();
+      // What the post brings: its row, its name and its value.
+      EXPECT_GT(before + kPropertyRowBytes + CountedTextBytes(name) + CountedTextBytes(u"x"), 6000) << c.what << " " << i;
+    }
+    EXPECT_GE(taken, 5) << c.what;
+    EXPECT_LT(taken, 20) << c.what;
+    EXPECT_LE(SessionHeldBytes(*context_, context_->LoginSessionsTable, session), 6000) << c.what;
+    ExpectExactCounts(c.what);
+    SetGeneral(kPostedBytesSetting, u"");
+  }
+}
+
 // Refusals log at most one line a minute for a login and a budget, whatever the order of refused
 // and accepted questions; the questions refused within the minute are summed in one line written
 // when the minute ends (at the next question, or at the next look for idle sessions) or at a stop.
