@@ -139,6 +139,8 @@ void BM_MenuQuestion(benchmark::State& state) {
     ValueTreeRow* row = FindRowByText(context.TableLogins, u"Description", u"Administrator");
     SetCellByName(row, u"Password", PasswordDigest(password));
     SetCellByName(row, u"Includ", u"1");
+    // The questions travel plain, as a browser's do: the login may not require them scrambled.
+    SetCellByName(row, u"Deflate", u"");
   }
 
   const StringList question = {u"login", login, u"pwd", password, u"q", u"Menu"};

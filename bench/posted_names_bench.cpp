@@ -42,10 +42,11 @@ std::vector<AStr> NewNames(int64_t count, AStrView round) {
   return names;
 }
 
-// Seconds one question of the client takes.
+// Seconds one question of the client takes: a page asked in its tab (the menu would open a new
+// tab each time).
 double Timed(TWebContext& context, Client& client, int64_t n, const std::vector<AStr>& names) {
   const auto start = Clock::now();
-  AskQuestion(context, client, u"Menu", true, u"note " + IntToAStr(n), u"text " + IntToAStr(n),
+  AskQuestion(context, client, u"History", true, u"note " + IntToAStr(n), u"text " + IntToAStr(n),
               names);
   return std::chrono::duration<double>(Clock::now() - start).count();
 }

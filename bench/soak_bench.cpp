@@ -27,7 +27,8 @@
 // with the time the clearing took. A fourth run clears 20 000 sessions held at once.
 //
 // Each shape runs in a process of its own (forked), so no run's freed memory hides another's.
-// Arguments: the shapes to run (1 to 11); none runs them all.
+// Shapes 12 and 13 are described at their functions.
+// Arguments: the shapes to run (1 to 13); none runs them all.
 #include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -43,7 +44,15 @@
 #include <string>
 #include <vector>
 
+#include "analyser/class_rmt.h"
+#include "analyser/external_modules.h"
 #include "bench_questions.h"
+#include "datasource/data_base_server.h"
+#include "datasource/module_registry.h"
+#include "runtime/password_digest.h"
+#include "runtime/string_list.h"
+#include "sacmodule/file_library.h"
+#include "support/temp_folder.h"
 #include "runtime/builtins_strings.h"
 #include "runtime/collections.h"
 #include "runtime/message_log.h"
@@ -327,6 +336,9 @@ void RunBudget(int64_t perTab) {
   Close(run);
 }
 
+// What the page and the two posted texts of a question take in its tab, at most.
+constexpr int64_t kPageRoom = 8192;
+
 // New names of a session, each a new row with the value "1", up to the session budget less what
 // the page and the two posted texts take.
 std::vector<AStr> NamesUnderBudget(const AStr& session, int64_t sessionBudget) {
@@ -335,7 +347,7 @@ std::vector<AStr> NamesUnderBudget(const AStr& session, int64_t sessionBudget) {
   for (int64_t i = 0;; ++i) {
     AStr name = u"session " + session + u" name " + IntToAStr(i);
     const int64_t cost = kPropertyRowBytes + CountedTextBytes(name);
-    if (counted + cost > sessionBudget - 2 * kQuestionStoreBytes) break;
+    if (counted + cost > sessionBudget - kPageRoom) break;
     counted += cost;
     names.push_back(std::move(name));
   }
@@ -536,12 +548,140 @@ void RunFreshVisitors() {
   Close(run);
 }
 
+// Shape 12: fresh visitors of one login through the served base (question lines in, answer lines
+// out) at a bound of 50 sessions, each a new session asking in turn the home page, the top of a
+// file-library directory and one of its folders, whose page writes its own field (the folder's
+// name) into the tab: the visitors answered, the sessions held and those holding posted values,
+// and the resident memory every 500 visitors.
+void RunFolderVisitors() {
+  constexpr int kVisitors = 6000;
+  std::printf("%d fresh visitors of one login at a bound of 50 sessions, opening folder pages\n", kVisitors);
+  testing::TempFolder folder;
+  for (int f = 0; f < 5; ++f) {
+    for (int i = 0; i < 20; ++i) {
+      folder.Write("library/folder" + std::to_string(f) + "/file" + std::to_string(i) + ".txt", "some text");
+    }
+  }
+  folder.MakeFolder("settings");
+  TModuleRegistry registry;
+  ModuleRegistry = &registry;
+  TDataBaseServer base;
+  ServedBase = &base;
+  base.SettingsFolder = folder.Path("settings") + u"/";
+  base.Connect(1);
+  TWebContext& context = *CurrentWebContext;
+  ValueTreeRow* login = AppendTableRow(context.TableLogins);
+  SetCellByName(login, u"Description", u"Visitor");
+  SetCellByName(login, u"Password", PasswordDigest(u"visitor"));
+  SetCellByName(login, u"Includ", u"1");
+  SetCellByName(login, u"Rights", u"Administrator");
+  base.Directories->DeleteAllRows();
+  ValueTreeRow* directory = AppendTableRow(base.Directories);
+  SetCellByName(directory, u"Name", u"library");
+  SetCellByName(directory, u"Path", folder.Path("library"));
+  base.FillDirectories();
+  SetGeneralParameter(context, kSessionLimitSetting, u"50", u"Number.6", u"1");
+  const auto ask = [&](const AStr& session, const AStr& q) {
+    StringList lines = {u"login", u"Visitor", u"pwd", u"visitor", u"q", q};
+    StringList answer;
+    const AStr result = base.ProcessQuestion(lines, answer, session);
+    return !answer.empty() && !StrStartsWith(result, u"Error!");
+  };
+  ask(u"6999999", u"Dir.library");
+  // The folder of the directory's tree asked by every third visitor.
+  AStr folderId;
+  const ClassRMT* analyser =
+      GetVariantAnalyser(u"library", folder.Path("settings") + u"/SearchOnFiles/library.ini");
+  const ValueTreeRow* node =
+      analyser == nullptr ? nullptr : analyser->TableConfiguration->FindRowByS(u"ExternalFile", names::Name);
+  const ValueTreeRow* tree = FileTreeOf(node);
+  for (int64_t i = 0; tree != nullptr && i < tree->RowCount() && folderId.empty(); ++i) {
+    const ValueTreeRow* row = (*tree->rows)[static_cast<size_t>(i)];
+    if (row->FileIsDirectory() != 0) folderId = row->GetSByName(u"Id");
+  }
+  const AStr asked[] = {u"Menu", u"Dir.library", u"Dir.library." + folderId};
+  malloc_trim(0);
+  LogClear();
+  const int64_t startResident = ResidentBytes();
+  const int64_t startInterned = InternedLiveCount();
+  int answered = 0;
+  const auto start = Clock::now();
+  for (int n = 0; n < kVisitors; ++n) {
+    answered += ask(IntToAStr(7000000 + n), asked[n % 3]) ? 1 : 0;
+    if ((n + 1) % 500 == 0) {
+      const ValueTable* sessions = GetLoginSessionsTable(context, u"Visitor");
+      int64_t posting = 0;
+      for (const auto& [id, held] : context.LoginHoldings.at(sessions).sessions) posting += held.posted > 0 ? 1 : 0;
+      char when[96];
+      std::snprintf(when, sizeof when, "%5d visitors, %lld sessions, %lld holding posts:", n + 1,
+                    static_cast<long long>(SessionCount(sessions)), static_cast<long long>(posting));
+      Report(when, startResident, startInterned);
+    }
+  }
+  const std::chrono::duration<double> spent = Clock::now() - start;
+  std::printf("  %d of %d visitors answered (folder %s), %.1f us a visitor\n", answered, kVisitors,
+              AStrToUtf8(folderId).c_str(), spent.count() * 1e6 / kVisitors);
+  base.Connect(0);
+  ServedBase = nullptr;
+  ModuleRegistry = nullptr;
+}
+
+// Shape 13: 50 000 questions of one session's tab, each naming only a piece-state name of a table
+// the tab does not have ("pds:" + a new name) with a value: such names are posted, so the session
+// is counted within its budget and the questions past it are refused; the resident memory and the
+// session's count every 5 000 questions.
+void RunStateNames() {
+  constexpr int64_t kQuestions = 50000;
+  std::printf("%lld questions naming only new piece-state names, in one tab\n", static_cast<long long>(kQuestions));
+  Run run = Open(0);
+  TWebContext& context = *run.context;
+  Client client{u"5100000", AStr()};
+  Ask(context, client, true, 0);
+  const AStr tab = u"1";
+  malloc_trim(0);
+  const int64_t startResident = ResidentBytes();
+  const int64_t startInterned = InternedLiveCount();
+  const int64_t budget = context.MaxPostedBytesPerSession();
+  int64_t taken = 0;
+  int64_t most = 0;
+  const auto start = Clock::now();
+  for (int64_t n = 0; n < kQuestions; ++n) {
+    ValueList* question = context.QuestionParameters;
+    question->Clear();
+    question->Add(u"Analyst", u"login");
+    question->Add(u"", u"pwd");
+    question->Add(client.session, u"idq");
+    question->Add(tab, u"idps");
+    question->Add(u"History", u"q");
+    question->Add(u"25", u"pds:state name " + IntToAStr(n) + u" of a table no page shows");
+    context.Question = u"History";
+    context.ThisAdministrator = 0;
+    AnswerQuestion(context);
+    taken += StrStartsWith(context.AnswerText, u"Error!") ? 0 : 1;
+    const auto& login = context.LoginHoldings.at(context.LoginSessionsTable);
+    most = std::max(most, login.sessions.at(client.session).bytes);
+    if ((n + 1) % 5000 == 0) {
+      char when[96];
+      std::snprintf(when, sizeof when, "%6lld questions, %lld taken, session %.2f MB:", static_cast<long long>(n + 1),
+                    static_cast<long long>(taken), Mb(login.sessions.at(client.session).bytes));
+      Report(when, startResident, startInterned);
+    }
+  }
+  const std::chrono::duration<double> spent = Clock::now() - start;
+  std::printf("  %lld taken, %lld refused; the session counted at most %.2f MB of its budget %.2f MB (counted afresh "
+              "%.2f MB); %.1f us a question\n",
+              static_cast<long long>(taken), static_cast<long long>(kQuestions - taken), Mb(most), Mb(budget),
+              Mb(SessionHeldBytes(context, context.LoginSessionsTable, client.session)),
+              spent.count() * 1e6 / kQuestions);
+  Close(run);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<int> shapes;
   for (int i = 1; i < argc; ++i) shapes.push_back(std::atoi(argv[i]));
-  if (shapes.empty()) shapes = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+  if (shapes.empty()) shapes = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
   for (int shape : shapes) {
     std::fflush(stdout);
     const pid_t child = fork();
@@ -559,6 +699,10 @@ int main(int argc, char** argv) {
         RunFullLogin();
       } else if (shape == 11) {
         RunFreshVisitors();
+      } else if (shape == 12) {
+        RunFolderVisitors();
+      } else if (shape == 13) {
+        RunStateNames();
       } else if ((shape >= 1 && shape <= 3) || shape == 5) {
         RunShape(shape);
       }

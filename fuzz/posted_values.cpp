@@ -100,12 +100,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     fuzz::Check(context.ApplyPostedValues((choice & 1) != 0 ? 1 : 0) == 1, "ApplyPostedValues returns 1");
     fuzz::Check(TabHeldBytes(context, tab) <= held + growth, "the tab grows by at most the growth reckoned");
+    const TabTally* tally = FindTabTally(tab);
+    fuzz::Check(tally != nullptr && *tally == CountTab(context, tab), "the store's tally is what the tab holds");
   } catch (const Exception& error) {
     fuzz::Check(error.Message().starts_with(u"Error! the link "), "only a bad link is refused", error.Message());
   }
 
   // What the run made goes: the tab, the long texts it stored, the parameter lists.
   context.CurrentTabProperties = nullptr;
+  ForgetTabTally(tab);
   DeleteObject1C(tab);
   while (context.LongTextStore->Count() > kept.longTexts) {
     DeleteParameterEntry(context.LongTextStore, context.LongTextStore->Count() - 1);

@@ -47,6 +47,9 @@ struct ValueTreeRow {
   ValueTreeRow* owner = nullptr;        // the node whose rows hold this row; null for a table or tree
   ObjectList* ownedObjects = nullptr;   // objects freed with the row (SetO); absent until the first
   int32_t index = 0;                    // position in the owner's rows; 0 for a table; -1 destroyed
+  uint32_t storeMarks = 0;              // marks kept by the users of its table (the session store
+                                        // marks the rows a user posted); never copied or read by
+                                        // the runtime
   ColumnList* Cols = nullptr;           // owned column records holding the child rows' cells
   Type64 propertyColumnKey = 0;         // 0 in every node
   mutable RowKeyIndexes* keyIndexes = nullptr;  // owned indexes of the rows by cells; absent

@@ -15,6 +15,7 @@
 #include "users/store_names.h"
 #include "web/page_helpers.h"
 #include "web/session_bounds.h"
+#include "web/session_tab_store.h"
 #include "web/web_context.h"
 
 namespace kovra {
@@ -208,7 +209,9 @@ ValueTable* GetLoginSessionsTable(TWebContext& context, AStrView login) {
       group->SetO(names::TablePropertiesTab, NewTabPropertiesTable());
       group->SetLByName(u"MomentChange", loaded);
     }
-    AppendTableRow(RowPropertiesTable(group))->CopyCellsFrom(line);
+    ValueTreeRow* property = AppendTableRow(RowPropertiesTable(group));
+    property->CopyCellsFrom(line);
+    if (line->GetSByName(u"Posted") == u"1") MarkPostedRow(property, true);
   }
   DeleteObject1C(flat);
   CacheTable(context.LoginSessionsCache, login, sessions);

@@ -9,6 +9,8 @@
 #include "runtime/table_file.h"
 #include "users/settings_store.h"
 #include "users/store_names.h"
+#include "web/session_bounds.h"
+#include "web/session_tab_store.h"
 #include "web/web_context.h"
 
 namespace kovra {
@@ -49,7 +51,9 @@ ValueTable* FlattenSessionsTable(const ValueTable* sessions, int64_t limitSecond
     if (properties == nullptr) continue;
     for (int64_t j = 0; j < properties->RowCount(); ++j) {
       ValueTreeRow* line = AppendTableRow(flat);
-      line->CopyCellsFrom((*properties->rows)[j]);
+      const ValueTreeRow* property = (*properties->rows)[j];
+      line->CopyCellsFrom(property);
+      if (IsPostedRow(property)) line->SetSByName(u"Posted", u"1");
       line->SetLByName(u"Session", sessionRow->GetLByName(u"Session"));
       line->SetLByName(u"Tab", sessionRow->GetLByName(u"Tab"));
     }
@@ -178,6 +182,8 @@ ValueTable* LoadLoginTable(TWebContext& context, AStrView login, AStrView name, 
 }
 
 void CloseSettingsStore(TWebContext& context) {
+  // The summed lines of the sessions' bounds are written at a stop.
+  WriteDueBoundLogs(context, true);
   // The relay site drops every file it holds for this base.
   context.AnswerFiles->Clear();
   for (int64_t i = 0; context.SiteFileCache != nullptr && i < context.SiteFileCache->RowCount();

@@ -280,7 +280,8 @@ void ResetShownMarks(TWebContext& context) {
           : nullptr;
   FreeArray(found);
   ValueTable* table = RowPropertiesTable(sessionRow);
-  if (table == nullptr) return;
+  // Most tabs hold no such row: the store knows, and the tab's rows are not walked.
+  if (table == nullptr || !TabMayHoldChecks(table)) return;
   const ValueList* answer = context.AnswerParameters;
   // The first answer entry of each value, the value in lower case: made once, when the tab has
   // a mark to look up, so the cost is one pass over each list whatever their lengths.

@@ -49,6 +49,11 @@ AStr StoredMoment(AStrView text, AStrView pattern) {
   return Format(TextToMomentOrEmpty(text), pattern);
 }
 
+// A row that now holds a value its user posted (a row left "" holds nothing).
+void MarkPosted(ValueTreeRow* row) {
+  if (row != nullptr && !CellEquals(row, names::Value, u"")) MarkPostedRow(row, true);
+}
+
 // A posted value in the form the tab stores for the row's type.
 AStr StoredForm(const AStr& type, const AStr& posted) {
   if (type == u"Time") {
@@ -73,11 +78,11 @@ int TWebContext::ApplyPostedValues(int flag) {
   const Type64 one = WordOf(u"1");
   const ValueTableColumn* values = tab->ColumnByKey(names::Value);
   // An ordinary question posts every ticked number box again: those not posted become "0".
+  // Found through the tab's index: the cost is that of those rows, not of the tab.
   if (const Type64 number = WordOf(u"Number"); flag == 1 && one != 0 && number != 0) {
-    const ValueTableColumn* types = tab->ColumnByKey(names::Type);
-    for (ValueTreeRow* row : *tab->rows) {
-      if (CellWord(values, row) == one && CellWord(types, row) == number) SetCellText(row, names::Value, u"0");
-    }
+    std::vector<ValueTreeRow*> ticked;
+    tab->RowsByKey(ticked, names::Type, number, names::Value, one);
+    for (ValueTreeRow* row : ticked) SetCellText(row, names::Value, u"0");
   }
 
   SeenGroups seen;
@@ -87,28 +92,36 @@ int TWebContext::ApplyPostedValues(int flag) {
     const AStr value = QuestionParameters->values[static_cast<size_t>(i)];
 
     if (StrStartsWith(name, u"p:")) {
-      // A field value.
+      // A field value: a row whose value the question changes holds what its user posted; one
+      // posted as the page wrote it stays the page's.
       const AStr property = TextAfter(name, u":");
       ValueTreeRow* row = FindPropertyRow(tab, property);
       if (row == nullptr) {
-        SetTabProperty(tab, property, value, u"", u"", u"");
+        MarkPosted(SetTabProperty(tab, property, value, u"", u"", u""));
         continue;
       }
       if (CellEquals(row, names::Value, value)) continue;
       const AStr type = CellText(row, names::Type);
       if (IsLongTextType(type)) {
-        // The field's text takes the place of its earlier one.
+        // The field's text takes the place of its earlier one; the text posted back as the page
+        // showed it stays the page's.
         const int64_t held = StrToNumber(CellText(row, names::Value));
-        SetCellText(row, names::Value, IntToString(KeepLongText(property, held, value)));
+        if (OwnsLongText(property, held) && LongTextStore->values[static_cast<size_t>(held)] == value) continue;
+        SetCellText(row, names::Value, IntToString(KeepLongText(property, held, value, true)));
+        MarkPosted(row);
         continue;
       }
       if (CellText(row, names::Value).empty()) {
         SetCellText(row, names::Value, value);
+        MarkPosted(row);
         continue;
       }
       const AStr stored = StoredForm(type, value);
       StringListSet(QuestionParameters->values, i, stored);
-      if (!CellEquals(row, names::Value, stored)) SetCellText(row, names::Value, stored);
+      if (!CellEquals(row, names::Value, stored)) {
+        SetCellText(row, names::Value, stored);
+        MarkPosted(row);
+      }
       continue;
     }
 
@@ -120,7 +133,7 @@ int TWebContext::ApplyPostedValues(int flag) {
         throw Exception(u"Error! the link " + name + u" has no object or row: " + value);
       }
       if (IsUUIDString(parts[2])) {
-        AddTabLink(property, parts[0], parts[1], parts[2]);
+        MarkPosted(AddTabLink(property, parts[0], parts[1], parts[2]));
         continue;
       }
       const ValueTreeRow* target = GetTabRow(CurrentSession, parts[1], StrToNumber(parts[2]));
@@ -132,7 +145,7 @@ int TWebContext::ApplyPostedValues(int flag) {
       const AStr type = CellText(target, names::Type);
       const AStr objectName = CellText(target, names::Name);
       const AStr ui = CellText(target, names::UI);
-      AddTabLink(property, type, objectName, ui);
+      MarkPosted(AddTabLink(property, type, objectName, ui));
       continue;
     }
 
@@ -150,7 +163,7 @@ int TWebContext::ApplyPostedValues(int flag) {
         seen[group] = GroupSeen::kPosted;
       }
       if (key == u"all") {
-        SetTabProperty(tab, group, u"1", u"chall", u"", u"");
+        MarkPosted(SetTabProperty(tab, group, u"1", u"chall", u"", u""));
         seen[group] = GroupSeen::kAllRows;
         continue;
       }
@@ -160,7 +173,7 @@ int TWebContext::ApplyPostedValues(int flag) {
         continue;
       }
       if (group != u"List") {
-        SetTabProperty(tab, group, u"1", key, u"", u"");
+        MarkPosted(SetTabProperty(tab, group, u"1", key, u"", u""));
         continue;
       }
       // The rows of the list are marks of the tab table itself, addressed by their number.
@@ -170,45 +183,48 @@ int TWebContext::ApplyPostedValues(int flag) {
         ValueTreeRow* row = RowAt(tab, n);
         if (CellEquals(row, names::Property, u"List") && !CellEquals(row, names::Value, u"1")) {
           SetCellText(row, names::Value, u"1");
+          MarkPosted(row);
         }
       }
       continue;
     }
 
-    // Any other parameter is a property of the tab, except the service keys.
+    // Any other parameter is a property of the tab, except the service keys. The tab's own state
+    // that its page has is the page's; any other name holds what its user posted.
     if (NameSetHolds(ServiceQuestionKeys, name)) continue;
+    const bool posted = !IsPageStateName(tab, name);
     const std::vector<ValueTreeRow*> rows = PropertyRows(tab, name);
     for (ValueTreeRow* row : rows) {
       // A tab keeps the q of its first question.
       if (name == u"q") continue;
       if (name == u"page") PreviousPage = CellText(row, names::Value);
-      if (!CellEquals(row, names::Value, value)) SetCellText(row, names::Value, value);
+      if (CellEquals(row, names::Value, value)) continue;
+      SetCellText(row, names::Value, value);
+      if (posted) MarkPosted(row);
     }
     // A box left unticked ("ch:" with another value than "1") holds no state of its own: it
     // makes no row (a client posts every earlier tick of its tab again so).
     if (rows.empty() && !value.empty() && !StrStartsWith(name, u"ch:")) {
-      SetTabProperty(tab, name, value, u"", u"", u"");
+      ValueTreeRow* row = SetTabProperty(tab, name, value, u"", u"", u"");
+      if (posted) MarkPosted(row);
     }
   }
 
+  // The question's kind, view and page from the tab (the last row of each name, as a walk over
+  // the rows leaves them), found through the tab's index.
+  const auto last = [&](AStrView name, AStr& into) {
+    const std::vector<ValueTreeRow*> rows = PropertyRows(tab, name);
+    if (!rows.empty()) into = CellText(rows.back(), names::Value);
+  };
+  last(u"q", Question);
+  last(u"view", CurrrentView);
+  last(u"page", CurrentPage);
+  if (HasPropertyRow(tab, u"TabOwner")) FormListAsChoice = 1;
+
   const bool update = CurrentActions == u"Update";
-  const bool pageLeft = seen.empty() && !PreviousPage.empty();
-  const ValueTableColumn* properties = tab->ColumnByKey(names::Property);
-  const Type64 q = WordOf(u"q");
-  const Type64 view = WordOf(u"view");
-  const Type64 page = WordOf(u"page");
-  const Type64 owner = WordOf(u"TabOwner");
+  const bool pageLeft = seen.empty() && !PreviousPage.empty() && one != 0;
+  if (!update && !pageLeft) return 1;
   for (ValueTreeRow* row : *tab->rows) {
-    const Type64 property = CellWord(properties, row);
-    if (property == q) {
-      Question = CellText(row, names::Value);
-    } else if (property == view) {
-      CurrrentView = CellText(row, names::Value);
-    } else if (property == page) {
-      CurrentPage = CellText(row, names::Value);
-    } else if (property == owner) {
-      FormListAsChoice = 1;
-    }
     if (update) {
       // Every long table of the tab starts again at its first piece.
       const AStr name = CellText(row, names::Property);
@@ -218,7 +234,7 @@ int TWebContext::ApplyPostedValues(int flag) {
     }
     // Another page of the tab was shown before and nothing was ticked on it: the marks of the
     // tables of the page left behind are dropped.
-    if (pageLeft && one != 0 && CellWord(values, row) == one && !CellText(row, names::UI).empty() &&
+    if (pageLeft && CellWord(values, row) == one && !CellText(row, names::UI).empty() &&
         CellText(row, names::Type).empty() && CellText(row, names::Name).empty() &&
         Find(CellText(row, names::Property), PreviousPage) >= 2) {
       SetCellText(row, names::Value, u"");

@@ -7,35 +7,56 @@
 // A session ends by its own end: "quit", the relay's list of sessions to delete
 // ("ClearSessions"), the shared-folder pass finding its client's session folder gone, or no
 // question of it for longer than the idle time (the general parameter kSessionIdleSetting, in
-// hours, default kDefaultSessionIdleHours). A login keeps at most MaxSessionsPerLogin sessions
-// (the general parameter kSessionLimitSetting, default kDefaultSessionLimit): at that count a new
-// session ends the login's session used longest ago that holds nothing a user posted, and is
-// refused only when every session of the login holds posted values.
+// hours, default kDefaultSessionIdleHours). Every ending goes through EndSessions. A login keeps
+// at most MaxSessionsPerLogin sessions (the general parameter kSessionLimitSetting, default
+// kDefaultSessionLimit): at that count a new session always opens, and the login's session used
+// longest ago ends, one holding nothing a user posted first, and only when every session holds
+// posted values the one of those used longest ago (its user's next question opens a new session
+// as a new visitor's would).
+//
+// Posted is what a user brought: the values a question's fields set in its tab (a row the
+// question makes or changes), under any name. The tab's own state that its page has (q, action,
+// view, page, sort, and the piece state of the long tables its page shows) is the page's; a
+// piece-state name of a table the tab does not have is posted like any other name. What the
+// program writes itself (the values a page gives its own fields, such as a folder's name,
+// defaults, the texts and tables it shows) is never posted.
 //
 // What the sessions hold has three budgets in bytes, each a general parameter with a default: a
 // session's, in all its tabs together (kPostedBytesSetting), all the sessions of one login
 // together (kLoginPostedBytesSetting) and the whole server (kServerPostedBytesSetting). The
-// counts are exact: a login's is made when its table is loaded (at the start, before its first
-// question), a session's again after every question taken in it (what it added, what shorter
-// values gave back), and a session, a tab or a login that goes takes its count with it. A bound
-// refuses only growth:
-//   - a question that posts something is taken only when its session, its login and the server
-//     stay within their budgets after it; the login's sessions that hold nothing a user posted,
-//     used longest ago first, end to make room for it; otherwise it is refused whole before
-//     anything of it is applied: no tab is made or used, no value taken, no session changes;
+// counts are exact and cost what a question changed: the store tallies each tab as it writes a
+// row, a cell or a long text, or drops one (session_tab_store.h), those changes are added to the
+// session, its login and the server, a login's count is made afresh when its table is loaded, and
+// a session, a tab or a login that goes takes its count with it. The texts a page keeps to show
+// again (module texts, long texts) count towards what a session holds but never make a question
+// refused: they are left out of the room a question needs, and when a session, its login or the
+// server holds more than its budget after a question, the tabs used longest ago give them up
+// (they are made again when the tab is next shown). A bound refuses only growth:
+//   - a question is refused only when what it brings would not fit: its session's kept bytes
+//     (all but the shown texts) and what it brings above its session's budget, or the server's
+//     above the server's; it is refused whole before anything of it is applied: no tab is made
+//     or used, no value taken, no session changes. What the page then writes is counted as it
+//     writes it;
+//   - a question that the login's budget cannot take makes room from the login's other sessions
+//     as the count bound does (those holding posts only for a question that posts); the login's
+//     budget refuses no one;
 //   - a question that posts nothing (a menu, a page, a list, a download link) is answered
-//     whatever the budgets hold: room is made for it the same way, and when there is none, the
-//     new session or tab it opened, holding nothing a user posted, is not kept after its answer;
-//   - an administrator's questions are held to its session's and its login's budgets but not to
-//     the server's, so that at the server's budget an administrator can still log in and make
-//     room (remove logins, clear sessions).
-// Nothing a user posted is dropped to make room.
+//     whatever the budgets hold: room is made for it from sessions holding nothing posted, and
+//     when there is none, the new session or tab it opened, holding nothing a user posted, is
+//     not kept after its answer;
+//   - an administrator's questions may carry the server past its budget by one login's budget at
+//     most, however many administrators there are, so that at the server's budget an
+//     administrator can still log in and make room (remove logins, clear sessions).
+// Refusals log at most one line a minute for each login and budget, and the sessions a login
+// ends to make room one line a minute for each login; the lines summed within a minute are
+// written when it ends (at the next question or look for idle sessions) or at a stop.
 #pragma once
 #include <cstdint>
 #include <vector>
 
 #include "runtime/astr.h"
 #include "runtime/collections.h"
+#include "web/session_tab_store.h"
 
 namespace kovra {
 
@@ -65,9 +86,6 @@ int64_t SessionIdleSeconds(const TWebContext& context);
 // its idle time.
 inline constexpr int64_t kIdleLookSeconds = 60;
 inline constexpr int64_t kIdleLooksPerIdleTime = 16;
-// The answer to a question that would open a session past the count bound of a login whose
-// every session holds posted values.
-inline constexpr char16_t kTooManySessions[] = u"Error! too many sessions";
 
 // Ends the listed sessions (ids as texts) in the sessions table, or in every cached login table
 // when it is null: their rows, long texts, counted holdings and scrambling logins go, and the
@@ -117,52 +135,53 @@ int64_t MaxPostedBytesOnServer(const TWebContext& context);
 // figures are those the soak benchmark measures for rows of new names.
 inline constexpr int64_t kPropertyRowBytes = 384;
 inline constexpr int64_t kTextBytes = 96;
-// The most a question's pages add to the store beside what it posts: a new session's and a new
-// tab's rows, the tab's view and page, the tab number, pieces of long tables. Reckoned into every
-// question's growth, so that what a page writes never carries a count past its budget.
-inline constexpr int64_t kQuestionStoreBytes = 4096;
+// The most a question's names of its tab's own state (q, view, page, ...) may add to its tab and
+// still post nothing: a page's questions name far less; a question naming more posts as much as
+// any other.
+inline constexpr int64_t kPageStateBytes = 4096;
 // The answer to a refused question.
 inline constexpr char16_t kSessionBudgetRefusal[] = u"Error! the question is too large";
+// Seconds between two log lines of one kind of a bound (MinuteLog).
+inline constexpr int64_t kBoundLogSeconds = 60;
 
 // The bytes a text is counted as ("" and the one-digit texts, held once by the process, cost
 // nothing); a cell of a moment or an identifier costs nothing either.
 int64_t CountedTextBytes(AStrView text);
-// The bytes one properties table holds: its rows, their texts and the long texts of its fields.
+// The bytes a cell holding the value is counted as (the text of a string value; others none).
+int64_t CountedCellBytes(Type64 value);
+// What one properties table holds, counted afresh from its rows, their texts, the long texts of
+// its fields and the rows marked posted (what the store's tally of it must equal).
+TabTally CountTab(const TWebContext& context, const ValueTable* table);
 int64_t TabHeldBytes(const TWebContext& context, const ValueTable* table);
-// True when a properties table holds something a user posted: a row with a value other than ""
-// whose property is none of the tab's own state (the question's q, action, view, page and sort,
-// the pieces of long tables, the tab number).
-bool TabHoldsPosted(const ValueTable* table);
-// The bytes the rows of one session hold in a sessions table: every property row of its tabs and
-// of its session-wide row, with the long texts its fields hold. One walk over the session's rows.
+// The bytes the rows of one session hold in a sessions table, counted afresh: every property row
+// of its tabs and of its session-wide row, with the long texts its fields hold.
 int64_t SessionHeldBytes(const TWebContext& context, const ValueTable* sessions, AStrView session);
 // The most bytes the question's parameters (QuestionParameters) would add to a tab's properties
 // when they are taken in (TabHeldBytes after it is at most TabHeldBytes before it and this); a
 // null tab is a new one. Found through the tab's index, so the cost is that of the question alone.
-// posted: the part a user posts (values, ticks, links, names of its own); the rest is the tab's
-// own state the question names (q, action, view, page, sort, pieces of long tables).
+// posted: the part a user posts (values, ticks, links, names of its own, piece-state names of
+// tables the tab does not have); state: the tab's own state that its page has.
 struct PostedGrowth {
   int64_t posted = 0;
   int64_t state = 0;
 };
 PostedGrowth QuestionGrowth(TWebContext& context, const ValueTable* tab);
 int64_t PostedGrowthBytes(TWebContext& context, const ValueTable* tab);
+// Adds what the store's tallies changed since the last fold to the counts of their sessions,
+// logins and the server.
+void FoldTabChanges(TWebContext& context);
 // Checks the question before anything of it is applied, against the count bound of its login's
 // sessions and the budgets of its session, its login and the server (see above), and ends the
 // sessions that make room for it: true when it may go on. Otherwise the answer text is the
-// refusal naming the bound it would pass, and the log gets one line for that bound (of the
-// session, of the login, of the server, of the login's count) until a question within it is
-// taken again; a refused new session's scrambling login is forgotten.
+// refusal naming the budget it would pass, logged as said above.
 bool AdmitQuestion(TWebContext& context);
-// After the question taken by AdmitQuestion was answered: its session (and the login-wide rows)
-// counted again from their rows, each tab from its cells when the question used it (its row
-// stamped since the question began) or when it was not counted before, the others as counted
-// (a question writes only into the tabs it is handed and the session-wide row, which is always
-// counted); so the count costs what the question's own tabs hold; when it posted nothing and left a budget passed, the new session
-// or tab it opened is not kept, if it holds nothing a user posted.
+// After the question taken by AdmitQuestion was answered: what it changed is counted; the shown
+// texts of the tabs used longest ago are given up while its session, its login or the server
+// holds more than its budget; when it posted nothing and left a budget passed, the new session or
+// tab it opened is not kept, if it holds nothing a user posted.
 void SettleQuestion(TWebContext& context);
 // Counts a login's sessions table just loaded (or made): every session it holds, into the
-// login's and the server's counts.
+// login's and the server's counts, each tab's tally set from its count.
 void CountLoginSessions(TWebContext& context, const ValueTable* sessions);
 // A login's sessions table left the store (the login removed, or another renamed over it): what
 // it held is no longer counted for the server.
@@ -170,7 +189,9 @@ void ForgetLoginHolding(TWebContext& context, const ValueTable* sessions);
 // Forgets what was counted of sessions of the sessions table that went (null table: of every
 // table); what they held is no longer counted for their login and the server.
 void ForgetSessionHoldings(TWebContext& context, const ValueTable* sessions, const std::vector<AStr>& sessionIds);
-// A tab of the session is about to go with what it held: no longer counted.
+// A tab of the session is about to go with what it held: no longer counted, its tally forgotten.
 void ForgetTabHolding(TWebContext& context, const ValueTable* sessions, AStrView session, const ValueTable* tab);
+// Writes the summed log lines of the bounds whose minute has ended, or all of them at a stop.
+void WriteDueBoundLogs(TWebContext& context, bool stop);
 
 }  // namespace kovra

@@ -1,12 +1,14 @@
-// The budgets of what sessions hold: counting a session's rows, the most a question would add to
-// its tab, the admission of a question against the count bound and the budgets (with the
-// sessions that end to make room for it), and the count made again after it.
+// The budgets of what sessions hold: counting a tab afresh, the most a question would add to its
+// tab, the store's tallies added to the counts of sessions, logins and the server, the admission
+// of a question against the count bound and the budgets (with the sessions that end to make room
+// for it), the shown texts given up after it, and the log lines of the bounds.
 #include <algorithm>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
-#include "datasource/data_base_server.h"
 #include "runtime/builtins_strings.h"
 #include "runtime/message_log.h"
 #include "runtime/row_key_index.h"
@@ -21,73 +23,46 @@
 
 namespace kovra {
 
-namespace {
-
-// The bytes a cell is counted as: the text of a string value; moments, identifiers and the empty
-// text cost the cell nothing.
 int64_t CountedCellBytes(Type64 value) {
   if (!IsStringValue(value)) return 0;
   const AStr* text = InternedText(StringNumberOf(value));
   return text == nullptr ? 0 : CountedTextBytes(*text);
 }
 
-}  // namespace
+int64_t CountedTextBytes(AStrView text) {
+  // A tick's "1", a cleared box's "0" and the other digits are held once by the process.
+  if (text.empty() || (text.size() == 1 && text[0] >= u'0' && text[0] <= u'9')) return 0;
+  return kTextBytes + 4 * static_cast<int64_t>(text.size());
+}
 
-int64_t TabHeldBytes(const TWebContext& context, const ValueTable* table) {
-  if (table == nullptr || table->Cols == nullptr) return 0;
-  int64_t bytes = table->RowCount() * kPropertyRowBytes;
+TabTally CountTab(const TWebContext& context, const ValueTable* table) {
+  TabTally tally;
+  if (table == nullptr || table->Cols == nullptr) return tally;
+  tally.bytes = table->RowCount() * kPropertyRowBytes;
   for (const ValueTableColumn* column : *table->Cols) {
-    for (int64_t i = 0; i < column->values.count; ++i) bytes += CountedCellBytes(column->values.items[i]);
+    for (int64_t i = 0; i < column->values.count; ++i) tally.bytes += CountedCellBytes(column->values.items[i]);
   }
-  // The long texts of the fields of type Text or HTML (cells compared as words: no text is made).
+  if (table->rows == nullptr) return tally;
+  for (const ValueTreeRow* row : *table->rows) {
+    if (IsPostedRow(row)) ++tally.posted;
+  }
+  // The long texts the tab owns in the store (kept for its fields of type Text or HTML), also one
+  // whose row took another value since: it stays in the store until the tab or session goes.
   const ValueList* store = context.LongTextStore;
-  const ValueTableColumn* types = table->ColumnByKey(names::Type);
-  const ValueTableColumn* values = table->ColumnByKey(names::Value);
-  if (store == nullptr || types == nullptr || values == nullptr) return bytes;
-  Type64 text = 0;
-  Type64 html = 0;
-  const bool anyText = LookupTextValue(u"Text", text);
-  const bool anyHtml = LookupTextValue(u"HTML", html);
-  if (!anyText && !anyHtml) return bytes;
-  for (int64_t i = 0; i < types->values.count && i < values->values.count; ++i) {
-    const Type64 type = KeyWord(types->values.items[i]);
-    if ((!anyText || type != text) && (!anyHtml || type != html)) continue;
-    const int64_t n = StrToNumber(Type64ToStr(values->values.items[i]));
-    if (n > 0 && n < store->Count()) bytes += CountedTextBytes(store->values[static_cast<size_t>(n)]);
+  const uint64_t serial = TabSerial(table);
+  if (store == nullptr || serial == 0) return tally;
+  const auto count = std::min(context.LongTextOwners.size(), static_cast<size_t>(store->Count()));
+  for (size_t k = 1; k < count; ++k) {
+    const TWebContext::LongTextOwner& owner = context.LongTextOwners[k];
+    if (owner.table != table || owner.serial != serial) continue;
+    const int64_t bytes = CountedTextBytes(store->values[k]);
+    tally.bytes += bytes;
+    if (owner.shown) tally.shown += bytes;
   }
-  return bytes;
+  return tally;
 }
 
-namespace {
-
-// The names of a tab's own state: what a page's question names besides what a user posts, and
-// the tab number of the session-wide row.
-constexpr AStrView kTabStateNames[] = {u"q", u"action", u"view", u"page", u"sort", u"logincheck", u"MaxTab"};
-constexpr AStrView kTabStatePrefixes[] = {u"pda:", u"pds:", u"pdn:", u"pdsort:"};
-
-bool IsTabStateName(AStrView name) {
-  for (const AStrView state : kTabStateNames) {
-    if (name == state) return true;
-  }
-  for (const AStrView prefix : kTabStatePrefixes) {
-    if (name.starts_with(prefix)) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
-bool TabHoldsPosted(const ValueTable* table) {
-  if (table == nullptr) return false;
-  const ValueTableColumn* values = table->ColumnByKey(names::Value);
-  const ValueTableColumn* properties = table->ColumnByKey(names::Property);
-  if (values == nullptr || properties == nullptr) return false;
-  for (int64_t i = 0; i < values->values.count && i < properties->values.count; ++i) {
-    if (KeyWord(values->values.items[i]) == EmptyString) continue;
-    if (!IsTabStateName(Type64ToStr(properties->values.items[i]))) return true;
-  }
-  return false;
-}
+int64_t TabHeldBytes(const TWebContext& context, const ValueTable* table) { return CountTab(context, table).bytes; }
 
 namespace {
 
@@ -99,12 +74,6 @@ int64_t ReplacedBytes(const ValueTreeRow* row, AStrView value) {
 }
 
 }  // namespace
-
-int64_t CountedTextBytes(AStrView text) {
-  // A tick's "1", a cleared box's "0" and the other digits are held once by the process.
-  if (text.empty() || (text.size() == 1 && text[0] >= u'0' && text[0] <= u'9')) return 0;
-  return kTextBytes + 4 * static_cast<int64_t>(text.size());
-}
 
 int64_t TWebContext::MaxPostedBytesPerSession() const {
   return PositiveGeneralParameter(*this, kPostedBytesSetting, kDefaultPostedBytes);
@@ -151,7 +120,7 @@ PostedGrowth QuestionGrowth(TWebContext& context, const ValueTable* tab) {
   for (int64_t i = 0; i < question->Count(); ++i) {
     const AStr& name = question->presentations[static_cast<size_t>(i)];
     const AStr& value = question->values[static_cast<size_t>(i)];
-    bytes = IsTabStateName(name) ? &growth.state : &growth.posted;
+    bytes = IsPageStateName(tab, name) ? &growth.state : &growth.posted;
     if (StrStartsWith(name, u"p:")) {
       // A field value; a moment or time is stored in a form of up to 14 digits.
       const AStr property = TextAfter(name, u":");
@@ -232,13 +201,23 @@ namespace {
 
 using SessionHolding = TWebContext::SessionHolding;
 using LoginHolding = TWebContext::LoginHolding;
+using MinuteLog = TWebContext::MinuteLog;
 
 // Changes what a session is counted to hold, and with it its login's and the server's count.
-void AddHeld(TWebContext& c, LoginHolding& login, SessionHolding& session, int64_t delta) {
-  session.bytes += delta;
-  login.bytes += delta;
-  c.ServerHolding.bytes += delta;
+void AddHeld(TWebContext& c, LoginHolding& login, SessionHolding& session, const TabTally& change) {
+  session.bytes += change.bytes;
+  session.shown += change.shown;
+  session.posted += change.posted;
+  login.bytes += change.bytes;
+  login.shown += change.shown;
+  c.ServerHolding.bytes += change.bytes;
+  c.ServerHolding.shown += change.shown;
 }
+
+TabTally HeldOf(const SessionHolding& session) { return {session.bytes, session.shown, session.posted}; }
+
+// What counts against a budget: all that is held but the shown texts, which are given up instead.
+int64_t Kept(int64_t bytes, int64_t shown) { return bytes - shown; }
 
 // The count of a login's table, made when the table was loaded; a table the store made some
 // other way is counted at its first question.
@@ -247,184 +226,262 @@ LoginHolding& CountedLogin(TWebContext& c, const ValueTable* sessions) {
   return c.LoginHoldings[sessions];
 }
 
-using TabHolding = TWebContext::TabHolding;
+int64_t ClockSeconds(const TWebContext& c) { return MomentSeconds(c.SessionMoment()); }
 
-// What a tab's properties table holds, counted from its cells.
-TabHolding CountTab(const TWebContext& c, const ValueTable* tab) { return {TabHeldBytes(c, tab), TabHoldsPosted(tab)}; }
+// ---- Log lines at most once a minute ----
 
-// Counts one session again from its rows: the tabs used since the use given (and the
-// session-wide row, and the tabs not counted before) from their cells, the others as counted. A
-// session left with no rows is no longer counted. Returns its holding, or null when it has none.
-SessionHolding* CountSession(TWebContext& c, const ValueTable* sessions, LoginHolding& login, const AStr& session,
-                             uint64_t usedSince) {
-  std::vector<ValueTreeRow*> rows;
-  Type64 word = 0;
-  if (LookupTextValue(session, word)) sessions->RowsByKey(rows, names::Session, word);
-  if (rows.empty()) {
-    ForgetSessionHoldings(c, sessions, {session});
-    return nullptr;
+// An event of a minute log: true when its line is to be written now (no line in the last
+// minute); else it is summed for the line written when the minute ends.
+bool LogNow(TWebContext& c, MinuteLog& log) {
+  const int64_t now = ClockSeconds(c);
+  if (!log.written || now - log.lineAt >= kBoundLogSeconds) {
+    log.written = true;
+    log.lineAt = now;
+    return true;
   }
-  SessionHolding& holding = login.sessions[session];
-  std::unordered_map<const ValueTable*, TabHolding> tabs;
-  tabs.reserve(rows.size());
-  int64_t bytes = 0;
-  bool posted = false;
-  for (const ValueTreeRow* row : rows) {
-    const ValueTable* tab = RowPropertiesTable(row);
-    if (tab == nullptr) continue;
-    const auto counted = holding.tabs.find(tab);
-    const bool sessionWide = KeyWord(CellValue(row, names::Tab)) == EmptyString;
-    const TabHolding held = counted == holding.tabs.end() || sessionWide || row->useStamp > usedSince
-                                ? CountTab(c, tab)
-                                : counted->second;
-    tabs.emplace(tab, held);
-    bytes += held.bytes;
-    posted = posted || held.posted;
-  }
-  holding.tabs = std::move(tabs);
-  AddHeld(c, login, holding, bytes - holding.bytes);
-  holding.posted = posted;
-  return &holding;
+  if (log.count++ == 0) ++c.PendingBoundLines;
+  return false;
 }
 
-// The refusal of a question by a budget: the answer, and one log line until the budget takes a
-// question again.
-bool Refuse(TWebContext& c, bool& logged, const AStr& whose, int64_t budget, int64_t held, int64_t growth) {
-  const AStr reason = whose + u" would hold more than " + IntToAStr(budget) + u" bytes of posted names and values";
-  if (!logged) {
-    logged = true;
+// The summed line of a minute log is due when its minute has ended, or at a stop: the events it
+// sums are taken out of it (none: 0).
+int64_t TakeDueSum(TWebContext& c, MinuteLog& log, bool stop) {
+  if (log.count == 0) return 0;
+  const int64_t now = ClockSeconds(c);
+  if (!stop && now - log.lineAt < kBoundLogSeconds) return 0;
+  log.lineAt = now;
+  --c.PendingBoundLines;
+  return std::exchange(log.count, 0);
+}
+
+AStr RefusalReason(AStrView whose, int64_t budget) {
+  return AStr(whose) + u" would hold more than " + IntToAStr(budget) + u" bytes of posted names and values";
+}
+
+// The refusal of a question by a budget: the answer, and a log line at most once a minute for the
+// login and the budget.
+bool Refuse(TWebContext& c, MinuteLog& log, AStrView whose, int64_t budget, int64_t held, int64_t growth) {
+  const AStr reason = RefusalReason(whose, budget);
+  if (LogNow(c, log)) {
     LogMessage(u"Error! a question of the session " + c.CurrentSession + u" of the login " + c.CurrrentLogin +
                u" is refused: " + reason + u" (" + IntToAStr(held) + u" held, " + IntToAStr(growth) +
                u" more posted)");
+  } else {
+    log.detail = reason;
   }
   c.AnswerText = AStr(kSessionBudgetRefusal) + u": " + reason;
   return false;
 }
 
-// The refusal of a new session of a login whose every session holds posted values.
-bool RefuseSession(TWebContext& c, LoginHolding& login, int64_t count) {
-  if (!login.sessionCountLogged) {
-    login.sessionCountLogged = true;
-    LogMessage(u"Error! a new session " + c.CurrentSession + u" of the login " + c.CurrrentLogin +
-               u" is refused: the login keeps " + IntToAStr(count) +
-               u" sessions, the most it may keep, and each holds posted values");
-  }
-  // The session is not opened: the login its login question proved goes with it.
-  ForgetSessionLogin(c.CurrentSession);
-  c.AnswerText = AStr(kTooManySessions) + u": the login " + c.CurrrentLogin + u" keeps " + IntToAStr(count) +
-                 u" sessions, the most it may keep, and each holds posted values; a new session is opened once "
-                 u"one of them ends";
-  return false;
+void WriteRefusalSum(const LoginHolding& login, int64_t count, const AStr& detail) {
+  LogMessage(u"Error! " + IntToAStr(count) + u" more questions of the login " + login.login +
+             u" were refused within a minute: " + detail);
 }
 
-// Seconds between two lines of the sessions a login ended to make room.
-constexpr int64_t kRoomLogSeconds = 60;
+AStr RoomWhy(const AStr& login, int64_t posted) {
+  return u"to make room in the login " + login + u", " + IntToAStr(posted) + u" of them holding posted values";
+}
 
-// The sessions that may end to make room for the question: the login's sessions that hold
-// nothing a user posted, sparing the question's own, taken one by one as they are needed, used
-// longest ago first (loaded and not used since before the rest; among equals the ids keep the
-// choice the same from run to run). None ends unless the question is taken.
+// Sessions a login ended to make room: one line a minute at most sums them up.
+void LogRoomEnded(TWebContext& c, LoginHolding& login, const std::vector<AStr>& ended, int64_t posted) {
+  if (ended.empty()) return;
+  MinuteLog& log = login.roomEnded;
+  if (LogNow(c, log)) {
+    LogEndedSessions(ended, RoomWhy(login.login, posted));
+    return;
+  }
+  // LogNow counted this event as one: the count is of sessions.
+  log.count += static_cast<int64_t>(ended.size()) - 1;
+  log.posted += posted;
+  for (const AStr& id : ended) {
+    if (log.named.size() < kNamedEndedSessions) log.named.push_back(id);
+  }
+}
+
+// ---- Making room ----
+
+// The sessions that may end to make room for the question: the login's sessions other than the
+// question's own, taken one by one as they are needed: those holding nothing a user posted first,
+// each group used longest ago first (loaded and not used since before the rest; among equals the
+// ids keep the choice the same from run to run). None ends unless the question is taken.
 class Room {
  public:
   Room(TWebContext& c, ValueTable* sessions, LoginHolding& login) : c_(c), sessions_(sessions), login_(login) {}
-  // Takes the next session that may end; false when there is none.
-  bool TakeOne() {
+  // Takes the next session that may end (one holding posted values only when posts is set);
+  // false when there is none.
+  bool TakeOne(bool posts) {
     if (!listed_) {
       for (const auto& [id, holding] : login_.sessions) {
-        if (!holding.posted && !id.empty() && id != c_.CurrentSession) candidates_.emplace_back(holding.lastUse, &id);
+        if (!id.empty() && id != c_.CurrentSession) candidates_.push_back({holding.posted > 0, holding.lastUse, &id});
       }
       listed_ = true;
     }
     while (taken_ < candidates_.size()) {
-      // The one used longest ago of those left comes to the front of them.
+      // The one to end first of those left comes to the front of them.
       const auto first = candidates_.begin() + static_cast<std::ptrdiff_t>(taken_);
-      std::iter_swap(first, std::min_element(first, candidates_.end(), [](const auto& a, const auto& b) {
-                       return a.first != b.first ? a.first < b.first : *a.second < *b.second;
+      std::iter_swap(first, std::min_element(first, candidates_.end(), [](const Candidate& a, const Candidate& b) {
+                       if (a.posted != b.posted) return !a.posted;
+                       return a.lastUse != b.lastUse ? a.lastUse < b.lastUse : *a.id < *b.id;
                      }));
-      const AStr& id = *candidates_[taken_++].second;
+      if (first->posted && !posts) return false;
+      const AStr& id = *candidates_[taken_++].id;
       if (!HasSessionRows(sessions_, id)) continue;
+      const SessionHolding& holding = login_.sessions.at(id);
       ids_.push_back(id);
-      freed_ += login_.sessions.at(id).bytes;
+      freed_ += Kept(holding.bytes, holding.shown);
+      if (holding.posted > 0) ++posted_;
       return true;
     }
     return false;
   }
   size_t Taken() const { return ids_.size(); }
+  // The kept bytes of the sessions taken.
   int64_t Freed() const { return freed_; }
   // Ends the sessions taken, with their rows, texts and logins.
   void End() {
     if (ids_.empty()) return;
     const std::vector<AStr> ended = EndSessions(c_, ids_, sessions_);
-    // One line a minute at most sums up the sessions a login ended to make room.
-    auto& log = login_.roomEnded;
-    log.count += static_cast<int64_t>(ended.size());
-    for (const AStr& id : ended) {
-      if (log.named.size() < kNamedEndedSessions) log.named.push_back(id);
-    }
-    const int64_t now = MomentSeconds(c_.SessionMoment());
-    if (now - log.loggedAt < kRoomLogSeconds) return;
-    LogEndedSessions(log.named, log.count, u"holding nothing posted, to make room in the login " + c_.CurrrentLogin);
-    log = {0, {}, now};
+    LogRoomEnded(c_, login_, ended, posted_);
   }
 
  private:
+  struct Candidate {
+    bool posted;
+    uint64_t lastUse;
+    const AStr* id;
+  };
   TWebContext& c_;
   ValueTable* sessions_;
   LoginHolding& login_;
-  std::vector<std::pair<uint64_t, const AStr*>> candidates_;
+  std::vector<Candidate> candidates_;
   bool listed_ = false;
   size_t taken_ = 0;
   std::vector<AStr> ids_;
   int64_t freed_ = 0;
+  int64_t posted_ = 0;
 };
 
+// ---- Giving up the shown texts ----
+
+// The texts the tab's pages wrote to show go with their rows (the page makes both again when it
+// is shown next); what a user posted stays.
+void GiveUpTabTexts(TWebContext& c, ValueTable* tab) {
+  if (tab == nullptr) return;
+  for (int64_t i = tab->RowCount() - 1; i >= 0; --i) {
+    ValueTreeRow* row = (*tab->rows)[static_cast<size_t>(i)];
+    if (IsPostedRow(row) || !IsLongTextType(CellText(row, names::Type))) continue;
+    const int64_t position = StrToNumber(CellText(row, names::Value));
+    bool shown = false;
+    if (c.LongTextBytesOf(tab, CellText(row, names::Property), position, shown) == 0 || !shown) continue;
+    c.ReleaseLongText(position);
+    DeleteTabPropertyRow(tab, row);
+  }
+}
+
+// Gives up the shown texts of the session's tabs, used longest ago first, while over() holds.
+void GiveUpSessionTexts(TWebContext& c, const ValueTable* sessions, const AStr& session,
+                        const std::function<bool()>& over) {
+  Type64 word = 0;
+  if (!LookupTextValue(session, word)) return;
+  std::vector<ValueTreeRow*> rows;
+  sessions->RowsByKey(rows, names::Session, word);
+  std::erase_if(rows, [](const ValueTreeRow* row) {
+    const TabTally* tally = FindTabTally(RowPropertiesTable(row));
+    return tally == nullptr || tally->shown == 0;
+  });
+  std::sort(rows.begin(), rows.end(), [](const ValueTreeRow* a, const ValueTreeRow* b) { return a->useStamp < b->useStamp; });
+  for (const ValueTreeRow* row : rows) {
+    GiveUpTabTexts(c, RowPropertiesTable(row));
+    FoldTabChanges(c);
+    if (!over()) return;
+  }
+}
+
+// Gives up the shown texts of the sessions of the listed logins (null: every login), sessions
+// used longest ago first, while over() holds.
+void GiveUpTexts(TWebContext& c, const ValueTable* only, const std::function<bool()>& over) {
+  struct Held {
+    uint64_t lastUse;
+    const ValueTable* sessions;
+    AStr session;
+  };
+  std::vector<Held> holding;
+  for (const auto& [table, login] : c.LoginHoldings) {
+    if (only != nullptr && table != only) continue;
+    for (const auto& [id, session] : login.sessions) {
+      if (session.shown > 0) holding.push_back({session.lastUse, table, id});
+    }
+  }
+  std::sort(holding.begin(), holding.end(), [](const Held& a, const Held& b) { return a.lastUse < b.lastUse; });
+  for (const Held& held : holding) {
+    if (!over()) return;
+    GiveUpSessionTexts(c, held.sessions, held.session, over);
+  }
+}
+
 }  // namespace
+
+void FoldTabChanges(TWebContext& c) {
+  for (const TabChange& change : TakeTabChanges()) {
+    // A login not counted yet is counted afresh, with this change, when first asked.
+    const auto login = c.LoginHoldings.find(change.sessions);
+    if (login == c.LoginHoldings.end()) continue;
+    AddHeld(c, login->second, login->second.sessions[change.session], change.change);
+  }
+}
 
 void CountLoginSessions(TWebContext& c, const ValueTable* sessions) {
   if (sessions == nullptr) return;
   LoginHolding& login = c.LoginHoldings[sessions];
   c.ServerHolding.bytes -= login.bytes;
-  login.bytes = 0;
+  c.ServerHolding.shown -= login.shown;
+  login.bytes = login.shown = 0;
   login.sessions.clear();
   // One walk over the rows: what each tab holds, summed for its session.
   const ValueTableColumn* column = sessions->ColumnByKey(names::Session);
   if (column != nullptr) {
     for (const ValueTreeRow* row : *sessions->rows) {
-      SessionHolding& session = login.sessions[Type64ToStr(KeyWord(column->values.items[row->index]))];
+      const AStr id = Type64ToStr(KeyWord(column->values.items[row->index]));
+      SessionHolding& session = login.sessions[id];
       const ValueTable* tab = RowPropertiesTable(row);
       if (tab == nullptr) continue;
-      const TabHolding held = CountTab(c, tab);
-      session.tabs.emplace(tab, held);
-      session.bytes += held.bytes;
-      session.posted = session.posted || held.posted;
-      login.bytes += held.bytes;
+      const TabTally held = CountTab(c, tab);
+      SetTabTally(tab, held);
+      AttachTab(tab, sessions, id);
+      AddHeld(c, login, session, held);
     }
   }
-  c.ServerHolding.bytes += login.bytes;
 }
 
 void ForgetLoginHolding(TWebContext& c, const ValueTable* sessions) {
   const auto found = c.LoginHoldings.find(sessions);
   if (found == c.LoginHoldings.end()) return;
+  // Its summed log lines are written before it goes.
+  WriteDueBoundLogs(c, true);
   c.ServerHolding.bytes -= found->second.bytes;
+  c.ServerHolding.shown -= found->second.shown;
   c.LoginHoldings.erase(found);
 }
 
 bool AdmitQuestion(TWebContext& c) {
+  // What changed since the last question (outside any question) is counted first.
+  FoldTabChanges(c);
+  WriteDueBoundLogs(c, false);
   ValueTable* sessions = c.LoginSessionsTable;
   if (sessions == nullptr) return true;
   LoginHolding& login = CountedLogin(c, sessions);
+  login.login = c.CurrrentLogin;
   Room room(c, sessions, login);
 
-  // The count bound: a new session at the login's count ends one that holds nothing posted.
+  // The count bound: a new session at the login's count ends the session used longest ago, one
+  // holding nothing posted first; a new session always opens.
   const bool newSession = !c.CurrentSession.empty() && !HasSessionRows(sessions, c.CurrentSession);
-  const int64_t limit = MaxSessionsPerLogin(c);
   if (newSession) {
+    const int64_t limit = MaxSessionsPerLogin(c);
     // Sessions idle past the idle time go first.
     if (SessionCount(sessions) >= limit) EndIdleSessions(c, true);
     const int64_t count = SessionCount(sessions);
-    while (count - static_cast<int64_t>(room.Taken()) >= limit) {
-      if (!room.TakeOne()) return RefuseSession(c, login, count);
+    while (count - static_cast<int64_t>(room.Taken()) >= limit && room.TakeOne(true)) {
     }
   }
 
@@ -433,42 +490,35 @@ bool AdmitQuestion(TWebContext& c) {
   if (!c.CurrentTab.empty() && c.Question != u"Menu") tab = SessionTabTable(sessions, c.CurrentSession, c.CurrentTab);
   const PostedGrowth growth = QuestionGrowth(c, tab);
   // A question that names more of its tab's state than a page does posts as much as any other.
-  const bool posts = growth.posted > 0 || growth.state > kQuestionStoreBytes;
-  const int64_t need = growth.posted + growth.state + kQuestionStoreBytes;
+  const bool posts = growth.posted > 0 || growth.state > kPageStateBytes;
+  const int64_t need = growth.posted + growth.state;
   const auto session = login.sessions.find(c.CurrentSession);
-  const int64_t sessionHeld = session == login.sessions.end() ? 0 : session->second.bytes;
+  const int64_t sessionKept = session == login.sessions.end() ? 0 : Kept(session->second.bytes, session->second.shown);
   const int64_t sessionBudget = c.MaxPostedBytesPerSession();
   const int64_t loginBudget = MaxPostedBytesPerLogin(c);
-  const int64_t serverBudget = MaxPostedBytesOnServer(c);
-  // An administrator is held to its session's and its login's budgets only.
-  const bool serverBound = c.ThisAdministrator != 1;
+  // Administrators together may pass the server's budget by one login's budget.
+  const int64_t serverBudget = MaxPostedBytesOnServer(c) + (c.ThisAdministrator == 1 ? loginBudget : 0);
   auto& server = c.ServerHolding;
-  const auto loginFits = [&] { return login.bytes - room.Freed() + need <= loginBudget; };
-  const auto serverFits = [&] { return !serverBound || server.bytes - room.Freed() + need <= serverBudget; };
-  while (!loginFits() || !serverFits()) {
-    if (!room.TakeOne()) break;
+  const auto loginFits = [&] { return Kept(login.bytes, login.shown) - room.Freed() + need <= loginBudget; };
+  const auto serverFits = [&] { return Kept(server.bytes, server.shown) - room.Freed() + need <= serverBudget; };
+  if (posts && sessionKept + need > sessionBudget) {
+    return Refuse(c, login.sessionRefusals, u"its session", sessionBudget, sessionKept, need);
   }
-  if (posts) {
-    if (sessionHeld + need > sessionBudget) {
-      // A session not counted yet logs under its login: a refused session leaves no holding.
-      bool& logged = session == login.sessions.end() ? login.refusalLogged : session->second.refusalLogged;
-      return Refuse(c, logged, u"its session", sessionBudget, sessionHeld, need);
-    }
-    if (!loginFits()) {
-      return Refuse(c, login.refusalLogged, u"the sessions of its login", loginBudget, login.bytes, need);
-    }
-    if (!serverFits()) return Refuse(c, server.refusalLogged, u"the server", serverBudget, server.bytes, need);
-    if (session != login.sessions.end()) session->second.refusalLogged = false;
-    login.refusalLogged = server.refusalLogged = false;
+  // The login's other sessions make room; those holding posts only for a question that posts.
+  while (!loginFits() && room.TakeOne(posts)) {
   }
-  if (newSession) login.sessionCountLogged = false;
+  while (!serverFits() && room.TakeOne(false)) {
+  }
+  if (posts && !serverFits()) {
+    return Refuse(c, login.serverRefusals, u"the server", serverBudget, Kept(server.bytes, server.shown), need);
+  }
   room.End();
 
   // What the count made after the question needs to know of it; a question answered again in the
   // same call (a redirect) keeps what the first found.
   auto& admitted = c.Admitted;
   if (admitted.sessions != sessions || admitted.session != c.CurrentSession) {
-    admitted = {sessions, c.CurrentSession, posts, newSession, tab, LastTabUse()};
+    admitted = {sessions, c.CurrentSession, posts, newSession, tab};
   } else {
     admitted.posts = admitted.posts || posts;
   }
@@ -478,23 +528,39 @@ bool AdmitQuestion(TWebContext& c) {
 void SettleQuestion(TWebContext& c) {
   const auto admitted = c.Admitted;
   c.Admitted = {};
+  FoldTabChanges(c);
   ValueTable* sessions = admitted.sessions;
   // The login may have gone in the question (removed, or another renamed over it).
   const auto found = c.LoginHoldings.find(sessions);
   if (sessions == nullptr || found == c.LoginHoldings.end()) return;
   LoginHolding& login = found->second;
-  CountSession(c, sessions, login, AStr(), admitted.tabUse);
-  SessionHolding* session = CountSession(c, sessions, login, admitted.session, admitted.tabUse);
-  if (session == nullptr) return;
-  session->lastUse = ++c.SessionUses;
+  const auto held = login.sessions.find(admitted.session);
+  if (held == login.sessions.end() || !HasSessionRows(sessions, admitted.session)) {
+    if (held != login.sessions.end() && HeldOf(held->second) == TabTally{}) login.sessions.erase(held);
+    return;
+  }
+  SessionHolding& session = held->second;
+  session.lastUse = ++c.SessionUses;
+
+  // The texts pages wrote to show make room: the session's, the login's, the server's.
+  const int64_t sessionBudget = c.MaxPostedBytesPerSession();
+  const int64_t loginBudget = MaxPostedBytesPerLogin(c);
+  const int64_t serverBudget = MaxPostedBytesOnServer(c) + (c.ThisAdministrator == 1 ? loginBudget : 0);
+  auto& server = c.ServerHolding;
+  if (session.bytes > sessionBudget) {
+    GiveUpSessionTexts(c, sessions, admitted.session, [&] { return session.bytes > sessionBudget; });
+  }
+  if (login.bytes > loginBudget) GiveUpTexts(c, sessions, [&] { return login.bytes > loginBudget; });
+  if (server.bytes > serverBudget) GiveUpTexts(c, nullptr, [&] { return server.bytes > serverBudget; });
+
   if (admitted.posts) return;
-  const bool over = session->bytes > c.MaxPostedBytesPerSession() || login.bytes > MaxPostedBytesPerLogin(c) ||
-                    (c.ThisAdministrator != 1 && c.ServerHolding.bytes > MaxPostedBytesOnServer(c));
+  const bool over = Kept(session.bytes, session.shown) > sessionBudget ||
+                    Kept(login.bytes, login.shown) > loginBudget || Kept(server.bytes, server.shown) > serverBudget;
   if (!over) return;
   // A question that posted nothing and found no room: what it opened is not kept when it holds
   // nothing a user posted. The session's login stays, so that its client goes on.
   if (admitted.newSession) {
-    if (session->posted) return;
+    if (session.posted > 0) return;
     const std::vector<AStr> ids = {admitted.session};
     DeleteSessionRows(sessions, ids);
     ForgetLongTexts(c, ids);
@@ -503,12 +569,12 @@ void SettleQuestion(TWebContext& c) {
     return;
   }
   ValueTable* tab = c.CurrentTabProperties;
-  if (tab == nullptr || tab == admitted.tab || TabHoldsPosted(tab)) return;
+  const TabTally* tally = FindTabTally(tab);
+  if (tab == nullptr || tab == admitted.tab || (tally != nullptr && tally->posted > 0)) return;
   ValueTreeRow* row = FindSessionRow(sessions, admitted.session, c.CurrentTab);
   if (row == nullptr || RowPropertiesTable(row) != tab) return;
   c.DropTabRow(sessions, row);
   c.CurrentTabProperties = nullptr;
-  CountSession(c, sessions, login, admitted.session, admitted.tabUse);
 }
 
 void ForgetSessionHoldings(TWebContext& context, const ValueTable* sessions, const std::vector<AStr>& sessionIds) {
@@ -518,22 +584,35 @@ void ForgetSessionHoldings(TWebContext& context, const ValueTable* sessions, con
     for (const AStr& id : sessionIds) {
       const auto found = login.sessions.find(id);
       if (found == login.sessions.end()) continue;
-      AddHeld(context, login, found->second, -found->second.bytes);
+      AddHeld(context, login, found->second, TabTally{} - HeldOf(found->second));
       login.sessions.erase(found);
     }
   }
 }
 
 void ForgetTabHolding(TWebContext& context, const ValueTable* sessions, AStrView session, const ValueTable* tab) {
+  // What the session counted of the tab; what changed since was not counted yet.
+  const TabTally counted = ForgetTabTally(tab);
   const auto login = context.LoginHoldings.find(sessions);
   if (login == context.LoginHoldings.end()) return;
   const auto found = login->second.sessions.find(AStr(session));
   if (found == login->second.sessions.end()) return;
-  SessionHolding& holding = found->second;
-  const auto counted = holding.tabs.find(tab);
-  const int64_t bytes = counted == holding.tabs.end() ? TabHeldBytes(context, tab) : counted->second.bytes;
-  if (counted != holding.tabs.end()) holding.tabs.erase(counted);
-  AddHeld(context, login->second, holding, -std::min(bytes, holding.bytes));
+  AddHeld(context, login->second, found->second, TabTally{} - counted);
+}
+
+void WriteDueBoundLogs(TWebContext& c, bool stop) {
+  if (c.PendingBoundLines <= 0) return;
+  for (auto& [table, login] : c.LoginHoldings) {
+    for (MinuteLog* log : {&login.sessionRefusals, &login.serverRefusals}) {
+      if (const int64_t count = TakeDueSum(c, *log, stop)) WriteRefusalSum(login, count, log->detail);
+    }
+    MinuteLog& room = login.roomEnded;
+    if (const int64_t count = TakeDueSum(c, room, stop)) {
+      LogEndedSessions(room.named, count, RoomWhy(login.login, room.posted));
+      room.named.clear();
+      room.posted = 0;
+    }
+  }
 }
 
 }  // namespace kovra

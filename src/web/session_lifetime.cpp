@@ -1,6 +1,6 @@
 // The end of sessions: the listed sessions ended ("quit", "ClearSessions", the shared-folder
-// sessions whose folders are gone), the sessions idle past the idle time ended, and the sessions
-// that may end to make room for others (those holding nothing a user posted).
+// sessions whose folders are gone, the sessions ended to make room for others), and the sessions
+// idle past the idle time ended.
 #include <algorithm>
 #include <limits>
 #include <unordered_map>
@@ -92,6 +92,8 @@ std::vector<AStr> EndSessions(TWebContext& context, const std::vector<AStr>& ses
 
 int64_t EndIdleSessions(TWebContext& context, bool now, AStrView spared) {
   if (!context.SettingsLoaded()) return 0;
+  // The summed lines of the bounds whose minute ended are written as time goes, questions or not.
+  WriteDueBoundLogs(context, false);
   const int64_t idle = SessionIdleSeconds(context);
   const int64_t moment = MomentSeconds(context.SessionMoment());
   auto& expiry = context.SessionExpiry;

@@ -6,6 +6,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -24,12 +25,153 @@
 
 namespace kovra {
 
+// ---- The tallies of what tabs hold ----
+
+namespace {
+
+// A tab's tally, what its session counted of it, the session, and whether it is listed as
+// changed.
+struct TabRecord {
+  TabTally now;
+  TabTally folded;
+  int64_t checks = 0;  // rows whose property begins with "ch:"
+  const ValueTable* sessions = nullptr;
+  AStr session;
+  uint64_t serial = 0;
+  bool listed = false;
+};
+
+std::unordered_map<const ValueTable*, TabRecord> tabRecords;
+// The tabs changed since the last TakeTabChanges (a tab forgotten since is skipped: not listed).
+std::vector<const ValueTable*> changedTabs;
+uint64_t lastTabSerial = 0;
+
+TabRecord* RecordOf(const ValueTable* tab) {
+  if (tab == nullptr || tabRecords.empty()) return nullptr;
+  const auto found = tabRecords.find(tab);
+  return found == tabRecords.end() ? nullptr : &found->second;
+}
+
+void Tally(TabRecord& record, const ValueTable* tab, const TabTally& change) {
+  record.now += change;
+  if (!record.listed) {
+    record.listed = true;
+    changedTabs.push_back(tab);
+  }
+}
+
+// True when the cell's value is a text beginning with "ch:".
+bool IsCheckName(Type64 value) {
+  if (!IsStringValue(value)) return false;
+  const AStr* text = InternedText(StringNumberOf(value));
+  return text != nullptr && text->starts_with(u"ch:");
+}
+
+// The bytes a row holds in its cells.
+int64_t RowCellBytes(const ValueTreeRow* row) {
+  int64_t bytes = 0;
+  const ValueTreeRow* table = row->owner;
+  if (table == nullptr || table->Cols == nullptr) return 0;
+  for (const ValueTableColumn* column : *table->Cols) {
+    if (row->index >= 0 && row->index < column->values.count) bytes += CountedCellBytes(column->values.items[row->index]);
+  }
+  return bytes;
+}
+
+constexpr uint32_t kPostedMark = 1;
+
+}  // namespace
+
+const TabTally* FindTabTally(const ValueTable* tab) {
+  const TabRecord* record = RecordOf(tab);
+  return record == nullptr ? nullptr : &record->now;
+}
+
+uint64_t TabSerial(const ValueTable* tab) {
+  const TabRecord* record = RecordOf(tab);
+  return record == nullptr ? 0 : record->serial;
+}
+
+void AttachTab(const ValueTable* tab, const ValueTable* sessions, AStrView session) {
+  if (TabRecord* record = RecordOf(tab)) {
+    record->sessions = sessions;
+    record->session = AStr(session);
+  }
+}
+
+void TallyLongText(const ValueTable* tab, uint64_t serial, int64_t bytes, bool shown) {
+  TabRecord* record = RecordOf(tab);
+  if (record == nullptr || record->serial != serial || bytes == 0) return;
+  Tally(*record, tab, {bytes, shown ? bytes : 0, 0});
+}
+
+bool IsPostedRow(const ValueTreeRow* row) { return row != nullptr && (row->storeMarks & kPostedMark) != 0; }
+
+void MarkPostedRow(ValueTreeRow* row, bool posted) {
+  if (row == nullptr || IsPostedRow(row) == posted) return;
+  row->storeMarks = posted ? row->storeMarks | kPostedMark : row->storeMarks & ~kPostedMark;
+  if (TabRecord* record = RecordOf(row->owner)) Tally(*record, row->owner, {0, 0, posted ? 1 : -1});
+}
+
+void DeleteTabPropertyRow(ValueTable* tab, ValueTreeRow* row) {
+  if (TabRecord* record = RecordOf(tab)) {
+    if (IsCheckName(CellValue(row, names::Property))) --record->checks;
+    Tally(*record, tab, {-(kPropertyRowBytes + RowCellBytes(row)), 0, IsPostedRow(row) ? -1 : 0});
+  }
+  tab->DeleteRow(row->index);
+}
+
+std::vector<TabChange> TakeTabChanges() {
+  std::vector<TabChange> changes;
+  changes.reserve(changedTabs.size());
+  for (const ValueTable* tab : changedTabs) {
+    TabRecord* record = RecordOf(tab);
+    if (record == nullptr || !record->listed) continue;
+    record->listed = false;
+    const TabTally change = record->now - record->folded;
+    record->folded = record->now;
+    if (change == TabTally{}) continue;
+    changes.push_back({record->sessions, record->session, change});
+  }
+  changedTabs.clear();
+  return changes;
+}
+
+void SetTabTally(const ValueTable* tab, const TabTally& counted) {
+  TabRecord& record = tabRecords[tab];
+  if (record.serial == 0) record.serial = ++lastTabSerial;
+  record.now = record.folded = counted;
+  record.checks = 0;
+  for (int64_t i = 0; i < tab->RowCount(); ++i) {
+    record.checks += IsCheckName(CellValue((*tab->rows)[static_cast<size_t>(i)], names::Property)) ? 1 : 0;
+  }
+}
+
+bool TabMayHoldChecks(const ValueTable* tab) {
+  const TabRecord* record = RecordOf(tab);
+  return record == nullptr || record->checks > 0;
+}
+
+TabTally ForgetTabTally(const ValueTable* tab) {
+  const auto found = tabRecords.find(tab);
+  if (found == tabRecords.end()) return {};
+  const TabTally folded = found->second.folded;
+  tabRecords.erase(found);
+  return folded;
+}
+
+void ForgetAllTabTallies() {
+  tabRecords.clear();
+  changedTabs.clear();
+}
+
 // ---- Free operations on tables ----
 
 
 ValueTreeRow* AppendTableRow(ValueTable* table) {
   ValueTreeRow* row = table->AddRow(-1);
   row->kind = KindValueTableRow;
+  if (TabRecord* record = RecordOf(table)) Tally(*record, table, {kPropertyRowBytes, 0, 0});
   return row;
 }
 
@@ -42,6 +184,10 @@ ValueTable* NewSessionsTable() {
 ValueTable* NewTabPropertiesTable() {
   ValueTable* table = NewValueTable(kTabPropertiesColumns);
   HoldPassingTexts(table);
+  // A table made at the address of one that went starts a tally of its own.
+  TabRecord& record = tabRecords[table];
+  record = TabRecord();
+  record.serial = ++lastTabSerial;
   return table;
 }
 
@@ -65,6 +211,15 @@ void SetCellText(ValueTreeRow* row, Type64 columnKey, AStrView text) {
     value = StrToPassingType64(text);
   } catch (const Exception&) {
     value = StringValue(InternPassingString(text));
+  }
+  if (TabRecord* record = RecordOf(row->owner); record != nullptr && row->owner->ColumnByKey(columnKey) != nullptr) {
+    // The tab's tally changes by what the cell adds or gives back; a posted row whose value is
+    // emptied holds nothing posted any more.
+    const Type64 old = CellValue(row, columnKey);
+    const int64_t change = CountedCellBytes(value) - CountedCellBytes(old);
+    if (change != 0) Tally(*record, row->owner, {change, 0, 0});
+    if (columnKey == names::Property) record->checks += (IsCheckName(value) ? 1 : 0) - (IsCheckName(old) ? 1 : 0);
+    if (columnKey == names::Value && text.empty()) MarkPostedRow(row, false);
   }
   row->SetL(columnKey, value);
 }
@@ -155,6 +310,7 @@ ValueTable* EnsurePropertiesTable(ValueTreeRow* sessionRow) {
   if (table == nullptr) {
     table = NewTabPropertiesTable();
     sessionRow->SetO(names::TablePropertiesTab, table);
+    AttachTab(table, sessionRow->owner, CellText(sessionRow, names::Session));
   }
   return table;
 }
@@ -197,9 +353,9 @@ std::vector<ValueTreeRow*> PropertyRows(const ValueTable* table, AStrView proper
   return RowsByText(table, names::Property, property);
 }
 
-void SetTabProperty(ValueTable* table, AStrView property, AStrView value, AStrView ui,
-                    AStrView type, AStrView name) {
-  if (table == nullptr) return;
+ValueTreeRow* SetTabProperty(ValueTable* table, AStrView property, AStrView value, AStrView ui,
+                             AStrView type, AStrView name) {
+  if (table == nullptr) return nullptr;
   ValueTreeRow* row = FindPropertyUiRow(table, property, ui);
   if (row == nullptr) {
     row = AppendTableRow(table);
@@ -209,6 +365,17 @@ void SetTabProperty(ValueTable* table, AStrView property, AStrView value, AStrVi
   SetCellText(row, names::Value, value);
   SetCellText(row, names::Type, type);
   SetCellText(row, names::Name, name);
+  return row;
+}
+
+bool IsPageStateName(const ValueTable* tab, AStrView name) {
+  for (const AStrView state : {u"q", u"action", u"view", u"page", u"sort", u"logincheck"}) {
+    if (name == state) return true;
+  }
+  for (const AStrView prefix : {u"pda:", u"pds:", u"pdn:", u"pdsort:"}) {
+    if (name.starts_with(prefix)) return FindPropertyRow(tab, name) != nullptr;
+  }
+  return false;
 }
 
 ValueTreeRow* FindOrAddPropertyRow(ValueTable* table, AStrView property) {
@@ -280,6 +447,8 @@ int64_t DeleteSessionRows(ValueTable* sessions, const std::vector<AStr>& session
     doomed[static_cast<size_t>(i)] = any = true;
     if (const ValueTable* table = RowPropertiesTable((*sessions->rows)[static_cast<size_t>(i)])) {
       properties += table->RowCount();
+      // The tab goes with its row; its session's count is forgotten whole by the caller.
+      ForgetTabTally(table);
     }
   }
   if (!any) return 0;
@@ -516,7 +685,9 @@ ValueTreeRow* TWebContext::AddSessionRow(ValueTable* sessions, AStrView session,
   ValueTreeRow* row = AppendTableRow(sessions);
   SetCellText(row, names::Session, session);
   SetCellText(row, names::Tab, tab);
-  row->SetO(names::TablePropertiesTab, NewTabPropertiesTable());
+  ValueTable* properties = NewTabPropertiesTable();
+  row->SetO(names::TablePropertiesTab, properties);
+  AttachTab(properties, sessions, session);
   // A new session was admitted by the count bound before the question made it (AdmitNewSession).
   if (!newSession && !tab.empty()) DropTabsAboveLimit(sessions, session, row);
   return row;
@@ -567,9 +738,7 @@ void TWebContext::DropTabRow(ValueTable* sessions, ValueTreeRow* row) {
   // What the dispatcher remembered in the session-wide row about a chooser opened as this tab.
   if (ValueTable* sessionWide = RowPropertiesTable(FindSessionRow(sessions, session, u""))) {
     for (const AStr& name : {kGrantedTabOwnerPrefix + tab, kGrantedChoicePrefix + tab}) {
-      while (const ValueTreeRow* granted = FindPropertyRow(sessionWide, name)) {
-        sessionWide->DeleteRow(granted->index);
-      }
+      while (ValueTreeRow* granted = FindPropertyRow(sessionWide, name)) DeleteTabPropertyRow(sessionWide, granted);
     }
   }
   // The texts only the tab's rows held go at the next sweep.

@@ -15,6 +15,13 @@
 // into it until the page's own rules clear them or the tab or its session goes; what a session
 // holds in all its tabs together is bounded in bytes instead (session_bounds.h).
 //
+// The store tallies what each tab holds as it writes: every properties table it makes has a
+// tally (TabTally) that each row added or deleted, each cell written, each long text kept or
+// given back and each row marked posted changes by what it added or gave back, so the count of a
+// question costs what the question changed. A row is posted when a user brought its value (the
+// posted-value step marks it, the saved form keeps the mark in its column "Posted"); a row a
+// page wrote for itself never is.
+//
 // A session keeps at most MaxTabsPerSession tabs (the general parameter kTabLimitSetting,
 // default kDefaultTabLimit): opening one more drops the tab used longest ago with its long
 // texts. A question that names a dropped tab later opens it as a new, empty tab.
@@ -30,9 +37,10 @@ namespace kovra {
 // Columns of a login's sessions table and of one (session, tab) properties table, in order.
 inline constexpr char16_t kSessionsTableColumns[] = u"Session,Tab,TablePropertiesTab,MomentChange";
 inline constexpr char16_t kTabPropertiesColumns[] = u"Property,Value,Type,Name,UI,TypesForChoose";
-// The saved (flat) form: one line per property row with its row's Session and Tab.
+// The saved (flat) form: one line per property row with its row's Session and Tab, and "1" in
+// Posted for a row a user posted (a file saved before that column reads as holding none).
 inline constexpr char16_t kSavedSessionsColumns[] =
-    u"Session,Tab,Property,Value,Type,Name,UI,TypesForChoose";
+    u"Session,Tab,Property,Value,Type,Name,UI,TypesForChoose,Posted";
 
 // New empty tables of the two shapes.
 ValueTable* NewSessionsTable();
@@ -80,9 +88,9 @@ uint64_t LastTabUse();
 ValueTable* SessionTabTable(const ValueTable* sessions, AStrView session, AStrView tab);
 
 // The first row whose Property and UI equal the texts, or a new one with them; then Value, Type
-// and Name are set. TypesForChoose is left alone. Null table: nothing.
-void SetTabProperty(ValueTable* table, AStrView property, AStrView value, AStrView ui,
-                    AStrView type, AStrView name);
+// and Name are set. TypesForChoose is left alone. Returns the row; null table: nothing (null).
+ValueTreeRow* SetTabProperty(ValueTable* table, AStrView property, AStrView value, AStrView ui,
+                             AStrView type, AStrView name);
 // Value of the first row whose Property and UI equal the texts; "" when none.
 AStr GetTabProperty(const ValueTable* table, AStrView property, AStrView ui);
 // The first row named property, or a new one; then Value, Type, Name, UI and TypesForChoose are
@@ -95,6 +103,65 @@ bool HasPropertyRow(const ValueTable* table, AStrView property);
 std::vector<ValueTreeRow*> PropertyRows(const ValueTable* table, AStrView property);
 // The first row whose Property and UI equal the texts; null when none.
 ValueTreeRow* FindPropertyUiRow(const ValueTable* table, AStrView property, AStrView ui);
+
+// True when a question's parameter of that name sets the tab's own state that its page has: q,
+// action, view, page, sort and logincheck (every tab's), or the piece state of a long table
+// ("pda:", "pds:", "pdn:", "pdsort:" + its name) that the tab holds a row of. Any other name a
+// question brings is posted by its user.
+bool IsPageStateName(const ValueTable* tab, AStrView name);
+
+// ---- The tallies of what tabs hold ----
+// What one properties table holds: bytes as the budgets count them (session_bounds.h), of which
+// shown are the long texts its pages wrote to show (given up when room is needed, made again
+// when the page is next shown), and how many of its rows are posted.
+struct TabTally {
+  int64_t bytes = 0;
+  int64_t shown = 0;
+  int64_t posted = 0;
+  TabTally& operator+=(const TabTally& other) {
+    bytes += other.bytes;
+    shown += other.shown;
+    posted += other.posted;
+    return *this;
+  }
+  TabTally operator-(const TabTally& other) const {
+    return {bytes - other.bytes, shown - other.shown, posted - other.posted};
+  }
+  bool operator==(const TabTally&) const = default;
+};
+// The tally of a tab made by the store; null when the table is no tab of the store.
+const TabTally* FindTabTally(const ValueTable* tab);
+// The number the store gave the tab when it made it (0: no tab of the store); a table made
+// later at the same address gets another, so that what names a tab that went never counts for it.
+uint64_t TabSerial(const ValueTable* tab);
+// The session the tab belongs to (sessions table and id), to which its changes are counted.
+void AttachTab(const ValueTable* tab, const ValueTable* sessions, AStrView session);
+// A long text of the tab (tab serial as given by TabSerial) kept (bytes > 0) or given back
+// (bytes < 0); shown: a text its page wrote.
+void TallyLongText(const ValueTable* tab, uint64_t serial, int64_t bytes, bool shown);
+// True when a user posted the row's value; marking or unmarking a row changes its tab's tally.
+bool IsPostedRow(const ValueTreeRow* row);
+void MarkPostedRow(ValueTreeRow* row, bool posted);
+// Deletes one property row of a tab with what it held (a long text it owns is the caller's).
+void DeleteTabPropertyRow(ValueTable* tab, ValueTreeRow* row);
+// What changed in each tab since the last call, with the session it belongs to; tabs whose
+// tally went since are left out.
+struct TabChange {
+  const ValueTable* sessions = nullptr;
+  AStr session;
+  TabTally change;
+};
+std::vector<TabChange> TakeTabChanges();
+// The tab's tally set from a count made afresh (counted: as counted by its session); a tab with
+// no tally gets one.
+void SetTabTally(const ValueTable* tab, const TabTally& counted);
+// False when the store knows that no row of the tab is named "ch:" + a field (the check boxes
+// in front of fields), so that the answer need not look for them.
+bool TabMayHoldChecks(const ValueTable* tab);
+// The tab went, or goes: its tally is forgotten; returns what its session counted of it.
+TabTally ForgetTabTally(const ValueTable* tab);
+// Every tally is forgotten (the store's tables are freed).
+void ForgetAllTabTallies();
 
 // Seconds after which a tab row not used is dropped at the save (7 days).
 inline constexpr int64_t kTabRowLifetimeSeconds = 604800;

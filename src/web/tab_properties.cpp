@@ -6,6 +6,7 @@
 #include "runtime/text_helpers.h"
 #include "runtime/unique_strings.h"
 #include "web/page_helpers.h"
+#include "web/session_bounds.h"
 #include "web/session_tab_store.h"
 #include "web/web_context.h"
 
@@ -60,10 +61,20 @@ bool TWebContext::OwnsLongText(AStrView property, int64_t position) const {
          LongTextStore->presentations[at] == CurrentSession;
 }
 
-int64_t TWebContext::KeepLongText(AStrView property, int64_t held, AStrView text) {
+int64_t TWebContext::KeepLongText(AStrView property, int64_t held, AStrView text, bool posted) {
   KeepOwnersInStep(*this);
+  const ValueTable* table = CurrentTabProperties;
+  const uint64_t serial = TabSerial(table);
   if (OwnsLongText(property, held)) {
-    LongTextStore->values[static_cast<size_t>(held)] = AStr(text);
+    const auto at = static_cast<size_t>(held);
+    LongTextOwner& owner = LongTextOwners[at];
+    // The tally gives back the text replaced and takes the new one.
+    TallyLongText(owner.table, owner.serial, -CountedTextBytes(LongTextStore->values[at]), owner.shown);
+    LongTextStore->values[at] = AStr(text);
+    owner.table = table;
+    owner.serial = serial;
+    owner.shown = !posted;
+    TallyLongText(table, serial, CountedTextBytes(text), !posted);
     return held;
   }
   int64_t position = -1;
@@ -88,8 +99,20 @@ int64_t TWebContext::KeepLongText(AStrView property, int64_t held, AStrView text
   if (LongTextOwners.size() <= static_cast<size_t>(position)) {
     LongTextOwners.resize(static_cast<size_t>(position) + 1);
   }
-  LongTextOwners[static_cast<size_t>(position)] = {CurrrentLogin, CurrentTab, AStr(property)};
+  LongTextOwners[static_cast<size_t>(position)] = {CurrrentLogin, CurrentTab, AStr(property), table, serial, !posted};
+  TallyLongText(table, serial, CountedTextBytes(text), !posted);
   return position;
+}
+
+int64_t TWebContext::LongTextBytesOf(const ValueTable* table, AStrView property, int64_t position,
+                                     bool& shown) const {
+  if (position <= 0 || position >= LongTextStore->Count() || static_cast<size_t>(position) >= LongTextOwners.size()) {
+    return 0;
+  }
+  const LongTextOwner& owner = LongTextOwners[static_cast<size_t>(position)];
+  if (owner.table != table || owner.serial != TabSerial(table) || owner.property != property) return 0;
+  shown = owner.shown;
+  return CountedTextBytes(LongTextStore->values[static_cast<size_t>(position)]);
 }
 
 void TWebContext::ReleaseLongText(int64_t position) {
@@ -97,6 +120,10 @@ void TWebContext::ReleaseLongText(int64_t position) {
   const auto at = static_cast<size_t>(position);
   const bool held = !LongTextStore->presentations[at].empty() ||
                     (at < LongTextOwners.size() && !LongTextOwners[at].property.empty());
+  if (at < LongTextOwners.size()) {
+    const LongTextOwner& owner = LongTextOwners[at];
+    TallyLongText(owner.table, owner.serial, -CountedTextBytes(LongTextStore->values[at]), owner.shown);
+  }
   AStr().swap(LongTextStore->values[at]);
   AStr().swap(LongTextStore->presentations[at]);
   if (at < LongTextOwners.size()) LongTextOwners[at] = LongTextOwner();
@@ -150,7 +177,8 @@ AStr TWebContext::DefineTabProperty(AStrView name, AStrView types, AStrView defa
     if (IsLongTextType(typesText)) {
       const int64_t held =
           found == nullptr ? 0 : StrToNumber(CellText(found, names::Value));
-      value = IntToAStr(KeepLongText(name, held, defaultValue));
+      // A text the page writes to show: given up when room is needed, made again here.
+      value = IntToAStr(KeepLongText(name, held, defaultValue, false));
       type = typesText;
     } else {
       value = AStr(defaultValue);

@@ -7,6 +7,7 @@
 #include "runtime/passing_strings.h"
 #include "users/settings_save.h"
 #include "users/settings_store.h"
+#include "web/session_tab_store.h"
 
 namespace kovra {
 
@@ -159,9 +160,11 @@ void TWebContext::FreeCachedTables() {
   // The references into the cached tables go first: none may outlive them.
   LoginSessionsTable = nullptr;
   CurrentTabProperties = nullptr;
-  // What was counted of the sessions goes with their tables.
+  // What was counted of the sessions goes with their tables, and so do the tallies of their tabs.
   LoginHoldings.clear();
   ServerHolding = {};
+  PendingBoundLines = 0;
+  ForgetAllTabTallies();
   SessionExpiry = {};
   FreeCacheTables(LoginSessionsCache);
   FreeCacheTables(LoginVariantSettingsCache);

@@ -121,64 +121,69 @@ class TWebContext {
   // entry's presentation), in step with the store, and the positions given back by tabs and
   // sessions that went, handed to the next new text (tab_properties.cpp). A tab reads only the
   // entries of its own fields, so a position that names another's text reads as "".
+  // table and serial: the properties table of the tab (TabSerial), whose tally the text counts
+  // in; shown: a text the tab's page wrote (not posted by a user).
   struct LongTextOwner {
     AStr login;
     AStr tab;
     AStr property;
+    const ValueTable* table = nullptr;
+    uint64_t serial = 0;
+    bool shown = false;
   };
   std::vector<LongTextOwner> LongTextOwners;
   std::vector<int64_t> FreeLongTextPositions;
   // What the sessions hold, as counted by the budgets of session_bounds.h, by login (its
-  // sessions table) and by session id ("" for the login-wide rows, which are no session). A
-  // login's count is made when its table is loaded; a session's is made again from its rows after
-  // every question taken in it, so the counts are exact: what a question added, what it gave
-  // back, what tabs and sessions took with them when they went. A login's bytes are the sum of its
-  // sessions', the server's the sum of the logins'. posted: the session holds something a user
-  // posted (session_budget.cpp, SessionHoldsPosted); lastUse: the order of its last question in
-  // this process (0: none since it was loaded). refusalLogged keeps the log to one line while
-  // questions are refused by that budget.
-  // tabs: what each of its tabs' properties tables was counted to hold (session_budget.cpp).
-  struct TabHolding {
-    int64_t bytes = 0;
-    bool posted = false;
-  };
+  // sessions table) and by session id ("" for the login-wide rows, which are no session). The
+  // store tallies each tab as it writes (session_tab_store.h); what changed is added to its
+  // session, its login and the server when a question is taken and after it (FoldTabChanges), so
+  // the counts are exact and their cost is what changed. A login's count is made afresh when its
+  // table is loaded. bytes: all they hold; shown: of those, the texts pages wrote to show, which
+  // are given up to make room and refuse no one; posted: the rows a user posted (a session holds
+  // posted values when it has one). lastUse: the order of the session's last question in this
+  // process (0: none since it was loaded).
   struct SessionHolding {
     int64_t bytes = 0;
-    bool posted = false;
+    int64_t shown = 0;
+    int64_t posted = 0;
     uint64_t lastUse = 0;
-    bool refusalLogged = false;
-    std::unordered_map<const ValueTable*, TabHolding> tabs;
+  };
+  // A kind of log line written at most once a minute (seconds of the session clock): the first
+  // event after a quiet minute is written at once, the later ones are summed into one line
+  // written when the minute ends or at a stop (session_budget.cpp).
+  struct MinuteLog {
+    int64_t lineAt = 0;   // when the last line was written
+    bool written = false;  // a line was written (lineAt holds its moment)
+    int64_t count = 0;    // events summed since, not written yet
+    int64_t posted = 0;   // of the sessions ended among them, those that held posted values
+    std::vector<AStr> named;  // the first few sessions of them
+    AStr detail;          // what the last of them said
   };
   struct LoginHolding {
+    AStr login;  // the name its log lines give
     int64_t bytes = 0;
-    bool refusalLogged = false;
-    bool sessionCountLogged = false;  // the refusal of a session past the count bound, logged
-    // The sessions ended to make room since the last line that said so (the first few named),
-    // and when that line was written (seconds of the session clock): one line a minute at most.
-    struct {
-      int64_t count = 0;
-      std::vector<AStr> named;
-      int64_t loggedAt = 0;
-    } roomEnded;
+    int64_t shown = 0;
+    MinuteLog sessionRefusals;  // questions refused by their session's budget
+    MinuteLog serverRefusals;   // questions refused by the server's budget
+    MinuteLog roomEnded;        // sessions ended to make room
     std::unordered_map<AStr, SessionHolding> sessions;
   };
   std::unordered_map<const ValueTable*, LoginHolding> LoginHoldings;
   struct {
     int64_t bytes = 0;
-    bool refusalLogged = false;
+    int64_t shown = 0;
   } ServerHolding;
+  int64_t PendingBoundLines = 0;  // summed log lines of the bounds not written yet
   uint64_t SessionUses = 0;  // the last order given to a session's question (lastUse)
   // What the question being answered was taken with (AdmitQuestion), for the count made after
   // it: its login's table (null: no question taken), its session, whether it posts anything,
-  // whether its session is new, the properties table its tab had before it (null: none), and
-  // the last use of a tab row before it (LastTabUse).
+  // whether its session is new, and the properties table its tab had before it (null: none).
   struct {
     ValueTable* sessions = nullptr;
     AStr session;
     bool posts = false;
     bool newSession = false;
     const ValueTable* tab = nullptr;
-    uint64_t tabUse = 0;
   } Admitted;
   // The clock sessions are stamped and ended by (their rows' MomentChange, their idleness); the
   // local time unless a test sets another.
@@ -284,11 +289,15 @@ class TWebContext {
   bool OwnsLongText(AStrView property, int64_t position) const;
   // Keeps the text as the long text of the current tab's field property and returns its
   // position: the field's entry at held is replaced; without one, a position given back earlier
-  // is taken, else the store grows by one.
-  int64_t KeepLongText(AStrView property, int64_t held, AStrView text);
+  // is taken, else the store grows by one. posted: a user brought the text; else the tab's page
+  // wrote it to show (it may be given up to make room). The tab's tally changes by the text.
+  int64_t KeepLongText(AStrView property, int64_t held, AStrView text, bool posted);
   // Empties the entry at the position and gives the position back for a later text (position 0
-  // and positions outside the store: nothing).
+  // and positions outside the store: nothing); its tab's tally no longer counts it.
   void ReleaseLongText(int64_t position);
+  // The bytes the long text at the position is counted as in the tally of the table, when the
+  // entry holds the text of the table's field property; else 0.
+  int64_t LongTextBytesOf(const ValueTable* table, AStrView property, int64_t position, bool& shown) const;
 
   // ---- Page helpers on the context (page_helpers.cpp). ----
   bool IsValueTypeName(AStrView text) const;

@@ -10,6 +10,9 @@
 #include <set>
 
 #include "analyser/analyser_test_helpers.h"
+#include "support/dump_generator.h"
+#include "users/settings_store.h"
+#include "web/session_bounds.h"
 #include "analyser/class_rmt.h"
 #include "analyser/external_modules.h"
 #include "runtime/builtins_strings.h"
@@ -329,6 +332,62 @@ TEST_F(SacSearchPages, SimilarWordsPage) {
                       {u"<a[SAC.VS1&findstr=Balance]>Balance</a>", u"Balanse,Balence"},
                       {u"<a[SAC.VS1&findstr=Banker]>Banker</a>", u"<a[SAC.VS1&findstr=Bunker]>Bunker</a>"}}));
   EXPECT_TRUE(HasLink("SAC.VS1&findstr=Banker")) << Dump();
+}
+
+// A reader of a generated dump of a real size searches 15 times in one session and opens five hits
+// of each search: every search and every hit is answered, though the texts the pages showed hold
+// far more than the session's budget; the session gives up the texts of its tabs used longest ago
+// and stays within its budget, and a hit opened again shows its text again.
+TEST_F(SacSearchPages, SearchesAndTheirHitsOpenedInOneSessionAreAllAnswered) {
+  const DumpSummary dump = WriteGeneratedDump(folder_.Native("generated"),
+                                              {.objects = 200, .attributes = 6, .formElements = 6, .moduleLines = 300});
+  ASSERT_GT(dump.moduleBytes, 2000000);
+  WriteFile(VariantFile("VS1"), "[ParametersCheckingModules]\r\nCatalgModulesConfiguration=" +
+                                    folder_.Native("generated") + "\r\n");
+  // A budget far below what the shown texts take.
+  SetGeneralParameter(context(), kPostedBytesSetting, u"400000", u"Number.12", u"1");
+  int answered = 0;
+  int opened = 0;
+  std::string firstHit;
+  for (int search = 0; search < 15; ++search) {
+    const std::u16string word = u"Расчет" + IntToAStr(search);
+    Answer(As(u"Administrator", {{u"q", u"SAC.VS1"}, {u"p:findstr", word}}));
+    ASSERT_EQ(Text().find("Error!"), std::string::npos) << search << ": " << Text();
+    ASSERT_EQ(Text().rfind("VS1 - Search - ", 0), 0u) << search << ": " << Text();
+    ++answered;
+    std::vector<std::string> hits;
+    for (const PageLink& link : LinksTo("SAC.VS1.")) {
+      if (link.target.find("&findline=") != std::string::npos && hits.size() < 5) hits.push_back(link.target);
+    }
+    ASSERT_EQ(hits.size(), 5u) << search << ": " << Dump();
+    for (const std::string& hit : hits) {
+      Answer(As(u"Administrator", Followed(hit)));
+      EXPECT_EQ(Text().find("Error!"), std::string::npos) << hit << ": " << Text();
+      opened += Text().find("Error!") == std::string::npos;
+      if (firstHit.empty()) firstHit = hit;
+    }
+    const auto& login = context().LoginHoldings.at(context().LoginSessionsTable);
+    const auto& session = login.sessions.at(kSession);
+    EXPECT_LE(session.bytes, 400000) << search;
+    EXPECT_EQ(session.bytes, SessionHeldBytes(context(), context().LoginSessionsTable, kSession)) << search;
+  }
+  EXPECT_EQ(answered, 15);
+  EXPECT_EQ(opened, 75);
+  // The texts shown came to more than the budget: the tabs used longest ago gave theirs up.
+  int holding = 0;
+  int tabs = 0;
+  std::vector<ValueTreeRow*> rows;
+  context().LoginSessionsTable->RowsByKey(rows, names::Session, StrToType64(kSession));
+  for (const ValueTreeRow* row : rows) {
+    ++tabs;
+    holding += FindPropertyRow(RowPropertiesTable(row), u"TextFunction") != nullptr;
+  }
+  EXPECT_GT(holding, 0);
+  EXPECT_LT(holding, 75);
+  // The first hit's tab gave its text up; asked again, it shows it.
+  Answer(As(u"Administrator", Followed(firstHit)));
+  EXPECT_EQ(Text().find("Error!"), std::string::npos) << Text();
+  EXPECT_TRUE(AnswerMentions("Расчет0")) << Dump();
 }
 
 TEST(SacQuestionValueText, CodesWhatWouldChangeTheLink) {

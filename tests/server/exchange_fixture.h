@@ -32,8 +32,8 @@ class ExchangeTest : public ServerWindowTest {
   }
 
   // A window set up to use the test relay (not started).
-  TFormKovra& MakeForRelay() {
-    TFormKovra& w = Make();
+  TFormKovra& MakeForRelay(const ServerWindowOptions& options = {}) {
+    TFormKovra& w = Make(u"", options);
     w.Get<CheckBox>(u"CBConnectPhp").SetChecked(true);
     EditOf(u"EditPhpAddress").SetText(Utf8ToAStr(relay_.RelayAddress()));
     EditOf(u"EditPhpPassword").SetText(Utf8ToAStr(kRelayKey));
@@ -51,8 +51,8 @@ class ExchangeTest : public ServerWindowTest {
   }
   bool Running() { return CheckOf(u"CBConnect").Checked() && form().Base() != nullptr && form().Base()->Open == 1; }
   // A window started over the test relay, with the web logins Bob (plain) and Carol (scrambled).
-  TFormKovra& StartedOverRelay() {
-    TFormKovra& w = MakeForRelay();
+  TFormKovra& StartedOverRelay(const ServerWindowOptions& options = {}) {
+    TFormKovra& w = MakeForRelay(options);
     Start();
     EXPECT_TRUE(Running());
     AddLogin(u"Bob", u"bob", false);

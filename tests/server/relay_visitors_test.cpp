@@ -23,20 +23,28 @@ namespace {
 class RelayVisitors : public ExchangeTest {
  protected:
   // Visitors first .. first + count - 1 ask the home page as Bob, eight at a time as browsers do;
-  // returns how many were answered with it. A visitor whose note is set also posts it.
-  int Visit(int first, int count, const std::string& note = "") {
+  // returns how many were answered with it. A visitor whose note is set also posts it. With pages
+  // set, visitor v asks pages[v % size] and is answered when the answer holds its text.
+  struct Asked {
+    std::string q;
+    std::string answer;  // a text the answer holds
+  };
+  int Visit(int first, int count, const std::string& note = "", const std::vector<Asked>& pages = {}) {
     int answered = 0;
     for (int start = first; start < first + count; start += kAtOnce) {
       const int end = std::min(first + count, start + kAtOnce);
       for (int v = start; v < end; ++v) {
         std::vector<std::string> lines = PlainQuestion("Bob", "bob");
+        if (!pages.empty()) lines.back() = pages[static_cast<size_t>(v) % pages.size()].q;
         if (!note.empty()) lines.insert(lines.end(), {"p:Note", note + " " + std::to_string(v)});
         relay_.PutQuestion(Id(v), lines);
       }
       Tick();
       for (int v = start; v < end; ++v) {
         const std::vector<std::string> answer = Answer(Id(v));
-        if (!answer.empty() && JoinCrLf(answer).find(HomePage()) != std::string::npos) {
+        const std::string wanted = pages.empty() ? HomePage() : pages[static_cast<size_t>(v) % pages.size()].answer;
+        if (!answer.empty() && JoinCrLf(answer).find(wanted) != std::string::npos &&
+            JoinCrLf(answer).find("Error!") == std::string::npos) {
           ++answered;
         } else if (failures_.size() < 5) {
           failures_.push_back(Id(v) + ": " + JoinCrLf(answer).substr(0, 300));
@@ -92,7 +100,35 @@ TEST_F(RelayVisitors, FreshVisitorsPastTheSessionBoundAreAllAnsweredAlsoAfterARe
     EXPECT_EQ(CurrentWebContext->GetSessionTabProperty(u"Bob", Utf8ToAStr(Id(v)), u"1", u"Note"),
               u"kept " + IntToAStr(v));
   }
-  EXPECT_TRUE(LoggedPart("Sessions ended, holding nothing posted, to make room in the login Bob: "));
+  EXPECT_TRUE(LoggedPart("Sessions ended, to make room in the login Bob, 0 of them holding posted values: "));
+}
+
+// Fresh visitors of one login at a bound of 50 sessions, cycling the home page, the top of a
+// file-library directory and one of its folders, whose page writes its own field (the folder's
+// name): every one is answered, none of their sessions holds posted values. Then one visitor
+// posts in 50 sessions: a new visitor and an earlier one are still answered.
+TEST_F(RelayVisitors, VisitorsOpeningFolderPagesAreAllAnsweredAndPostsMakeNoLockout) {
+  for (const char* sub : {"alpha", "beta"}) folder_.Write(std::string("library/") + sub + "/a.txt", "a");
+  ServerWindowOptions options;
+  options.firstRunDirectories = {folder_.Path("library")};
+  StartedOverRelay(options);
+  SetGeneralParameter(*CurrentWebContext, kSessionLimitSetting, u"50", u"Number.6", u"1");
+  const std::vector<Asked> pages = {{"Menu", HomePage()}, {"Dir.library", "Directory - library"},
+                                    {"Dir.library.1", "DescriptionFolder"}};
+  EXPECT_EQ(Visit(0, 600, "", pages), 600) << Failures();
+  EXPECT_EQ(Sessions(), 50);
+  const ValueTable* sessions = GetLoginSessionsTable(*CurrentWebContext, u"Bob");
+  int64_t posting = 0;
+  for (const auto& [id, held] : CurrentWebContext->LoginHoldings.at(sessions).sessions) posting += held.posted > 0;
+  EXPECT_EQ(posting, 0) << "a folder page's own field is no post";
+  ExpectExactCount("after the folder pages");
+
+  // One visitor posts in 50 sessions; a new visitor and one of them are answered.
+  EXPECT_EQ(Visit(1000, 50, "posted"), 50) << Failures();
+  EXPECT_EQ(Visit(2000, 1, "", pages), 1) << Failures();
+  EXPECT_EQ(Visit(1000, 1), 1) << Failures();
+  EXPECT_EQ(Sessions(), 50);
+  ExpectExactCount("after the posts");
 }
 
 }  // namespace

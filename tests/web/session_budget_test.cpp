@@ -10,6 +10,7 @@
 
 #include "runtime/message_log.h"
 #include "runtime/passing_strings.h"
+#include "runtime/str_to_number.h"
 #include "runtime/unique_strings.h"
 #include "users/logins_rights.h"
 #include "web/session_test_support.h"
@@ -100,8 +101,9 @@ TEST_F(SessionBudget, AQuestionPastTheBudgetIsRefusedAndChangesNothing) {
   EXPECT_EQ(TabValue(u"Note"), "third");
   EXPECT_EQ(TabValue(u"Goods", u"b"), "1");
   EXPECT_EQ(TabValue(u"sort"), "Name");
+  // Refused again within the minute: summed, not written again (see RefusalsLogOneLineAMinute).
   Ask(tab, big);
-  EXPECT_EQ(LogLinesWith(u"Error! a question of the session S1 of the login Administrator is refused"), 2);
+  EXPECT_EQ(LogLinesWith(u"Error! a question of the session S1 of the login Administrator is refused"), 1);
 }
 
 TEST_F(SessionBudget, PostingAgainCostsNothingAndDroppedTabsGiveRoomBack) {
@@ -167,12 +169,12 @@ TEST_F(SessionBudget, TheBudgetsOfALoginAndOfTheServerAndTheIdleTimeAreSettingsW
   }
 }
 
-// A login posting from many sessions, and two logins posting together, up to a budget: the
-// question that would pass it is refused whole, naming that budget; what the sessions posted
-// before stays; the counts never pass the budget and stay exact; a session that ends gives its
-// room back. Another login is answered, and posts within the login's budget; at the server's
-// budget an administrator still posts.
-TEST_F(SessionBudget, ALoginAndTheServerAreRefusedPastTheirBudgetsAndWhatWasPostedStays) {
+// Two logins posting together up to the server's budget: the question that would pass it is
+// refused whole, naming that budget; what the sessions posted before stays; the counts never pass
+// the budget and stay exact; a session that ends gives its room back. An administrator is
+// answered, and posts past the budget by less than a login's budget. (A login's own budget refuses
+// no one: its sessions make room, SessionLifetime.ASharedLoginStaysOpen.)
+TEST_F(SessionBudget, TheServerIsRefusedPastItsBudgetAndWhatWasPostedStays) {
   Allow(u"Browse", u"Catalog", u"Goods");
   const struct {
     const char* what;
@@ -181,9 +183,6 @@ TEST_F(SessionBudget, ALoginAndTheServerAreRefusedPastTheirBudgetsAndWhatWasPost
     const char16_t* other;                 // a login that asks and posts while the budget is spent
     const char* reason;
   } cases[] = {
-      {"login", kLoginPostedBytesSetting, {u"Bob"}, u"Carol",
-       "Error! the question is too large: the sessions of its login would hold more than 60000 bytes of posted "
-       "names and values"},
       {"server", kServerPostedBytesSetting, {u"Bob", u"Carol"}, u"Administrator",
        "Error! the question is too large: the server would hold more than 60000 bytes of posted names and values"},
   };
@@ -275,8 +274,6 @@ TEST_F(SessionBudget, APostThatFitsIsTakenOnceRoomIsGivenBack) {
     const char* reason;
   } cases[] = {
       {"shorter values in the session", kPostedBytesSetting, u"Bob", u"V1", u"Bob", u"V1", false, "its session"},
-      {"shorter values in the login", kLoginPostedBytesSetting, u"Bob", u"V2", u"Bob", u"V3", false,
-       "the sessions of its login"},
       {"shorter values on the server", kServerPostedBytesSetting, u"Bob", u"V4", u"Carol", u"V5", false, "the server"},
       {"a removed login", kServerPostedBytesSetting, u"Bob", u"V6", u"Carol", u"V7", true, "the server"},
   };
@@ -338,10 +335,10 @@ TEST_F(SessionBudget, ARenamedLoginsCountMovesWithItsSessions) {
 }
 
 // What the sessions saved over a restart hold is counted when they are loaded, before the first
-// question: a login does not hold more than its budget after one restart or after two.
+// question: the server does not hold more than its budget after one restart or after two.
 TEST_F(SessionBudget, SessionsLoadedAtTheStartAreCountedBeforeTheFirstQuestion) {
   Allow(u"Browse", u"Catalog", u"Goods");
-  SetGeneral(kLoginPostedBytesSetting, u"60000");
+  SetGeneral(kServerPostedBytesSetting, u"60000");
   const Params first = Names(u"before the restart ", 20, std::u16string(300, u'f'));
   AskAs(u"Bob", u"R1", first);
   ASSERT_EQ(Text(), "BuildListFormPage");
@@ -355,8 +352,8 @@ TEST_F(SessionBudget, SessionsLoadedAtTheStartAreCountedBeforeTheFirstQuestion) 
     AskAs(u"Bob", u"R" + IntToAStr(restart + 1), Names(u"after restart " + IntToAStr(restart) + u" ", 20,
                                                        std::u16string(300, u'g')));
     EXPECT_EQ(Text(),
-              "Error! the question is too large: the sessions of its login would hold more than 60000 bytes of posted "
-              "names and values")
+              "Error! the question is too large: the server would hold more than 60000 bytes of posted names and "
+              "values")
         << restart;
     EXPECT_LE(LoginHeld(u"Bob"), 60000) << restart;
   }
@@ -365,7 +362,7 @@ TEST_F(SessionBudget, SessionsLoadedAtTheStartAreCountedBeforeTheFirstQuestion) 
 
 // A question that posts nothing (the menu, a page, a list) is answered whatever the budgets hold,
 // in a session held before and in a new one, and carries no count past its budget: at the
-// login's budget, and at the server's, where an administrator also logs in and posts.
+// server's, where an administrator also logs in and posts.
 TEST_F(SessionBudget, AQuestionThatPostsNothingIsAnsweredWhateverTheBudgetsHold) {
   Allow(u"Browse", u"Catalog", u"Goods");
   const struct {
@@ -373,7 +370,6 @@ TEST_F(SessionBudget, AQuestionThatPostsNothingIsAnsweredWhateverTheBudgetsHold)
     const char16_t* setting;
     std::vector<const char16_t*> posters;
   } cases[] = {
-      {"login", kLoginPostedBytesSetting, {u"Bob"}},
       {"server", kServerPostedBytesSetting, {u"Bob", u"Carol"}},
   };
   for (const auto& c : cases) {
@@ -443,6 +439,149 @@ TEST_F(SessionBudget, AQuestionThatPostsNothingIsAnsweredWhateverTheBudgetsHold)
     Answer(cleared, 2);
     SetGeneral(c.setting, u"");
   }
+}
+
+// A post is refused only when what it brings does not fit: the rows a page writes are counted as
+// it writes them, with no fixed allowance on every post. Questions of one tab post one short new
+// name each, or one piece-state name of a table the page does not have (posted like any other
+// name): they are taken until the next would carry the session past its budget, and the session
+// is never counted past it.
+TEST_F(SessionBudget, APostIsRefusedOnlyWhenWhatItBringsDoesNotFit) {
+  const struct {
+    const char* what;
+    const char16_t* prefix;
+  } cases[] = {{"short names", u"n"}, {"piece-state names of tables the page has not", u"pds:T"}};
+  for (const auto& c : cases) {
+    SetGeneral(kPostedBytesSetting, u"6000");
+    const AStr session = Utf8ToAStr(c.what);
+    AskAs(u"Administrator", session, {});
+    ASSERT_EQ(Text(), "BuildListFormPage") << c.what;
+    int taken = 0;
+    for (int i = 0; i < 20; ++i) {
+      const auto& held = context().LoginHoldings.at(context_->LoginSessionsTable).sessions.at(session);
+      const int64_t before = held.bytes - held.shown;
+      const AStr name = c.prefix + IntToAStr(i);
+      AskAs(u"Administrator", session, {{name, u"x"}});
+      if (Text() == "BuildListFormPage") {
+        ++taken;
+        continue;
+      }
+      EXPECT_EQ(Text().rfind("Error! the question is too large: its session", 0), 0u) << c.what << ": " << Text();
+      // What the post brings: its row, its name and its value.
+      EXPECT_GT(before + kPropertyRowBytes + CountedTextBytes(name) + CountedTextBytes(u"x"), 6000) << c.what << " " << i;
+    }
+    EXPECT_GE(taken, 5) << c.what;
+    EXPECT_LT(taken, 20) << c.what;
+    EXPECT_LE(SessionHeldBytes(*context_, context_->LoginSessionsTable, session), 6000) << c.what;
+    ExpectExactCounts(c.what);
+    SetGeneral(kPostedBytesSetting, u"");
+  }
+}
+
+// Refusals log at most one line a minute for a login and a budget, whatever the order of refused
+// and accepted questions; the questions refused within the minute are summed in one line written
+// when the minute ends (at the next question, or at the next look for idle sessions) or at a stop.
+TEST_F(SessionBudget, RefusalsLogOneLineAMinuteWhateverTheOrder) {
+  int64_t seconds = MomentSeconds(CurrentMoment());
+  context().SessionClock = [&seconds] { return MomentValue(seconds); };
+  SetGeneral(kPostedBytesSetting, u"20000");
+  Ask(u"", {{u"p:Note", u"first"}});
+  const AStr tab = context_->CurrentTab;
+  const Params big = Names(u"too big ", 100, std::u16string(100, u'v'));
+  const AStr first = u"Error! a question of the session S1 of the login Administrator is refused";
+  const AStr summed = u"more questions of the login Administrator were refused within a minute: its session";
+  // Refused and accepted questions taking turns, four seconds apart, for two minutes.
+  for (int i = 0; i < 30; ++i) {
+    seconds += 4;
+    Ask(tab, big);
+    ASSERT_EQ(Text().rfind("Error! the question is too large", 0), 0u) << i;
+    seconds += 4;
+    Ask(tab, {{u"p:Note", u"accepted " + IntToAStr(i)}});
+    ASSERT_EQ(Text(), "BuildListFormPage") << i;
+  }
+  EXPECT_EQ(LogLinesWith(first), 1);
+  EXPECT_EQ(LogLinesWith(summed), 3) << "one line a minute after the first";
+  // The last minute's refusals are written at the stop: every refusal is logged, summed.
+  Restart();
+  EXPECT_EQ(LogLinesWith(summed), 4);
+  int64_t refused = LogLinesWith(first);
+  for (int64_t i = 0; i < LogCount(); ++i) {
+    const AStr line = LogLine(i);
+    const size_t at = line.find(u"Error! ");
+    if (line.find(summed) == AStr::npos || at == AStr::npos) continue;
+    refused += StrToNumber(line.substr(at + 7, line.find(u' ', at + 7) - at - 7));
+  }
+  EXPECT_EQ(refused, 30);
+}
+
+// Three administrators at the server's budget: each logs in and posts, and together they carry the
+// server past its budget by less than one login's budget; a login that is no administrator is
+// refused, and the counts stay exact.
+TEST_F(SessionBudget, AdministratorsTogetherPassTheServersBudgetByOneLoginsBudgetAtMost) {
+  AddLogin(u"Administrator2", u"adm2", u"1", u"Administrator", u"");
+  AddLogin(u"Administrator3", u"adm3", u"1", u"Administrator", u"");
+  Allow(u"Browse", u"Catalog", u"Goods");
+  SetGeneral(kServerPostedBytesSetting, u"50000");
+  SetGeneral(kLoginPostedBytesSetting, u"40000");
+  SetGeneral(kPostedBytesSetting, u"20000");
+  // Bob and Carol fill the server to its budget.
+  for (int i = 0; i < 20 && Text().rfind("Error!", 0) != 0; ++i) {
+    AskAs(i % 2 == 0 ? u"Bob" : u"Carol", u"B" + IntToAStr(i),
+          Names(u"B" + IntToAStr(i) + u" name ", 10, std::u16string(200, u'b')));
+  }
+  ASSERT_EQ(Text(), "Error! the question is too large: the server would hold more than 50000 bytes of posted names "
+                    "and values");
+  int answered = 0;
+  for (const char16_t* admin : {u"Administrator", u"Administrator2", u"Administrator3"}) {
+    const AStr password = admin == AStrView(u"Administrator") ? AStr(u"adm") : u"adm" + AStr(AStrView(admin).substr(13));
+    for (int i = 0; i < 6; ++i) {
+      const AStr session = AStr(admin) + u"-" + IntToAStr(i);
+      Answer({{u"idq", session}, {u"login", admin}, {u"pwd", password}, {u"idps", u"1"}, {u"q", u"Catalog.Goods"},
+              {u"p:Note", AStr(admin) + u" " + session + std::u16string(300, u'a')}});
+      answered += Text() == "BuildListFormPage";
+      EXPECT_LE(context().ServerHolding.bytes - context().ServerHolding.shown, 50000 + 40000) << AStrToUtf8(session);
+    }
+    ExpectExactCounts(AStrToUtf8(admin));
+  }
+  EXPECT_GE(answered, 3) << "every administrator logs in and posts";
+  EXPECT_LT(answered, 18) << "not past one login's budget in all";
+  AskAs(u"Carol", u"C1", Names(u"Carol's name ", 2, u"c"));
+  EXPECT_EQ(Text().rfind("Error! the question is too large: the server", 0), 0u);
+}
+
+// The texts pages write to show count towards what a session holds but refuse no one: a session
+// whose tabs showed more than its budget gives up those of the tabs used longest ago, goes on
+// posting within its budget, and a tab whose text was given up shows it again when asked.
+TEST_F(SessionBudget, ShownTextsAreGivenUpToMakeRoomAndShownAgain) {
+  SetGeneral(kPostedBytesSetting, u"60000");
+  Page("BuildListFormPage", "Catalog", [](TWebContext& c) {
+    // A module text of 5 000 units: about 20 000 bytes.
+    c.SetTabPropertyValue(u"TextFunction", u"HTML", u"text of " + c.CurrentTab + std::u16string(5000, u't'));
+    return AStr(u"BuildListFormPage");
+  });
+  std::vector<AStr> tabs;
+  for (int i = 0; i < 12; ++i) {
+    Ask(u"", {});
+    ASSERT_EQ(Text(), "BuildListFormPage") << i;
+    tabs.push_back(context_->CurrentTab);
+    EXPECT_LE(SessionHeldBytes(*context_, context_->LoginSessionsTable, u"S1"), 60000) << i;
+    ExpectExactCounts("tab " + std::to_string(i));
+    // A post that fits is taken however many texts were shown.
+    Ask(tabs.back(), {{u"p:Note", u"note " + IntToAStr(i)}});
+    ASSERT_EQ(Text(), "BuildListFormPage") << i;
+  }
+  // The first tab's text was given up, its note stays; asked again, the page shows the text.
+  const ValueTable* firstTab = SessionTabTable(context_->LoginSessionsTable, u"S1", tabs.front());
+  ASSERT_NE(firstTab, nullptr);
+  EXPECT_EQ(FindPropertyRow(firstTab, u"TextFunction"), nullptr);
+  EXPECT_EQ(GetTabProperty(firstTab, u"Note", u""), u"note 0");
+  Ask(tabs.front(), {});
+  EXPECT_EQ(Text(), "BuildListFormPage");
+  const ValueTreeRow* text = FindPropertyRow(context_->CurrentTabProperties, u"TextFunction");
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(context_->LongTextStore->values[static_cast<size_t>(StrToNumber(CellText(text, names::Value)))],
+            u"text of " + tabs.front() + std::u16string(5000, u't'));
+  ExpectExactCounts("at the end");
 }
 
 }  // namespace
