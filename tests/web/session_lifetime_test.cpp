@@ -265,7 +265,9 @@ TEST_F(SessionLifetime, ASharedLoginStaysOpen) {
     EXPECT_EQ(Sessions(u"Bob"), expected) << c.what;
     // The sessions still held keep what they posted.
     for (size_t i = 0; i < ids.size(); ++i) {
-      if (expected.contains(ids[i]) && c.asked[i] == note) EXPECT_EQ(Note(u"Bob", ids[i]), u"a note") << c.what;
+      if (expected.contains(ids[i]) && c.asked[i] == note) {
+        EXPECT_EQ(Note(u"Bob", ids[i]), u"a note") << c.what;
+      }
     }
     // The visitor whose session ended asks again, and is answered in a new session.
     SetGeneral(kLoginPostedBytesSetting, u"");
