@@ -19,8 +19,10 @@
 
 namespace kovra::testing {
 
-wxRect FrameOnScreen(wxWindow* window) {
-  const ::Window xid = XidOf(window);
+wxRect FrameOnScreen(wxWindow* window) { return FrameOnScreen(XidOf(window)); }
+
+wxRect FrameOnScreen(unsigned long window) {
+  const ::Window xid = window;
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr || xid == 0) {
     if (display != nullptr) XCloseDisplay(display);

@@ -15,6 +15,8 @@ namespace kovra::testing {
 // The window manager's frame around the top-level window (its decorations included), in screen
 // pixels; empty when the window is not managed.
 wxRect FrameOnScreen(wxWindow* window);
+// The same of an X window (another program's).
+wxRect FrameOnScreen(unsigned long window);
 // The work area the window manager gives windows (_NET_WORKAREA of the first desktop).
 wxRect WorkAreaOfScreen();
 // True when the window manager lists the window among its clients (_NET_CLIENT_LIST): a window

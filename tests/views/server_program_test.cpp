@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <wx/display.h>
 
 #include <string>
 #include <vector>
@@ -83,6 +84,42 @@ TEST(ServerProgramTest, TheWindowOpensAndLaunchesTheExchangeWithoutToolkitWarnin
   ASSERT_TRUE(program.WaitForEnd(90000)) << program.output();
   EXPECT_TRUE(program.ExitedCleanly()) << program.output();
   EXPECT_EQ(ToolkitLines(program.output()), "") << program.output();
+}
+
+// On a screen of 640 x 480 under a window manager the window opens on the screen, title bar and
+// all, and a user's tool makes it 600 pixels wide: it takes that width.
+TEST(ServerProgramOn640x480Screen, TheWindowFitsTheScreenAndIsMadeNarrowerThanIt) {
+  const wxRect screen = wxDisplay(0U).GetGeometry();
+  if (screen != wxRect(0, 0, 640, 480)) GTEST_SKIP() << "not a 640x480 screen";
+  TempFolder folder;
+  ASSERT_TRUE(folder.ok());
+  folder.Write("server/Kovra.ini", "");
+  Program program({folder.Native("server/Kovra.ini")}, Program::Launch{KOVRA_PROGRAM, folder.Native("config"), true, {}});
+  ASSERT_GT(program.pid(), 0);
+  std::string found;
+  ASSERT_TRUE(program.WaitUntil(
+      [&] {
+        found = XDo({"search", "--onlyvisible", "--pid", std::to_string(program.pid())});
+        return !found.empty() && !FrameOnScreen(std::stoul(found)).IsEmpty();
+      },
+      120000))
+      << program.output();
+  const unsigned long window = std::stoul(found);
+  EXPECT_TRUE(screen.Contains(FrameOnScreen(window))) << "opened beyond the screen";
+  XDo({"windowsize", std::to_string(window), "600", "420"});
+  wxRect frame;
+  EXPECT_TRUE(program.WaitUntil(
+      [&] {
+        frame = FrameOnScreen(window);
+        return XDo({"getwindowgeometry", std::to_string(window)}).find("Geometry: 600x") != std::string::npos;
+      },
+      60000))
+      << XDo({"getwindowgeometry", std::to_string(window)});
+  EXPECT_LE(frame.width, 640);
+  EXPECT_TRUE(screen.Contains(frame)) << frame.x << "," << frame.y << "," << frame.width << "," << frame.height;
+  program.Signal(SIGTERM);
+  ASSERT_TRUE(program.WaitForEnd(90000)) << program.output();
+  EXPECT_TRUE(program.ExitedCleanly()) << program.output();
 }
 
 }  // namespace

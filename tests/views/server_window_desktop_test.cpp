@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/display.h>
 #include <wx/notebook.h>
+#include <wx/panel.h>
 #include <wx/scrolwin.h>
 #include <wx/textctrl.h>
 
@@ -17,6 +19,7 @@
 #include "server_desktop_probe.h"
 #include "server_window_fixture.h"
 #include "views/server_window_view.h"
+#include "views/wx_text.h"
 #include "views/wx_event_loop.h"
 
 namespace kovra::testing {
@@ -402,6 +405,109 @@ TEST_F(ServerWindowDesktopTest, WithoutATrayTheCloseBoxMinimisesTheWindowWhereTh
   RequestClose(&view);
   EXPECT_TRUE(PumpUntil([&] { return view.IsIconized(); }, 5000));
   EXPECT_TRUE(ListedByWindowManager(&view));
+}
+
+// ---- A 640 x 480 screen ----
+
+// These tests need a screen of 640 x 480: ctest runs them on one of their own (views_small_screen).
+class ServerWindowOn640x480Screen : public ServerWindowDesktopTest {
+ protected:
+  void SetUp() override {
+    ServerWindowDesktopTest::SetUp();
+    if (ScreenOf() != wxRect(0, 0, 640, 480)) GTEST_SKIP() << "not a 640x480 screen";
+  }
+  static wxRect ScreenOf() { return wxDisplay(0U).GetGeometry(); }
+};
+
+// The tab's caption as the notebook shows it: the stretch of the tab row over which the notebook
+// finds that tab, in screen pixels; empty when it shows none of it.
+wxRect TabOnScreen(wxNotebook* book, size_t index) {
+  const wxRect row(book->GetScreenPosition(), wxSize(book->GetSize().x, book->GetPage(index)->GetScreenPosition().y -
+                                                                           book->GetScreenPosition().y));
+  wxRect found;
+  for (int x = 0; x < row.width; ++x) {
+    const wxPoint at(x, row.height / 2);
+    if (book->HitTest(at) != static_cast<int>(index)) continue;
+    found = found.IsEmpty() ? wxRect(row.x + x, row.y, 1, row.height) : found.Union(wxRect(row.x + x, row.y, 1, row.height));
+  }
+  return found;
+}
+
+TEST_F(ServerWindowOn640x480Screen, TheWindowFitsWithEveryControlAndCaptionOnTheScreen) {
+  StandardErrorCapture errors;
+  ServerWindowView& view = Open();
+  view.Model().Get<Page>(u"TabSheetUpdate").SetVisible(true);  // shown for 1C bases
+  view.Model().Get<CheckBox>(u"CBDebug2").SetChecked(true);    // shows the question lists
+  const wxRect screen = ScreenOf();
+  std::vector<wxNotebook*> books;
+  Collect(&view, books);
+  ASSERT_EQ(books.size(), 2u);
+  wxNotebook* pages = books[0];
+  wxNotebook* inner = books[1];
+  // As it opens on a first start; made 600 pixels wide by the window manager, as a user's tool
+  // asks it; and so with a site address too long for the top line (the address is a setting).
+  const struct {
+    const char* name;
+    int width;
+    const char16_t* site;
+  } steps[] = {{"as opened", 0, nullptr},
+               {"made 600 wide", 600, nullptr},
+               {"a long site address", 600, u"https://the-site-of-the-program.example.org/downloads/kovra"}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    const int width = step.width;
+    if (width > 0) {
+      XDo({"windowsize", std::to_string(XidOf(&view)), std::to_string(width), "420"});
+      EXPECT_TRUE(PumpUntil([&] { return view.GetClientSize().x == width; }, 60000)) << view.GetClientSize().x;
+    }
+    if (step.site != nullptr) {
+      view.Model().Get<Label>(u"LabelProgramSite").SetCaption(step.site);
+      EXPECT_TRUE(PumpUntil([&] { return view.WidgetOf(u"LabelProgramSite")->GetLabel() == ToWx(step.site); }, 60000));
+    }
+    Settle();
+    // The window manager's frame, its title bar and buttons with it, lies on the screen.
+    const wxRect frame = FrameOnScreen(&view);
+    EXPECT_LE(frame.width, 640);
+    EXPECT_TRUE(screen.Contains(frame)) << Text(frame);
+    const wxRect client = ClientOnScreen(&view).Intersect(screen);
+    // The top line: every control shown whole.
+    std::vector<wxWindow*> top;
+    for (wxWindow* child : view.GetChildren()) {
+      if (child != pages && child->IsShown() && dynamic_cast<wxPanel*>(child) != nullptr) top.push_back(child);
+    }
+    ASSERT_EQ(top.size(), 1u);
+    for (wxWindow* control : top.front()->GetChildren()) {
+      if (!control->IsShown()) continue;
+      EXPECT_TRUE(client.Contains(control->GetScreenRect())) << NameOf(control) << " at " << Text(control->GetScreenRect());
+    }
+    // Every page: its tab whole on the screen once chosen, its controls in reach of its scrolling.
+    EXPECT_TRUE(client.Contains(pages->GetScreenRect())) << Text(pages->GetScreenRect());
+    for (size_t i = 0; i < pages->GetPageCount(); ++i) {
+      ShowPage(pages, i);
+      const std::string caption = pages->GetPageText(i).utf8_string();
+      const std::string where = "page " + caption;
+      const wxRect tab = TabOnScreen(pages, i);
+      EXPECT_TRUE(!tab.IsEmpty() && client.Contains(tab)) << where << ": tab at " << Text(tab);
+      EXPECT_GE(tab.width, pages->GetTextExtent(pages->GetPageText(i)).x) << where << ": the caption is cut";
+      auto* page = dynamic_cast<wxScrolledWindow*>(pages->GetPage(i));
+      ASSERT_NE(page, nullptr);
+      EXPECT_TRUE(client.Contains(page->GetScreenRect())) << where;
+      ExpectReachable(page, where);
+      if (!page->IsDescendant(inner)) continue;
+      for (size_t j = 0; j < inner->GetPageCount(); ++j) {
+        ShowPage(inner, j);
+        const std::string innerWhere = where + " / " + inner->GetPageText(j).utf8_string();
+        const wxRect innerTab = TabOnScreen(inner, j);
+        EXPECT_FALSE(innerTab.IsEmpty()) << innerWhere;
+        EXPECT_GE(innerTab.width, inner->GetTextExtent(inner->GetPageText(j)).x) << innerWhere << ": the caption is cut";
+        auto* innerPage = dynamic_cast<wxScrolledWindow*>(inner->GetPage(j));
+        ASSERT_NE(innerPage, nullptr);
+        ExpectReachable(innerPage, innerWhere);
+      }
+    }
+    EXPECT_TRUE(SaveScreenshot(CaptureScreen(screen), "server_window_640x480_screen_" + std::to_string(&step - steps) + ".png"));
+  }
+  EXPECT_EQ(ToolkitWarnings(errors.Text()), "");
 }
 
 }  // namespace
