@@ -106,10 +106,12 @@ TEST(ServerProgramOn640x480Screen, TheWindowFitsTheScreenAndIsMadeNarrowerThanIt
       << program.output();
   const unsigned long window = std::stoul(found);
   EXPECT_TRUE(screen.Contains(FrameOnScreen(window))) << "opened beyond the screen";
-  XDo({"windowsize", std::to_string(window), "600", "420"});
+  // Asked again until it is taken: the window may still be placing itself where it opens.
   wxRect frame;
   EXPECT_TRUE(program.WaitUntil(
       [&] {
+        XDo({"windowsize", std::to_string(window), "600", "420"});
+        program.WaitUntil([] { return false; }, 200);
         frame = FrameOnScreen(window);
         return XDo({"getwindowgeometry", std::to_string(window)}).find("Geometry: 600x") != std::string::npos;
       },

@@ -457,8 +457,14 @@ TEST_F(ServerWindowOn640x480Screen, TheWindowFitsWithEveryControlAndCaptionOnThe
     SCOPED_TRACE(step.name);
     const int width = step.width;
     if (width > 0) {
-      XDo({"windowsize", std::to_string(XidOf(&view)), std::to_string(width), "420"});
-      EXPECT_TRUE(PumpUntil([&] { return view.GetClientSize().x == width; }, 60000)) << view.GetClientSize().x;
+      // Asked again until it is taken, as a user would.
+      EXPECT_TRUE(PumpUntil(
+          [&] {
+            XDo({"windowsize", std::to_string(XidOf(&view)), std::to_string(width), "420"});
+            return PumpUntil([&] { return view.GetClientSize().x == width; }, 500);
+          },
+          60000))
+          << view.GetClientSize().x;
     }
     if (step.site != nullptr) {
       view.Model().Get<Label>(u"LabelProgramSite").SetCaption(step.site);
