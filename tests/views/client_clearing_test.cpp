@@ -99,15 +99,15 @@ TEST(ClientClearing, ClearingAndClosingGoPastWhatCannotBeClearedAndNameIt) {
 
       // The user's click on the button of the Settings page.
       model.PageControlBottom.SetActivePage(&model.TabSheetSetting);
-      Pump(300);
-      wxWindow* button = wxWindow::FindWindowByName("ButtonClearDataClient", window.View());
-      ASSERT_NE(button, nullptr);
-      ASSERT_TRUE(button->IsShownOnScreen());
+      wxWindow* button = nullptr;
+      ASSERT_TRUE(PumpUntil([&] {
+        button = wxWindow::FindWindowByName("ButtonClearDataClient", window.View());
+        return button != nullptr && button->IsShownOnScreen();
+      }));
       input.MouseMove(button->GetScreenRect().GetPosition() + button->GetSize() / 2);
       Pump(50);
       input.MouseClick();
-      ASSERT_TRUE(PumpUntil([&] { return Native(model.MemoInform.Text()).find("To permanently reset") != std::string::npos; },
-                            10000));
+      ASSERT_TRUE(PumpUntil([&] { return Native(model.MemoInform.Text()).find("To permanently reset") != std::string::npos; }));
       const std::string messages = Native(model.MemoInform.Text());
       for (const char* plain : {"Temp/a-first.txt", "Temp/page.html", "Downloads/a-first.txt", "Downloads/report.txt",
                                 "Downloads/b-vanishing.txt"}) {

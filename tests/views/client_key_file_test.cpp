@@ -82,16 +82,14 @@ TEST(ClientKeyFile, EachReasonAKeyFileIsRefusedIsShownWholeAt1024x700) {
     wxWindow* bases = wxWindow::FindWindowByName("BitBtnFav", view);
     input.MouseMove(bases->GetScreenRect().GetPosition() + wxPoint(6, 6));
     input.MouseClick();
-    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindWindowByName("LELogin", view)->IsShownOnScreen(); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindWindowByName("LELogin", view)->IsShownOnScreen(); }));
     wxWebView* web = view->Browser().Web();
     ShownPage page;
     // The page flows again at the narrower width.
-    PumpUntil(
-        [&] {
-          page = PageOf(web);
-          return page.whole && page.text.find(c.reason) != std::string::npos;
-        },
-        5000);
+    PumpUntil([&] {
+      page = PageOf(web);
+      return page.whole && page.text.find(c.reason) != std::string::npos && web->GetSize().GetWidth() < 800;
+    });
     EXPECT_NE(page.text.find(c.keyFile), std::string::npos) << page.text;
     EXPECT_NE(page.text.find(c.reason), std::string::npos) << page.text;
     EXPECT_TRUE(page.whole) << page.text;

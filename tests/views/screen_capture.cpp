@@ -9,6 +9,7 @@
 #include <wx/dialog.h>
 #include <wx/window.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -64,9 +65,40 @@ wxImage CaptureScreen(const wxRect& asked) {
   return image;
 }
 
+wxImage CaptureSettled(const wxRect& rect, int ms) {
+  // Alike over this many readings and this long: a window drawing by parts shows no change
+  // between two readings close together more often than over these. A blinking caret is no
+  // change: a few pixels of a large area may differ.
+  constexpr int kAlikeReadings = 3;
+  constexpr auto kAlikeFor = std::chrono::milliseconds(1000);
+  const double blink = std::min(40.0, rect.width * rect.height / 2000.0) / std::max(1, rect.width * rect.height);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  wxImage last;
+  int alike = 0;
+  auto alikeSince = std::chrono::steady_clock::now();
+  for (;;) {
+    // Whatever was asked of the display is done, and what it answered is handled.
+    gdk_display_sync(gdk_display_get_default());
+    Pump(100);
+    wxImage now = CaptureScreen(rect);
+    const auto at = std::chrono::steady_clock::now();
+    if (last.IsOk() && DifferingShare(last, now) <= blink) {
+      ++alike;
+    } else {
+      alike = 0;
+      alikeSince = at;
+    }
+    if ((alike >= kAlikeReadings && at - alikeSince >= kAlikeFor) || at >= end) return now;
+    last = std::move(now);
+  }
+}
+
 namespace {
 
 constexpr int kModalTickMs = 50;
+// A dialog not yet made the active window by the window manager (it is busy) is waited for this
+// long before keys are sent anyway (a desktop without a window manager never makes it active).
+constexpr int kActiveWaitTicks = 10000 / kModalTickMs;
 
 }  // namespace
 
@@ -93,7 +125,7 @@ void WhenModal::Notify() {
   GtkWidget* top = gtk_widget_get_toplevel(grab);
   const bool active = GTK_IS_WINDOW(top) && gtk_window_is_active(GTK_WINDOW(top));
   ++grabbedTicks_;
-  if (grabbedTicks_ < 4 || (!active && !GTK_IS_MENU(grab) && grabbedTicks_ < 20)) return;
+  if (grabbedTicks_ < 4 || (!active && !GTK_IS_MENU(grab) && grabbedTicks_ < kActiveWaitTicks)) return;
   acted_ = true;
   action_();
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <wx/window.h>
 
+#include <chrono>
 #include <vector>
 
 #include "screen_capture.h"
@@ -49,6 +50,18 @@ wxRect FrameOnScreen(unsigned long window) {
   }
   XCloseDisplay(display);
   return frame;
+}
+
+wxRect FrameSettled(wxWindow* window) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+  wxRect last = FrameOnScreen(window);
+  for (int alike = 0; alike < 3 && std::chrono::steady_clock::now() < end;) {
+    Pump(100);
+    const wxRect now = FrameOnScreen(window);
+    alike = now == last ? alike + 1 : 0;
+    last = now;
+  }
+  return last;
 }
 
 wxRect WorkAreaOfScreen() {
