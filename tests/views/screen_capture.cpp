@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -51,11 +52,16 @@ wxImage CaptureScreen(const wxRect& asked) {
                              static_cast<unsigned>(rect.height), AllPlanes, ZPixmap);
     if (shot != nullptr) {
       image.Create(rect.width, rect.height, false);
+      unsigned char* out = image.GetData();
+      const bool direct = shot->bits_per_pixel == 32 && shot->byte_order == LSBFirst;
       for (int y = 0; y < rect.height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(shot->data + static_cast<long>(y) * shot->bytes_per_line);
         for (int x = 0; x < rect.width; ++x) {
-          const unsigned long pixel = XGetPixel(shot, x, y);
-          image.SetRGB(x, y, Channel(pixel, shot->red_mask), Channel(pixel, shot->green_mask),
-                       Channel(pixel, shot->blue_mask));
+          // Read straight from the image's rows where they hold one 32-bit word a pixel.
+          const unsigned long pixel = direct ? row[x] : XGetPixel(shot, x, y);
+          *out++ = Channel(pixel, shot->red_mask);
+          *out++ = Channel(pixel, shot->green_mask);
+          *out++ = Channel(pixel, shot->blue_mask);
         }
       }
       XDestroyImage(shot);
@@ -65,12 +71,12 @@ wxImage CaptureScreen(const wxRect& asked) {
   return image;
 }
 
-wxImage CaptureSettled(const wxRect& rect, int ms) {
-  // Alike over this many readings and this long: a window drawing by parts shows no change
-  // between two readings close together more often than over these. A blinking caret is no
-  // change: a few pixels of a large area may differ.
+wxImage CaptureSettled(const wxRect& rect, int ms, int quietMs) {
+  // Alike over this many readings and quietMs: a window drawing by parts shows no change between
+  // two readings close together more often than over these. A blinking caret is no change: a few
+  // pixels of a large area may differ.
   constexpr int kAlikeReadings = 3;
-  constexpr auto kAlikeFor = std::chrono::milliseconds(1000);
+  const auto alikeFor = std::chrono::milliseconds(quietMs);
   const double blink = std::min(40.0, rect.width * rect.height / 2000.0) / std::max(1, rect.width * rect.height);
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   wxImage last;
@@ -88,7 +94,7 @@ wxImage CaptureSettled(const wxRect& rect, int ms) {
       alike = 0;
       alikeSince = at;
     }
-    if ((alike >= kAlikeReadings && at - alikeSince >= kAlikeFor) || at >= end) return now;
+    if ((alike >= kAlikeReadings && at - alikeSince >= alikeFor) || at >= end) return now;
     last = std::move(now);
   }
 }

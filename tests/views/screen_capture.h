@@ -80,9 +80,9 @@ void Collect(wxWindow* window, std::vector<T*>& found) {
 // now.
 wxImage CaptureScreen(const wxRect& rect);
 // The same once the display has stopped changing them: the loop run, and the area read until it
-// stays alike over several readings and a second (or as it is when the time is over). What was
+// stays alike over several readings and quietMs (or as it is when the time is over). What was
 // asked of the display before is drawn by then, however busy the machine.
-wxImage CaptureSettled(const wxRect& rect, int ms = kPatienceMs);
+wxImage CaptureSettled(const wxRect& rect, int ms = kPatienceMs, int quietMs = 1000);
 
 // True when a window of the process is shown on the display (a top-level window whose
 // _NET_WM_PID is the process's id, mapped and viewable).
