@@ -50,7 +50,7 @@ class ClientSettingsOneWriter : public ServerWindowFolderTest {
     model.Get<Edit>(u"EditPathPublicDir").SetText(folder_.Path("exchange"));
     view_->Show();
     model.Get<CheckBox>(u"CBConnect").SetChecked(true);
-    EXPECT_TRUE(PumpUntil([&] { return ClientButton() != nullptr && ClientButton()->IsEnabled(); }, 60000));
+    EXPECT_TRUE(PumpUntil([&] { return ClientButton() != nullptr && ClientButton()->IsEnabled(); }));
     return model;
   }
   // The window's own "Client" button, clicked as the user does.
@@ -81,17 +81,23 @@ TEST_F(ClientSettingsOneWriter, TheServersClientButtonBringsTheRunningClientToTh
   Program client({folder_.Native("program/Kovra-Client.ini")}, OnDisplay());
   ASSERT_GT(client.pid(), 0);
   std::vector<unsigned long> shown;
-  ASSERT_TRUE(client.WaitUntil([&] { return !(shown = ShownWindowsOf(client.pid())).empty(); }, 120000))
+  ASSERT_TRUE(client.WaitUntil([&] { return !(shown = ShownWindowsOf(client.pid())).empty(); }, kPatienceMs))
       << client.output();
-  // The user put the client aside.
-  XDo({"windowminimize", std::to_string(shown.front())});
-  ASSERT_TRUE(client.WaitUntil([&] { return !ProcessShowsWindow(client.pid()); }, 60000)) << client.output();
+  // The user puts the client aside (asked again while the window manager is still taking it in).
+  ASSERT_TRUE(client.WaitUntil(
+      [&] {
+        if (!ProcessShowsWindow(client.pid())) return true;
+        XDo({"windowminimize", std::to_string(shown.front())});
+        return client.WaitUntil([&] { return !ProcessShowsWindow(client.pid()); }, 2000);
+      },
+      kPatienceMs))
+      << client.output();
 
   TFormKovra& server = OpenServer();
   ASSERT_NO_FATAL_FAILURE(ClickClient());
   EXPECT_EQ(server.ClientWindow(), nullptr) << "a second window on the client's file";
   EXPECT_EQ(view_->ClientFrame(), nullptr);
-  EXPECT_TRUE(PumpUntil([&] { return ProcessShowsWindow(client.pid()); }, 60000)) << "the client is not brought back";
+  EXPECT_TRUE(PumpUntil([&] { return ProcessShowsWindow(client.pid()); })) << "the client is not brought back";
   EXPECT_NE(AStrToUtf8(server.Get<Memo>(u"MemoInform").Text()).find("it is brought to the front"), std::string::npos);
   // A second click does the same, and the server's end writes nothing to the client's file.
   ASSERT_NO_FATAL_FAILURE(ClickClient());
@@ -104,7 +110,7 @@ TEST_F(ClientSettingsOneWriter, TheServersClientButtonBringsTheRunningClientToTh
 
   // The client's own end writes its own settings: none of the server's client window's lines.
   client.Signal(SIGTERM);
-  ASSERT_TRUE(client.WaitForEnd(90000)) << client.output();
+  ASSERT_TRUE(client.WaitForEnd(kPatienceMs)) << client.output();
   const std::string written = ClientFile();
   EXPECT_EQ(written.find("q=Menu,Administrator"), std::string::npos) << written;
   EXPECT_EQ(written.find("[Local]"), std::string::npos) << written;
@@ -118,10 +124,10 @@ TEST_F(ClientSettingsOneWriter, AClientStartedOnTheFileOfTheServersClientWindowI
   ASSERT_NE(window, nullptr);
   wxFrame* frame = view_->ClientFrame();
   ASSERT_NE(frame, nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return frame->IsShownOnScreen(); }, 60000));
+  ASSERT_TRUE(PumpUntil([&] { return frame->IsShownOnScreen(); }));
   // Closed by the user: it writes the file it owns, and hides.
   frame->Close();
-  ASSERT_TRUE(PumpUntil([&] { return !frame->IsShown(); }, 60000));
+  ASSERT_TRUE(PumpUntil([&] { return !frame->IsShown(); }));
   const std::string owned = ClientFile();
   EXPECT_NE(owned.find("q=Menu,Administrator"), std::string::npos) << owned;
 
@@ -134,7 +140,7 @@ TEST_F(ClientSettingsOneWriter, AClientStartedOnTheFileOfTheServersClientWindowI
         ended = ended || second.Wait(0) >= 0;
         return ended && frame->IsShownOnScreen();
       },
-      120000))
+      kPatienceMs))
       << second.output();
   EXPECT_NE(second.output().find("brought to the front"), std::string::npos) << second.output();
   EXPECT_EQ(server.ClientWindow(), window);

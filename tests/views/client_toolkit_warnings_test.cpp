@@ -14,6 +14,7 @@
 #include "client/form_client_props.h"
 #include "client_page_wait.h"
 #include "screen_capture.h"
+#include "server_desktop_probe.h"
 #include "views/client_props_dialog.h"
 #include "views/client_window_view.h"
 
