@@ -13,6 +13,7 @@
 #include "screen_capture.h"
 #include "server_desktop_probe.h"
 #include "server_window_fixture.h"
+#include "support/logged_texts.h"
 #include "support/running_program.h"
 #include "views/server_window_view.h"
 #include "views/wx_event_loop.h"
@@ -78,6 +79,7 @@ class ClientSettingsOneWriter : public ServerWindowFolderTest {
 };
 
 TEST_F(ClientSettingsOneWriter, TheServersClientButtonBringsTheRunningClientToTheFrontAndWritesNothing) {
+  LogClear();
   Program client({folder_.Native("program/Kovra-Client.ini")}, OnDisplay());
   ASSERT_GT(client.pid(), 0);
   std::vector<unsigned long> shown;
@@ -98,7 +100,11 @@ TEST_F(ClientSettingsOneWriter, TheServersClientButtonBringsTheRunningClientToTh
   EXPECT_EQ(server.ClientWindow(), nullptr) << "a second window on the client's file";
   EXPECT_EQ(view_->ClientFrame(), nullptr);
   EXPECT_TRUE(PumpUntil([&] { return ProcessShowsWindow(client.pid()); })) << "the client is not brought back";
-  EXPECT_NE(AStrToUtf8(server.Get<Memo>(u"MemoInform").Text()).find("it is brought to the front"), std::string::npos);
+  bool said = false;
+  for (const std::string& line : LoggedTexts()) {
+    said = said || line.rfind("The client already runs for its settings file, it is brought to the front", 0) == 0;
+  }
+  EXPECT_TRUE(said) << "the server's log does not say where the client went";
   // A second click does the same, and the server's end writes nothing to the client's file.
   ASSERT_NO_FATAL_FAILURE(ClickClient());
   EXPECT_EQ(server.ClientWindow(), nullptr);
