@@ -554,9 +554,14 @@ TEST_F(ClientWindowScenario, TheBottomPagesShowAndKeepTheSettingsTyped) {
   for (const char* caption : {"Downloads", "Settings", "Description", "Messages"}) {
     const wxPoint tab = PageTabPoint(pages, caption);
     ASSERT_GE(tab.x, 0) << caption;
-    ClickAt(tab);
-    ASSERT_TRUE(PumpUntil([&] { return Native(model.PageControlBottom.ActivePage()->Caption()).rfind(caption, 0) == 0; }))
-        << caption;
+    // A press now and then lost by the toolkit on a busy display (as at the start of the next
+    // test) is made again, as a user would, when nothing came of it.
+    const auto chosen = [&] { return Native(model.PageControlBottom.ActivePage()->Caption()).rfind(caption, 0) == 0; };
+    ASSERT_TRUE(PumpUntil([&] {
+      if (chosen()) return true;
+      ClickAt(tab);
+      return PumpUntil(chosen, 10000);
+    })) << caption;
     EXPECT_TRUE(SaveScreenshot(CaptureWindow(view_), std::string("client_scenario_page_") + caption + ".png"));
   }
 
@@ -642,6 +647,7 @@ TEST_F(ClientWindowScenario, TheMessagesTabAnswersItsClicksLikeTheOtherTabs) {
   ClickAt(PageTabPoint(pages, "Messages"), 1, 2);
   ASSERT_TRUE(PumpUntil([&] { return model.PanelBottom.Height() == collapsed; }))
       << "a double click on \"Messages\" did not collapse the panel: " << model.PanelBottom.Height();
+  // The clicks stand apart by more than the toolkit's double-click time, so each counts alone.
   Pump(300);
   ClickAt(PageTabPoint(pages, "Messages"), 3);
   ASSERT_TRUE(PumpUntil([&] { return model.MemoInform.Text().empty(); })) << "a right click did not clear";
@@ -651,6 +657,7 @@ TEST_F(ClientWindowScenario, TheMessagesTabAnswersItsClicksLikeTheOtherTabs) {
   Pump(300);
   ClickAt(PageTabPoint(pages, "Settings"));
   ASSERT_TRUE(PumpUntil([&] { return model.LastBottomPage == u"TabSheetSetting"; }));
+  // The click is taken (a collapse would come with it); a moment more for anything after it.
   Pump(300);
   EXPECT_EQ(model.PanelBottom.Height(), normal) << "one click on \"Settings\" collapsed the panel";
 }

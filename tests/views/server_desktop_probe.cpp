@@ -52,7 +52,9 @@ wxRect FrameOnScreen(unsigned long window) {
   return frame;
 }
 
-wxRect FrameSettled(wxWindow* window) {
+wxRect FrameSettled(wxWindow* window) { return FrameSettled(XidOf(window)); }
+
+wxRect FrameSettled(unsigned long window) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
   wxRect last = FrameOnScreen(window);
   for (int alike = 0; alike < 3 && std::chrono::steady_clock::now() < end;) {

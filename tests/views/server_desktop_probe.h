@@ -20,6 +20,7 @@ wxRect FrameOnScreen(unsigned long window);
 // The frame once the window manager has stopped moving and sizing it: alike over a few readings
 // a moment apart (the loop run between them), or as it is when kPatienceMs passed.
 wxRect FrameSettled(wxWindow* window);
+wxRect FrameSettled(unsigned long window);
 // The work area the window manager gives windows (_NET_WORKAREA of the first desktop).
 wxRect WorkAreaOfScreen();
 // True when the window manager lists the window among its clients (_NET_CLIENT_LIST): a window

@@ -106,7 +106,10 @@ TEST(ServerProgramOn640x480Screen, TheWindowFitsTheScreenAndIsMadeNarrowerThanIt
       kPatienceMs))
       << program.output();
   const unsigned long window = std::stoul(found);
-  EXPECT_TRUE(screen.Contains(FrameOnScreen(window))) << "opened beyond the screen";
+  // Where the window manager leaves it once it has placed it.
+  const wxRect opened = FrameSettled(window);
+  EXPECT_TRUE(screen.Contains(opened)) << "opened beyond the screen: " << opened.x << "," << opened.y << ","
+                                       << opened.width << "," << opened.height;
   // Asked again until it is taken: the window may still be placing itself where it opens.
   wxRect frame;
   EXPECT_TRUE(program.WaitUntil(

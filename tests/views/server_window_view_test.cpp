@@ -220,10 +220,15 @@ TEST_F(ServerWindowViewTest, TheClientButtonOpensTheClientWindowOverTheModelTheS
   EXPECT_EQ(view->ClientFrame(), frame);
 
   // A left click on the tray icon hides both windows, and the next shows both again.
+  const auto state = [&] {
+    return std::string("server ") + (model.Visible() ? "visible" : "hidden") + (view->IsShown() ? " shown" : " not shown") +
+           ", client " + (model.ClientWindow()->Visible() ? "visible" : "hidden") +
+           (frame->IsShown() ? " shown" : " not shown") + (model.ClientShownFromServer ? ", shown from the server" : "");
+  };
   model.TrayIconServerMouseDown(false);
-  EXPECT_TRUE(PumpUntil([&] { return !frame->IsShown() && !view->IsShown(); }));
+  EXPECT_TRUE(PumpUntil([&] { return !frame->IsShown() && !view->IsShown(); })) << state();
   model.TrayIconServerMouseDown(false);
-  EXPECT_TRUE(PumpUntil([&] { return frame->IsShown() && view->IsShown(); }));
+  EXPECT_TRUE(PumpUntil([&] { return frame->IsShown() && view->IsShown(); })) << state();
 
   // Leaving the program frees the frame before the window it shows.
   model.RequestExit();
