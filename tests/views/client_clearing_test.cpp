@@ -22,6 +22,7 @@
 #include "runtime/beneath_files.h"
 #include "runtime/message_log.h"
 #include "screen_capture.h"
+#include "server_desktop_probe.h"
 #include "support/clearing_obstacles.h"
 #include "support/temp_folder.h"
 
@@ -90,6 +91,7 @@ TEST(ClientClearing, ClearingAndClosingGoPastWhatCannotBeClearedAndNameIt) {
       TFormClient& model = window.Model();
       window.Show();
       ASSERT_TRUE(ClientPageShown(*window.View())) << Native(model.MemoInform.Text());
+      ASSERT_TRUE(WindowPlaced(window.View()));
       for (const char* plain : {"Temp/a-first.txt", "Temp/page.html", "Downloads/a-first.txt", "Downloads/report.txt"}) {
         folder.Write(std::string("bin/kovra-Client/") + plain, "plain bytes");
       }

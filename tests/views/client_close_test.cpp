@@ -128,7 +128,9 @@ TEST(ClientClose, EveryCloseRequestShortlyAfterALinkClickEndsTheClientAndSavesOn
     std::vector<std::string> moves;
     std::string failure;
     std::vector<Driver::Step> steps;
-    steps.push_back({pageShown, [&] {
+    // The page shown in the window, which the window manager has put on the screen.
+    const auto placed = [&] { return pageShown() && ViewableOnScreen(view) && !FrameOnScreen(view).IsEmpty(); };
+    steps.push_back({placed, [&] {
                        clickAt(wxWindow::FindWindowByName("BitBtnFav", view)->GetScreenRect().GetPosition() + wxPoint(6, 6));
                      }});
     steps.push_back({[&] { return model.PanelBases.Visible() && wxWindow::FindWindowByName("LELogin", view)->IsShownOnScreen(); },

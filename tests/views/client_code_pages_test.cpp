@@ -25,6 +25,7 @@
 #include "client_page_wait.h"
 #include "client_served_window.h"
 #include "screen_capture.h"
+#include "server_desktop_probe.h"
 #include "support/temp_folder.h"
 #include "views/client_window_view.h"
 #include "views/wx_browser_view.h"
@@ -206,8 +207,9 @@ TEST(ClientFirstLaunchCancel, CancellingTheDialogByItsButtonOrEscKeepsNoBase) {
     ASSERT_TRUE(cancel.Acted()) << "no dialog on the screen";
     EXPECT_FALSE(cancel.Rescued()) << "the dialog stayed open";
     EXPECT_EQ(heading, "First launch of the client");
-    // The dialog gone from the screen, the window alone.
+    // The dialog gone from the screen, the window alone where the window manager leaves it.
     ASSERT_TRUE(PumpUntil([&] { return ShownWindowsOf(getpid()).size() == 1; })) << "the dialog stays on the screen";
+    ASSERT_TRUE(WindowPlaced(view));
     // Where the dialog was, the window below shows itself as it draws itself when asked again: no
     // painted remains of the dialog.
     const wxRect area = dialogArea.Intersect(view->GetScreenRect());

@@ -13,6 +13,7 @@
 #include "client/form_client.h"
 #include "client_page_wait.h"
 #include "screen_capture.h"
+#include "server_desktop_probe.h"
 #include "support/temp_folder.h"
 #include "views/client_window_view.h"
 #include "views/wx_browser_view.h"
@@ -78,6 +79,7 @@ TEST(ClientKeyFile, EachReasonAKeyFileIsRefusedIsShownWholeAt1024x700) {
     view->Show();
     view->Model().Show();
     ASSERT_TRUE(ClientPageShown(*view)) << AStrToUtf8(view->Model().MemoInform.Text());
+    ASSERT_TRUE(WindowPlaced(view));
     // The bases panel takes its room from the page.
     wxWindow* bases = wxWindow::FindWindowByName("BitBtnFav", view);
     input.MouseMove(bases->GetScreenRect().GetPosition() + wxPoint(6, 6));

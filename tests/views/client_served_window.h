@@ -17,6 +17,7 @@
 #include "client_page_wait.h"
 #include "datasource/data_base_server.h"
 #include "screen_capture.h"
+#include "server_desktop_probe.h"
 #include "support/temp_folder.h"
 #include "views/client_window_view.h"
 #include "views/wx_browser_view.h"
@@ -62,6 +63,7 @@ class ClientServedWindow : public ::testing::Test {
     view_->Show();
     Model().Show();
     ASSERT_TRUE(PageShown()) << Messages();
+    ASSERT_TRUE(WindowPlaced(view_));
   }
   void TearDown() override {
     if (ServedBase != nullptr) ServedBase->Connect(0);

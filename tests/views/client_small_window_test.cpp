@@ -13,6 +13,7 @@
 #include "client/form_client.h"
 #include "client_page_wait.h"
 #include "screen_capture.h"
+#include "server_desktop_probe.h"
 #include "views/client_window_view.h"
 #include "views/wx_browser_view.h"
 
@@ -30,6 +31,7 @@ class ClientSmallWindow : public ::testing::Test {
     window_ = std::make_unique<OwnClientWindow>(folder_);
     window_->Show();
     ASSERT_TRUE(ClientPageShown(*window_->View())) << AStrToUtf8(window_->Model().MemoInform.Text());
+    ASSERT_TRUE(WindowPlaced(window_->View()));
   }
 
   TempFolder folder_;

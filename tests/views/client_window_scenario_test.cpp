@@ -315,6 +315,7 @@ class ClientWindowScenario : public ::testing::Test {
     view_->Show();
     Model().Show();
     ASSERT_TRUE(PageShown()) << Messages();
+    ASSERT_TRUE(WindowPlaced(view_));
   }
   TFormClient& Model() { return view_->Model(); }
   wxWebView* Web() { return view_->Browser().Web(); }

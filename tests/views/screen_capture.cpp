@@ -1,5 +1,6 @@
 // Reads the screen of the virtual display straight from the X server.
 #include "screen_capture.h"
+#include "server_desktop_probe.h"
 
 // GoogleTest before the display's headers, whose macros clash with its names.
 #include <gtest/gtest.h>
@@ -97,6 +98,14 @@ wxImage CaptureSettled(const wxRect& rect, int ms, int quietMs) {
     if ((alike >= kAlikeReadings && at - alikeSince >= alikeFor) || at >= end) return now;
     last = std::move(now);
   }
+}
+
+wxImage CaptureWindow(wxWindow* window) {
+  if (wxWindow* top = wxGetTopLevelParent(window)) WindowPlaced(top);
+  window->Raise();
+  window->Refresh();
+  window->Update();
+  return CaptureSettled(window->GetScreenRect());
 }
 
 namespace {

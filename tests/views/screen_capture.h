@@ -110,14 +110,9 @@ void RequestClose(unsigned long window);
 void SendClientMessage(unsigned long window, const char* type, std::variant<long, const char*> first,
                        bool toWindowManager);
 
-// The screen area of a window once it is drawn: raised, repainted, and the loop run until the
-// display shows it.
-inline wxImage CaptureWindow(wxWindow* window) {
-  window->Raise();
-  window->Refresh();
-  window->Update();
-  return CaptureSettled(window->GetScreenRect());
-}
+// The screen area of a window once it is drawn: shown on the screen where the window manager
+// leaves it (a top-level window), raised, repainted, and the loop run until the display shows it.
+wxImage CaptureWindow(wxWindow* window);
 
 // The file the screenshot of that name is kept in (the folder is made when missing).
 inline std::string ScreenshotPath(const std::string& name) {

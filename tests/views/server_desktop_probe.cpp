@@ -66,6 +66,12 @@ wxRect FrameSettled(unsigned long window) {
   return last;
 }
 
+bool WindowPlaced(wxWindow* window) {
+  const bool shown =
+      PumpUntil([window] { return window->IsShownOnScreen() && ViewableOnScreen(window) && !FrameOnScreen(window).IsEmpty(); });
+  return shown && !FrameSettled(window).IsEmpty();
+}
+
 wxRect WorkAreaOfScreen() {
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return wxRect();

@@ -20,6 +20,9 @@ wxRect FrameOnScreen(unsigned long window);
 // The frame once the window manager has stopped moving and sizing it: alike over a few readings
 // a moment apart (the loop run between them), or as it is when kPatienceMs passed.
 wxRect FrameSettled(wxWindow* window);
+// Waits until the top-level window is on the screen where the window manager leaves it; true when
+// it is.
+bool WindowPlaced(wxWindow* window);
 wxRect FrameSettled(unsigned long window);
 // The work area the window manager gives windows (_NET_WORKAREA of the first desktop).
 wxRect WorkAreaOfScreen();

@@ -20,6 +20,7 @@
 #include "runtime/unique_strings.h"
 #include "client_page_wait.h"
 #include "screen_capture.h"
+#include "server_desktop_probe.h"
 #include "server_window_fixture.h"
 #include "server/form_management.h"
 #include "support/temp_folder.h"
@@ -137,6 +138,7 @@ TEST_F(ServerWindowViewTest, ALinkLabelTurnsBlueUnderThePointerAndNavyWhenItLeav
   auto* view = new ServerWindowView(loop, options_);
   TFormKovra& model = view->Model();
   view->Show();
+  ASSERT_TRUE(WindowPlaced(view));
   std::vector<wxGenericStaticText*> links;
   Collect(view, links);
   const AStr site = model.Get<Label>(u"LabelProgramSite").Caption();
@@ -180,7 +182,7 @@ TEST_F(ServerWindowViewTest, TheClientButtonOpensTheClientWindowOverTheModelTheS
   TFormKovra& model = view->Model();
   model.Get<Edit>(u"EditPathPublicDir").SetText(u"/");
   view->Show();
-  EXPECT_TRUE(PumpUntil([&] { return view->IsShownOnScreen(); }));
+  EXPECT_TRUE(WindowPlaced(view));
   EXPECT_EQ(view->ClientFrame(), nullptr);
 
   // The user's click on the window's own "Client" button.
