@@ -347,6 +347,7 @@ void TFormKovra::Teardown() {
   StopDailyLogFile();
   if (client_ && DropClientWindow) DropClientWindow(*client_);
   client_.reset();
+  clientGuard_.reset();
   if (base_) {
     StopRelayLink();
     base_.reset();

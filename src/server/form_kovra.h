@@ -24,6 +24,7 @@
 #include "datasource/relay_link.h"
 #include "platform/controls.h"
 #include "platform/event_loop.h"
+#include "platform/instance_guard.h"
 #include "platform/list_views.h"
 #include "platform/window.h"
 #include "runtime/text_files.h"
@@ -392,6 +393,11 @@ class TFormKovra : public Window {
   // scrambled questions only, as every new store does.
   void PrepareFirstConnection();
   void WriteFirstClientSettings(AStrView keyFile);
+  // The client settings file has one writer. True when a client started by itself holds it: that
+  // client is brought to the front instead of a second window opening on the file. Otherwise
+  // this process takes the file's lock for the window "Client" makes, and a client started on
+  // the file later is handed over to that window.
+  bool ClientRunsElsewhere();
   // Makes a new key file at the path and names it in "EditPfneCry"; false when it cannot.
   bool MakeKeyFile(AStrView file);
   void ApplyNameConfDefault();
@@ -498,6 +504,8 @@ class TFormKovra : public Window {
   int lastDirsX_ = -1;
   bool nightCheck_ = false;  // the night's module check is running  // where the last press in the directories list was
   std::unique_ptr<TFormClient> client_;
+  // The lock of the client settings file while client_ lives (null when it could not be made).
+  std::unique_ptr<InstanceGuard> clientGuard_;
   std::map<AStr, LinkColour> linkColours_;  // by label name; absent: Default
   std::unique_ptr<TModuleRegistry> registry_;
   std::unique_ptr<TDataBaseServer> base_;

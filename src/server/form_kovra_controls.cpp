@@ -17,6 +17,7 @@
 #include "runtime/values.h"
 #include "server/form_kovra.h"
 #include "server/form_management.h"
+#include "server/program_entry.h"
 #include "web/session_tab_store.h"
 
 namespace kovra {
@@ -222,6 +223,7 @@ void TFormKovra::ButtonClientClick() {
   if (!connect.Checked()) connect.SetChecked(true);
   if (!connect.Checked()) return;
   if (!client_) {
+    if (ClientRunsElsewhere()) return;
     ClientWindowOptions options;
     options.programFile = programPath_;
     options.hosted = true;
@@ -231,6 +233,35 @@ void TFormKovra::ButtonClientClick() {
   }
   client_->ShowForHost();
   ClientShownFromServer = client_->ShownByServer;
+}
+
+bool TFormKovra::ClientRunsElsewhere() {
+  const AStr path = ClientSettingsPath(SettingsPath);
+  auto guard = std::make_unique<InstanceGuard>(path);
+  switch (guard->Acquire()) {
+    case InstanceGuard::State::Running:
+      if (guard->Send()) {
+        LogMessageDetail(u"The client already runs for its settings file, it is brought to the front", path);
+      } else {
+        LogMessageDetail(u"The client already runs for its settings file, it does not answer", guard->Error());
+      }
+      return true;
+    case InstanceGuard::State::Unguarded:
+      // Nothing could keep another client off the file; the window still opens.
+      LogMessageDetail(u"The client settings file cannot be locked", guard->Error());
+      return false;
+    case InstanceGuard::State::First:
+      break;
+  }
+  guard->ListenBringToFront(loop_, [this] {
+    if (!client_) return;
+    LogMessage(u"Another start of the client for this settings file was handed over to this one");
+    client_->ShowForHost();
+    client_->BringToFront();
+    ClientShownFromServer = client_->ShownByServer;
+  });
+  clientGuard_ = std::move(guard);
+  return false;
 }
 
 void TFormKovra::ButtonFormManagementClick() {

@@ -26,6 +26,7 @@
 #include <wx/statusbr.h>
 #include <wx/taskbar.h>
 #include <wx/textctrl.h>
+#include <wx/wrapsizer.h>
 
 #include "views/wx_desktop.h"
 #include "server/picture_fit.h"
@@ -50,10 +51,8 @@ namespace {
 // The size of a first start, made smaller where the screen's work area is smaller.
 const wxSize kFirstSize(860, 600);
 // The least size the window allows: room for its top line, the page tabs and some lines of a
-// page, which scrolls the rest. A screen of 800 x 600 holds it with room to spare.
+// page, which scrolls the rest. A screen of 640 x 480 holds it with its window manager's frame.
 const wxSize kLeastSize(600, 420);
-// What the frame takes around the top line's width (its borders).
-constexpr int kFrameAllowance = 16;
 // The room between controls and around a page.
 constexpr int kGap = 4;
 // Pixels a page scrolls by one step.
@@ -177,7 +176,8 @@ ServerWindowView::ServerWindowView(EventLoop& loop, ServerWindowOptions options)
   model_ = std::make_unique<TFormKovra>(loop, std::move(options));
   auto* outer = new wxBoxSizer(wxVERTICAL);
   auto* top = new wxPanel(this, wxID_ANY);
-  auto* topSizer = new wxBoxSizer(wxHORIZONTAL);
+  // The top line's controls go on to a second line where the window is too narrow for them.
+  auto* topSizer = new wxWrapSizer(wxHORIZONTAL);
   BuildTop(top, topSizer);
   top->SetSizer(topSizer);
   outer->Add(top, 0, wxEXPAND);
@@ -188,9 +188,8 @@ ServerWindowView::ServerWindowView(EventLoop& loop, ServerWindowOptions options)
   outer->Add(pages_, 1, wxEXPAND);
   SetSizer(outer);
   status_ = CreateStatusBar(6);
-  // The window's least size: its top line whole, and room for the pages, which scroll the rest.
-  SetMinSize(wxSize(std::max(kLeastSize.GetWidth(), top->GetBestSize().GetWidth() + kFrameAllowance),
-                    kLeastSize.GetHeight()));
+  // The window's least size: the top line wraps and the pages scroll, so it holds them all.
+  SetMinSize(kLeastSize);
 
   // "Client" opens the client window on the display; the model keeps it, this view frees its frame.
   model_->MakeClientWindow = [this](EventLoop& clientLoop, ClientWindowOptions&& clientOptions) {

@@ -22,6 +22,7 @@
 #include "runtime/beneath_files.h"
 #include "runtime/message_log.h"
 #include "screen_capture.h"
+#include "server_desktop_probe.h"
 #include "support/clearing_obstacles.h"
 #include "support/temp_folder.h"
 
@@ -90,6 +91,7 @@ TEST(ClientClearing, ClearingAndClosingGoPastWhatCannotBeClearedAndNameIt) {
       TFormClient& model = window.Model();
       window.Show();
       ASSERT_TRUE(ClientPageShown(*window.View())) << Native(model.MemoInform.Text());
+      ASSERT_TRUE(WindowPlaced(window.View()));
       for (const char* plain : {"Temp/a-first.txt", "Temp/page.html", "Downloads/a-first.txt", "Downloads/report.txt"}) {
         folder.Write(std::string("bin/kovra-Client/") + plain, "plain bytes");
       }
@@ -99,15 +101,15 @@ TEST(ClientClearing, ClearingAndClosingGoPastWhatCannotBeClearedAndNameIt) {
 
       // The user's click on the button of the Settings page.
       model.PageControlBottom.SetActivePage(&model.TabSheetSetting);
-      Pump(300);
-      wxWindow* button = wxWindow::FindWindowByName("ButtonClearDataClient", window.View());
-      ASSERT_NE(button, nullptr);
-      ASSERT_TRUE(button->IsShownOnScreen());
+      wxWindow* button = nullptr;
+      ASSERT_TRUE(PumpUntil([&] {
+        button = wxWindow::FindWindowByName("ButtonClearDataClient", window.View());
+        return button != nullptr && button->IsShownOnScreen();
+      }));
       input.MouseMove(button->GetScreenRect().GetPosition() + button->GetSize() / 2);
       Pump(50);
       input.MouseClick();
-      ASSERT_TRUE(PumpUntil([&] { return Native(model.MemoInform.Text()).find("To permanently reset") != std::string::npos; },
-                            10000));
+      ASSERT_TRUE(PumpUntil([&] { return Native(model.MemoInform.Text()).find("To permanently reset") != std::string::npos; }));
       const std::string messages = Native(model.MemoInform.Text());
       for (const char* plain : {"Temp/a-first.txt", "Temp/page.html", "Downloads/a-first.txt", "Downloads/report.txt",
                                 "Downloads/b-vanishing.txt"}) {

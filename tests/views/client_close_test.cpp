@@ -38,7 +38,7 @@ const char* const kClickable[] = {"LEAddress",     "LELogin",     "LEPwd",      
                                   "TreeViewFavs",  "TreeViewTabs", "EditStatusRight", "MemoInform"};
 
 // Runs steps one after another inside the loop the window runs on, each once its condition
-// holds; a step that waits longer than its time ends the loop as failed.
+// holds; a step that waits longer than kPatienceMs ends the loop as failed.
 class Driver : public wxTimer {
  public:
   struct Step {
@@ -51,13 +51,13 @@ class Driver : public wxTimer {
   }
   void Notify() override {
     if (next_ >= steps_.size()) return;
-    if (++waited_ > 3000) {  // 30 s at one step
+    if (std::chrono::steady_clock::now() - since_ > std::chrono::milliseconds(kPatienceMs)) {
       Stop();
       fail_("step " + std::to_string(next_) + " never became ready");
       return;
     }
     if (steps_[next_].ready && !steps_[next_].ready()) return;
-    waited_ = 0;
+    since_ = std::chrono::steady_clock::now();
     steps_[next_++].act();
   }
 
@@ -65,7 +65,7 @@ class Driver : public wxTimer {
   std::vector<Step> steps_;
   std::function<void(const std::string&)> fail_;
   size_t next_ = 0;
-  int waited_ = 0;
+  std::chrono::steady_clock::time_point since_ = std::chrono::steady_clock::now();
 };
 
 // The screen point of the first link of the page that opens a new window, or (-1, -1).
@@ -128,7 +128,9 @@ TEST(ClientClose, EveryCloseRequestShortlyAfterALinkClickEndsTheClientAndSavesOn
     std::vector<std::string> moves;
     std::string failure;
     std::vector<Driver::Step> steps;
-    steps.push_back({pageShown, [&] {
+    // The page shown in the window, which the window manager has put on the screen.
+    const auto placed = [&] { return pageShown() && ViewableOnScreen(view) && !FrameOnScreen(view).IsEmpty(); };
+    steps.push_back({placed, [&] {
                        clickAt(wxWindow::FindWindowByName("BitBtnFav", view)->GetScreenRect().GetPosition() + wxPoint(6, 6));
                      }});
     steps.push_back({[&] { return model.PanelBases.Visible() && wxWindow::FindWindowByName("LELogin", view)->IsShownOnScreen(); },
@@ -183,7 +185,7 @@ TEST(ClientClose, EveryCloseRequestShortlyAfterALinkClickEndsTheClientAndSavesOn
                        if (!shown.empty()) RequestClose(shown.front());
                        requested = std::chrono::steady_clock::now();
                      }});
-    steps.push_back({[&] { return std::chrono::steady_clock::now() - requested > std::chrono::seconds(10); },
+    steps.push_back({[&] { return std::chrono::steady_clock::now() - requested > std::chrono::milliseconds(kPatienceMs); },
                      [&] {
                        failure = "the client did not end after the close request";
                        loop.Quit();

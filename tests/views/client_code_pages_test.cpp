@@ -5,6 +5,7 @@
 // screen's pixels). The in-process base serves a search-and-check variant of the dump with
 // region modules.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/stattext.h>
@@ -24,6 +25,7 @@
 #include "client_page_wait.h"
 #include "client_served_window.h"
 #include "screen_capture.h"
+#include "server_desktop_probe.h"
 #include "support/temp_folder.h"
 #include "views/client_window_view.h"
 #include "views/wx_browser_view.h"
@@ -114,7 +116,7 @@ TEST_F(ClientCodePages, TheAddressBoxAsksOnEveryTabAndAHitOpensColouredCode) {
   const wxRect hit = ElementOnScreen(Web(), "a[href*=\"view=ModuleCompletely\"]");
   ASSERT_FALSE(hit.IsEmpty()) << Source().substr(0, 3000);
   Click(hit.GetPosition() + wxPoint(4, hit.GetHeight() / 2));
-  ASSERT_TRUE(PumpUntil([&] { return model.TreeViewTabs.AllNodes().size() == 2; }, 10000)) << Messages();
+  ASSERT_TRUE(PumpUntil([&] { return model.TreeViewTabs.AllNodes().size() == 2; })) << Messages();
   ASSERT_TRUE(PageHolds("class=\"findstr\"")) << Messages() << Source().substr(0, 3000);
   TreeNode* second = model.TreeViewTabs.Selected();
   ASSERT_NE(second, start);
@@ -122,19 +124,22 @@ TEST_F(ClientCodePages, TheAddressBoxAsksOnEveryTabAndAHitOpensColouredCode) {
             "q=SAC.VS1.CommonModule.Tools&page=Functions&view=ModuleCompletely&findstr=TrailingMarker&findline=24")
       << "the box shows the question of the page on screen";
 
-  // Keywords, strings and the searched word, each in a colour of its own.
-  Pump(300);
-  const wxRect keyword = ElementOnScreen(Web(), ".cd1cr", 6);  // "Procedure", "EndProcedure"
-  const wxRect literal = ElementOnScreen(Web(), ".cd1cb", 6);
-  const wxRect found = ElementOnScreen(Web(), ".findstr", 6);  // the hit
-  ASSERT_FALSE(keyword.IsEmpty());
-  ASSERT_FALSE(literal.IsEmpty());
-  ASSERT_FALSE(found.IsEmpty());
-  Pump(300);
+  // Keywords, strings and the searched word, each in a colour of its own: each read from the
+  // screen once it is scrolled into view and drawn there.
   EXPECT_TRUE(SaveScreenshot(CaptureWindow(view_), "client_module_coloured_text.png"));
-  const Colour keywordInk = InkColour(CaptureScreen(keyword));
-  const Colour literalInk = InkColour(CaptureScreen(literal));
-  const Colour foundArea = AreaColour(CaptureScreen(found));
+  const auto drawn = [&](const char* selector) {
+    const wxRect rect = ElementOnScreen(Web(), selector, 6);
+    return rect.IsEmpty() ? wxImage() : CaptureSettled(rect);
+  };
+  const wxImage keyword = drawn(".cd1cr");  // "Procedure", "EndProcedure"
+  const wxImage literal = drawn(".cd1cb");
+  const wxImage found = drawn(".findstr");  // the hit
+  ASSERT_TRUE(keyword.IsOk());
+  ASSERT_TRUE(literal.IsOk());
+  ASSERT_TRUE(found.IsOk());
+  const Colour keywordInk = InkColour(keyword);
+  const Colour literalInk = InkColour(literal);
+  const Colour foundArea = AreaColour(found);
   const Colour white{};
   SCOPED_TRACE("keyword " + Text(keywordInk) + ", string " + Text(literalInk) + ", found " + Text(foundArea));
   EXPECT_GT(keywordInk.Distance(literalInk), 120) << "keywords and strings are told apart";
@@ -202,17 +207,18 @@ TEST(ClientFirstLaunchCancel, CancellingTheDialogByItsButtonOrEscKeepsNoBase) {
     ASSERT_TRUE(cancel.Acted()) << "no dialog on the screen";
     EXPECT_FALSE(cancel.Rescued()) << "the dialog stayed open";
     EXPECT_EQ(heading, "First launch of the client");
-    Pump(300);
+    // The dialog gone from the screen, the window alone where the window manager leaves it.
+    ASSERT_TRUE(PumpUntil([&] { return ShownWindowsOf(getpid()).size() == 1; })) << "the dialog stays on the screen";
+    ASSERT_TRUE(WindowPlaced(view));
     // Where the dialog was, the window below shows itself as it draws itself when asked again: no
     // painted remains of the dialog.
     const wxRect area = dialogArea.Intersect(view->GetScreenRect());
     ASSERT_FALSE(area.IsEmpty());
-    const wxImage left = CaptureScreen(area);
+    const wxImage left = CaptureSettled(area);
     SaveScreenshot(left, "client_first_launch_after_cancel.png");
     view->Refresh();
     view->Update();
-    Pump(400);
-    const wxImage redrawn = CaptureScreen(area);
+    const wxImage redrawn = CaptureSettled(area);
     EXPECT_LT(DifferingShare(left, redrawn), 0.01) << "parts of the dialog stay painted";
     EXPECT_GT(DifferingShare(left, dialogShown.GetSubImage(wxRect(area.GetPosition() - dialogArea.GetPosition(), area.GetSize()))), 0.2);
     EXPECT_EQ(model.CurrentBase, nullptr);

@@ -49,14 +49,20 @@ class User {
     input_.MouseClick();
     Pump(120);
   }
-  // Replaces the text of a box: a click into it, everything chosen, the new text typed.
-  void Retype(wxTextCtrl* box, const char* text) {
-    Click(box);
+  // Replaces the text of a box: a click into it (again until the box has the keyboard),
+  // everything chosen, the new text typed; true once the box shows it.
+  bool Retype(wxTextCtrl* box, const char* text) {
+    const bool focused = PumpUntil([&] {
+      if (wxWindow::FindFocus() == box) return true;
+      Click(box);
+      return PumpUntil([&] { return wxWindow::FindFocus() == box; }, 2000);
+    });
+    if (!focused) return false;
     input_.Char('a', wxMOD_CONTROL);
     Pump(50);
     input_.Char(WXK_DELETE);
     if (*text != '\0') input_.Text(text);
-    Pump(150);
+    return PumpUntil([&] { return box->GetValue() == wxString::FromUTF8(text); });
   }
 
  private:
@@ -125,27 +131,35 @@ TEST(ClientFirstLaunchTest, TheUserFillsTheFirstLaunchDialogSeesPictogramsAndDow
     if (dialog == nullptr || dialogSeen) return;
     dialogSeen = true;
     driver.Stop();
-    Pump(150);
     std::vector<wxStaticText*> labels;
-    Collect(dialog, labels);
-    if (!labels.empty()) heading = labels.front()->GetLabel().utf8_string();
     std::vector<wxTextCtrl*> boxes;  // name, address, login, password
-    Collect(dialog, boxes);
-    std::vector<wxButton*> buttons;
-    Collect(dialog, buttons);
     wxButton* ok = nullptr;
-    for (wxButton* button : buttons) {
-      if (button->GetLabel() == "OK") ok = button;
-    }
+    // Its boxes and buttons on the screen, the window manager's focus given to it.
+    PumpUntil([&] {
+      labels.clear();
+      boxes.clear();
+      Collect(dialog, labels);
+      Collect(dialog, boxes);
+      std::vector<wxButton*> buttons;
+      Collect(dialog, buttons);
+      ok = nullptr;
+      for (wxButton* button : buttons) {
+        if (button->GetLabel() == "OK" && button->IsShownOnScreen()) ok = button;
+      }
+      return boxes.size() >= 4 && ok != nullptr && dialog->IsActive();
+    });
+    if (!labels.empty()) heading = labels.front()->GetLabel().utf8_string();
     if (boxes.size() < 4 || ok == nullptr) return;
     // OK with the name emptied is answered in the dialog, which stays open.
-    user.Retype(boxes[0], "");
+    if (!user.Retype(boxes[0], "")) return;
     user.Click(ok);
-    for (wxStaticText* label : labels) {
-      if (label->GetLabel().StartsWith("Required")) refusal = label->GetLabel().utf8_string();
-    }
-    user.Retype(boxes[0], "library");
-    user.Retype(boxes[1], "q=Menu");
+    PumpUntil([&] {
+      for (wxStaticText* label : labels) {
+        if (label->GetLabel().StartsWith("Required")) refusal = label->GetLabel().utf8_string();
+      }
+      return !refusal.empty();
+    });
+    if (!user.Retype(boxes[0], "library") || !user.Retype(boxes[1], "q=Menu")) return;
     dialogShot = SaveScreenshot(CaptureWindow(dialog), "client_first_launch_dialog.png");
     user.Click(ok);
   });
@@ -171,7 +185,6 @@ TEST(ClientFirstLaunchTest, TheUserFillsTheFirstLaunchDialogSeesPictogramsAndDow
   const char* const folderPicture = "img[src$=\"/images/Text.jpg\"]";
   ASSERT_TRUE(PumpUntil([&] { return pageShown() && !ElementOnScreen(web, folderPicture).IsEmpty(); }))
       << web->GetPageSource().utf8_string().substr(0, 3000);
-  Pump(400);
   EXPECT_TRUE(SaveScreenshot(CaptureWindow(view), "client_page_pictograms.png"));
   const wxRect shownAt = ElementOnScreen(web, folderPicture);
   wxString loaded;
@@ -179,7 +192,7 @@ TEST(ClientFirstLaunchTest, TheUserFillsTheFirstLaunchDialogSeesPictogramsAndDow
   EXPECT_EQ(loaded, "16") << "the picture file is there and drawn, not a broken image";
   ASSERT_EQ(shownAt.GetSize(), wxSize(16, 16));
   const wxImage drawn(folder.Native("bin/images/Text.jpg"), wxBITMAP_TYPE_JPEG);
-  const wxImage onScreen = CaptureScreen(shownAt);
+  const wxImage onScreen = CaptureSettled(shownAt);
   EXPECT_LT(MeanDifference(drawn, onScreen), 12.0) << "the screen shows the pictogram's own pixels";
   // The page's dark frame and its grey lines, not an empty square.
   int dark = 0, grey = 0;
@@ -201,24 +214,28 @@ TEST(ClientFirstLaunchTest, TheUserFillsTheFirstLaunchDialogSeesPictogramsAndDow
       "href=\"rb-form.php?q=loadfile&pfne=files%2Fr.txt&fne=report.txt\">Download</a> <a id=\"script\" "
       "target=\"_blank\" href=\"rb-form.php?q=loadfile&pfne=files%2Fr.txt&fne=unasked.txt\">Download</a></p>'); "
       "window.scrollTo(0, 0); 'ok'"));
-  Pump(300);
   // The page's own script clicks one, well after anything the user did (a script the program
   // runs counts as the user's act, and a page's timer soon after one inherits it): nothing is
-  // fetched.
-  ASSERT_TRUE(web->RunScript("setTimeout(function(){document.getElementById('script').click();}, 1100); 'ok'"));
-  Pump(1600);
+  // fetched, then or after the user's own click, which the window takes after it.
+  ASSERT_TRUE(web->RunScript(
+      "window.scriptClicked = false; setTimeout(function(){document.getElementById('script').click(); "
+      "window.scriptClicked = true;}, 1100); 'ok'"));
+  ASSERT_TRUE(PumpUntil([&] {
+    wxString clicked;
+    return web->RunScript("window.scriptClicked ? 'yes' : 'no'", &clicked) && clicked == "yes";
+  }));
   EXPECT_FALSE(folder.Exists("bin/kovra-Client/Downloads/unasked.txt"));
   // The user clicks the other.
-  const wxRect link = ElementOnScreen(web, "#mine");
-  ASSERT_FALSE(link.IsEmpty());
+  wxRect link;
+  ASSERT_TRUE(PumpUntil([&] { return !(link = ElementOnScreen(web, "#mine")).IsEmpty(); }));
   user.ClickAt(link.GetPosition() + wxPoint(link.width / 2, link.height / 2));
-  ASSERT_TRUE(PumpUntil([&] { return folder.Exists("bin/kovra-Client/Downloads/report.txt"); }, 10000))
-      << AStrToUtf8(model.MemoInform.Text());
+  ASSERT_TRUE(PumpUntil([&] {
+    return folder.Exists("bin/kovra-Client/Downloads/report.txt") && model.ListViewDownloads.RowCount() > 0;
+  })) << AStrToUtf8(model.MemoInform.Text());
   EXPECT_EQ(folder.Read("bin/kovra-Client/Downloads/report.txt"), "the file's own bytes");
   ASSERT_EQ(model.ListViewDownloads.RowCount(), 1);
   EXPECT_EQ(AStrToUtf8(model.ListViewDownloads.Row(0).Cell(1)), "report.txt");
   EXPECT_FALSE(folder.Exists("bin/kovra-Client/Downloads/unasked.txt"));
-  Pump(500);
   EXPECT_TRUE(SaveScreenshot(CaptureWindow(view), "client_download_by_click.png"));
 }
 

@@ -13,6 +13,7 @@
 #include "client/form_client.h"
 #include "client_page_wait.h"
 #include "screen_capture.h"
+#include "server_desktop_probe.h"
 #include "support/temp_folder.h"
 #include "views/client_window_view.h"
 #include "views/wx_browser_view.h"
@@ -78,20 +79,19 @@ TEST(ClientKeyFile, EachReasonAKeyFileIsRefusedIsShownWholeAt1024x700) {
     view->Show();
     view->Model().Show();
     ASSERT_TRUE(ClientPageShown(*view)) << AStrToUtf8(view->Model().MemoInform.Text());
+    ASSERT_TRUE(WindowPlaced(view));
     // The bases panel takes its room from the page.
     wxWindow* bases = wxWindow::FindWindowByName("BitBtnFav", view);
     input.MouseMove(bases->GetScreenRect().GetPosition() + wxPoint(6, 6));
     input.MouseClick();
-    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindWindowByName("LELogin", view)->IsShownOnScreen(); }, 10000));
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindWindowByName("LELogin", view)->IsShownOnScreen(); }));
     wxWebView* web = view->Browser().Web();
     ShownPage page;
     // The page flows again at the narrower width.
-    PumpUntil(
-        [&] {
-          page = PageOf(web);
-          return page.whole && page.text.find(c.reason) != std::string::npos;
-        },
-        5000);
+    PumpUntil([&] {
+      page = PageOf(web);
+      return page.whole && page.text.find(c.reason) != std::string::npos && web->GetSize().GetWidth() < 800;
+    });
     EXPECT_NE(page.text.find(c.keyFile), std::string::npos) << page.text;
     EXPECT_NE(page.text.find(c.reason), std::string::npos) << page.text;
     EXPECT_TRUE(page.whole) << page.text;

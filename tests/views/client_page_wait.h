@@ -18,18 +18,22 @@
 
 namespace kovra::testing {
 
-// True once the selected tab's page is loaded and the window takes input again.
+// True once the selected tab's page is loaded, its document whole, and the window takes input
+// again (its "Refresh" enabled on the screen).
 inline bool ClientPageShown(ClientWindowView& view) {
   TFormClient& model = view.Model();
   wxWebView* web = view.Browser().Web();
-  return PumpUntil(
-             [&] {
-               const TreeNode* node = model.TreeViewTabs.Selected();
-               return node != nullptr && model.ShownNode == node && model.NavigationState == 1 && !web->IsBusy() &&
-                      web->GetCurrentURL().utf8_string().find(".html") != std::string::npos;
-             },
-             30000) &&
-         (Pump(400), true);
+  return PumpUntil([&] {
+    const TreeNode* node = model.TreeViewTabs.Selected();
+    if (node == nullptr || model.ShownNode != node || model.NavigationState != 1 || web->IsBusy() ||
+        web->GetCurrentURL().utf8_string().find(".html") == std::string::npos) {
+      return false;
+    }
+    const wxWindow* refresh = wxWindow::FindWindowByName("BitBtnUpdate", &view);
+    if (!model.BitBtnUpdate.Enabled() || (refresh != nullptr && !refresh->IsEnabled())) return false;
+    wxString state;
+    return web->RunScript("document.readyState", &state) && state == "complete";
+  });
 }
 
 // A client window of the test's own, made on the folder: its "bin" is the program's folder (with
@@ -48,7 +52,7 @@ class OwnClientWindow {
   ~OwnClientWindow() {
     if (view_) view_->Destroy();
     wxTheApp->Yield(true);
-    PumpUntil([&] { return !view_; }, 5000);
+    PumpUntil([&] { return !view_; });
     SetCurrentDesktop(nullptr);
     unsetenv("XDG_CONFIG_HOME");
   }

@@ -37,15 +37,15 @@ wxRect ExpectedRect(const char* text) {
 }
 
 // Starts the client window on the settings file, waits until the window manager shows it at the
-// rectangle (or 5 s), closes it as the desktop's close box does and gives where it stood.
+// rectangle (however long that takes on a busy machine) and leaves it there, closes it as the
+// desktop's close box does and gives where it stood.
 wxRect StartAndClose(TempFolder& folder, const wxRect& expected) {
   OwnClientWindow window(folder);
   window.Show();
-  PumpUntil([&] { return FrameOnScreen(window.View()) == expected; }, 5000);
-  Pump(100);
-  const wxRect shown = FrameOnScreen(window.View());
+  PumpUntil([&] { return FrameOnScreen(window.View()) == expected; });
+  const wxRect shown = FrameSettled(window.View());
   RequestClose(window.View());
-  PumpUntil([&] { return window.View() == nullptr; }, 5000);
+  PumpUntil([&] { return window.View() == nullptr; });
   return shown;
 }
 

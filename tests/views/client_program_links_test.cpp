@@ -55,8 +55,7 @@ class ClientProgramLinks : public ClientServedWindow {
           return node != nullptr && Model().ShownNode == node && Model().NavigationState == 1 && !Web()->IsBusy() &&
                  Web()->GetCurrentURL().utf8_string().find(".html") != std::string::npos &&
                  Source().find(text) != std::string::npos;
-        },
-        20000);
+        });
   }
   // Clicks the first element the selector finds at once, then waits for the answer's page (a new
   // request of the tab, or another tab) that holds the text, watching that the engine shows nothing
@@ -78,8 +77,7 @@ class ClientProgramLinks : public ClientServedWindow {
           return now != nullptr && (now != before || TFormClient::TabOf(now)->RequestNumber > number) &&
                  Model().ShownNode == now && Model().NavigationState == 1 && !Web()->IsBusy() &&
                  url.find(".html") != std::string::npos && Source().find(answered) != std::string::npos;
-        },
-        15000);
+        });
     EXPECT_TRUE(shown) << selector << " not answered: " << Web()->GetCurrentURL().utf8_string() << "\n"
                        << Source().substr(0, 600);
     EXPECT_EQ(strayed, "") << "the browser went to the link itself";

@@ -4,12 +4,11 @@
 // settings written.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -20,6 +19,30 @@
 
 namespace kovra::testing {
 namespace {
+
+// The screen rectangle of an X window (its frame left out), as xdotool reads it; empty when it
+// cannot be read.
+wxRect GeometryOf(unsigned long window) {
+  const std::string text = XDo({"getwindowgeometry", std::to_string(window)});
+  int x = 0, y = 0, width = 0, height = 0;
+  const size_t position = text.find("Position: ");
+  const size_t geometry = text.find("Geometry: ");
+  if (position == std::string::npos || geometry == std::string::npos ||
+      std::sscanf(text.c_str() + position, "Position: %d,%d", &x, &y) != 2 ||
+      std::sscanf(text.c_str() + geometry, "Geometry: %dx%d", &width, &height) != 2) {
+    return wxRect();
+  }
+  return wxRect(x, y, width, height);
+}
+
+// True once the folder holds a page file (a page the client wrote to show).
+bool HoldsPageFile(const std::string& folder) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    if (entry.path().extension() == ".html") return true;
+  }
+  return false;
+}
 
 TEST(ClientProgramTest, StopSignalsEndTheWindowedClientWithItsSettingsWrittenAndReadAgain) {
   TempFolder folder;
@@ -38,15 +61,16 @@ TEST(ClientProgramTest, StopSignalsEndTheWindowedClientWithItsSettingsWrittenAnd
     Program program({folder.Native(settings)}, Program::Launch{KOVRA_PROGRAM, folder.Native("config"), run.display, {}});
     ASSERT_GT(program.pid(), 0);
     if (run.display) {
-      ASSERT_TRUE(program.WaitUntil([&] { return ProcessShowsWindow(program.pid()); }, 90000)) << program.output();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1000));  // the first show (and its dialog) is up
+      // The window and the dialog of its first show (the settings file lists no base).
+      ASSERT_TRUE(program.WaitUntil([&] { return ShownWindowsOf(program.pid()).size() >= 2; }, kPatienceMs))
+          << program.output();
     } else {
       ASSERT_TRUE(program.WaitUntil(
-          [&] { return program.output().find("runs without a display") != std::string::npos; }, 30000))
+          [&] { return program.output().find("runs without a display") != std::string::npos; }, kPatienceMs))
           << program.output();
     }
     program.Signal(run.signal);
-    ASSERT_TRUE(program.WaitForEnd(60000)) << program.output();
+    ASSERT_TRUE(program.WaitForEnd(kPatienceMs)) << program.output();
     EXPECT_TRUE(program.ExitedCleanly()) << program.output();
     EXPECT_NE(program.output().find("Stop requested"), std::string::npos) << program.output();
     ASSERT_TRUE(folder.Exists(settings));
@@ -75,28 +99,19 @@ TEST(ClientProgramTest, StartingTheClientWritesNoToolkitWarning) {
   folder.Write("Shop-Client.ini", "site\r\n[Bases]\r\nq=Menu,Guest,,0,,Local\r\n");
   Program program({folder.Native("Shop-Client.ini")}, Program::Launch{KOVRA_PROGRAM, folder.Native("config"), true, {}});
   ASSERT_GT(program.pid(), 0);
-  ASSERT_TRUE(program.WaitUntil([&] { return ProcessShowsWindow(program.pid()); }, 90000)) << program.output();
-  program.WaitUntil([] { return false; }, 3000);  // the first page is shown meanwhile
+  ASSERT_TRUE(program.WaitUntil([&] { return ProcessShowsWindow(program.pid()); }, kPatienceMs)) << program.output();
+  // The first page written and the window drawn with it.
+  ASSERT_TRUE(program.WaitUntil([&] { return HoldsPageFile(folder.Native("Shop-Client/Temp")); }, kPatienceMs))
+      << program.output();
+  const std::vector<unsigned long> shown = ShownWindowsOf(program.pid());
+  ASSERT_FALSE(shown.empty());
+  CaptureSettled(GeometryOf(shown.front()));
   program.Signal(SIGTERM);
-  ASSERT_TRUE(program.WaitForEnd(60000)) << program.output();
+  ASSERT_TRUE(program.WaitForEnd(kPatienceMs)) << program.output();
   EXPECT_EQ(program.output().find("Gtk-CRITICAL"), std::string::npos) << program.output();
   EXPECT_EQ(program.output().find("Gtk-WARNING"), std::string::npos) << program.output();
 }
 
-// The screen rectangle of an X window (its frame left out), as xdotool reads it; empty when it
-// cannot be read.
-wxRect GeometryOf(unsigned long window) {
-  const std::string text = XDo({"getwindowgeometry", std::to_string(window)});
-  int x = 0, y = 0, width = 0, height = 0;
-  const size_t position = text.find("Position: ");
-  const size_t geometry = text.find("Geometry: ");
-  if (position == std::string::npos || geometry == std::string::npos ||
-      std::sscanf(text.c_str() + position, "Position: %d,%d", &x, &y) != 2 ||
-      std::sscanf(text.c_str() + geometry, "Geometry: %dx%d", &width, &height) != 2) {
-    return wxRect();
-  }
-  return wxRect(x, y, width, height);
-}
 
 // The first launch of the program on a display under a window manager, its web view drawing as
 // it does for a user (composited, no switch of the tests' own): Esc on the dialog leaves nothing of
@@ -116,35 +131,46 @@ TEST(ClientProgramTest, TheFirstLaunchDialogLeavesNothingPaintedAfterEsc) {
   } restore{compositing, savedCompositing};
   Program program({folder.Native("Shop-Client.ini")}, Program::Launch{KOVRA_PROGRAM, folder.Native("config"), true, {}});
   ASSERT_GT(program.pid(), 0);
-  ASSERT_TRUE(program.WaitUntil([&] { return ShownWindowsOf(program.pid()).size() == 2; }, 90000)) << program.output();
-  program.WaitUntil([] { return false; }, 1500);  // both drawn
-  // The window and its dialog: the dialog is the smaller one.
+  ASSERT_TRUE(program.WaitUntil([&] { return ShownWindowsOf(program.pid()).size() == 2; }, kPatienceMs))
+      << program.output();
+  // The window and its dialog where the window manager leaves them: the dialog is the smaller one.
   std::vector<unsigned long> shown = ShownWindowsOf(program.pid());
   ASSERT_EQ(shown.size(), 2u);
-  wxRect window = GeometryOf(shown[0]);
-  wxRect dialog = GeometryOf(shown[1]);
+  wxRect window, dialog;
+  int alike = 0;
+  ASSERT_TRUE(program.WaitUntil(
+      [&] {
+        const wxRect first = GeometryOf(shown[0]);
+        const wxRect second = GeometryOf(shown[1]);
+        alike = first == window && second == dialog && !first.IsEmpty() ? alike + 1 : 0;
+        window = first;
+        dialog = second;
+        program.WaitUntil([] { return false; }, 100);
+        return alike >= 3;
+      },
+      kPatienceMs));
   if (dialog.GetWidth() * dialog.GetHeight() > window.GetWidth() * window.GetHeight()) std::swap(window, dialog);
   unsigned long windowId = shown[0];
   if (GeometryOf(windowId) != window) windowId = shown[1];
   const wxRect area = wxRect(dialog).Intersect(window);
   ASSERT_FALSE(area.IsEmpty()) << "the dialog stands over the window";
-  const wxImage dialogShown = CaptureScreen(area);
+  const wxImage dialogShown = CaptureSettled(area);
 
   XDo({"key", "Escape"});
-  ASSERT_TRUE(program.WaitUntil([&] { return ShownWindowsOf(program.pid()).size() == 1; }, 10000)) << "the dialog stayed";
-  program.WaitUntil([] { return false; }, 1500);
-  const wxImage left = CaptureScreen(area);
+  ASSERT_TRUE(program.WaitUntil([&] { return ShownWindowsOf(program.pid()).size() == 1; }, kPatienceMs))
+      << "the dialog stayed";
+  const wxImage left = CaptureSettled(area);
   SaveScreenshot(left, "client_program_first_launch_after_esc.png");
   // Laid out again (one pixel wider, then as it was), the window draws all of itself anew.
-  XDo({"windowsize", std::to_string(windowId), std::to_string(window.GetWidth() + 1), std::to_string(window.GetHeight())});
-  program.WaitUntil([] { return false; }, 700);
-  XDo({"windowsize", std::to_string(windowId), std::to_string(window.GetWidth()), std::to_string(window.GetHeight())});
-  program.WaitUntil([] { return false; }, 1500);
-  const wxImage redrawn = CaptureScreen(area);
+  for (const int width : {window.GetWidth() + 1, window.GetWidth()}) {
+    XDo({"windowsize", std::to_string(windowId), std::to_string(width), std::to_string(window.GetHeight())});
+    EXPECT_TRUE(program.WaitUntil([&] { return GeometryOf(windowId).GetWidth() == width; }, kPatienceMs));
+  }
+  const wxImage redrawn = CaptureSettled(area);
   EXPECT_LT(DifferingShare(left, redrawn), 0.01) << "parts of the dialog stay painted";
   EXPECT_GT(DifferingShare(dialogShown, redrawn), 0.2) << "the dialog was seen there";
   program.Signal(SIGTERM);
-  ASSERT_TRUE(program.WaitForEnd(60000)) << program.output();
+  ASSERT_TRUE(program.WaitForEnd(kPatienceMs)) << program.output();
 }
 
 }  // namespace

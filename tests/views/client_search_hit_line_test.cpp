@@ -122,7 +122,7 @@ TEST_F(ClientSearchHitLine, EachHitOpensItsModuleAtItsOwnLine) {
     ASSERT_NO_FATAL_FAILURE(AskInAddressBox("q=SAC.VS1&findstr=FarMarker"));
     ASSERT_TRUE(PageHolds("Occurrences found: 2")) << Messages() << Source().substr(0, 3000);
     ASSERT_NO_FATAL_FAILURE(ClickLink("findline=" + std::to_string(hit.line)));
-    ASSERT_TRUE(PumpUntil([&] { return model.TreeViewTabs.AllNodes().size() == tabs + 1; }, 10000)) << Messages();
+    ASSERT_TRUE(PumpUntil([&] { return model.TreeViewTabs.AllNodes().size() == tabs + 1; })) << Messages();
     ++tabs;
     ASSERT_TRUE(PageHolds("class=\"findstr\"")) << Messages() << Source().substr(0, 3000);
     EXPECT_EQ(Native(model.EditAddress.Text()),
@@ -134,8 +134,7 @@ TEST_F(ClientSearchHitLine, EachHitOpensItsModuleAtItsOwnLine) {
         [&] {
           marked = PlaceOf(Web(), ".cd1c .findstr");
           return marked.found && marked.top >= 0 && marked.bottom <= marked.viewHeight;
-        },
-        10000))
+        }))
         << "the hit is not in view: top " << marked.top << ", bottom " << marked.bottom << ", view "
         << marked.viewHeight;
     EXPECT_EQ(marked.lineText, hit.lineText) << "the marked occurrence stands on the hit's line";

@@ -17,6 +17,7 @@
 #include "client_page_wait.h"
 #include "datasource/data_base_server.h"
 #include "screen_capture.h"
+#include "server_desktop_probe.h"
 #include "support/temp_folder.h"
 #include "views/client_window_view.h"
 #include "views/wx_browser_view.h"
@@ -62,6 +63,7 @@ class ClientServedWindow : public ::testing::Test {
     view_->Show();
     Model().Show();
     ASSERT_TRUE(PageShown()) << Messages();
+    ASSERT_TRUE(WindowPlaced(view_));
   }
   void TearDown() override {
     if (ServedBase != nullptr) ServedBase->Connect(0);
@@ -83,7 +85,7 @@ class ClientServedWindow : public ::testing::Test {
   bool PageShown() { return ClientPageShown(*view_); }
   // Waits until the page on screen holds the text.
   bool PageHolds(const std::string& text) {
-    return PumpUntil([&] { return PageShown() && Source().find(text) != std::string::npos; }, 30000);
+    return PumpUntil([&] { return PageShown() && Source().find(text) != std::string::npos; });
   }
 
   void Click(const wxPoint& point) {
@@ -96,12 +98,17 @@ class ClientServedWindow : public ::testing::Test {
   void AskInAddressBox(const std::string& question) {
     auto* box = dynamic_cast<wxTextCtrl*>(wxWindow::FindWindowByName("EditAddress", view_));
     ASSERT_NE(box, nullptr);
-    Click(box->GetScreenRect().GetPosition() + wxPoint(20, box->GetSize().GetHeight() / 2));
+    // The keys go where the keyboard's focus is once the click is taken.
+    ASSERT_TRUE(PumpUntil([&] {
+      if (wxWindow::FindFocus() == box) return true;
+      Click(box->GetScreenRect().GetPosition() + wxPoint(20, box->GetSize().GetHeight() / 2));
+      return PumpUntil([&] { return wxWindow::FindFocus() == box; }, 2000);
+    })) << "the address box never took the keyboard";
     input_.Char('a', wxMOD_CONTROL);
     Pump(50);
     input_.Text(question.c_str());
-    Pump(150);
-    ASSERT_EQ(box->GetValue().utf8_string(), question) << "the box holds what was typed";
+    ASSERT_TRUE(PumpUntil([&] { return box->GetValue().utf8_string() == question; }))
+        << "the box holds what was typed: " << box->GetValue().utf8_string();
     input_.Char(WXK_RETURN);
     Pump(150);
   }

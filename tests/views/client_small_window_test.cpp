@@ -13,6 +13,7 @@
 #include "client/form_client.h"
 #include "client_page_wait.h"
 #include "screen_capture.h"
+#include "server_desktop_probe.h"
 #include "views/client_window_view.h"
 #include "views/wx_browser_view.h"
 
@@ -30,6 +31,7 @@ class ClientSmallWindow : public ::testing::Test {
     window_ = std::make_unique<OwnClientWindow>(folder_);
     window_->Show();
     ASSERT_TRUE(ClientPageShown(*window_->View())) << AStrToUtf8(window_->Model().MemoInform.Text());
+    ASSERT_TRUE(WindowPlaced(window_->View()));
   }
 
   TempFolder folder_;
@@ -53,14 +55,14 @@ TEST_F(ClientSmallWindow, AtLowSizesThePageKeepsAtLeastHalfTheHeight) {
     SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
     view->SetSize(10, 10, size.width, size.height);
     // The page and the bottom pages share the room below the top panel.
-    const bool fits = PumpUntil(
-        [&] {
-          const int page = web->GetParent()->GetSize().GetHeight();
-          const int bottom = pages->GetSize().GetHeight();
-          return page >= bottom || (bottom == bottomHeight && page > bottom);
-        },
-        5000);
-    Pump(200);
+    // Once the window takes the size, the page and the bottom pages share the room (at full
+    // height, the bottom pages at their own height).
+    const bool fits = PumpUntil([&] {
+      const int page = web->GetParent()->GetSize().GetHeight();
+      const int bottom = pages->GetSize().GetHeight();
+      return view->GetSize().GetWidth() == size.width &&
+             (size.height >= 700 ? bottom == bottomHeight && page > bottom : page >= bottom);
+    });
     const int page = web->GetParent()->GetSize().GetHeight();
     const int bottom = pages->GetSize().GetHeight();
     EXPECT_TRUE(fits) << "page " << page << ", bottom pages " << bottom;
@@ -93,7 +95,13 @@ TEST_F(ClientSmallWindow, ButtonCaptionsFitAt800x600And640x480) {
   model.PageControlBottom.SetActivePage(&model.TabSheetSetting);
   for (const wxSize size : {wxSize(800, 600), wxSize(640, 480)}) {
     view->SetSize(10, 10, size.x, size.y);
-    Pump(600);
+    // The window at the size, and the Settings page laid out in it.
+    wxWindow* clearing = wxWindow::FindWindowByName("ButtonClearDataClient", view);
+    ASSERT_NE(clearing, nullptr);
+    ASSERT_TRUE(PumpUntil([&] {
+      return view->GetSize().GetWidth() == size.x && clearing->IsShownOnScreen() &&
+             view->GetScreenRect().Contains(clearing->GetScreenRect());
+    }));
     const std::string name = std::to_string(size.x) + "x" + std::to_string(size.y);
     EXPECT_TRUE(SaveScreenshot(CaptureWindow(view), "client_settings_page_" + name + ".png"));
     std::vector<wxButton*> buttons;

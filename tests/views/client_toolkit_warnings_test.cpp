@@ -46,6 +46,10 @@ TEST(ClientToolkitWarnings, NoneAtStartAtAnySizeOrWhenPagesSwitch) {
   TFormClient& model = window.Model();
   window.Show();
   ASSERT_TRUE(ClientPageShown(*view)) << AStrToUtf8(model.MemoInform.Text());
+  // What a change brings is laid out and drawn (and any warning of it written) once the screen
+  // stops changing.
+  const auto settled = [view] { CaptureSettled(view->GetScreenRect(), kPatienceMs, 300); };
+  settled();
   EXPECT_EQ(warnings(), "") << "at start";
 
   const struct {
@@ -57,7 +61,7 @@ TEST(ClientToolkitWarnings, NoneAtStartAtAnySizeOrWhenPagesSwitch) {
       const std::string step = std::string(bases ? "with" : "without") + " the bases panel at " +
                                std::to_string(size.width) + " x " + std::to_string(size.height);
       view->SetSize(size.width, size.height);
-      Pump(200);
+      settled();
       EXPECT_EQ(warnings(), "") << step << " (the window is " << view->GetSize().GetWidth() << " x "
                                                    << view->GetSize().GetHeight() << ")";
     }
@@ -65,17 +69,17 @@ TEST(ClientToolkitWarnings, NoneAtStartAtAnySizeOrWhenPagesSwitch) {
   // At the least size every bottom page is shown in turn, then the bottom panel is collapsed (a
   // second left click on the tab of the page clicked last) and restored.
   view->SetSize(1, 1);
-  Pump(200);
+  settled();
   for (Page* page : {&model.TabSheetDownloads, &model.TabSheetSetting, &model.TabSheetAbout, &model.TabSheetMessages}) {
     model.PageControlBottom.SetActivePage(page);
-    Pump(200);
+    settled();
     EXPECT_EQ(warnings(), "") << "showing the page " << AStrToUtf8(page->Caption());
   }
   for (const int size : {1024, 1}) {
     view->SetSize(size, size);
     for (int click = 0; click < 3; ++click) {
       model.PageControlBottom.MouseDown(MouseButton::Left, 10, 0);
-      Pump(200);
+      settled();
       EXPECT_EQ(warnings(), "") << "a left click on the Messages tab at " << size;
     }
   }
@@ -87,9 +91,10 @@ TEST(ClientToolkitWarnings, NoneAtStartAtAnySizeOrWhenPagesSwitch) {
     properties.MemoPars.SetText(u"q\r\nMenu");
     WhenModal shrink([] {
       for (wxWindow* window : wxTopLevelWindows) {
-        if (dynamic_cast<ClientPropsDialog*>(window) != nullptr) window->SetSize(1, 1);
+        if (dynamic_cast<ClientPropsDialog*>(window) == nullptr) continue;
+        window->SetSize(1, 1);
+        CaptureSettled(window->GetScreenRect(), kPatienceMs, 300);
       }
-      Pump(300);
       EndModalDialogsAndMenus();
     });
     properties.ShowModal();

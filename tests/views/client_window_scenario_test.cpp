@@ -80,12 +80,19 @@ void ClickAt(const wxPoint& screen, int button = 1, int repeat = 1) {
 wxPoint CentreOf(const wxRect& rect) { return wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2); }
 void ClickOn(wxWindow* window, int button = 1) { ClickAt(CentreOf(window->GetScreenRect()), button); }
 
-// Clicks into a field, selects its text and types over it.
-void TypeInto(wxWindow* field, const std::string& text) {
-  ClickOn(field);
+// Clicks into a field (again until it has the keyboard), selects its text and types over it;
+// true once the field shows what it keeps of the text (shown; the text itself when null).
+bool TypeInto(wxTextCtrl* field, const std::string& text, const char* shown = nullptr) {
+  const bool focused = PumpUntil([&] {
+    if (wxWindow::FindFocus() == field) return true;
+    ClickOn(field);
+    return PumpUntil([&] { return wxWindow::FindFocus() == field; }, 2000);
+  });
+  if (!focused) return false;
   XDo({"key", "ctrl+a"});
   XDo({"type", "--delay", "1", text});
-  Pump(150);
+  const std::string expected = shown != nullptr ? shown : text;
+  return PumpUntil([&] { return field->GetValue().utf8_string() == expected; });
 }
 
 // The screen point of a tree item's caption.
@@ -108,6 +115,17 @@ wxTreeItemId ItemCaptioned(wxTreeCtrl* tree, const std::string& caption) {
   };
   return search(tree->GetRootItem());
 }
+
+// True once the tree shows the item of the caption in its view, where a click reaches it.
+bool ItemShown(wxTreeCtrl* tree, const std::string& caption) {
+  const wxTreeItemId item = ItemCaptioned(tree, caption);
+  wxRect rect;
+  return item.IsOk() && tree->IsShownOnScreen() && tree->GetBoundingRect(item, rect, true) &&
+         wxRect(tree->GetClientSize()).Contains(rect);
+}
+
+// True once a popup menu or modal dialog that a WhenModal guard answered has gone.
+bool Answered(const WhenModal& guard) { return guard.Acted() && gtk_grab_get_current() == nullptr; }
 
 // The item of a child of the first top node, by its position.
 wxTreeItemId ChildItem(wxTreeCtrl* tree, size_t position) {
@@ -234,7 +252,7 @@ class Server {
   }
   // True once the server answers through its shared folder.
   bool Ready() {
-    return saved_ && program_->started() && program_->WaitFor("Questions are answered in this process", 60000);
+    return saved_ && program_->started() && program_->WaitFor("Questions are answered in this process", kPatienceMs);
   }
   const std::string& Output() const { return program_->output(); }
   std::string KeyFile() const { return folder_.Native("keys/shared.cry"); }
@@ -297,6 +315,7 @@ class ClientWindowScenario : public ::testing::Test {
     view_->Show();
     Model().Show();
     ASSERT_TRUE(PageShown()) << Messages();
+    ASSERT_TRUE(WindowPlaced(view_));
   }
   TFormClient& Model() { return view_->Model(); }
   wxWebView* Web() { return view_->Browser().Web(); }
@@ -352,7 +371,7 @@ class ClientWindowScenario : public ::testing::Test {
     ASSERT_FALSE(links.empty()) << SelectedAnswer();
     const size_t before = Model().TreeViewTabs.AllNodes().size();
     ClickAt(links.front().first);
-    ASSERT_TRUE(PumpUntil([&] { return Model().TreeViewTabs.AllNodes().size() == before + 1; }, 10000)) << Messages();
+    ASSERT_TRUE(PumpUntil([&] { return Model().TreeViewTabs.AllNodes().size() == before + 1; })) << Messages();
     ASSERT_TRUE(PageShown()) << Messages();
   }
   // The scrambled base of the test's login, as the settings file keeps it.
@@ -384,17 +403,17 @@ TEST_F(ClientWindowScenario, ABaseIsAddedLoggedOnBrowsedInTabsAndDeleted) {
 
   // "Bases" shows the panel; "+" adds a base; its fields are typed in.
   ClickOn(Named<wxButton>("BitBtnFav"));
-  ASSERT_TRUE(PumpUntil([&] { return bases->IsShownOnScreen(); }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return bases->IsShownOnScreen(); }));
   ClickOn(Named<wxButton>("BBAdd"));
-  ASSERT_TRUE(ItemCaptioned(bases, "New").IsOk()) << "no base \"New\" after \"+\"";
+  ASSERT_TRUE(PumpUntil([&] { return ItemCaptioned(bases, "New").IsOk(); })) << "no base \"New\" after \"+\"";
   wxTextCtrl* password = Named<wxTextCtrl>("LEPwd");
   ASSERT_NE(password, nullptr);
   EXPECT_TRUE(password->HasFlag(wxTE_PASSWORD)) << "the password box is masked";
-  TypeInto(Named<wxTextCtrl>("LEAddress"), server_->SharedFolder());
-  TypeInto(Named<wxTextCtrl>("LELogin"), kLogin);
-  TypeInto(password, kPassword);
+  ASSERT_TRUE(TypeInto(Named<wxTextCtrl>("LEAddress"), server_->SharedFolder()));
+  ASSERT_TRUE(TypeInto(Named<wxTextCtrl>("LELogin"), kLogin));
+  ASSERT_TRUE(TypeInto(password, kPassword));
   ClickOn(Named<wxCheckBox>("CBFileCompression"));
-  ASSERT_TRUE(PumpUntil([&] { return Named<wxButton>("BitBtnFileCompressionSelect")->IsShownOnScreen(); }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return Named<wxButton>("BitBtnFileCompressionSelect")->IsShownOnScreen(); }));
 
   // The key file chooser: the key file is taken; a pipe is refused and the key file stays.
   const std::string pipe = folder_.Native("pipes/not-a-key");
@@ -411,7 +430,7 @@ TEST_F(ClientWindowScenario, ABaseIsAddedLoggedOnBrowsedInTabsAndDeleted) {
       XDo({"key", "Return"});
     });
     ClickOn(Named<wxButton>("BitBtnFileCompressionSelect"));
-    Pump(300);
+    EXPECT_TRUE(PumpUntil([&] { return Answered(typing); })) << "the file chooser did not take the path";
   };
   choose(server_->KeyFile());
   ASSERT_EQ(Native(model.LEFileCompression.Text()), server_->KeyFile());
@@ -428,7 +447,7 @@ TEST_F(ClientWindowScenario, ABaseIsAddedLoggedOnBrowsedInTabsAndDeleted) {
   // "Logon" opens the base: the server's menu page through the shared folder.
   ClickOn(Named<wxBitmapButton>("BitBtnGo"));
   ASSERT_TRUE(PageShown()) << Messages();
-  ASSERT_TRUE(PumpUntil([&] { return ItemCaptioned(bases, "shared").IsOk(); }, 3000)) << "the base takes the folder's name";
+  ASSERT_TRUE(PumpUntil([&] { return ItemCaptioned(bases, "shared").IsOk(); })) << "the base takes the folder's name";
   const std::string menu = SelectedAnswer();
   EXPECT_NE(menu.find("q=Dir.library"), std::string::npos) << menu;
   EXPECT_EQ(menu.rfind("Error", 0), std::string::npos) << menu;
@@ -441,6 +460,7 @@ TEST_F(ClientWindowScenario, ABaseIsAddedLoggedOnBrowsedInTabsAndDeleted) {
   // Two tabs opened from the page's links.
   for (int opened = 0; opened < 2; ++opened) {
     ClickOn(Named<wxButton>("BitBtnFav"));  // the bases panel goes: the tabs get the room
+    ASSERT_TRUE(PumpUntil([&] { return !bases->IsShownOnScreen(); }));
     const auto links = NewWindowLinks();
     ASSERT_GT(links.size(), static_cast<size_t>(opened)) << "no link opens a new window";
     const size_t before = model.TreeViewTabs.AllNodes().size();
@@ -448,13 +468,14 @@ TEST_F(ClientWindowScenario, ABaseIsAddedLoggedOnBrowsedInTabsAndDeleted) {
     if (opened == 1) ClickAt(ItemPoint(tabs, tabs->GetFirstVisibleItem()));  // back to the menu
     ASSERT_TRUE(PageShown());
     ClickAt(NewWindowLinks()[static_cast<size_t>(opened)].first);
-    ASSERT_TRUE(PumpUntil([&] { return model.TreeViewTabs.AllNodes().size() == before + 1; }, 10000)) << Messages();
+    ASSERT_TRUE(PumpUntil([&] { return model.TreeViewTabs.AllNodes().size() == before + 1; })) << Messages();
     ASSERT_TRUE(PageShown()) << Messages();
     EXPECT_EQ(model.TreeViewTabs.Selected()->Parent(), top);
     ClickOn(Named<wxButton>("BitBtnFav"));
+    ASSERT_TRUE(PumpUntil([&] { return bases->IsShownOnScreen(); }));
   }
   ClickOn(Named<wxButton>("BitBtnFav"));
-  ASSERT_TRUE(PumpUntil([&] { return !bases->IsShownOnScreen(); }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return !bases->IsShownOnScreen(); }));
   std::vector<TreeNode*> opened(model.TreeViewTabs.TopNodes().front()->Children().size());
   ASSERT_EQ(opened.size(), 2u);
   for (size_t i = 0; i < 2; ++i) opened[i] = model.TreeViewTabs.TopNodes().front()->Children()[i].get();
@@ -465,7 +486,7 @@ TEST_F(ClientWindowScenario, ABaseIsAddedLoggedOnBrowsedInTabsAndDeleted) {
     const wxTreeItemId item = ChildItem(tabs, at);
     ASSERT_TRUE(item.IsOk());
     ClickAt(ItemPoint(tabs, item));
-    ASSERT_TRUE(PumpUntil([&] { return model.TreeViewTabs.Selected() == node; }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return model.TreeViewTabs.Selected() == node; }));
     ASSERT_TRUE(PageShown());
     EXPECT_EQ(model.EditAddress.Text(), TFormClient::TabOf(node)->Address);
   }
@@ -484,32 +505,31 @@ TEST_F(ClientWindowScenario, ABaseIsAddedLoggedOnBrowsedInTabsAndDeleted) {
       XDo({"key", "Down", "Down", "Down", "Return"});
     });
     ClickAt(ItemPoint(tabs, second), 3);
-    Pump(300);
+    EXPECT_TRUE(PumpUntil([&] { return Answered(choosing); })) << "the tab menu did not take the keys";
   }
   EXPECT_TRUE(SaveScreenshot(menuShot, "client_scenario_tab_menu.png"));
-  ASSERT_TRUE(PumpUntil([&] { return model.TreeViewTabs.TopNodes().front()->Children().size() == 1; }, 5000))
+  ASSERT_TRUE(PumpUntil([&] { return model.TreeViewTabs.TopNodes().front()->Children().size() == 1; }))
       << "\"Close\" did not close the tab";
   EXPECT_EQ(Native(model.PMTreeViewTabs.Items()[2]->Caption()), "Close");
 
   // A caption edited in place names the base; "-" deletes it.
   ClickOn(Named<wxButton>("BitBtnFav"));
-  ASSERT_TRUE(PumpUntil([&] { return bases->IsShownOnScreen(); }, 3000));
-  Pump(300);
+  ASSERT_TRUE(PumpUntil([&] { return ItemShown(bases, "shared"); }));
   ClickAt(ItemPoint(bases, ItemCaptioned(bases, "shared")));
-  ASSERT_TRUE(PumpUntil([&] { return model.TreeViewFavs.Selected()->Caption() == u"shared"; }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return model.TreeViewFavs.Selected()->Caption() == u"shared"; }));
   // A second click on the selected caption edits it in place (F2 does the same).
   ClickAt(ItemPoint(bases, ItemCaptioned(bases, "shared")));
   if (!PumpUntil([&] { return bases->GetEditControl() != nullptr; }, 2000)) XDo({"key", "F2"});
-  ASSERT_TRUE(PumpUntil([&] { return bases->GetEditControl() != nullptr; }, 2000)) << "no caption editing";
+  ASSERT_TRUE(PumpUntil([&] { return bases->GetEditControl() != nullptr; })) << "no caption editing";
   XDo({"key", "ctrl+a"});
   XDo({"type", "--delay", "1", "Library"});
   XDo({"key", "Return"});
-  ASSERT_TRUE(PumpUntil([&] { return ItemCaptioned(bases, "Library").IsOk(); }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return ItemCaptioned(bases, "Library").IsOk(); }));
   EXPECT_NE(model.BaseNodeOf(model.CurrentBase), nullptr);
   EXPECT_EQ(model.CurrentBase->Name, u"Library");
   ASSERT_EQ(model.TreeViewFavs.Selected()->Caption(), u"Library");
   ClickOn(Named<wxButton>("BBDel"));
-  ASSERT_TRUE(PumpUntil([&] { return !ItemCaptioned(bases, "Library").IsOk(); }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return !ItemCaptioned(bases, "Library").IsOk(); }));
   EXPECT_TRUE(ItemCaptioned(bases, "Local").IsOk());
   view_->Close();
   view_ = nullptr;
@@ -535,9 +555,14 @@ TEST_F(ClientWindowScenario, TheBottomPagesShowAndKeepTheSettingsTyped) {
   for (const char* caption : {"Downloads", "Settings", "Description", "Messages"}) {
     const wxPoint tab = PageTabPoint(pages, caption);
     ASSERT_GE(tab.x, 0) << caption;
-    ClickAt(tab);
-    ASSERT_TRUE(PumpUntil([&] { return Native(model.PageControlBottom.ActivePage()->Caption()).rfind(caption, 0) == 0; }, 3000))
-        << caption;
+    // A press now and then lost by the toolkit on a busy display (as at the start of the next
+    // test) is made again, as a user would, when nothing came of it.
+    const auto chosen = [&] { return Native(model.PageControlBottom.ActivePage()->Caption()).rfind(caption, 0) == 0; };
+    ASSERT_TRUE(PumpUntil([&] {
+      if (chosen()) return true;
+      ClickAt(tab);
+      return PumpUntil(chosen, 10000);
+    })) << caption;
     EXPECT_TRUE(SaveScreenshot(CaptureWindow(view_), std::string("client_scenario_page_") + caption + ".png"));
   }
 
@@ -545,11 +570,18 @@ TEST_F(ClientWindowScenario, TheBottomPagesShowAndKeepTheSettingsTyped) {
   ClickAt(ItemPoint(tabs, tabs->GetFirstVisibleItem()));
   ASSERT_TRUE(PageShown());
   ClickAt(PageTabPoint(pages, "Settings"));
+  ASSERT_TRUE(PumpUntil([&] { return Named<wxTextCtrl>("EditZoomFactor")->IsShownOnScreen(); }));
   const wxRect area = Web()->GetScreenRect();
   const wxImage normal = CaptureWindow(Web()).GetSubImage(wxRect(0, 0, area.width, area.height));
-  TypeInto(Named<wxTextCtrl>("EditZoomFactor"), "150");
-  ASSERT_EQ(model.EditZoomFactor.Text(), u"150");
-  Pump(800);
+  // The page's width in its own pixels, which the zoom divides.
+  const auto pageWidth = [&] {
+    wxString width;
+    return Web()->RunScript("window.innerWidth", &width) ? wxAtoi(width) : 0;
+  };
+  const int normalWidth = pageWidth();
+  ASSERT_TRUE(TypeInto(Named<wxTextCtrl>("EditZoomFactor"), "150"));
+  ASSERT_TRUE(PumpUntil([&] { return model.EditZoomFactor.Text() == u"150"; }));
+  ASSERT_TRUE(PumpUntil([&] { return pageWidth() * 14 < normalWidth * 10; })) << "the page was not zoomed";
   const wxImage larger = CaptureWindow(Web());
   EXPECT_TRUE(SaveScreenshot(larger, "client_scenario_zoom_150.png"));
   // The menu page is sparse (about 4 % of its pixels change at 150 %); the line height and the
@@ -561,18 +593,19 @@ TEST_F(ClientWindowScenario, TheBottomPagesShowAndKeepTheSettingsTyped) {
 
   // The waiting interval reaches the waiting timer once typed, digits only; one below 3000
   // becomes 3000.
-  TypeInto(Named<wxTextCtrl>("EditIntervalWait"), "5x00");
+  EXPECT_TRUE(TypeInto(Named<wxTextCtrl>("EditIntervalWait"), "5x00", "500")) << "digits only";
   EXPECT_EQ(Named<wxTextCtrl>("EditIntervalWait")->GetValue(), "500") << "digits only";
   XDo({"key", "Tab"});
-  ASSERT_TRUE(PumpUntil([&] { return Named<wxTextCtrl>("EditIntervalWait")->GetValue() == "3000"; }, 3000));
-  TypeInto(Named<wxTextCtrl>("EditIntervalWait"), "6000");
+  ASSERT_TRUE(PumpUntil([&] { return Named<wxTextCtrl>("EditIntervalWait")->GetValue() == "3000"; }));
+  ASSERT_TRUE(TypeInto(Named<wxTextCtrl>("EditIntervalWait"), "6000"));
   XDo({"key", "Return"});
-  ASSERT_TRUE(PumpUntil([&] { return model.TimerWaitingAnswer.Interval() == 6000; }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return model.TimerWaitingAnswer.Interval() == 6000; }));
 
   // A right click on the "Settings" tab writes the settings file: the base, the layout and the
   // settings typed.
   ClickAt(PageTabPoint(pages, "Settings"), 3);
-  Pump(300);
+  ASSERT_TRUE(PumpUntil([&] { return SettingsText().find("EditZoomFactor=") != std::string::npos; }))
+      << "the right click wrote no settings";
   const std::string written = SettingsText();
   EXPECT_NE(written.find("[Bases]\r\n"), std::string::npos) << written;
   EXPECT_NE(written.find(SharedBaseLine()), std::string::npos) << written;
@@ -604,25 +637,28 @@ TEST_F(ClientWindowScenario, TheMessagesTabAnswersItsClicksLikeTheOtherTabs) {
   // The first press on the notebook after the window opens is now and then lost by the toolkit on
   // a busy display (the page turns, the press never arrives): this setup click is repeated until
   // it is recorded. Pressing a page not yet recorded only records it, so a repeat changes nothing.
-  for (int tries = 0; tries < 3 && model.LastBottomPage != u"TabSheetSetting"; ++tries) {
+  PumpUntil([&] {
+    if (model.LastBottomPage == u"TabSheetSetting") return true;
     ClickAt(PageTabPoint(pages, "Settings"));
-    PumpUntil([&] { return model.LastBottomPage == u"TabSheetSetting"; }, 3000);
-  }
+    return PumpUntil([&] { return model.LastBottomPage == u"TabSheetSetting"; }, 3000);
+  });
   ASSERT_EQ(Native(model.LastBottomPage), "TabSheetSetting");
   ASSERT_EQ(model.PanelBottom.Height(), normal);
 
   ClickAt(PageTabPoint(pages, "Messages"), 1, 2);
-  ASSERT_TRUE(PumpUntil([&] { return model.PanelBottom.Height() == collapsed; }, 3000))
+  ASSERT_TRUE(PumpUntil([&] { return model.PanelBottom.Height() == collapsed; }))
       << "a double click on \"Messages\" did not collapse the panel: " << model.PanelBottom.Height();
+  // The clicks stand apart by more than the toolkit's double-click time, so each counts alone.
   Pump(300);
   ClickAt(PageTabPoint(pages, "Messages"), 3);
-  ASSERT_TRUE(PumpUntil([&] { return model.MemoInform.Text().empty(); }, 3000)) << "a right click did not clear";
+  ASSERT_TRUE(PumpUntil([&] { return model.MemoInform.Text().empty(); })) << "a right click did not clear";
   EXPECT_EQ(pages->GetPageText(0).utf8_string(), "Messages");
   ClickAt(PageTabPoint(pages, "Messages"));
-  ASSERT_TRUE(PumpUntil([&] { return model.PanelBottom.Height() == normal; }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return model.PanelBottom.Height() == normal; }));
   Pump(300);
   ClickAt(PageTabPoint(pages, "Settings"));
-  ASSERT_TRUE(PumpUntil([&] { return model.LastBottomPage == u"TabSheetSetting"; }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return model.LastBottomPage == u"TabSheetSetting"; }));
+  // The click is taken (a collapse would come with it); a moment more for anything after it.
   Pump(300);
   EXPECT_EQ(model.PanelBottom.Height(), normal) << "one click on \"Settings\" collapsed the panel";
 }
@@ -636,8 +672,9 @@ TEST_F(ClientWindowScenario, AtTheDefaultLayoutNoCaptionCheckBoxOrColumnIsCut) {
   ASSERT_EQ(view_->GetSize(), wxSize(1024, 700));
   wxTreeCtrl* bases = Named<wxTreeCtrl>("TreeViewFavs");
   ClickOn(Named<wxButton>("BitBtnFav"));
-  ASSERT_TRUE(PumpUntil([&] { return bases->IsShownOnScreen(); }, 3000));
-  Pump(300);
+  ASSERT_TRUE(PumpUntil([&] { return bases->IsShownOnScreen(); }));
+  // Once the panel is laid out.
+  PumpUntil([&] { return ShownWhole(Named<wxCheckBox>("CBFileCompression")) && ShownWhole(Named<wxTextCtrl>("LEFileCompression")); });
   EXPECT_TRUE(ShownWhole(Named<wxCheckBox>("CBFileCompression"))) << "\"Compression and encoding\" is cut";
   EXPECT_TRUE(ShownWhole(Named<wxTextCtrl>("LEFileCompression")));
   EXPECT_TRUE(SaveScreenshot(CaptureWindow(view_), "client_1024_bases_panel.png"));
@@ -649,18 +686,22 @@ TEST_F(ClientWindowScenario, AtTheDefaultLayoutNoCaptionCheckBoxOrColumnIsCut) {
   for (const char* caption : {"Downloads", "Settings", "Description", "Messages"}) {
     SCOPED_TRACE(caption);
     ClickAt(PageTabPoint(pages, caption));
-    ASSERT_TRUE(PumpUntil([&] { return Native(model.PageControlBottom.ActivePage()->Caption()).rfind(caption, 0) == 0; }, 3000));
-    Pump(300);
+    ASSERT_TRUE(PumpUntil([&] { return Native(model.PageControlBottom.ActivePage()->Caption()).rfind(caption, 0) == 0; }));
     EXPECT_TRUE(SaveScreenshot(CaptureWindow(view_), std::string("client_1024_page_") + caption + ".png"));
   }
   ClickAt(PageTabPoint(pages, "Settings"));
-  Pump(300);
-  for (const char* name : {"CBClearDataOnClose", "ButtonUpdateFilesForCllient", "ButtonClearDataClient"}) {
+  const char* const settingsControls[] = {"CBClearDataOnClose", "ButtonUpdateFilesForCllient", "ButtonClearDataClient"};
+  // Once the page is shown and laid out.
+  PumpUntil([&] {
+    return std::all_of(std::begin(settingsControls), std::end(settingsControls),
+                       [&](const char* name) { return ShownWhole(wxWindow::FindWindowByName(name, view_)); });
+  });
+  for (const char* name : settingsControls) {
     EXPECT_TRUE(ShownWhole(wxWindow::FindWindowByName(name, view_))) << name << " is cut or hidden";
   }
   ClickAt(PageTabPoint(pages, "Downloads"));
   ModelListCtrl* list = Named<ModelListCtrl>("ListViewDownloads");
-  ASSERT_TRUE(PumpUntil([&] { return list->GetItemCount() == 1; }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return list->GetItemCount() == 1; }));
   for (int column = 0; column < list->GetColumnCount(); ++column) {
     const wxString text = list->GetItemText(0, column);
     EXPECT_GE(list->GetColumnWidth(column), list->GetTextExtent(text).GetWidth() + 8)
@@ -674,10 +715,9 @@ TEST_F(ClientWindowScenario, TickingCompressionMovesNoFieldOfTheBasesPanel) {
   ASSERT_NO_FATAL_FAILURE(Open("q=Menu,Guest,,0,,Local\r\n"));
   wxTreeCtrl* bases = Named<wxTreeCtrl>("TreeViewFavs");
   ClickOn(Named<wxButton>("BitBtnFav"));
-  ASSERT_TRUE(PumpUntil([&] { return bases->IsShownOnScreen(); }, 3000));
-  Pump(300);
+  ASSERT_TRUE(PumpUntil([&] { return ItemShown(bases, "Local"); }));
   ClickAt(ItemPoint(bases, ItemCaptioned(bases, "Local")));
-  ASSERT_TRUE(PumpUntil([&] { return Model().TreeViewFavs.Selected()->Caption() == u"Local"; }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return Model().TreeViewFavs.Selected()->Caption() == u"Local"; }));
   wxCheckBox* compression = Named<wxCheckBox>("CBFileCompression");
   wxButton* select = Named<wxButton>("BitBtnFileCompressionSelect");
   ASSERT_FALSE(compression->GetValue());
@@ -691,8 +731,9 @@ TEST_F(ClientWindowScenario, TickingCompressionMovesNoFieldOfTheBasesPanel) {
   const std::vector<wxRect> before = places();
   for (const bool ticked : {true, false}) {
     ClickOn(compression);
-    ASSERT_TRUE(PumpUntil([&] { return select->IsShownOnScreen() == ticked; }, 3000));
-    Pump(300);
+    ASSERT_TRUE(PumpUntil([&] { return select->IsShownOnScreen() == ticked; }));
+    // Once the panel is laid out again.
+    PumpUntil([&] { return places() == before; });
     EXPECT_EQ(places(), before) << (ticked ? "ticking" : "unticking") << " moved the fields";
   }
 }
@@ -704,18 +745,17 @@ TEST_F(ClientWindowScenario, ASecondBaseOnTheSameFolderKeepsItsOwnNameAndTheFirs
   TFormClient& model = Model();
   wxTreeCtrl* bases = Named<wxTreeCtrl>("TreeViewFavs");
   ClickOn(Named<wxButton>("BitBtnFav"));
-  ASSERT_TRUE(PumpUntil([&] { return bases->IsShownOnScreen(); }, 3000));
-  Pump(300);
+  ASSERT_TRUE(PumpUntil([&] { return ItemShown(bases, "shared"); }));
   ClickAt(ItemPoint(bases, ItemCaptioned(bases, "shared")));
-  ASSERT_TRUE(PumpUntil([&] { return model.TreeViewFavs.Selected()->Caption() == u"shared"; }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return model.TreeViewFavs.Selected()->Caption() == u"shared"; }));
   // "+" adds a base with the fields shown; this one goes without compression.
   ClickOn(Named<wxButton>("BBAdd"));
-  ASSERT_TRUE(PumpUntil([&] { return ItemCaptioned(bases, "New").IsOk(); }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return ItemCaptioned(bases, "New").IsOk(); }));
   ClickOn(Named<wxCheckBox>("CBFileCompression"));
-  ASSERT_TRUE(PumpUntil([&] { return !model.CBFileCompression.Checked(); }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return !model.CBFileCompression.Checked(); }));
   ClickOn(Named<wxBitmapButton>("BitBtnGo"));
   ASSERT_TRUE(PageShown()) << Messages();
-  ASSERT_TRUE(PumpUntil([&] { return ItemCaptioned(bases, "shared (2)").IsOk(); }, 3000)) << "the second base's name";
+  ASSERT_TRUE(PumpUntil([&] { return ItemCaptioned(bases, "shared (2)").IsOk(); })) << "the second base's name";
   EXPECT_TRUE(ItemCaptioned(bases, "shared").IsOk());
   // The server refuses its plain question and the page says what to change.
   EXPECT_NE(SelectedAnswer().find("the server asks for compression"), std::string::npos) << SelectedAnswer();
@@ -751,20 +791,19 @@ TEST_F(ClientWindowScenario, AfterADeleteOrACloseThePageAndFieldsFollowTheSelect
   {
     WhenModal choosing([&] { XDo({"key", "Down", "Down", "Down", "Return"}); });
     ClickAt(ItemPoint(tabs, ChildItem(tabs, 0)), 3);
-    Pump(300);
+    EXPECT_TRUE(PumpUntil([&] { return Answered(choosing); })) << "the tab menu did not take the keys";
   }
-  ASSERT_TRUE(PumpUntil([&] { return top->Children().empty(); }, 5000)) << "\"Close\" did not close the tab";
+  ASSERT_TRUE(PumpUntil([&] { return top->Children().empty(); })) << "\"Close\" did not close the tab";
   ASSERT_TRUE(PageShown());
   EXPECT_EQ(model.TreeViewTabs.Selected(), top);
   EXPECT_EQ(PageText(), menu) << "the closed tab's page stayed";
 
   wxTreeCtrl* bases = Named<wxTreeCtrl>("TreeViewFavs");
   ClickOn(Named<wxButton>("BitBtnFav"));
-  ASSERT_TRUE(PumpUntil([&] { return bases->IsShownOnScreen(); }, 3000));
-  Pump(300);
+  ASSERT_TRUE(PumpUntil([&] { return ItemShown(bases, "shared") && Named<wxButton>("BBDel")->IsShownOnScreen(); }));
   ASSERT_EQ(model.TreeViewFavs.Selected()->Caption(), u"shared");
   ClickOn(Named<wxButton>("BBDel"));
-  ASSERT_TRUE(PumpUntil([&] { return !ItemCaptioned(bases, "shared").IsOk(); }, 3000));
+  ASSERT_TRUE(PumpUntil([&] { return !ItemCaptioned(bases, "shared").IsOk(); }));
   ASSERT_NE(model.TreeViewFavs.Selected(), nullptr);
   EXPECT_EQ(model.TreeViewFavs.Selected()->Caption(), u"Local");
   EXPECT_EQ(Named<wxTextCtrl>("LEAddress")->GetValue(), "q=Menu") << "the fields show the deleted base";
@@ -797,12 +836,13 @@ TEST_F(ClientWindowScenario, ADownloadedFileIsListedAndOpened) {
   const auto links = NewWindowLinks("a[href*=\"q=loadfile\"]");
   ASSERT_FALSE(links.empty()) << SelectedAnswer();
   ClickAt(links.front().first);
-  Pump(1500);
-  if (Messages().find("A download not started by the user is refused") != std::string::npos) {
+  const char* const refused = "A download not started by the user is refused";
+  PumpUntil([&] { return model.ListViewDownloads.RowCount() == 1 || Messages().find(refused) != std::string::npos; });
+  if (Messages().find(refused) != std::string::npos) {
     GTEST_SKIP() << "the web view does not yet tell a user's click on a download link";
   }
   wxNotebook* pages = Named<wxNotebook>("PageControlBottom");
-  ASSERT_TRUE(PumpUntil([&] { return model.ListViewDownloads.RowCount() == 1; }, 10000)) << Messages();
+  ASSERT_TRUE(PumpUntil([&] { return model.ListViewDownloads.RowCount() == 1; })) << Messages();
   EXPECT_EQ(pages->GetPageText(static_cast<size_t>(pages->GetSelection())).utf8_string(), "Downloads");
   EXPECT_EQ(folder_.Read(std::string("bin/kovra-Client/Downloads/") + kLibraryFile), kLibraryText);
   ModelListCtrl* list = Named<ModelListCtrl>("ListViewDownloads");
@@ -813,7 +853,7 @@ TEST_F(ClientWindowScenario, ADownloadedFileIsListedAndOpened) {
   wxRect row;
   list->GetItemRect(0, row);
   ClickAt(list->ClientToScreen(CentreOf(row)), 1, 2);
-  ASSERT_TRUE(PumpUntil([&] { return folder_.Read("opened.txt").find('\n') != std::string::npos; }, 5000));
+  ASSERT_TRUE(PumpUntil([&] { return folder_.Read("opened.txt").find('\n') != std::string::npos; }));
   EXPECT_EQ(folder_.Read("opened.txt"), folder_.Native(std::string("bin/kovra-Client/Downloads/") + kLibraryFile) + "\n1\n");
 }
 
@@ -855,21 +895,24 @@ TEST_F(ClientWindowScenario, TheAddressBoxIsNoTabStopAndTheTrayMenuDrawsItsSepar
   ClickOn(Named<wxButton>("BitBtnUpdate"));
   ASSERT_TRUE(PageShown());
   Named<wxButton>("BitBtnUpdate")->SetFocus();
-  Pump(200);
+  ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == Named<wxButton>("BitBtnUpdate"); }));
   for (int press = 0; press < 3; ++press) {
+    const wxWindow* before = wxWindow::FindFocus();
     XDo({"key", "Tab"});
-    Pump(200);
+    // Each press moves the focus on.
+    EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() != before; })) << "Tab press " << press + 1;
     EXPECT_NE(wxWindow::FindFocus(), address) << "Tab press " << press + 1 << " reached the address box";
   }
   ASSERT_TRUE(view_->HasTray());
   ASSERT_TRUE(PumpUntil([&] {
     tray.Serve();
     return tray.Icons() == 1;
-  }, 5000)) << "the icon never asked to dock";
-  Pump(500);
+  })) << "the icon never asked to dock";
+  // The icon drawn in the tray.
+  CaptureSettled(wxRect(tray.FirstIcon() - wxPoint(12, 12), wxSize(24, 24)));
   // The pointer rests on the icon until its hint shows, as a user's does.
   MoveTo(tray.FirstIcon());
-  PumpUntil([] { return !ShownPopups("GtkTooltipWindow").empty(); }, 3000);
+  PumpUntil([] { return !ShownPopups("GtkTooltipWindow").empty(); });
   // The menu at a right click, the pointer still on the icon: "Show client window" is its first
   // item, and no hint covers any of it.
   wxImage menuShot;
@@ -885,7 +928,7 @@ TEST_F(ClientWindowScenario, TheAddressBoxIsNoTabStopAndTheTrayMenuDrawsItsSepar
       XDo({"key", "Down", "Return"});
     });
     ClickAt(tray.FirstIcon(), 3);
-    Pump(300);
+    EXPECT_TRUE(PumpUntil([&] { return Answered(choosing); }));
     EXPECT_TRUE(choosing.Acted() && !choosing.Rescued()) << "the menu did not take the keys";
   }
   EXPECT_TRUE(SaveScreenshot(menuShot, "client_scenario_tray_menu.png"));
@@ -921,11 +964,11 @@ TEST_F(ClientWindowScenario, TheAddressBoxIsNoTabStopAndTheTrayMenuDrawsItsSepar
     if (inside && (i == 0 || lines[i - 1] != lines[i] - 1)) ++separators;
   }
   EXPECT_EQ(separators, 2) << "rows of text " << firstText << ".." << lastText;
-  ASSERT_TRUE(PumpUntil([&] { return !view_->IsShown(); }, 3000)) << "the window was not hidden to the tray";
+  ASSERT_TRUE(PumpUntil([&] { return !view_->IsShown(); })) << "the window was not hidden to the tray";
   EXPECT_TRUE(Native(Model().PMClient.Find(u"PMClientMomentCurrent")->Caption()).rfind("Current time: ", 0) == 0);
   // A left click on the icon shows it again.
   ClickAt(tray.FirstIcon(), 1);
-  ASSERT_TRUE(PumpUntil([&] { return view_->IsShown(); }, 3000)) << "the window did not come back";
+  ASSERT_TRUE(PumpUntil([&] { return view_->IsShown(); })) << "the window did not come back";
   // The window and its icon go before the tray does.
   view_->Destroy();
   view_ = nullptr;

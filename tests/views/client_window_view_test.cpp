@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "datasource/data_base_server.h"
+#include "client_page_wait.h"
 #include "screen_capture.h"
 #include "support/temp_folder.h"
 #include "views/client_window_view.h"
@@ -59,7 +60,14 @@ TEST(ClientWindowViewTest, TheMenuPageIsShownAndAButtonPressedInItAsksTheTab) {
     return !web->IsBusy() && web->GetCurrentURL().utf8_string().find("1.html") != std::string::npos &&
            model.NavigationState == 1;
   })) << web->GetCurrentURL().utf8_string();
-  Pump(1000);  // let the page settle
+  // The page whole, its button there to be pressed.
+  ASSERT_TRUE(PumpUntil([&] {
+    wxString ready;
+    return web->RunScript("document.readyState === 'complete' && document.querySelector('button[name=action]') "
+                          "? 'yes' : 'no'",
+                          &ready) &&
+           ready == "yes";
+  }));
 
   TreeNode* top = model.TreeViewTabs.Selected();
   ASSERT_NE(top, nullptr);
@@ -79,8 +87,7 @@ TEST(ClientWindowViewTest, TheMenuPageIsShownAndAButtonPressedInItAsksTheTab) {
   EXPECT_EQ(Native(starts.back()), "file://" + page + "?q=Menu&idps=" + idps + "&page=Modules&action=Update");
   EXPECT_EQ(Native(TabParameter(tab, u"action")), "Update");
   EXPECT_EQ(Native(TabParameter(tab, u"idps")), idps);
-  ASSERT_TRUE(PumpUntil([&] { return !web->IsBusy() && model.NavigationState == 1; }));
-  Pump(1000);
+  ASSERT_TRUE(ClientPageShown(*view));
 
   // A screenshot of the window as it shows the page.
   EXPECT_TRUE(SaveScreenshot(CaptureWindow(view), "client_window_view.png")) << "the screenshot is one colour";

@@ -7,12 +7,10 @@
 #include <sys/stat.h>
 #include <wx/gdicmn.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "screen_capture.h"
 #include "support/running_program.h"
@@ -51,7 +49,7 @@ TEST(ReadmeCommands, TheClientCommandWithItsRelativePathReachesTheMenu) {
 
   // "./run.sh": the server, headless, on its first run.
   Program server({}, Program::Launch{program, config, false, repo});
-  ASSERT_TRUE(server.WaitFor("Questions are answered in this process")) << server.output();
+  ASSERT_TRUE(server.WaitFor("Questions are answered in this process", kPatienceMs)) << server.output();
   EXPECT_EQ(server.output().find("right-click"), std::string::npos) << "no window hints in a headless log";
   ASSERT_TRUE(folder.Exists("repo/build/release/kovra-Client.ini")) << server.output();
 
@@ -65,21 +63,20 @@ TEST(ReadmeCommands, TheClientCommandWithItsRelativePathReachesTheMenu) {
         shown = PageFiles(pages);
         return shown.find("q=Dir.") != std::string::npos;
       },
-      90000);
-  // What the display shows by now: the client window with the menu page.
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-  EXPECT_TRUE(SaveScreenshot(CaptureScreen(wxRect(wxPoint(0, 0), wxGetDisplaySize())), "readme_client_command.png"));
+      kPatienceMs);
   EXPECT_TRUE(menu) << client.output() << "\n" << server.output();
-  EXPECT_TRUE(ProcessShowsWindow(client.pid()));
+  EXPECT_TRUE(client.WaitUntil([&] { return ProcessShowsWindow(client.pid()); }, kPatienceMs));
+  // What the display shows once it is drawn: the client window with the menu page.
+  EXPECT_TRUE(SaveScreenshot(CaptureSettled(wxRect(wxPoint(0, 0), wxGetDisplaySize())), "readme_client_command.png"));
   // The file named was the one read: no first launch, no file beside the program's folder.
   EXPECT_EQ(client.output().find("First launch"), std::string::npos) << client.output();
   EXPECT_FALSE(folder.Exists("repo/build/release/build"));
 
   client.Signal(SIGTERM);
-  EXPECT_TRUE(client.WaitForEnd(60000)) << client.output();
+  EXPECT_TRUE(client.WaitForEnd(kPatienceMs)) << client.output();
   EXPECT_TRUE(client.ExitedCleanly()) << client.output();
   server.Signal(SIGTERM);
-  EXPECT_TRUE(server.WaitForEnd(60000)) << server.output();
+  EXPECT_TRUE(server.WaitForEnd(kPatienceMs)) << server.output();
   EXPECT_TRUE(server.ExitedCleanly()) << server.output();
 }
 

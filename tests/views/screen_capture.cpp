@@ -1,5 +1,6 @@
 // Reads the screen of the virtual display straight from the X server.
 #include "screen_capture.h"
+#include "server_desktop_probe.h"
 
 // GoogleTest before the display's headers, whose macros clash with its names.
 #include <gtest/gtest.h>
@@ -9,8 +10,10 @@
 #include <wx/dialog.h>
 #include <wx/window.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -50,11 +53,16 @@ wxImage CaptureScreen(const wxRect& asked) {
                              static_cast<unsigned>(rect.height), AllPlanes, ZPixmap);
     if (shot != nullptr) {
       image.Create(rect.width, rect.height, false);
+      unsigned char* out = image.GetData();
+      const bool direct = shot->bits_per_pixel == 32 && shot->byte_order == LSBFirst;
       for (int y = 0; y < rect.height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(shot->data + static_cast<long>(y) * shot->bytes_per_line);
         for (int x = 0; x < rect.width; ++x) {
-          const unsigned long pixel = XGetPixel(shot, x, y);
-          image.SetRGB(x, y, Channel(pixel, shot->red_mask), Channel(pixel, shot->green_mask),
-                       Channel(pixel, shot->blue_mask));
+          // Read straight from the image's rows where they hold one 32-bit word a pixel.
+          const unsigned long pixel = direct ? row[x] : XGetPixel(shot, x, y);
+          *out++ = Channel(pixel, shot->red_mask);
+          *out++ = Channel(pixel, shot->green_mask);
+          *out++ = Channel(pixel, shot->blue_mask);
         }
       }
       XDestroyImage(shot);
@@ -64,9 +72,48 @@ wxImage CaptureScreen(const wxRect& asked) {
   return image;
 }
 
+wxImage CaptureSettled(const wxRect& rect, int ms, int quietMs) {
+  // Alike over this many readings and quietMs: a window drawing by parts shows no change between
+  // two readings close together more often than over these. A blinking caret is no change: a few
+  // pixels of a large area may differ.
+  constexpr int kAlikeReadings = 3;
+  const auto alikeFor = std::chrono::milliseconds(quietMs);
+  const double blink = std::min(40.0, rect.width * rect.height / 2000.0) / std::max(1, rect.width * rect.height);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  wxImage last;
+  int alike = 0;
+  auto alikeSince = std::chrono::steady_clock::now();
+  for (;;) {
+    // Whatever was asked of the display is done, and what it answered is handled.
+    gdk_display_sync(gdk_display_get_default());
+    Pump(100);
+    wxImage now = CaptureScreen(rect);
+    const auto at = std::chrono::steady_clock::now();
+    if (last.IsOk() && DifferingShare(last, now) <= blink) {
+      ++alike;
+    } else {
+      alike = 0;
+      alikeSince = at;
+    }
+    if ((alike >= kAlikeReadings && at - alikeSince >= alikeFor) || at >= end) return now;
+    last = std::move(now);
+  }
+}
+
+wxImage CaptureWindow(wxWindow* window) {
+  if (wxWindow* top = wxGetTopLevelParent(window)) WindowPlaced(top);
+  window->Raise();
+  window->Refresh();
+  window->Update();
+  return CaptureSettled(window->GetScreenRect());
+}
+
 namespace {
 
 constexpr int kModalTickMs = 50;
+// A dialog not yet made the active window by the window manager (it is busy) is waited for this
+// long before keys are sent anyway (a desktop without a window manager never makes it active).
+constexpr int kActiveWaitTicks = 10000 / kModalTickMs;
 
 }  // namespace
 
@@ -93,7 +140,7 @@ void WhenModal::Notify() {
   GtkWidget* top = gtk_widget_get_toplevel(grab);
   const bool active = GTK_IS_WINDOW(top) && gtk_window_is_active(GTK_WINDOW(top));
   ++grabbedTicks_;
-  if (grabbedTicks_ < 4 || (!active && !GTK_IS_MENU(grab) && grabbedTicks_ < 20)) return;
+  if (grabbedTicks_ < 4 || (!active && !GTK_IS_MENU(grab) && grabbedTicks_ < kActiveWaitTicks)) return;
   acted_ = true;
   action_();
 }

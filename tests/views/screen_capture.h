@@ -19,6 +19,11 @@ struct _XDisplay;
 
 namespace kovra::testing {
 
+// How long a test waits at most for what it waits for (a window shown, a page loaded, a tree
+// filled, a dialog gone): long enough for a machine whose every core is busy with other work. A
+// wait ends as soon as its condition holds, so on a quiet machine none takes long.
+constexpr int kPatienceMs = 120000;
+
 // Runs the loop for the time given.
 inline void Pump(int ms = 300) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -29,7 +34,7 @@ inline void Pump(int ms = 300) {
 }
 
 // Runs the loop until the condition holds or the time is over; true when it held.
-inline bool PumpUntil(const std::function<bool()>& condition, int ms = 30000) {
+inline bool PumpUntil(const std::function<bool()>& condition, int ms = kPatienceMs) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (std::chrono::steady_clock::now() < end) {
     wxTheApp->Yield(true);
@@ -45,7 +50,7 @@ inline bool PumpUntil(const std::function<bool()>& condition, int ms = 30000) {
 // the guard was made is ended by the guard, so that a test fails instead of waiting for ever.
 class WhenModal : public wxTimer {
  public:
-  explicit WhenModal(std::function<void()> action, int boundMs = 10000);
+  explicit WhenModal(std::function<void()> action, int boundMs = kPatienceMs);
   ~WhenModal() override;
   void Notify() override;
   // True when the action ran.
@@ -74,6 +79,10 @@ void Collect(wxWindow* window, std::vector<T*>& found) {
 // The pixels of the screen inside the rectangle (screen coordinates), as the display holds them
 // now.
 wxImage CaptureScreen(const wxRect& rect);
+// The same once the display has stopped changing them: the loop run, and the area read until it
+// stays alike over several readings and quietMs (or as it is when the time is over). What was
+// asked of the display before is drawn by then, however busy the machine.
+wxImage CaptureSettled(const wxRect& rect, int ms = kPatienceMs, int quietMs = 1000);
 
 // True when a window of the process is shown on the display (a top-level window whose
 // _NET_WM_PID is the process's id, mapped and viewable).
@@ -101,15 +110,9 @@ void RequestClose(unsigned long window);
 void SendClientMessage(unsigned long window, const char* type, std::variant<long, const char*> first,
                        bool toWindowManager);
 
-// The screen area of a window once it is drawn: raised, repainted, and the loop run until the
-// display shows it.
-inline wxImage CaptureWindow(wxWindow* window) {
-  window->Raise();
-  window->Refresh();
-  window->Update();
-  Pump(400);
-  return CaptureScreen(window->GetScreenRect());
-}
+// The screen area of a window once it is drawn: shown on the screen where the window manager
+// leaves it (a top-level window), raised, repainted, and the loop run until the display shows it.
+wxImage CaptureWindow(wxWindow* window);
 
 // The file the screenshot of that name is kept in (the folder is made when missing).
 inline std::string ScreenshotPath(const std::string& name) {

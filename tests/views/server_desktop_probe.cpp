@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <wx/window.h>
 
+#include <chrono>
 #include <vector>
 
 #include "screen_capture.h"
@@ -19,8 +20,10 @@
 
 namespace kovra::testing {
 
-wxRect FrameOnScreen(wxWindow* window) {
-  const ::Window xid = XidOf(window);
+wxRect FrameOnScreen(wxWindow* window) { return FrameOnScreen(XidOf(window)); }
+
+wxRect FrameOnScreen(unsigned long window) {
+  const ::Window xid = window;
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr || xid == 0) {
     if (display != nullptr) XCloseDisplay(display);
@@ -47,6 +50,26 @@ wxRect FrameOnScreen(wxWindow* window) {
   }
   XCloseDisplay(display);
   return frame;
+}
+
+wxRect FrameSettled(wxWindow* window) { return FrameSettled(XidOf(window)); }
+
+wxRect FrameSettled(unsigned long window) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kPatienceMs);
+  wxRect last = FrameOnScreen(window);
+  for (int alike = 0; alike < 3 && std::chrono::steady_clock::now() < end;) {
+    Pump(100);
+    const wxRect now = FrameOnScreen(window);
+    alike = now == last ? alike + 1 : 0;
+    last = now;
+  }
+  return last;
+}
+
+bool WindowPlaced(wxWindow* window) {
+  const bool shown =
+      PumpUntil([window] { return window->IsShownOnScreen() && ViewableOnScreen(window) && !FrameOnScreen(window).IsEmpty(); });
+  return shown && !FrameSettled(window).IsEmpty();
 }
 
 wxRect WorkAreaOfScreen() {

@@ -15,6 +15,15 @@ namespace kovra::testing {
 // The window manager's frame around the top-level window (its decorations included), in screen
 // pixels; empty when the window is not managed.
 wxRect FrameOnScreen(wxWindow* window);
+// The same of an X window (another program's).
+wxRect FrameOnScreen(unsigned long window);
+// The frame once the window manager has stopped moving and sizing it: alike over a few readings
+// a moment apart (the loop run between them), or as it is when kPatienceMs passed.
+wxRect FrameSettled(wxWindow* window);
+// Waits until the top-level window is on the screen where the window manager leaves it; true when
+// it is.
+bool WindowPlaced(wxWindow* window);
+wxRect FrameSettled(unsigned long window);
 // The work area the window manager gives windows (_NET_WORKAREA of the first desktop).
 wxRect WorkAreaOfScreen();
 // True when the window manager lists the window among its clients (_NET_CLIENT_LIST): a window

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <wx/display.h>
 
 #include <string>
 #include <vector>
@@ -23,10 +24,10 @@ TEST(ServerProgramTest, AStopSignalClosesTheShownWindowAndEndsTheProgramCleanly)
   folder.Write("server/Kovra.ini", "");
   Program program({folder.Native("server/Kovra.ini")}, Program::Launch{KOVRA_PROGRAM, folder.Native("config"), true, {}});
   ASSERT_GT(program.pid(), 0);
-  const bool shown = program.WaitUntil([&] { return ProcessShowsWindow(program.pid()); }, 90000);
+  const bool shown = program.WaitUntil([&] { return ProcessShowsWindow(program.pid()); }, kPatienceMs);
   EXPECT_TRUE(shown) << program.output();
   program.Signal(SIGTERM);
-  ASSERT_TRUE(program.WaitForEnd(90000)) << program.output();
+  ASSERT_TRUE(program.WaitForEnd(kPatienceMs)) << program.output();
   EXPECT_TRUE(program.ExitedCleanly()) << program.output();
   EXPECT_NE(program.output().find("Stop requested"), std::string::npos) << program.output();
   EXPECT_NE(program.output().find("Shutdown completed."), std::string::npos) << program.output();
@@ -52,7 +53,7 @@ TEST(ServerProgramTest, TheWindowOpensAndLaunchesTheExchangeWithoutToolkitWarnin
         window = XDo({"search", "--onlyvisible", "--pid", std::to_string(program.pid())});
         return !window.empty();
       },
-      90000))
+      kPatienceMs))
       << program.output();
   window = window.substr(0, window.find('\n'));
   // The keys go to the window under the pointer, which also holds the keyboard focus.
@@ -70,19 +71,61 @@ TEST(ServerProgramTest, TheWindowOpensAndLaunchesTheExchangeWithoutToolkitWarnin
         XDo({"key", "shift+Tab", "space"});
         return program.WaitUntil([&] { return program.output().find(started) != std::string::npos; }, 10000);
       },
-      60000);
+      kPatienceMs);
   EXPECT_TRUE(launched) << program.output();
   // Made as small as the window manager lets it (the window's least size), then 800x600.
   for (const auto& [width, height] : {std::pair{"300", "200"}, std::pair{"800", "600"}}) {
     const std::string before = XDo({"getwindowgeometry", window});
     XDo({"windowsize", window, width, height});
-    EXPECT_TRUE(program.WaitUntil([&] { return XDo({"getwindowgeometry", window}) != before; }, 5000)) << before;
+    EXPECT_TRUE(program.WaitUntil([&] { return XDo({"getwindowgeometry", window}) != before; }, kPatienceMs)) << before;
   }
-  program.WaitUntil([] { return false; }, 300);  // what the last size brings is written out
+  // What the last size brings is drawn (and any warning of it written).
+  CaptureSettled(FrameOnScreen(std::stoul(window)));
   program.Signal(SIGTERM);
-  ASSERT_TRUE(program.WaitForEnd(90000)) << program.output();
+  ASSERT_TRUE(program.WaitForEnd(kPatienceMs)) << program.output();
   EXPECT_TRUE(program.ExitedCleanly()) << program.output();
   EXPECT_EQ(ToolkitLines(program.output()), "") << program.output();
+}
+
+// On a screen of 640 x 480 under a window manager the window opens on the screen, title bar and
+// all, and a user's tool makes it 600 pixels wide: it takes that width.
+TEST(ServerProgramOn640x480Screen, TheWindowFitsTheScreenAndIsMadeNarrowerThanIt) {
+  const wxRect screen = wxDisplay(0U).GetGeometry();
+  if (screen != wxRect(0, 0, 640, 480)) GTEST_SKIP() << "not a 640x480 screen";
+  TempFolder folder;
+  ASSERT_TRUE(folder.ok());
+  folder.Write("server/Kovra.ini", "");
+  Program program({folder.Native("server/Kovra.ini")}, Program::Launch{KOVRA_PROGRAM, folder.Native("config"), true, {}});
+  ASSERT_GT(program.pid(), 0);
+  std::string found;
+  ASSERT_TRUE(program.WaitUntil(
+      [&] {
+        found = XDo({"search", "--onlyvisible", "--pid", std::to_string(program.pid())});
+        return !found.empty() && !FrameOnScreen(std::stoul(found)).IsEmpty();
+      },
+      kPatienceMs))
+      << program.output();
+  const unsigned long window = std::stoul(found);
+  // Where the window manager leaves it once it has placed it.
+  const wxRect opened = FrameSettled(window);
+  EXPECT_TRUE(screen.Contains(opened)) << "opened beyond the screen: " << opened.x << "," << opened.y << ","
+                                       << opened.width << "," << opened.height;
+  // Asked again until it is taken: the window may still be placing itself where it opens.
+  wxRect frame;
+  EXPECT_TRUE(program.WaitUntil(
+      [&] {
+        XDo({"windowsize", std::to_string(window), "600", "420"});
+        program.WaitUntil([] { return false; }, 200);
+        frame = FrameOnScreen(window);
+        return XDo({"getwindowgeometry", std::to_string(window)}).find("Geometry: 600x") != std::string::npos;
+      },
+      kPatienceMs))
+      << XDo({"getwindowgeometry", std::to_string(window)});
+  EXPECT_LE(frame.width, 640);
+  EXPECT_TRUE(screen.Contains(frame)) << frame.x << "," << frame.y << "," << frame.width << "," << frame.height;
+  program.Signal(SIGTERM);
+  ASSERT_TRUE(program.WaitForEnd(kPatienceMs)) << program.output();
+  EXPECT_TRUE(program.ExitedCleanly()) << program.output();
 }
 
 }  // namespace

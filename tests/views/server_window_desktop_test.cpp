@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/display.h>
 #include <wx/notebook.h>
+#include <wx/panel.h>
 #include <wx/scrolwin.h>
 #include <wx/textctrl.h>
 
@@ -17,6 +19,7 @@
 #include "server_desktop_probe.h"
 #include "server_window_fixture.h"
 #include "views/server_window_view.h"
+#include "views/wx_text.h"
 #include "views/wx_event_loop.h"
 
 namespace kovra::testing {
@@ -47,20 +50,12 @@ class ServerWindowDesktopTest : public ServerWindowFolderTest {
   ServerWindowView& Open() {
     view_ = new ServerWindowView(loop_, options_);
     view_->Show(view_->Model().Visible());
-    EXPECT_TRUE(PumpUntil([&] { return ViewableOnScreen(view_) && !FrameOnScreen(view_).IsEmpty(); }, 10000));
+    EXPECT_TRUE(PumpUntil([&] { return ViewableOnScreen(view_) && !FrameOnScreen(view_).IsEmpty(); }));
     Settle();
     return *view_;
   }
   // Runs the loop until the window's frame stops moving.
-  void Settle() {
-    wxRect last;
-    for (int still = 0, i = 0; still < 2 && i < 60; ++i) {
-      Pump(40);
-      const wxRect now = FrameOnScreen(view_);
-      still = now == last ? still + 1 : 0;
-      last = now;
-    }
-  }
+  void Settle() { FrameSettled(view_); }
   // Leaves the program as its exit does: the settings written, the window gone.
   void Close() {
     view_->Model().RequestExit();
@@ -109,12 +104,12 @@ TEST_F(ServerWindowDesktopTest, TheWindowOpensInsideTheWorkAreaAtItsSavedPlaceAn
     if (step.act == Act::Move) {
       // As the user moves and sizes it, through the window manager.
       view_->SetSize(200, 50, 720, 450);
-      ASSERT_TRUE(PumpUntil([&] { return Text(FrameOnScreen(view_)) == "200,50,720,450"; }, 5000))
+      ASSERT_TRUE(PumpUntil([&] { return Text(FrameOnScreen(view_)) == "200,50,720,450"; }))
           << Text(FrameOnScreen(view_));
       Settle();
     } else if (step.act == Act::Maximise) {
       view_->Maximize();
-      ASSERT_TRUE(PumpUntil([&] { return view_->IsMaximized(); }, 5000));
+      ASSERT_TRUE(PumpUntil([&] { return view_->IsMaximized(); }));
       Settle();
     }
     Close();
@@ -159,18 +154,24 @@ void ExpectReachable(wxScrolledWindow* page, const std::string& where) {
   }
 }
 
-// Shows a page of the notebook and waits until the display shows it.
+// The room the notebook keeps around its pages.
+constexpr int kGapAroundPage = 8;
+
+// Shows a page of the notebook and waits until the display shows it, laid out across the book.
 void ShowPage(wxNotebook* book, size_t index) {
   book->SetSelection(index);
   wxWindow* page = book->GetPage(index);
-  EXPECT_TRUE(PumpUntil([&] { return page->IsShownOnScreen(); }, 2000));
-  Pump(20);
+  EXPECT_TRUE(PumpUntil([&] {
+    const wxRect inBook(book->GetScreenPosition(), book->GetSize());
+    return page->IsShownOnScreen() && inBook.Contains(page->GetScreenRect()) &&
+           page->GetSize().x >= book->GetSize().x - 2 * kGapAroundPage;
+  }));
 }
 
 // Gives the field the keyboard focus of the display.
 void Focus(wxWindow* field) {
   field->SetFocus();
-  ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == field; }, 5000));
+  ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == field; }));
 }
 
 // The rectangle of the screen in which the window shows its client area.
@@ -185,13 +186,12 @@ TEST_F(ServerWindowDesktopTest, AtEverySizeEveryControlIsReachableWithoutToolkit
   EXPECT_EQ(opened.GetSize(), wxSize(860, 600));
   view.Model().Get<Page>(u"TabSheetUpdate").SetVisible(true);  // shown for 1C bases
   view.Model().Get<CheckBox>(u"CBDebug2").SetChecked(true);    // shows the question lists
-  Pump(100);
   std::vector<wxNotebook*> books;
   Collect(&view, books);
   ASSERT_EQ(books.size(), 2u);
   wxNotebook* pages = books[0];
   wxNotebook* inner = books[1];
-  ASSERT_EQ(pages->GetPageCount(), 7u);
+  ASSERT_TRUE(PumpUntil([&] { return pages->GetPageCount() == 7u; })) << pages->GetPageCount();
   const wxSize least = view.GetMinSize();
   EXPECT_LE(least.x, 800);
   EXPECT_LE(least.y, 600);
@@ -212,11 +212,11 @@ TEST_F(ServerWindowDesktopTest, AtEverySizeEveryControlIsReachableWithoutToolkit
     SCOPED_TRACE(c.name);
     if (c.size.x == -1) {
       view.Maximize();
-      ASSERT_TRUE(PumpUntil([&] { return view.IsMaximized(); }, 5000));
+      ASSERT_TRUE(PumpUntil([&] { return view.IsMaximized(); }));
     } else {
       if (view.IsMaximized()) {
         view.Maximize(false);
-        ASSERT_TRUE(PumpUntil([&] { return !view.IsMaximized(); }, 5000));
+        ASSERT_TRUE(PumpUntil([&] { return !view.IsMaximized(); }));
         Settle();
       }
       view.SetSize(c.size);
@@ -273,7 +273,7 @@ TEST_F(ServerWindowDesktopTest, AtEverySizeEveryControlIsReachableWithoutToolkit
   XDo({"type", "re"});
   ASSERT_TRUE(PumpUntil([&] { return view.Model().Get<Edit>(u"Edit1CPathSetting").Text() == folder_.Path("store"); }));
   XDo({"key", "Tab"});
-  EXPECT_TRUE(PumpUntil([&] { return view.Model().Base()->SettingsFolder == folder_.Path("store/"); }, 5000));
+  EXPECT_TRUE(PumpUntil([&] { return view.Model().Base()->SettingsFolder == folder_.Path("store/"); }));
   Pump(100);
   EXPECT_EQ(ToolkitWarnings(errors.Text()), "");
 }
@@ -353,11 +353,12 @@ TEST_F(ServerWindowDesktopTest, AnIntervalTypedWithTheKeyboardStaysAsTypedAndIsC
     for (const char* digit = c.typed; *digit != '\0'; ++digit) strokes.emplace_back(1, *digit);
     strokes.push_back("Tab");
     BackgroundXDo typing(strokes);
-    const bool wasLeft = PumpUntil([&] { return left.done && wxWindow::FindFocus() != field; }, 5000);
+    const bool wasLeft = PumpUntil([&] { return left.done && wxWindow::FindFocus() != field; });
     EXPECT_TRUE(typing.Wait());
     field->Unbind(wxEVT_KILL_FOCUS, &LeaveRecorder::OnLeave, &left);
     ASSERT_TRUE(wasLeft);
-    Pump(30);
+    // The field shows what the model kept once the window has shown the model again.
+    EXPECT_TRUE(PumpUntil([&] { return field->GetValue() == ToWx(model.Get<Edit>(c.field).Text()); }));
     EXPECT_EQ(left.typed.utf8_string(), c.shown);
     EXPECT_EQ(AStrToUtf8(left.modelTyped), c.shown);
     EXPECT_EQ(left.caret, c.caretAfter);
@@ -390,18 +391,125 @@ TEST_F(ServerWindowDesktopTest, WithoutATrayTheCloseBoxMinimisesTheWindowWhereTh
   ASSERT_FALSE(view.HasTray()) << "this desktop has no tray host";
   TFormKovra& model = view.Model();
   RequestClose(&view);
-  ASSERT_TRUE(PumpUntil([&] { return model.State() == WindowState::Minimized && view.IsIconized(); }, 5000));
-  Pump(100);
+  ASSERT_TRUE(PumpUntil([&] { return model.State() == WindowState::Minimized && view.IsIconized(); }));
   // Still the program's window, listed by the window manager, brought back from its list.
   EXPECT_NE(model.Base(), nullptr);
-  EXPECT_TRUE(ListedByWindowManager(&view));
+  EXPECT_TRUE(PumpUntil([&] { return !ViewableOnScreen(&view) && ListedByWindowManager(&view); }));
   ActivateThroughWindowManager(&view);
-  EXPECT_TRUE(PumpUntil([&] { return ViewableOnScreen(&view) && !view.IsIconized(); }, 5000));
+  EXPECT_TRUE(PumpUntil([&] { return ViewableOnScreen(&view) && !view.IsIconized(); }));
   EXPECT_EQ(model.State(), WindowState::Normal);
   // A second close does the same; the exit still ends it.
   RequestClose(&view);
-  EXPECT_TRUE(PumpUntil([&] { return view.IsIconized(); }, 5000));
+  EXPECT_TRUE(PumpUntil([&] { return view.IsIconized(); }));
   EXPECT_TRUE(ListedByWindowManager(&view));
+}
+
+// ---- A 640 x 480 screen ----
+
+// These tests need a screen of 640 x 480: ctest runs them on one of their own (views_small_screen).
+class ServerWindowOn640x480Screen : public ServerWindowDesktopTest {
+ protected:
+  void SetUp() override {
+    ServerWindowDesktopTest::SetUp();
+    if (ScreenOf() != wxRect(0, 0, 640, 480)) GTEST_SKIP() << "not a 640x480 screen";
+  }
+  static wxRect ScreenOf() { return wxDisplay(0U).GetGeometry(); }
+};
+
+// The tab's caption as the notebook shows it: the stretch of the tab row over which the notebook
+// finds that tab, in screen pixels; empty when it shows none of it.
+wxRect TabOnScreen(wxNotebook* book, size_t index) {
+  const wxRect row(book->GetScreenPosition(), wxSize(book->GetSize().x, book->GetPage(index)->GetScreenPosition().y -
+                                                                           book->GetScreenPosition().y));
+  wxRect found;
+  for (int x = 0; x < row.width; ++x) {
+    const wxPoint at(x, row.height / 2);
+    if (book->HitTest(at) != static_cast<int>(index)) continue;
+    found = found.IsEmpty() ? wxRect(row.x + x, row.y, 1, row.height) : found.Union(wxRect(row.x + x, row.y, 1, row.height));
+  }
+  return found;
+}
+
+TEST_F(ServerWindowOn640x480Screen, TheWindowFitsWithEveryControlAndCaptionOnTheScreen) {
+  StandardErrorCapture errors;
+  ServerWindowView& view = Open();
+  view.Model().Get<Page>(u"TabSheetUpdate").SetVisible(true);  // shown for 1C bases
+  view.Model().Get<CheckBox>(u"CBDebug2").SetChecked(true);    // shows the question lists
+  const wxRect screen = ScreenOf();
+  std::vector<wxNotebook*> books;
+  Collect(&view, books);
+  ASSERT_EQ(books.size(), 2u);
+  wxNotebook* pages = books[0];
+  wxNotebook* inner = books[1];
+  // As it opens on a first start; made 600 pixels wide by the window manager, as a user's tool
+  // asks it; and so with a site address too long for the top line (the address is a setting).
+  const struct {
+    const char* name;
+    int width;
+    const char16_t* site;
+  } steps[] = {{"as opened", 0, nullptr},
+               {"made 600 wide", 600, nullptr},
+               {"a long site address", 600, u"https://the-site-of-the-program.example.org/downloads/kovra"}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    const int width = step.width;
+    if (width > 0) {
+      // Asked again until it is taken, as a user would.
+      EXPECT_TRUE(PumpUntil(
+          [&] {
+            XDo({"windowsize", std::to_string(XidOf(&view)), std::to_string(width), "420"});
+            return PumpUntil([&] { return view.GetClientSize().x == width; }, 500);
+          }))
+          << view.GetClientSize().x;
+    }
+    if (step.site != nullptr) {
+      view.Model().Get<Label>(u"LabelProgramSite").SetCaption(step.site);
+      EXPECT_TRUE(PumpUntil([&] { return view.WidgetOf(u"LabelProgramSite")->GetLabel() == ToWx(step.site); }));
+    }
+    Settle();
+    // The window manager's frame, its title bar and buttons with it, lies on the screen.
+    const wxRect frame = FrameOnScreen(&view);
+    EXPECT_LE(frame.width, 640);
+    EXPECT_TRUE(screen.Contains(frame)) << Text(frame);
+    const wxRect client = ClientOnScreen(&view).Intersect(screen);
+    // The top line: every control shown whole.
+    std::vector<wxWindow*> top;
+    for (wxWindow* child : view.GetChildren()) {
+      if (child != pages && child->IsShown() && dynamic_cast<wxPanel*>(child) != nullptr) top.push_back(child);
+    }
+    ASSERT_EQ(top.size(), 1u);
+    for (wxWindow* control : top.front()->GetChildren()) {
+      if (!control->IsShown()) continue;
+      EXPECT_TRUE(client.Contains(control->GetScreenRect())) << NameOf(control) << " at " << Text(control->GetScreenRect());
+    }
+    // Every page: its tab whole on the screen once chosen, its controls in reach of its scrolling.
+    EXPECT_TRUE(client.Contains(pages->GetScreenRect())) << Text(pages->GetScreenRect());
+    for (size_t i = 0; i < pages->GetPageCount(); ++i) {
+      ShowPage(pages, i);
+      const std::string caption = pages->GetPageText(i).utf8_string();
+      const std::string where = "page " + caption;
+      const wxRect tab = TabOnScreen(pages, i);
+      EXPECT_TRUE(!tab.IsEmpty() && client.Contains(tab)) << where << ": tab at " << Text(tab);
+      EXPECT_GE(tab.width, pages->GetTextExtent(pages->GetPageText(i)).x) << where << ": the caption is cut";
+      auto* page = dynamic_cast<wxScrolledWindow*>(pages->GetPage(i));
+      ASSERT_NE(page, nullptr);
+      EXPECT_TRUE(client.Contains(page->GetScreenRect())) << where;
+      ExpectReachable(page, where);
+      if (!page->IsDescendant(inner)) continue;
+      for (size_t j = 0; j < inner->GetPageCount(); ++j) {
+        ShowPage(inner, j);
+        const std::string innerWhere = where + " / " + inner->GetPageText(j).utf8_string();
+        const wxRect innerTab = TabOnScreen(inner, j);
+        EXPECT_FALSE(innerTab.IsEmpty()) << innerWhere;
+        EXPECT_GE(innerTab.width, inner->GetTextExtent(inner->GetPageText(j)).x) << innerWhere << ": the caption is cut";
+        auto* innerPage = dynamic_cast<wxScrolledWindow*>(inner->GetPage(j));
+        ASSERT_NE(innerPage, nullptr);
+        ExpectReachable(innerPage, innerWhere);
+      }
+    }
+    EXPECT_TRUE(SaveScreenshot(CaptureScreen(screen), "server_window_640x480_screen_" + std::to_string(&step - steps) + ".png"));
+  }
+  EXPECT_EQ(ToolkitWarnings(errors.Text()), "");
 }
 
 }  // namespace

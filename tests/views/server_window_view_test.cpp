@@ -13,13 +13,14 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
-#include <chrono>
 #include <functional>
 
 #include "client/form_client.h"
 #include "datasource/php_exchange.h"
 #include "runtime/unique_strings.h"
+#include "client_page_wait.h"
 #include "screen_capture.h"
+#include "server_desktop_probe.h"
 #include "server_window_fixture.h"
 #include "server/form_management.h"
 #include "support/temp_folder.h"
@@ -44,20 +45,21 @@ TEST_F(ServerWindowViewTest, EveryPageIsShownOnFirstRunSettings) {
   model.Get<CheckBox>(u"CBDebug2").SetChecked(true);
   model.Get<Page>(u"TabSheetUpdate").SetVisible(true);
   view->Show();
-  Pump();
 
   std::vector<wxNotebook*> books;
   Collect(view, books);
   ASSERT_GE(books.size(), 2u);
   wxNotebook* pages = books[0];
-  EXPECT_EQ(static_cast<int>(pages->GetPageCount()), 7);
+  EXPECT_TRUE(PumpUntil([&] { return view->IsShownOnScreen() && pages->GetPageCount() == 7; }))
+      << pages->GetPageCount();
   PageControl& modelPages = model.Get<PageControl>(u"PageControl");
   // Each page as the display shows it: the whole window saved, the page's area compared.
   std::vector<wxImage> bodies;
   for (size_t i = 0; i < pages->GetPageCount(); ++i) {
     pages->SetSelection(i);
-    Pump(150);
     const AStr caption = Utf8ToAStr(pages->GetPageText(i).utf8_string());
+    // The model follows the page chosen once the notebook has changed it.
+    EXPECT_TRUE(PumpUntil([&] { return modelPages.ActivePage()->Caption() == caption && pages->GetPage(i)->IsShownOnScreen(); }));
     EXPECT_EQ(modelPages.ActivePage()->Caption(), caption);
     EXPECT_EQ(pages->GetSelection(), static_cast<int>(i));
     const wxImage shot = CaptureWindow(view);
@@ -68,7 +70,7 @@ TEST_F(ServerWindowViewTest, EveryPageIsShownOnFirstRunSettings) {
   }
   // A folder's link label stands for its edit's caption: the text is shown once.
   pages->SetSelection(2);
-  Pump(150);
+  EXPECT_TRUE(PumpUntil([&] { return pages->GetPage(2)->IsShownOnScreen(); }));
   int settingsCaptions = 0;
   std::vector<wxStaticText*> texts;
   std::vector<wxGenericStaticText*> links;
@@ -100,17 +102,19 @@ TEST_F(ServerWindowViewTest, EveryPageIsShownOnFirstRunSettings) {
   // "show" swaps the masked access key field for a plain one holding the same text.
   model.Get<Edit>(u"EditPhpPassword").SetText(u"relay key");
   model.Get<CheckBox>(u"CBShowPhpPwd").SetChecked(true);
-  Pump();
   std::vector<wxTextCtrl*> fields;
   Collect(view, fields);
-  int shownWithKey = 0;
-  for (wxTextCtrl* field : fields) {
-    if (field->GetValue() == "relay key" && field->IsShown()) {
-      ++shownWithKey;
-      EXPECT_FALSE(field->HasFlag(wxTE_PASSWORD));
+  // Once the window shows the model again: one field shows the key, and it is the plain one.
+  std::vector<wxTextCtrl*> withKey;
+  EXPECT_TRUE(PumpUntil([&] {
+    withKey.clear();
+    for (wxTextCtrl* field : fields) {
+      if (field->GetValue() == "relay key" && field->IsShown()) withKey.push_back(field);
     }
-  }
-  EXPECT_EQ(shownWithKey, 1);
+    return withKey.size() == 1 && !withKey.front()->HasFlag(wxTE_PASSWORD);
+  }));
+  ASSERT_EQ(withKey.size(), 1u);
+  EXPECT_FALSE(withKey.front()->HasFlag(wxTE_PASSWORD));
 
   view->Destroy();
   wxTheApp->Yield(true);
@@ -134,19 +138,20 @@ TEST_F(ServerWindowViewTest, ALinkLabelTurnsBlueUnderThePointerAndNavyWhenItLeav
   auto* view = new ServerWindowView(loop, options_);
   TFormKovra& model = view->Model();
   view->Show();
-  Pump();
+  ASSERT_TRUE(WindowPlaced(view));
   std::vector<wxGenericStaticText*> links;
   Collect(view, links);
   const AStr site = model.Get<Label>(u"LabelProgramSite").Caption();
   wxGenericStaticText* label = nullptr;
-  for (wxGenericStaticText* link : links) {
-    if (link->IsShownOnScreen() && Utf8ToAStr(link->GetLabel().utf8_string()) == site) label = link;
-  }
-  ASSERT_NE(label, nullptr);
+  ASSERT_TRUE(PumpUntil([&] {
+    for (wxGenericStaticText* link : links) {
+      if (link->IsShownOnScreen() && Utf8ToAStr(link->GetLabel().utf8_string()) == site) label = link;
+    }
+    return label != nullptr;
+  }));
   EXPECT_EQ(label->GetCursor().IsOk(), true);
 
-  const auto shot = [&] { return CaptureScreen(label->GetScreenRect()); };
-  Pump(200);
+  const auto shot = [&] { return CaptureSettled(label->GetScreenRect()); };
   wxImage before = shot();
   EXPECT_TRUE(HasTextOfBlue(before, 100, 160)) << "navy at first";
   EXPECT_FALSE(HasTextOfBlue(before, 230, 255));
@@ -156,14 +161,12 @@ TEST_F(ServerWindowViewTest, ALinkLabelTurnsBlueUnderThePointerAndNavyWhenItLeav
   const wxRect rect = label->GetScreenRect();
   pointer.MouseMove(rect.x + rect.width / 2, rect.y + rect.height / 2);
   ASSERT_TRUE(PumpUntil([&] { return model.LinkColourOf(u"LabelProgramSite") == LinkColour::Blue; }));
-  Pump(200);
   const wxImage over = shot();
   SaveScreenshot(over, "link_label_hovered.png");
   EXPECT_TRUE(HasTextOfBlue(over, 230, 255)) << "blue under the pointer";
 
   pointer.MouseMove(rect.x + rect.width / 2, rect.y + rect.height + 120);
   ASSERT_TRUE(PumpUntil([&] { return model.LinkColourOf(u"LabelProgramSite") == LinkColour::Navy; }));
-  Pump(200);
   const wxImage after = shot();
   EXPECT_TRUE(HasTextOfBlue(after, 100, 160));
   EXPECT_FALSE(HasTextOfBlue(after, 230, 255)) << "navy again once the pointer left";
@@ -179,7 +182,7 @@ TEST_F(ServerWindowViewTest, TheClientButtonOpensTheClientWindowOverTheModelTheS
   TFormKovra& model = view->Model();
   model.Get<Edit>(u"EditPathPublicDir").SetText(u"/");
   view->Show();
-  Pump();
+  EXPECT_TRUE(WindowPlaced(view));
   EXPECT_EQ(view->ClientFrame(), nullptr);
 
   // The user's click on the window's own "Client" button.
@@ -196,8 +199,8 @@ TEST_F(ServerWindowViewTest, TheClientButtonOpensTheClientWindowOverTheModelTheS
     client->ProcessWindowEvent(event);
   };
   model.Get<CheckBox>(u"CBConnect").SetChecked(true);
-  Pump(100);
-  ASSERT_TRUE(client->IsEnabled());
+  // The exchange runs: the window enables "Client" once it shows the model again.
+  ASSERT_TRUE(PumpUntil([&] { return client->IsEnabled(); }));
   click();
   ASSERT_NE(model.ClientWindow(), nullptr);
   auto* frame = dynamic_cast<ClientWindowView*>(view->ClientFrame());
@@ -206,7 +209,7 @@ TEST_F(ServerWindowViewTest, TheClientButtonOpensTheClientWindowOverTheModelTheS
   ASSERT_TRUE(PumpUntil([&] { return frame->IsShownOnScreen(); }));
   EXPECT_TRUE(model.ClientWindow()->Visible());
   EXPECT_EQ(model.ClientWindow()->EditAddress.Text(), u"q=Menu");
-  Pump(1500);
+  EXPECT_TRUE(ClientPageShown(*frame));
   EXPECT_TRUE(SaveScreenshot(CaptureWindow(frame), "client_window_from_server.png"));
 
   // Its close box hides it; the model and the frame live on, and "Client" shows it again.
@@ -219,10 +222,15 @@ TEST_F(ServerWindowViewTest, TheClientButtonOpensTheClientWindowOverTheModelTheS
   EXPECT_EQ(view->ClientFrame(), frame);
 
   // A left click on the tray icon hides both windows, and the next shows both again.
+  const auto state = [&] {
+    return std::string("server ") + (model.Visible() ? "visible" : "hidden") + (view->IsShown() ? " shown" : " not shown") +
+           ", client " + (model.ClientWindow()->Visible() ? "visible" : "hidden") +
+           (frame->IsShown() ? " shown" : " not shown") + (model.ClientShownFromServer ? ", shown from the server" : "");
+  };
   model.TrayIconServerMouseDown(false);
-  EXPECT_TRUE(PumpUntil([&] { return !frame->IsShown() && !view->IsShown(); }));
+  EXPECT_TRUE(PumpUntil([&] { return !frame->IsShown() && !view->IsShown(); })) << state();
   model.TrayIconServerMouseDown(false);
-  EXPECT_TRUE(PumpUntil([&] { return frame->IsShown() && view->IsShown(); }));
+  EXPECT_TRUE(PumpUntil([&] { return frame->IsShown() && view->IsShown(); })) << state();
 
   // Leaving the program frees the frame before the window it shows.
   model.RequestExit();
@@ -240,16 +248,16 @@ TEST_F(ServerWindowViewTest, TheDebugWindowListsTheWholeStringTableAtOnce) {
   model.BitBtnUpdateClick();
   TreeNode* top = model.TreeViewTabs.TopNodes()[0].get();
   model.TreeViewTabs.Select(top->Children()[0].get());
-  const auto start = std::chrono::steady_clock::now();
   auto* view = new DebugWindowView(model);
   view->Show();
-  Pump(200);
   std::vector<ModelListCtrl*> lists;
   Collect(view, lists);
   ASSERT_EQ(lists.size(), 1u);
+  // At once: a virtual list asks for the rows it draws, never filled with the whole table.
+  EXPECT_TRUE(lists[0]->HasFlag(wxLC_VIRTUAL));
+  EXPECT_TRUE(PumpUntil([&] { return view->IsShownOnScreen() && lists[0]->GetItemCount() == InternedCount(); }));
   EXPECT_EQ(lists[0]->GetItemCount(), InternedCount());
   EXPECT_EQ(lists[0]->GetItemText(10, 2), "E000 0000 0000 000A");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_TRUE(SaveScreenshot(CaptureWindow(view), "debug_window.png"));
   view->Destroy();
   wxTheApp->Yield(true);

@@ -2,6 +2,7 @@
 // a message box with the button it chooses, one of the buttons the caller offered; Esc cancels
 // every other dialog of the two windows and Enter takes its default button.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <wx/uiaction.h>
 
 #include <functional>
@@ -85,29 +86,43 @@ TEST(WxDesktopTest, EscCancelsEveryDialogAndEnterTakesItsDefaultButton) {
   const auto directory = [&] {
     return desktop.SelectFolder(u"Select directory", folder.Path("keys")).empty() ? "nothing" : "a folder";
   };
+  // The chooser has read its folder and chosen the key file in it (it reads the folder while it
+  // shows, and Enter before that would choose nothing).
+  const auto keyFileChosen = [&] {
+    bool chosen = false;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* item = windows; item != nullptr; item = item->next) {
+      if (!GTK_IS_FILE_CHOOSER(item->data) || !gtk_widget_get_visible(GTK_WIDGET(item->data))) continue;
+      gchar* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(item->data));
+      chosen = chosen || (name != nullptr && folder.Native("keys/shop.cry") == name);
+      g_free(name);
+    }
+    g_list_free(windows);
+    return chosen;
+  };
   const struct {
     const char* dialog;
     std::vector<int> keys;
     std::function<std::string()> run;
     const char* answer;
+    std::function<bool()> ready;  // what the dialog shows before the keys come; null: itself
   } rows[] = {
-      {"the prompt", {WXK_RETURN}, prompt, "OK typed"},
-      {"the prompt", {WXK_ESCAPE}, prompt, "cancelled"},
-      {"the base properties", {WXK_RETURN}, properties, "OK"},
-      {"the base properties", {WXK_ESCAPE}, properties, "Cancel"},
-      {"the debug window", {WXK_RETURN, WXK_ESCAPE}, debug, "Cancel, refreshed"},
-      {"the key file chooser", {WXK_RETURN}, keyFile, "the file"},
-      {"the key file chooser", {WXK_ESCAPE}, keyFile, "nothing"},
-      {"the folder chooser", {WXK_ESCAPE}, directory, "nothing"},
+      {"the prompt", {WXK_RETURN}, prompt, "OK typed", nullptr},
+      {"the prompt", {WXK_ESCAPE}, prompt, "cancelled", nullptr},
+      {"the base properties", {WXK_RETURN}, properties, "OK", nullptr},
+      {"the base properties", {WXK_ESCAPE}, properties, "Cancel", nullptr},
+      {"the debug window", {WXK_RETURN, WXK_ESCAPE}, debug, "Cancel, refreshed", nullptr},
+      {"the key file chooser", {WXK_RETURN}, keyFile, "the file", keyFileChosen},
+      {"the key file chooser", {WXK_ESCAPE}, keyFile, "nothing", nullptr},
+      {"the folder chooser", {WXK_ESCAPE}, directory, "nothing", nullptr},
   };
   wxUIActionSimulator keyboard;
   for (const auto& row : rows) {
     SCOPED_TRACE(std::string(row.dialog) + (row.keys.front() == WXK_ESCAPE ? ", Esc" : ", Enter"));
     WhenModal press([&] {
-      for (const int key : row.keys) {
-        keyboard.Char(key);
-        Pump(300);
-      }
+      if (row.ready) PumpUntil(row.ready);
+      // The keys one after another, in the order the dialog takes them.
+      for (const int key : row.keys) keyboard.Char(key);
     });
     const std::string answer = row.run();
     EXPECT_TRUE(press.Acted()) << "the dialog never took the keys";
