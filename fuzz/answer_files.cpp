@@ -42,11 +42,24 @@ void Check(const TClientTab& tab, const TDataBaseClient& client, const char* roa
   // A scrambled text may decode to nothing; anything else reaches the tab.
   const bool scrambled = raw.size() > 2 && raw[0] == u"cryptcrc";
   fuzz::Check(scrambled || !tab.AnswerLines.empty(), "an answer reaches the tab", Utf8ToAStr(road));
-  if (raw.size() <= 2) {
+  if (SessionLoginUnknown(raw)) {
+    // The server's word that it knows no login for the session is said in words.
+    fuzz::Check(tab.AnswerLines == StringList{kSessionTerminated}, "an unknown session is said in words",
+                Utf8ToAStr(road));
+  } else if (raw.size() <= 2) {
     fuzz::Check(tab.AnswerLines == raw, "a short answer is taken as it stands", Utf8ToAStr(road));
   } else if (raw[0] != u"cryptcrc") {
     fuzz::Check(tab.AnswerLines == StringList{u"not found string cryptcrc"}, "a plain answer is reported");
   }
+}
+
+// The login answer the server lays for a session it accepts: a main menu scrambled for it.
+std::string AcceptedLogin(TDataBaseServer& base, AStrView session) {
+  StringList lines = {u"cryptcrc", AStr()};
+  lines[1] = base.EncryptStrings({u"q", u"Menu", u"a", u"Main menu"}, lines, session);
+  std::string text;
+  for (const AStr& line : lines) text += AStrToUtf8(line) + "\r\n";
+  return text;
 }
 
 }  // namespace
@@ -63,31 +76,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   client.Scrambled = 1;
   client.KeyFilePath = state.keyFile;
   client.SetAddress(state.shared);
-  const AStr s = client.SessionId;
-  const AStr session = JoinPath(state.shared, s);
+  const auto sessionPath = [&](AStrView name) { return PathToNative(JoinPath(state.shared, name)); };
 
-  // The login's answer, laid by the "server" during the client's first pause.
-  const AStr ida = JoinPath(state.shared, s + u".ida");
-  client.Sleep = [&](int) { fuzz::WriteWholeFile(PathToNative(ida), bytes); };
+  // The input as the login's answer, laid by the "server" during the client's first pause.
+  client.Sleep = [&](int) { fuzz::WriteWholeFile(sessionPath(client.SessionId + u".ida"), bytes); };
   TClientTab tab;
   tab.RequestNumber = client.NextRequestNumber();
   client.ClientQuery(tab);
   Check(tab, client, "the login's answer is read");
 
-  // The answer of request 2, laid the same way.
-  EnsureDirectory(session);
+  // The input as the answer of a question. The client asks in a session its login opened: the
+  // "server" accepts the login of whatever session the client is in (an input that refused the
+  // first one makes the client log in again) and answers the question it waits for with the input.
   client.Sleep = [&](int) {
-    fuzz::WriteWholeFile(PathToNative(JoinPath(session, u"2.ab")), bytes);
-    fuzz::WriteWholeFile(PathToNative(JoinPath(session, u"2.ae")), "");
+    const AStr session = client.SessionId;
+    EnsureDirectory(JoinPath(state.shared, session));
+    if (!FileExists(JoinPath(state.shared, session + u".ida"))) {
+      fuzz::WriteWholeFile(sessionPath(session + u".ida"), AcceptedLogin(state.base, session));
+    }
+    const AStr request = session + u"/" + IntToAStr(tab.RequestNumber);
+    fuzz::WriteWholeFile(sessionPath(request + u".ab"), bytes);
+    fuzz::WriteWholeFile(sessionPath(request + u".ae"), "");
   };
   tab.QuestionLines = {u"q", u"Menu"};
   tab.RequestNumber = client.NextRequestNumber();
   client.ClientQuery(tab);
   Check(tab, client, "a question's answer is read");
 
-  DeletePathQuietly(session);
-  DeleteFileIfExists(ida);
-  DeleteFileIfExists(JoinPath(state.shared, s + u".idq"));
+  // Every session the run made goes.
+  DeletePathQuietly(state.shared);
+  EnsureDirectory(state.shared);
   ServedBase = nullptr;
   fuzz::EndRun();
   return 0;
