@@ -157,7 +157,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
   bool copied = base.CopyFileToPublicDir(Utf8ToAStr(local.string()), fileName, folder);
   checkReason(copied);
-  const AStr target = SafeJoin(SafeJoin(sharedText, folder), fileName);
+  // Empty when either name is refused: a refused folder must not leave the file name relative.
+  const AStr targetFolder = SafeJoin(sharedText, folder);
+  const AStr target = targetFolder.empty() ? AStr() : SafeJoin(targetFolder, fileName);
   fuzz::Check(!(localGone && copied), "a local file gone before the copy is not copied", fileName);
   if (linkAtTarget && !target.empty()) {
     // Again, with a link planted at the target in its folder: the outcome is the same.
@@ -172,7 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   if (copied) {
-    fuzz::Check(!SafeJoin(sharedText, folder).empty() && !target.empty(), "only safe names are copied", target);
+    fuzz::Check(!target.empty(), "only safe names are copied", target);
     std::string written = ReadAll(AStrToUtf8(target));
     if (scrambled) {
       std::string plain;

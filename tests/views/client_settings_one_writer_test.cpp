@@ -100,9 +100,12 @@ TEST_F(ClientSettingsOneWriter, TheServersClientButtonBringsTheRunningClientToTh
   EXPECT_EQ(server.ClientWindow(), nullptr) << "a second window on the client's file";
   EXPECT_EQ(view_->ClientFrame(), nullptr);
   EXPECT_TRUE(PumpUntil([&] { return ProcessShowsWindow(client.pid()); })) << "the client is not brought back";
+  // The line is in the log, or on the Messages page when the server's timer moved it there.
+  const std::string line = "The client already runs for its settings file, it is brought to the front";
   bool said = false;
-  for (const std::string& line : LoggedTexts()) {
-    said = said || line.rfind("The client already runs for its settings file, it is brought to the front", 0) == 0;
+  for (const std::string& text : LoggedTexts()) said = said || text.rfind(line, 0) == 0;
+  for (const AStr& text : server.Get<Memo>(u"MemoInform").Lines()) {
+    said = said || AStrToUtf8(text).find(line) != std::string::npos;
   }
   EXPECT_TRUE(said) << "the server's log does not say where the client went";
   // A second click does the same, and the server's end writes nothing to the client's file.
