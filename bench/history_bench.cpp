@@ -17,6 +17,7 @@
 #include "runtime/collections.h"
 #include "runtime/date_text.h"
 #include "runtime/unique_strings.h"
+#include "support/peak_memory.h"
 #include "users/settings_store.h"
 #include "web/answer_driver.h"
 #include "web/history_bound.h"
@@ -28,15 +29,6 @@ using namespace kovra;
 namespace {
 
 std::string TwoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
-
-// A field of /proc/self/status in bytes ("VmHWM", "VmRSS").
-int64_t StatusBytes(const std::string& field) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind(field + ":", 0) == 0) return std::stoll(line.substr(field.size() + 1)) * 1024;
-  }
-  return -1;
-}
 
 // The day file of the day, of records of about 12 KB one a second from midnight, up to the bytes.
 int64_t WriteDayFile(const std::filesystem::path& path, const std::string& day, int64_t bytes) {
@@ -96,20 +88,17 @@ void BM_HistoryPage(benchmark::State& state) {
 
   // The tab of the page, and the number of its last piece of 100 rows. The first page also reads
   // what a page needs once (the catalogue, the settings of the login).
-  std::ofstream("/proc/self/clear_refs") << "5";
-  const int64_t firstBefore = StatusBytes("VmRSS");
-  const AStr tab = AskHistory(*context, u"", -1);
-  const int64_t firstGrowth = StatusBytes("VmHWM") - firstBefore;
+  AStr tab;
+  const int64_t firstGrowth = testing::PeakGrowthOf([&] { tab = AskHistory(*context, u"", -1); });
   const int64_t piece = state.range(0) == 0 ? -1 : (records - 1) / 100;
   int64_t peak = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    std::ofstream("/proc/self/clear_refs") << "5";  // the high-water mark starts again from now
-    const int64_t before = StatusBytes("VmRSS");
+    const int64_t before = testing::ResetPeakMemory();
     state.ResumeTiming();
     AskHistory(*context, tab, piece);
     state.PauseTiming();
-    peak = std::max(peak, StatusBytes("VmHWM") - before);
+    peak = std::max(peak, testing::StatusBytes("VmHWM") - before);
     state.ResumeTiming();
   }
   state.counters["records"] = static_cast<double>(records);

@@ -239,10 +239,11 @@ bool SessionLoginUnknown(const StringList& answer) {
   return false;
 }
 
-bool TDataBaseClient::InSession(const TClientTab& tab) const {
-  return Scrambled != 0 && (ModeConnection == kRoadSharedFolder || ModeConnection == kRoadRelay) &&
-         tab.RequestNumber >= 2;
+bool TDataBaseClient::SessionRoad() const {
+  return Scrambled != 0 && (ModeConnection == kRoadSharedFolder || ModeConnection == kRoadRelay);
 }
+
+bool TDataBaseClient::InSession(const TClientTab& tab) const { return SessionRoad() && tab.RequestNumber >= 2; }
 
 bool TDataBaseClient::NeedsNewSession(const TClientTab& tab) const {
   if (!InSession(tab)) return false;
@@ -323,8 +324,7 @@ AStr TDataBaseClient::AskByRoad(TClientTab& tab) {
   // A question that waits in a session the client has left (a new one was opened since) is sent
   // again in the current one.
   if (tab.Waiting != 0 && InSession(tab) && tab.Session != SessionId) tab.Waiting = 0;
-  const bool opening = Scrambled != 0 && tab.RequestNumber <= 1 &&
-                       (ModeConnection == kRoadSharedFolder || ModeConnection == kRoadRelay);
+  const bool opening = SessionRoad() && tab.RequestNumber <= 1;
 
   if (tab.Waiting == 0 && ModeConnection != kRoadInProcess && base != nullptr) {
     base->SetCompressionFile(KeyFilePath);

@@ -157,6 +157,8 @@ class TDataBaseClient {
   // The current session: no login sent in it yet, its login waiting for its answer, accepted,
   // refused (or not sent for an error), or no longer known to the server.
   enum class SessionState { None, Pending, Open, Refused, Gone };
+  // A scrambled base on road 1 or 2: its questions go in sessions its login questions open.
+  bool SessionRoad() const;
   // The tab's question goes in a session the login question opened: a scrambled base on road 1
   // or 2, a request after the first.
   bool InSession(const TClientTab& tab) const;

@@ -80,21 +80,20 @@ void TFormKovra::WriteErrorRecord(AStrView message, AStrView session) {
   const AStr now = FormatMomentAs(CurrentMoment(), kFormYMDHMS);
   // Appended as a history record is: the file is never read whole, and the login's history
   // stays within its bound.
-  StringList lines{u"[" + now + u"]"};
-  const StringList& question = base_->PhpExchange->QuestionLines;
-  for (size_t i = 0; i + 1 < question.size(); i += 2) {
-    const AStr& name = question[i];
-    if (name.empty() || name == u"pwd") continue;
-    lines.push_back(EscapeHistoryText(name) + u"=" + EscapeHistoryText(question[i + 1]));
-  }
-  lines.push_back(u"-");
-  lines.push_back(u"error=" + EscapeHistoryText(message));
-  AppendHistoryRecord(
-      JoinPath(base_->SettingsFolder, u"Logins/" + who + u"/History"), u"er-" + now.substr(0, 10) + u".ini",
-      [&](Utf8TextWriter& writer) {
-        for (const AStr& line : lines) writer.WriteLine(line);
-      },
-      CurrentWebContext != nullptr ? MaxHistoryBytesPerLogin(*CurrentWebContext) : kDefaultHistoryBytes);
+  const auto write = [&](Utf8TextWriter& writer) {
+    writer.WriteLine(u"[" + now + u"]");
+    const StringList& question = base_->PhpExchange->QuestionLines;
+    for (size_t i = 0; i + 1 < question.size(); i += 2) {
+      const AStr& name = question[i];
+      if (name.empty() || name == u"pwd") continue;
+      writer.WriteLine(EscapeHistoryText(name) + u"=" + EscapeHistoryText(question[i + 1]));
+    }
+    writer.WriteLine(u"-");
+    writer.WriteLine(u"error=" + EscapeHistoryText(message));
+  };
+  AppendHistoryRecord(JoinPath(base_->SettingsFolder, u"Logins/" + who + u"/History"),
+                      u"er-" + now.substr(0, 10) + u".ini", write,
+                      CurrentWebContext != nullptr ? MaxHistoryBytesPerLogin(*CurrentWebContext) : kDefaultHistoryBytes);
 }
 
 }  // namespace kovra

@@ -228,6 +228,12 @@ LoginHolding& CountedLogin(TWebContext& c, const ValueTable* sessions) {
 
 int64_t ClockSeconds(const TWebContext& c) { return MomentSeconds(c.SessionMoment()); }
 
+// The server's budget as it holds for the question's asker: administrators together may pass it
+// by one login's budget.
+int64_t ServerBudgetOfAsker(const TWebContext& c, int64_t loginBudget) {
+  return MaxPostedBytesOnServer(c) + (c.ThisAdministrator == 1 ? loginBudget : 0);
+}
+
 // ---- Log lines at most once a minute ----
 
 // An event of a minute log: true when its line is to be written now (no line in the last
@@ -496,8 +502,7 @@ bool AdmitQuestion(TWebContext& c) {
   const int64_t sessionKept = session == login.sessions.end() ? 0 : Kept(session->second.bytes, session->second.shown);
   const int64_t sessionBudget = c.MaxPostedBytesPerSession();
   const int64_t loginBudget = MaxPostedBytesPerLogin(c);
-  // Administrators together may pass the server's budget by one login's budget.
-  const int64_t serverBudget = MaxPostedBytesOnServer(c) + (c.ThisAdministrator == 1 ? loginBudget : 0);
+  const int64_t serverBudget = ServerBudgetOfAsker(c, loginBudget);
   auto& server = c.ServerHolding;
   const auto loginFits = [&] { return Kept(login.bytes, login.shown) - room.Freed() + need <= loginBudget; };
   const auto serverFits = [&] { return Kept(server.bytes, server.shown) - room.Freed() + need <= serverBudget; };
@@ -545,7 +550,7 @@ void SettleQuestion(TWebContext& c) {
   // The texts pages wrote to show make room: the session's, the login's, the server's.
   const int64_t sessionBudget = c.MaxPostedBytesPerSession();
   const int64_t loginBudget = MaxPostedBytesPerLogin(c);
-  const int64_t serverBudget = MaxPostedBytesOnServer(c) + (c.ThisAdministrator == 1 ? loginBudget : 0);
+  const int64_t serverBudget = ServerBudgetOfAsker(c, loginBudget);
   auto& server = c.ServerHolding;
   if (session.bytes > sessionBudget) {
     GiveUpSessionTexts(c, sessions, admitted.session, [&] { return session.bytes > sessionBudget; });

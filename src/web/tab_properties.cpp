@@ -48,6 +48,12 @@ void KeepOwnersInStep(TWebContext& context) {
   if (context.LongTextOwners.size() > count) context.LongTextOwners.resize(count);
 }
 
+// The tally of the tab that owns the long text at the position no longer counts it.
+void UntallyLongText(const TWebContext& context, size_t at) {
+  const TWebContext::LongTextOwner& owner = context.LongTextOwners[at];
+  TallyLongText(owner.table, owner.serial, -CountedTextBytes(context.LongTextStore->values[at]), owner.shown);
+}
+
 }  // namespace
 
 bool TWebContext::OwnsLongText(AStrView property, int64_t position) const {
@@ -69,7 +75,7 @@ int64_t TWebContext::KeepLongText(AStrView property, int64_t held, AStrView text
     const auto at = static_cast<size_t>(held);
     LongTextOwner& owner = LongTextOwners[at];
     // The tally gives back the text replaced and takes the new one.
-    TallyLongText(owner.table, owner.serial, -CountedTextBytes(LongTextStore->values[at]), owner.shown);
+    UntallyLongText(*this, at);
     LongTextStore->values[at] = AStr(text);
     owner.table = table;
     owner.serial = serial;
@@ -120,10 +126,7 @@ void TWebContext::ReleaseLongText(int64_t position) {
   const auto at = static_cast<size_t>(position);
   const bool held = !LongTextStore->presentations[at].empty() ||
                     (at < LongTextOwners.size() && !LongTextOwners[at].property.empty());
-  if (at < LongTextOwners.size()) {
-    const LongTextOwner& owner = LongTextOwners[at];
-    TallyLongText(owner.table, owner.serial, -CountedTextBytes(LongTextStore->values[at]), owner.shown);
-  }
+  if (at < LongTextOwners.size()) UntallyLongText(*this, at);
   AStr().swap(LongTextStore->values[at]);
   AStr().swap(LongTextStore->presentations[at]);
   if (at < LongTextOwners.size()) LongTextOwners[at] = LongTextOwner();

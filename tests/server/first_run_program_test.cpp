@@ -124,11 +124,10 @@ class NewUserRoad : public ::testing::Test {
 };
 
 TEST_F(NewUserRoad, FirstRunSecondRunThenTheMenuAFolderAFileAndADownloadThroughTheSharedFolder) {
-  constexpr const char* kReady = "Questions are answered in this process";
   const std::string clientFile = folder_.Native("program/kovra-Client.ini");
   {
     Program first({}, ProgramFile());
-    ASSERT_TRUE(first.WaitFor(kReady)) << first.output();
+    ASSERT_TRUE(first.WaitFor(kServingText)) << first.output();
     const std::string& log = first.output();
     EXPECT_NE(log.find("By default, when the client connects for the first time through the shared folder: Login: "
                        "Administrator, Password: admin"),
@@ -149,7 +148,7 @@ TEST_F(NewUserRoad, FirstRunSecondRunThenTheMenuAFolderAFileAndADownloadThroughT
   }
 
   Program second({}, ProgramFile());
-  ASSERT_TRUE(second.WaitFor(kReady)) << second.output();
+  ASSERT_TRUE(second.WaitFor(kServingText)) << second.output();
   EXPECT_EQ(second.output().find("By default, when the client connects for the first time"), std::string::npos);
   EXPECT_EQ(second.output().find("A new file has been created"), std::string::npos);
 

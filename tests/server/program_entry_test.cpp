@@ -25,6 +25,7 @@
 
 using namespace kovra;
 using kovra::testing::BusyProgram;
+using kovra::testing::kServingText;
 using kovra::testing::Program;
 using kovra::testing::TempFolder;
 
@@ -156,7 +157,7 @@ TEST(ProgramEntry, TheCommandLineAndTheStartSayWhatIsSo) {
       continue;
     }
     EXPECT_TRUE(program.WaitFor(c.output)) << program.output();
-    EXPECT_TRUE(program.WaitFor("Questions are answered in this process")) << program.output();
+    EXPECT_TRUE(program.WaitFor(kServingText)) << program.output();
     ASSERT_TRUE(program.Signal(SIGTERM));
     EXPECT_EQ(program.Wait(), 0) << program.output();
     EXPECT_TRUE(folder.Exists("work/-Shop.ini.lock"));
@@ -174,7 +175,7 @@ TEST(ProgramEntry, TheSecondStartOnOneSettingsFileHandsOverToTheFirstAndEnds) {
 
   Program first({settings});
   ASSERT_TRUE(first.started());
-  ASSERT_TRUE(first.WaitFor("Questions are answered in this process")) << first.output();
+  ASSERT_TRUE(first.WaitFor(kServingText)) << first.output();
   EXPECT_NE(first.output().find("External Settings directory - " + folder.Native("Shop") + "/"), std::string::npos);
 
   Program second({"  " + settings + "  "});
@@ -200,7 +201,7 @@ TEST(ProgramEntry, TheSecondStartOnOneSettingsFileHandsOverToTheFirstAndEnds) {
 
   // With the first gone, a new start is the first again.
   Program third({settings});
-  ASSERT_TRUE(third.WaitFor("Questions are answered in this process")) << third.output();
+  ASSERT_TRUE(third.WaitFor(kServingText)) << third.output();
   EXPECT_EQ(third.output().find("To clear messages"), std::string::npos) << "the settings file exists now";
   ASSERT_EQ(kill(third.pid(), SIGINT), 0);
   EXPECT_EQ(third.Wait(), 0) << third.output();

@@ -17,10 +17,16 @@ inline int64_t StatusBytes(const std::string& field) {
   return -1;
 }
 
+// The resident high-water mark starts again from now: the resident memory before the work to
+// be measured, which VmHWM is then read against.
+inline int64_t ResetPeakMemory() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+  return StatusBytes("VmRSS");
+}
+
 // The bytes the resident high-water mark rose over the resident memory while the work ran.
 inline int64_t PeakGrowthOf(const std::function<void()>& work) {
-  std::ofstream("/proc/self/clear_refs") << "5";  // the high-water mark starts again from now
-  const int64_t before = StatusBytes("VmRSS");
+  const int64_t before = ResetPeakMemory();
   work();
   return StatusBytes("VmHWM") - before;
 }

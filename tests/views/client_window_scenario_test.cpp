@@ -252,7 +252,7 @@ class Server {
   }
   // True once the server answers through its shared folder.
   bool Ready() {
-    return saved_ && program_->started() && program_->WaitFor("Questions are answered in this process", kPatienceMs);
+    return saved_ && program_->started() && program_->WaitFor(kServingText, kPatienceMs);
   }
   const std::string& Output() const { return program_->output(); }
   std::string KeyFile() const { return folder_.Native("keys/shared.cry"); }

@@ -49,7 +49,7 @@ TEST(ReadmeCommands, TheClientCommandWithItsRelativePathReachesTheMenu) {
 
   // "./run.sh": the server, headless, on its first run.
   Program server({}, Program::Launch{program, config, false, repo});
-  ASSERT_TRUE(server.WaitFor("Questions are answered in this process", kPatienceMs)) << server.output();
+  ASSERT_TRUE(server.WaitFor(kServingText, kPatienceMs)) << server.output();
   EXPECT_EQ(server.output().find("right-click"), std::string::npos) << "no window hints in a headless log";
   ASSERT_TRUE(folder.Exists("repo/build/release/kovra-Client.ini")) << server.output();
 
