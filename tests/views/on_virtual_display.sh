@@ -11,7 +11,9 @@ fi
 size=$1
 shift
 dir=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
+# -noreset: the display stays as it is when its last client goes, as a desktop's does (a server
+# that resets then refuses the window manager connecting just after the first look at the screen).
+Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
 server=$!
 cleanup() {
   kill "$server" 2>/dev/null

@@ -488,9 +488,15 @@ TEST_F(ServerWindowOn640x480Screen, TheWindowFitsWithEveryControlAndCaptionOnThe
       ShowPage(pages, i);
       const std::string caption = pages->GetPageText(i).utf8_string();
       const std::string where = "page " + caption;
-      const wxRect tab = TabOnScreen(pages, i);
+      const int extent = pages->GetTextExtent(pages->GetPageText(i)).x;
+      wxRect tab;
+      // The tab strip scrolls to the chosen tab when the toolkit gets to it.
+      PumpUntil([&] {
+        tab = TabOnScreen(pages, i);
+        return !tab.IsEmpty() && client.Contains(tab) && tab.width >= extent;
+      });
       EXPECT_TRUE(!tab.IsEmpty() && client.Contains(tab)) << where << ": tab at " << Text(tab);
-      EXPECT_GE(tab.width, pages->GetTextExtent(pages->GetPageText(i)).x) << where << ": the caption is cut";
+      EXPECT_GE(tab.width, extent) << where << ": the caption is cut";
       auto* page = dynamic_cast<wxScrolledWindow*>(pages->GetPage(i));
       ASSERT_NE(page, nullptr);
       EXPECT_TRUE(client.Contains(page->GetScreenRect())) << where;
@@ -499,9 +505,14 @@ TEST_F(ServerWindowOn640x480Screen, TheWindowFitsWithEveryControlAndCaptionOnThe
       for (size_t j = 0; j < inner->GetPageCount(); ++j) {
         ShowPage(inner, j);
         const std::string innerWhere = where + " / " + inner->GetPageText(j).utf8_string();
-        const wxRect innerTab = TabOnScreen(inner, j);
+        const int innerExtent = inner->GetTextExtent(inner->GetPageText(j)).x;
+        wxRect innerTab;
+        PumpUntil([&] {
+          innerTab = TabOnScreen(inner, j);
+          return !innerTab.IsEmpty() && innerTab.width >= innerExtent;
+        });
         EXPECT_FALSE(innerTab.IsEmpty()) << innerWhere;
-        EXPECT_GE(innerTab.width, inner->GetTextExtent(inner->GetPageText(j)).x) << innerWhere << ": the caption is cut";
+        EXPECT_GE(innerTab.width, innerExtent) << innerWhere << ": the caption is cut";
         auto* innerPage = dynamic_cast<wxScrolledWindow*>(inner->GetPage(j));
         ASSERT_NE(innerPage, nullptr);
         ExpectReachable(innerPage, innerWhere);

@@ -1,5 +1,5 @@
 // The views' test program starts wxWidgets once, on the virtual display that ctest gives it
-// (xvfb-run), before the first test.
+// (tests/views/on_virtual_display.sh), before the first test.
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/init.h>
@@ -14,7 +14,7 @@ class WxEnvironment : public ::testing::Environment {
     static char name[] = "views_tests";
     static char* argv[] = {name, nullptr};
     wxApp::SetInstance(new wxApp());
-    ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display: run under xvfb-run";
+    ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display: run under tests/views/on_virtual_display.sh";
     ASSERT_TRUE(wxTheApp->CallOnInit());
     wxInitAllImageHandlers();
   }
