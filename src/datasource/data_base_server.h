@@ -183,8 +183,8 @@ class TDataBaseServer {
   // Ends the sessions idle past the idle time of the answer engine, when a look for them is due.
   int EndIdleSessions();
   // Forgets every session of the shared folder: its ".ida" and ".idq" files and its folder are
-  // deleted and its login forgotten. Files whose names are no session ids are left alone.
-  // Returns the number of sessions.
+  // deleted, its login forgotten and the session ended in every login's table with what it held.
+  // Files whose names are no session ids are left alone. Returns the number of sessions.
   int ClearSessionFiles();
   // The ended sessions that were sessions of the shared folder go the same way: their ".ida" and
   // ".idq" files and their folders are removed, so that their clients log in again.

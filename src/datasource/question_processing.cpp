@@ -17,6 +17,7 @@
 #include "runtime/paths.h"
 #include "runtime/text_helpers.h"
 #include "runtime/unique_strings.h"
+#include "users/accessible_objects.h"
 #include "web/answer_driver.h"
 #include "web/dispatcher.h"
 #include "web/session_tab_store.h"
@@ -380,10 +381,22 @@ int TDataBaseServer::ClearSessionFiles() {
   if (foreign > 0) {
     LogMessage(u"Files left in place, their names are no session ids - " + IntToAStr(foreign));
   }
+  std::vector<AStr> ids;
   for (const auto& [file, id] : sessions) {
     RemoveSharedSession(SharedFolder, id);
-    SessionLogins.erase(id);
+    ids.push_back(id);
   }
+  // A session whose folder is gone has ended: its rows go too, in every login's table (loaded
+  // for it when no question has loaded it yet), so that a client drawing one of these ids later
+  // opens a session of its own instead of finding what another left.
+  if (!ids.empty() && Open == 1 && CurrentWebContext != nullptr) {
+    TWebContext& context = *CurrentWebContext;
+    for (int64_t i = 0; context.TableLogins != nullptr && i < context.TableLogins->RowCount(); ++i) {
+      const AStr login = CellText((*context.TableLogins->rows)[static_cast<size_t>(i)], names::Description);
+      if (!login.empty()) GetLoginSessionsTable(context, login);
+    }
+  }
+  EndSessions(ids, u"the shared folder's sessions were cleared");
   return static_cast<int>(sessions.size());
 }
 

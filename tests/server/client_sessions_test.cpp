@@ -163,6 +163,30 @@ TEST_F(ClientSessions, ASharedFolderSessionTheServerEndsLeavesTheFolderAndItsCli
   }
 }
 
+// A start clears the shared folder's sessions in the served base too, in every login's table,
+// also one no question has loaded since the base opened again: a client that later draws one of
+// their ids (ids follow the clock) opens a session of its own instead of finding another's tabs.
+TEST_F(ClientSessions, TheSessionsAStartClearsEndInEveryLoginsTable) {
+  StartServer();
+  std::unique_ptr<Client> client = CarolAt(folder_.Path("share"));
+  ASSERT_TRUE(LogsInAndAsks(*client));
+  const AStr session = client->base.SessionId;
+  ASSERT_TRUE(HasSessionRows(GetLoginSessionsTable(*CurrentWebContext, u"Carol"), session));
+
+  // The exchange stopped and started again: the base opens its store afresh.
+  CheckOf(u"CBConnect").SetChecked(false);
+  Start();
+  ASSERT_TRUE(Running());
+  EXPECT_FALSE(folder_.Exists("share/" + AStrToUtf8(session) + ".ida"));
+  EXPECT_FALSE(HasSessionRows(GetLoginSessionsTable(*CurrentWebContext, u"Carol"), session));
+
+  // A client drawing the same id logs in to a new session and is answered.
+  std::unique_ptr<Client> next = CarolAt(folder_.Path("share"));
+  next->base.SessionId = session;
+  ASSERT_TRUE(LogsInAndAsks(*next));
+  EXPECT_EQ(next->base.SessionId, session);
+}
+
 // The served base forgot a session's login while its files stayed: the server answers the
 // session's next question in the clear that it knows no login for it ("Error! login empty"). The
 // client takes that as the end of its session and logs in again, never showing an answer it
